@@ -1,0 +1,33 @@
+# Every third-party library, found once for the whole tree.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(CURL REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc i18n)
+find_package(LibXml2 REQUIRED)
+find_package(GTest REQUIRED)
+
+pkg_check_modules(MOSQUITTO REQUIRED IMPORTED_TARGET libmosquitto)
+pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
+pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+pkg_check_modules(PLIST IMPORTED_TARGET libplist-2.0)
+if(NOT PLIST_FOUND)
+  pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist)
+endif()
+
+# Standalone Asio is header-only.
+find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
+add_library(ovra_asio INTERFACE)
+target_include_directories(ovra_asio INTERFACE ${ASIO_INCLUDE_DIR})
+target_compile_definitions(ovra_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+target_link_libraries(ovra_asio INTERFACE Threads::Threads)
+
+find_package(benchmark QUIET)
+
+if(OVRA_BUILD_UI)
+  find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
+  find_package(Qt6 QUIET COMPONENTS WebEngineWidgets Multimedia)
+  pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libswresample libavutil)
+  pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp libwebpdemux libwebpmux)
+endif()

@@ -1,0 +1,23 @@
+# Build switches shared by every target.
+option(OVRA_BUILD_TESTS "Build the test suites" ON)
+option(OVRA_BUILD_UI "Build the Qt-based platform/ui, the kit and their tests" ON)
+option(OVRA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(OVRA_FUZZ "Build libFuzzer targets (needs clang)" OFF)
+
+if(DEFINED ENV{CI})
+  set(_werror_default ON)
+else()
+  set(_werror_default OFF)
+endif()
+option(OVRA_WERROR "Treat warnings in project code as errors" ${_werror_default})
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
+if(OVRA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()

@@ -1,0 +1,93 @@
+// HTTP request and reply values and the client interface that every REST caller uses.
+// The libcurl adapter (CurlHttpClient) serves production and integration tests; unit tests
+// give callers a fake. Completions always arrive on the main queue.
+//
+//   HttpRequest r;
+//   r.method = HttpMethod::Post;
+//   r.url = "https://host/api/sdk/v1/user/login";
+//   r.form = {{"appId", "app1"}};
+//   r.timeout = std::chrono::seconds(15);
+//   client.send(std::move(r), [](const HttpResponse& reply) { ... });
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ovra::platform {
+
+enum class HttpMethod { Get, Post, Put, Delete, Head };
+
+using HttpParams = std::vector<std::pair<std::string, std::string>>;
+
+struct MultipartPart {
+  std::string name;
+  std::string fileName;     // empty for a plain field
+  std::string contentType;  // empty: text/plain for fields, application/octet-stream for files
+  std::string bytes;
+};
+
+enum class HttpBodyKind { None, Form, Json, Multipart, Raw };
+
+struct HttpRequest {
+  HttpMethod method = HttpMethod::Get;
+  std::string url;        // absolute; resolve relative paths with resolveUrl()
+  HttpParams query;       // appended to url, percent-encoded
+  HttpBodyKind bodyKind = HttpBodyKind::None;
+  HttpParams form;        // Form: application/x-www-form-urlencoded
+  std::string json;       // Json: serialized text, sent as application/json
+  std::vector<MultipartPart> parts;  // Multipart: multipart/form-data
+  std::string raw;        // Raw: bytes as they are, with rawContentType
+  std::string rawContentType;
+  HttpParams headers;
+  std::chrono::milliseconds timeout{std::chrono::seconds(60)};  // must be > 0
+};
+
+struct HttpResponse {
+  // 0 when the request never got a reply (transport error, time-out, cancel).
+  long status = 0;
+  HttpParams headers;
+  std::string body;
+  // Empty on a reply; a readable text otherwise. Never contains the URL's query.
+  std::string error;
+  bool timedOut = false;
+  bool cancelled = false;
+
+  bool ok() const { return error.empty() && status >= 200 && status < 300; }
+  std::optional<std::string> header(std::string_view name) const;  // case-insensitive
+};
+
+using HttpCompletion = std::function<void(const HttpResponse&)>;
+
+// Identifies a request in flight, for cancel().
+using HttpRequestId = std::uint64_t;
+
+class HttpClient {
+ public:
+  virtual ~HttpClient() = default;
+  // Starts the request; completion runs exactly once on the main queue.
+  virtual HttpRequestId send(HttpRequest request, HttpCompletion completion) = 0;
+  // The completion then runs with cancelled = true (unless it already ran).
+  virtual void cancel(HttpRequestId id) = 0;
+
+  // The process-wide client (a CurlHttpClient unless replaced); the caller keeps ownership
+  // of a replacement. nullptr restores the default.
+  static HttpClient& shared();
+  static void setShared(HttpClient* client);
+};
+
+// Percent-encodes a query or form value: RFC 3986 unreserved characters are kept.
+std::string percentEncode(std::string_view value);
+// "a=1&b=x%20y" from pairs, each key and value percent-encoded.
+std::string encodeQuery(const HttpParams& params);
+// RFC 3986 reference resolution of ref against base; nullopt when either is unusable.
+std::optional<std::string> resolveUrl(std::string_view base, std::string_view ref);
+// The URL without its query and fragment, for log lines.
+std::string redactUrl(std::string_view url);
+
+}  // namespace ovra::platform
