@@ -82,6 +82,9 @@ class MainQueue {
   // Replaces the process-wide queue; the caller keeps ownership and must outlive its use.
   // Passing nullptr restores the default.
   static void setCurrent(MainQueue* queue);
+  // The queue installed with setCurrent(), or nullptr when the default is in use (does not
+  // create the default).
+  static MainQueue* installed();
 };
 
 // Posts fn to the current main queue (shorthand used by platform adapters).

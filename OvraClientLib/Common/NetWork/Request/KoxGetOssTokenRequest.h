@@ -1,0 +1,25 @@
+// Upload token query (public surface; no caller in the libraries).
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "OvraClientLib/Common/NetWork/Request/KoxBaseRequest.h"
+
+namespace ovra {
+
+class KoxGetOssTokenRequest : public KoxBaseRequest {
+ public:
+  // initWithDict:
+  explicit KoxGetOssTokenRequest(platform::Json dict) : dict_(std::move(dict)) {}
+
+  std::string requestUrl() const override { return "auth/getOssToken"; }
+  platform::HttpMethod requestMethod() const override { return platform::HttpMethod::Get; }
+  double requestTimeoutInterval() const override { return 60; }
+  platform::Json requestArgument() const override { return dict_; }
+
+ private:
+  platform::Json dict_;
+};
+
+}  // namespace ovra

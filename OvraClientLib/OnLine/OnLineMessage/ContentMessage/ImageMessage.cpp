@@ -1,0 +1,42 @@
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/ImageMessage.h"
+
+#include "OvraClientLib/Common/Utils/KoxLibUtils.h"
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/OnlineSignedUrl.h"
+#include "OvraClientLib/OnLine/OnLineMessage/OnlinePayloadField.h"
+
+namespace ovra {
+
+std::shared_ptr<ImageMessage> ImageMessage::initMessageWithContent(std::string_view content) {
+  return initMessageWithContent(content, OnlineSignedUrl::nowSeconds());
+}
+
+std::shared_ptr<ImageMessage> ImageMessage::initMessageWithContent(std::string_view content,
+                                                                   std::string_view timestamp) {
+  auto model = std::make_shared<ImageMessage>();
+  model->content = std::string(content);
+  const platform::Json payload = OnlinePayloadField::parseObject(content);
+  std::string fileKey;
+  std::string fileName;
+  OnlinePayloadField::takeAsIs(payload, "fileKey", fileKey);
+  OnlinePayloadField::takeAsIs(payload, "fileName", fileName);
+  // A blank key or name still gives a URL, naming the file "null".
+  const std::string key = KoxLibUtils::isBlankString(std::string_view(fileKey))
+                              ? "null"
+                              : OnlineSignedUrl::escape(fileKey);
+  const std::string name = KoxLibUtils::isBlankString(std::string_view(fileName))
+                               ? "null"
+                               : OnlineSignedUrl::escape(fileName);
+  model->imgUrlPath = OnlineSignedUrl::fileUrl(key, name, timestamp);
+  model->thumbImgUrlPath = OnlineSignedUrl::thumbUrl(key, name);
+  return model;
+}
+
+const platform::FieldTable<ImageMessage>& ImageMessage::fields() {
+  static const auto table = platform::FieldTable<ImageMessage>()
+                                .field("content", &ImageMessage::content)
+                                .field("imgUrlPath", &ImageMessage::imgUrlPath)
+                                .field("thumbImgUrlPath", &ImageMessage::thumbImgUrlPath);
+  return table;
+}
+
+}  // namespace ovra

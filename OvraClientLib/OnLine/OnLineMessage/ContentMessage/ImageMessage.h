@@ -1,0 +1,31 @@
+// A picture of the conversation (online messageType 2): signed download URL and thumbnail URL.
+// Built from the payload by the online dispatch; its URLs are signed when it is built, so a
+// model built later for the same file gets a fresh timestamp and sign.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "OvraClientLib/Src/Message/KoxMessageContent.h"
+
+namespace ovra {
+
+class ImageMessage : public KoxContentCoding<ImageMessage> {
+ public:
+  static constexpr std::string_view kClassName = "ImageMessage";
+
+  std::string content;          // the payload's JSON text as received
+  std::string imgUrlPath;       // signed download URL
+  std::string thumbImgUrlPath;  // thumbnail URL (not signed)
+  // initMessageWithContent: (the payload's JSON text).
+  static std::shared_ptr<ImageMessage> initMessageWithContent(std::string_view content);
+  // The same at a given time (whole seconds as decimal text).
+  static std::shared_ptr<ImageMessage> initMessageWithContent(std::string_view content,
+                                                              std::string_view timestamp);
+
+  static const platform::FieldTable<ImageMessage>& fields();
+  std::string_view className() const override { return kClassName; }
+};
+
+}  // namespace ovra

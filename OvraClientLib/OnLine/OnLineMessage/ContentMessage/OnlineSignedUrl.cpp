@@ -1,0 +1,71 @@
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/OnlineSignedUrl.h"
+
+#include "OvraClientLib/Common/Utils/KoxLibUtils.h"
+#include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
+#include "platform/foundation/Digest.h"
+#include "platform/net/Http.h"
+
+namespace ovra {
+
+namespace {
+
+// "&accessId=…&timestamp=…&enterpriseId=…&sign=…" with the saved credentials.
+std::string signedTail(std::string_view timestamp) {
+  auto& save = OnlineDataSave::shareOnlineDataSave();
+  std::string tail;
+  tail += "&accessId=" + OnlineSignedUrl::escape(save.getAccessId());
+  tail += "&timestamp=" + OnlineSignedUrl::escape(timestamp);
+  tail += "&enterpriseId=" + OnlineSignedUrl::escape(save.getEnterpriseId());
+  tail += "&sign=" + OnlineSignedUrl::sign(timestamp);
+  return tail;
+}
+
+std::string keyAndName(std::string_view escapedKey, std::string_view escapedName) {
+  std::string query = "?fileKey=";
+  query.append(escapedKey);
+  query += "&fileName=";
+  query.append(escapedName);
+  return query;
+}
+
+}  // namespace
+
+std::string OnlineSignedUrl::escape(std::string_view value) {
+  return platform::percentEncode(value);
+}
+
+std::string OnlineSignedUrl::nowSeconds() { return KoxLibUtils::getNowTimestampWithSec(); }
+
+std::string OnlineSignedUrl::sign(std::string_view timestamp) {
+  auto& save = OnlineDataSave::shareOnlineDataSave();
+  std::string input = save.getEnterpriseId();
+  input += save.getAccessId();
+  input.append(timestamp);
+  input += save.getAccessSecret();
+  return platform::md5Hex(input);
+}
+
+std::string OnlineSignedUrl::fileUrl(std::string_view escapedKey, std::string_view escapedName,
+                                     std::string_view timestamp) {
+  return OnlineDataSave::shareOnlineDataSave().getOnlineUrl() + "/api/app/message/file" +
+         keyAndName(escapedKey, escapedName) + signedTail(timestamp);
+}
+
+std::string OnlineSignedUrl::thumbUrl(std::string_view escapedKey, std::string_view escapedName) {
+  return OnlineDataSave::shareOnlineDataSave().getOnlineUrl() + "/image/thumb" +
+         keyAndName(escapedKey, escapedName);
+}
+
+std::string OnlineSignedUrl::robotMediaUrl(std::string_view escapedKey,
+                                           std::string_view escapedName,
+                                           std::string_view escapedProvider,
+                                           std::string_view timestamp) {
+  std::string url = OnlineDataSave::shareOnlineDataSave().getOnlineUrl() + "/bot_media" +
+                    keyAndName(escapedKey, escapedName);
+  url += "&provider=";
+  url.append(escapedProvider);
+  url += "&isDownload=false";
+  return url + signedTail(timestamp);
+}
+
+}  // namespace ovra

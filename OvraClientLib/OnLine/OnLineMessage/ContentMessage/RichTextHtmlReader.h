@@ -1,0 +1,30 @@
+// Reads agent and robot HTML with libxml2's HTML reader (never touching the network, errors
+// and warnings suppressed) and returns the nodes RichTextMessage shows: links, images,
+// videos, text runs and table rows, in document order. Used only by RichTextMessage.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ovra {
+
+// One matched node: its name ("text" for text nodes), its content (all text inside it) and
+// the two attributes the elements use.
+struct RichTextHtmlNode {
+  std::string name;
+  std::string content;
+  bool hasHref = false;
+  std::string href;
+  bool hasSrc = false;
+  std::string src;
+};
+
+class RichTextHtmlReader {
+ public:
+  // The nodes of "//a | //img | //video | //text() | //tbody//tr" in document order; empty
+  // when the text holds no parsable HTML.
+  static std::vector<RichTextHtmlNode> read(std::string_view html);
+};
+
+}  // namespace ovra

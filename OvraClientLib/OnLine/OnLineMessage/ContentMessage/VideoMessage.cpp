@@ -1,0 +1,35 @@
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/VideoMessage.h"
+
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/OnlineSignedUrl.h"
+#include "OvraClientLib/OnLine/OnLineMessage/OnlinePayloadField.h"
+
+namespace ovra {
+
+std::shared_ptr<VideoMessage> VideoMessage::initMessageWithContent(std::string_view content) {
+  return initMessageWithContent(content, OnlineSignedUrl::nowSeconds());
+}
+
+std::shared_ptr<VideoMessage> VideoMessage::initMessageWithContent(std::string_view content,
+                                                                   std::string_view timestamp) {
+  auto model = std::make_shared<VideoMessage>();
+  model->content = std::string(content);
+  const platform::Json payload = OnlinePayloadField::parseObject(content);
+  std::string fileKey;
+  std::string fileName;
+  OnlinePayloadField::takeAsIs(payload, "fileKey", fileKey);
+  OnlinePayloadField::takeAsIs(payload, "fileName", fileName);
+  const std::string key = OnlineSignedUrl::escape(fileKey);
+  const std::string name = OnlineSignedUrl::escape(fileName);
+  const bool isMp4 = name.find("mp4") != std::string::npos || name.find("MP4") != std::string::npos;
+  if (!name.empty() && isMp4) model->videoUrlPath = OnlineSignedUrl::fileUrl(key, name, timestamp);
+  return model;
+}
+
+const platform::FieldTable<VideoMessage>& VideoMessage::fields() {
+  static const auto table = platform::FieldTable<VideoMessage>()
+                                .field("content", &VideoMessage::content)
+                                .field("videoUrlPath", &VideoMessage::videoUrlPath);
+  return table;
+}
+
+}  // namespace ovra

@@ -1,0 +1,37 @@
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/VoiceMessage.h"
+
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/OnlineSignedUrl.h"
+#include "OvraClientLib/OnLine/OnLineMessage/OnlinePayloadField.h"
+
+namespace ovra {
+
+std::shared_ptr<VoiceMessage> VoiceMessage::initMessageWithContent(std::string_view content) {
+  return initMessageWithContent(content, OnlineSignedUrl::nowSeconds());
+}
+
+std::shared_ptr<VoiceMessage> VoiceMessage::initMessageWithContent(std::string_view content,
+                                                                   std::string_view timestamp) {
+  auto model = std::make_shared<VoiceMessage>();
+  model->content = std::string(content);
+  const platform::Json payload = OnlinePayloadField::parseObject(content);
+  std::string fileKey;
+  std::string fileName;
+  OnlinePayloadField::takeAsIs(payload, "fileKey", fileKey);
+  OnlinePayloadField::takeAsIs(payload, "fileName", fileName);
+  const std::string key = OnlineSignedUrl::escape(fileKey);
+  const std::string name = OnlineSignedUrl::escape(fileName);
+  // The service stores voices as mp4; only the lower-case form names one.
+  if (name.find("mp4") != std::string::npos) {
+    model->voiceUrlPath = OnlineSignedUrl::fileUrl(key, name, timestamp);
+  }
+  return model;
+}
+
+const platform::FieldTable<VoiceMessage>& VoiceMessage::fields() {
+  static const auto table = platform::FieldTable<VoiceMessage>()
+                                .field("content", &VoiceMessage::content)
+                                .field("voiceUrlPath", &VoiceMessage::voiceUrlPath);
+  return table;
+}
+
+}  // namespace ovra

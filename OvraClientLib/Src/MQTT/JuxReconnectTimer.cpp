@@ -1,0 +1,47 @@
+#include "OvraClientLib/Src/MQTT/JuxReconnectTimer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+namespace ovra {
+
+JuxReconnectTimer::JuxReconnectTimer(double retryInterval, double maxRetryInterval,
+                                     ReconnectBlock reconnectBlock)
+    : retryInterval_(retryInterval),
+      currentRetryInterval_(retryInterval),
+      maxRetryInterval_(maxRetryInterval),
+      reconnectBlock_(std::move(reconnectBlock)) {}
+
+// The pending callback captures this; cancelling it here is what keeps that safe.
+JuxReconnectTimer::~JuxReconnectTimer() { stop(); }
+
+void JuxReconnectTimer::schedule() {
+  stop();
+  const auto wait = std::chrono::duration_cast<platform::Duration>(
+      std::chrono::duration<double>(currentRetryInterval_));
+  timer_ = platform::MainQueue::current().after(wait, [this] { reconnect(); });
+}
+
+void JuxReconnectTimer::stop() {
+  timer_.cancel();
+  timer_ = platform::Timer();
+}
+
+void JuxReconnectTimer::resetRetryInterval() {
+  retryTimes_ = 0;
+  currentRetryInterval_ = retryInterval_;
+}
+
+void JuxReconnectTimer::reconnect() {
+  stop();
+  if (currentRetryInterval_ < maxRetryInterval_) {
+    // Capped so a maximum that is not a power-of-two multiple of the first wait still holds.
+    currentRetryInterval_ = std::min(currentRetryInterval_ * 2, maxRetryInterval_);
+    ++retryTimes_;
+  }
+  if (reconnectBlock_)
+    reconnectBlock_(retryTimes_, static_cast<std::int32_t>(currentRetryInterval_));
+}
+
+}  // namespace ovra

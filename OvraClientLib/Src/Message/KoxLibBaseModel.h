@@ -1,0 +1,62 @@
+// Root of the JSON-mapped model classes of both libraries (results, settings, directory
+// models). Like KoxMessageContent, coding and copying go through the class's field table;
+// subclasses derive from KoxModelCoding<Self, Base> and list their fields in fields().
+// A field table may read a property from another reply key (the mapper's key map) and
+// make array elements of a given class (ModelArray members).
+//
+//   class KoxServiceSession : public KoxModelCoding<KoxServiceSession> { ... };
+//   auto s = KoxServiceSession::initWithCoder(replyData);
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "platform/foundation/FieldTable.h"
+#include "platform/foundation/Json.h"
+
+namespace ovra {
+
+class KoxLibBaseModel {
+ public:
+  KoxLibBaseModel() = default;
+  KoxLibBaseModel(const KoxLibBaseModel&) = default;
+  KoxLibBaseModel& operator=(const KoxLibBaseModel&) = default;
+  virtual ~KoxLibBaseModel() = default;
+
+  static const platform::FieldTable<KoxLibBaseModel>& fields();
+
+  virtual platform::Json encodeWithCoder() const;
+  virtual void decodeFromCoder(const platform::Json& coder);
+  virtual std::shared_ptr<KoxLibBaseModel> copy() const;
+  std::shared_ptr<KoxLibBaseModel> mutableCopy() const { return copy(); }
+  virtual std::string_view className() const { return "KoxLibBaseModel"; }
+};
+
+template <class Derived, class Base = KoxLibBaseModel>
+class KoxModelCoding : public Base {
+ public:
+  using Base::Base;
+
+  platform::Json encodeWithCoder() const override {
+    return Derived::fields().encode(static_cast<const Derived&>(*this));
+  }
+  void decodeFromCoder(const platform::Json& coder) override {
+    Derived::fields().decode(static_cast<Derived&>(*this), coder);
+  }
+  std::shared_ptr<KoxLibBaseModel> copy() const override {
+    auto out = std::make_shared<Derived>(static_cast<const Derived&>(*this));
+    Derived::fields().copy(*out, static_cast<const Derived&>(*this));
+    return out;
+  }
+  static std::shared_ptr<Derived> initWithCoder(const platform::Json& coder) {
+    auto out = std::make_shared<Derived>();
+    out->decodeFromCoder(coder);
+    return out;
+  }
+  static std::shared_ptr<Derived> initWithCoderText(std::string_view text) {
+    auto parsed = platform::parseJsonOptional(text);
+    return initWithCoder(parsed ? *parsed : platform::Json::object());
+  }
+};
+
+}  // namespace ovra

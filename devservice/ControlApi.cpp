@@ -1,0 +1,230 @@
+#include "devservice/ControlApi.h"
+
+#include <thread>
+
+#include "devservice/MessagingApi.h"
+#include "devservice/Replies.h"
+
+namespace devservice {
+namespace {
+
+nlohmann::json bodyOf(const httplib::Request& req) {
+  auto body = nlohmann::json::parse(req.body.empty() ? "{}" : req.body, nullptr, false);
+  return body.is_object() ? body : nlohmann::json();
+}
+
+void bad(httplib::Response& res, const std::string& message) {
+  replies::httpError(res, 400, message);
+}
+
+}  // namespace
+
+ControlApi::ControlApi(Store& store, FaultInjector& faults, MqttService& mqtt,
+                       ConversationScript& script)
+    : store_(store), faults_(faults), mqtt_(mqtt), script_(script) {}
+
+std::string ControlApi::endpointKey(const std::string& path) {
+  std::string key = path;
+  const std::string prefix = std::string(MessagingApi::kPrefix) + "/";
+  if (key.rfind(prefix, 0) == 0) {
+    key = key.substr(prefix.size());
+    for (const char* routed : {"account/", "im/"}) {
+      if (key.rfind(routed, 0) == 0) {
+        key = key.substr(std::char_traits<char>::length(routed));
+      }
+    }
+    return key;
+  }
+  return key.empty() || key[0] != '/' ? key : key.substr(1);
+}
+
+void ControlApi::registerRoutes(httplib::Server& server) {
+  server.set_pre_routing_handler(
+      [this](const httplib::Request& req, httplib::Response& res) { return applyFaults(req, res); });
+  auto post = [&](const char* path, auto method) {
+    server.Post(std::string("/_test/") + path,
+                [this, method](const httplib::Request& req, httplib::Response& res) {
+                  (this->*method)(req, res);
+                });
+  };
+  post("push", &ControlApi::push);
+  post("fail", &ControlApi::fail);
+  post("delay", &ControlApi::delay);
+  post("drop-acks", &ControlApi::dropAcks);
+  post("withdraw", &ControlApi::withdraw);
+  post("group-join", &ControlApi::groupJoin);
+  post("script", &ControlApi::script);
+  post("reset", &ControlApi::reset);
+  server.Get("/_test/received", [this](const httplib::Request& req, httplib::Response& res) {
+    received(req, res);
+  });
+}
+
+httplib::Server::HandlerResponse ControlApi::applyFaults(const httplib::Request& req,
+                                                         httplib::Response& res) {
+  if (req.path.rfind("/_test/", 0) == 0) {
+    return httplib::Server::HandlerResponse::Unhandled;
+  }
+  const std::string key = endpointKey(req.path);
+  if (auto pause = faults_.takeDelay(key); pause.count() > 0) {
+    std::this_thread::sleep_for(pause);
+  }
+  if (auto failure = faults_.takeFailure(key)) {
+    if (failure->httpStatus == 200) {
+      replies::json(res, {{"result", 9999},
+                          {"status", 500},
+                          {"message", "injected failure"},
+                          {"description", "injected failure"}});
+    } else {
+      replies::httpError(res, failure->httpStatus, "injected failure");
+    }
+    return httplib::Server::HandlerResponse::Handled;
+  }
+  return httplib::Server::HandlerResponse::Unhandled;
+}
+
+bool ControlApi::target(const nlohmann::json& body, std::string& userId,
+                        httplib::Response& res) const {
+  if (body.contains("visitorId") && body["visitorId"].is_string()) {
+    auto visitor = store_.visitorById(body["visitorId"]);
+    if (!visitor) {
+      replies::httpError(res, 404, "unknown visitor");
+      return false;
+    }
+    userId = visitor->userId;
+    return true;
+  }
+  if (body.contains("userId") && body["userId"].is_string()) {
+    userId = body["userId"];
+    return true;
+  }
+  bad(res, "userId or visitorId required");
+  return false;
+}
+
+void ControlApi::push(const httplib::Request& req, httplib::Response& res) {
+  const auto body = bodyOf(req);
+  std::string userId;
+  if (body.is_null() || !target(body, userId, res)) {
+    if (body.is_null()) {
+      bad(res, "body must be a JSON object");
+    }
+    return;
+  }
+  const std::string appId = store_.config().appId;
+  if (body.contains("raw") && body["raw"].is_string()) {
+    const bool sent = mqtt_.publishToUser(appId, userId, body["raw"]);
+    replies::json(res, {{"sent", sent}}, sent ? 200 : 409);
+    return;
+  }
+  auto visitor = store_.visitorByUserId(userId);
+  if (!visitor || !body.contains("payload") || !body["payload"].is_object()) {
+    bad(res, "payload (object) for a visitor required");
+    return;
+  }
+  nlohmann::json payload = body["payload"];
+  if (auto session = store_.currentSession(visitor->visitorId)) {
+    if (!payload.contains("mainUniqueId")) {
+      payload["mainUniqueId"] = session->mainUniqueId;
+    }
+  }
+  if (!payload.contains("enterpriseId")) {
+    payload["enterpriseId"] = store_.config().enterpriseId;
+  }
+  const std::string id = body.value("type", "text") == "customize"
+                             ? script_.pushCustomize(*visitor, payload)
+                             : script_.pushPayload(*visitor, payload);
+  replies::json(res, {{"sent", true}, {"messageUniqueId", id}});
+}
+
+void ControlApi::fail(const httplib::Request& req, httplib::Response& res) {
+  const auto body = bodyOf(req);
+  if (body.is_null() || !body.contains("endpoint") || !body["endpoint"].is_string()) {
+    bad(res, "endpoint required");
+    return;
+  }
+  faults_.failNext(endpointKey(body["endpoint"]), body.value("count", 1),
+                   body.value("httpStatus", 500));
+  replies::json(res, faults_.toJson());
+}
+
+void ControlApi::delay(const httplib::Request& req, httplib::Response& res) {
+  const auto body = bodyOf(req);
+  if (body.is_null() || !body.contains("endpoint") || !body["endpoint"].is_string()) {
+    bad(res, "endpoint required");
+    return;
+  }
+  faults_.delay(endpointKey(body["endpoint"]), std::chrono::milliseconds(body.value("ms", 1000)),
+                body.value("count", 1));
+  replies::json(res, faults_.toJson());
+}
+
+void ControlApi::dropAcks(const httplib::Request& req, httplib::Response& res) {
+  const auto body = bodyOf(req);
+  std::string userId;
+  if (!body.is_null() && (body.contains("userId") || body.contains("visitorId")) &&
+      !target(body, userId, res)) {
+    return;
+  }
+  faults_.dropAcks(body.is_null() ? 1 : body.value("count", 1), userId);
+  replies::json(res, faults_.toJson());
+}
+
+void ControlApi::withdraw(const httplib::Request& req, httplib::Response& res) {
+  const auto body = bodyOf(req);
+  if (body.is_null() || !body.contains("visitorId") || !body["visitorId"].is_string()) {
+    bad(res, "visitorId required");
+    return;
+  }
+  const bool sent = script_.withdrawLast(body["visitorId"]);
+  replies::json(res, {{"sent", sent}}, sent ? 200 : 409);
+}
+
+void ControlApi::groupJoin(const httplib::Request& req, httplib::Response& res) {
+  const auto body = bodyOf(req);
+  std::string userId;
+  if (body.is_null() || !target(body, userId, res)) {
+    return;
+  }
+  const std::string appId = store_.config().appId;
+  auto account = store_.existingAccount(appId, userId);
+  const std::string groupId = body.value("groupId", "g-1");
+  if (!account) {
+    replies::httpError(res, 409, "user has not logged in");
+    return;
+  }
+  const std::string topic = "group/" + account->username + "/" + groupId;
+  const bool sent =
+      mqtt_.publishToUser(appId, userId, "[GROUP JOIN]|" + topic + "|" + appId + "|" + userId);
+  replies::json(res, {{"sent", sent}, {"topic", topic}});
+}
+
+void ControlApi::script(const httplib::Request& req, httplib::Response& res) {
+  const auto body = bodyOf(req);
+  if (body.is_null()) {
+    bad(res, "body must be a JSON object");
+    return;
+  }
+  script_.configure(body);
+  if (body.contains("syncPages") && body["syncPages"].is_number_integer()) {
+    mqtt_.setSyncPages(body["syncPages"]);
+  }
+  replies::json(res, script_.settingsJson());
+}
+
+void ControlApi::received(const httplib::Request&, httplib::Response& res) {
+  nlohmann::json out = store_.receivedJson();
+  out["faults"] = faults_.toJson();
+  out["presence"] = store_.devicesJson();
+  replies::json(res, out);
+}
+
+void ControlApi::reset(const httplib::Request&, httplib::Response& res) {
+  store_.reset();
+  faults_.reset();
+  script_.configure({{"queueMs", 800}, {"closeStyle", "investigation"}});
+  mqtt_.setSyncPages(1);
+  replies::json(res, {{"reset", true}});
+}
+
+}  // namespace devservice

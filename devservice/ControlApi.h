@@ -1,0 +1,47 @@
+#pragma once
+// The test control API under /_test on the loopback server: push payloads or raw strings to a
+// user, inject failures and delays, drop acknowledgements, read what was received, reset.
+// Also installs the pre-routing hook that applies the injected faults. Owned by main.
+
+#include <httplib.h>
+
+#include <string>
+
+#include "devservice/ConversationScript.h"
+#include "devservice/FaultInjector.h"
+#include "devservice/MqttService.h"
+#include "devservice/Store.h"
+
+namespace devservice {
+
+class ControlApi {
+ public:
+  ControlApi(Store& store, FaultInjector& faults, MqttService& mqtt, ConversationScript& script);
+  void registerRoutes(httplib::Server& server);
+
+  // "user/login", "file/commit", "api/app/setting", ...: the name faults are keyed by.
+  static std::string endpointKey(const std::string& path);
+
+ private:
+  httplib::Server::HandlerResponse applyFaults(const httplib::Request& req,
+                                               httplib::Response& res);
+  // The messaging user a control request addresses: "userId", or "visitorId" mapped.
+  bool target(const nlohmann::json& body, std::string& userId, httplib::Response& res) const;
+
+  void push(const httplib::Request& req, httplib::Response& res);
+  void fail(const httplib::Request& req, httplib::Response& res);
+  void delay(const httplib::Request& req, httplib::Response& res);
+  void dropAcks(const httplib::Request& req, httplib::Response& res);
+  void withdraw(const httplib::Request& req, httplib::Response& res);
+  void groupJoin(const httplib::Request& req, httplib::Response& res);
+  void script(const httplib::Request& req, httplib::Response& res);
+  void received(const httplib::Request& req, httplib::Response& res);
+  void reset(const httplib::Request& req, httplib::Response& res);
+
+  Store& store_;
+  FaultInjector& faults_;
+  MqttService& mqtt_;
+  ConversationScript& script_;
+};
+
+}  // namespace devservice

@@ -1,0 +1,245 @@
+#include "devservice/MqttService.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace devservice {
+namespace {
+
+constexpr char kGatewayFilter[] = "gateway/#";
+
+std::vector<std::string> split(const std::string& text) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t bar = text.find('|', start);
+    fields.push_back(text.substr(start, bar == std::string::npos ? std::string::npos
+                                                                 : bar - start));
+    if (bar == std::string::npos) {
+      return fields;
+    }
+    start = bar + 1;
+  }
+}
+
+std::int64_t nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+MqttService::MqttService(Store& store, FaultInjector& faults)
+    : store_(store), faults_(faults), mosq_(nullptr, mosquitto_destroy) {}
+
+MqttService::~MqttService() { stop(); }
+
+bool MqttService::start(std::chrono::milliseconds timeout) {
+  mosquitto_lib_init();
+  const RunConfig& config = store_.config();
+  const std::string clientId = "ovra-devservice-" + std::to_string(::getpid());
+  mosq_.reset(mosquitto_new(clientId.c_str(), true, this));
+  if (!mosq_) {
+    return false;
+  }
+  mosquitto_int_option(mosq_.get(), MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+  mosquitto_username_pw_set(mosq_.get(), config.service.username.c_str(),
+                            config.service.password.c_str());
+  if (mosquitto_tls_set(mosq_.get(), config.caFile.c_str(), nullptr, nullptr, nullptr,
+                        nullptr) != MOSQ_ERR_SUCCESS) {
+    return false;
+  }
+  mosquitto_connect_callback_set(mosq_.get(), &MqttService::onConnect);
+  mosquitto_subscribe_callback_set(mosq_.get(), &MqttService::onSubscribe);
+  mosquitto_message_callback_set(mosq_.get(), &MqttService::onMessage);
+  mosquitto_reconnect_delay_set(mosq_.get(), 1, 5, false);
+  if (mosquitto_connect_async(mosq_.get(), config.brokerHost.c_str(), config.brokerPort, 30) !=
+          MOSQ_ERR_SUCCESS ||
+      mosquitto_loop_start(mosq_.get()) != MOSQ_ERR_SUCCESS) {
+    return false;
+  }
+  std::unique_lock lock(mutex_);
+  return subscribed_.wait_for(lock, timeout, [this] { return ready_; });
+}
+
+void MqttService::stop() {
+  if (!mosq_) {
+    return;
+  }
+  mosquitto_disconnect(mosq_.get());
+  mosquitto_loop_stop(mosq_.get(), false);
+  mosq_.reset();
+  mosquitto_lib_cleanup();
+}
+
+void MqttService::setOnlineHandler(OnlineHandler handler) {
+  std::lock_guard lock(mutex_);
+  onlineHandler_ = std::move(handler);
+}
+
+void MqttService::setSyncPages(int pages) { syncPages_ = pages < 1 ? 1 : pages; }
+
+bool MqttService::publish(const std::string& topic, const std::string& payload) {
+  if (!mosq_) {
+    return false;
+  }
+  return mosquitto_publish(mosq_.get(), nullptr, topic.c_str(), static_cast<int>(payload.size()),
+                           payload.data(), 2, false) == MOSQ_ERR_SUCCESS;
+}
+
+bool MqttService::publishToUser(const std::string& appId, const std::string& userId,
+                                const std::string& payload) {
+  auto topic = store_.userTopic(appId, userId);
+  return topic && publish(*topic, payload);
+}
+
+void MqttService::onConnect(mosquitto* m, void* self, int rc) {
+  if (rc != 0) {
+    std::fprintf(stderr, "devservice: broker refused the service login (%d)\n", rc);
+    return;
+  }
+  mosquitto_subscribe(m, nullptr, kGatewayFilter, 2);
+  (void)self;
+}
+
+void MqttService::onSubscribe(mosquitto*, void* self, int, int count, const int* granted) {
+  auto* service = static_cast<MqttService*>(self);
+  if (count < 1 || granted[0] > 2) {
+    std::fprintf(stderr, "devservice: gateway subscription refused\n");
+    return;
+  }
+  {
+    std::lock_guard lock(service->mutex_);
+    service->ready_ = true;
+  }
+  service->subscribed_.notify_all();
+}
+
+void MqttService::onMessage(mosquitto*, void* self, const mosquitto_message* message) {
+  auto* service = static_cast<MqttService*>(self);
+  const std::string topic = message->topic ? message->topic : "";
+  const std::string text(static_cast<const char*>(message->payload),
+                         static_cast<std::size_t>(message->payloadlen));
+  try {
+    service->handle(topic, text);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "devservice: upstream message dropped: %s\n", e.what());
+  }
+}
+
+void MqttService::handle(const std::string& topic, const std::string& text) {
+  const std::string tag = text.substr(0, text.find('|'));
+  store_.receive("upstream", {{"topic", topic}, {"tag", tag}, {"text", text}});
+  if (text == "Hello") {
+    store_.markWill(topic);
+    return;
+  }
+  const auto fields = split(text);
+  if (tag == "[MESSAGE]") {
+    handleMessage(text);
+  } else if (tag == "[PING]" && fields.size() >= 4) {
+    store_.markPing(fields[2], fields[3]);
+  } else if (tag == "[SYNC REQUEST]" && fields.size() >= 4) {
+    handleSyncRequest(fields);
+  } else if (tag == "[REVOKE]" && fields.size() >= 5) {
+    handleRevoke(fields);
+  } else if (tag == "[SESSION REPORT]" && fields.size() >= 5) {
+    handleSessionReport(fields);
+  }
+}
+
+void MqttService::handleMessage(const std::string& text) {
+  // "[MESSAGE]|<origin>|<json>": the JSON may itself contain "|", so split only twice.
+  const std::size_t first = text.find('|');
+  const std::size_t second = first == std::string::npos ? first : text.find('|', first + 1);
+  if (second == std::string::npos) {
+    return;
+  }
+  const auto root = nlohmann::json::parse(text.substr(second + 1), nullptr, false);
+  if (!root.is_object() || !root.contains("message") || !root["message"].is_object()) {
+    return;
+  }
+  const auto& m = root["message"];
+  UpstreamMessage up;
+  up.appId = m.value("appId", "");
+  up.senderId = m.value("senderId", "");
+  up.receiverId = m.value("receiverId", m.value("targetId", ""));
+  up.type = m.value("type", "");
+  up.messageUuid = m.value("messageUUID", "");
+  up.msgFrom = m.value("msgFrom", 0);
+  const std::string contentText = m.value("content", "");
+  up.content = nlohmann::json::parse(contentText, nullptr, false);
+  if (up.appId.empty() || up.senderId.empty() || up.messageUuid.empty()) {
+    return;
+  }
+  up.serverId = store_.nextServerId();
+  store_.rememberUuid(up.serverId, up.messageUuid);
+  if (!faults_.takeAckDrop(up.senderId)) {
+    publishToUser(up.appId, up.senderId,
+                  "[MESSAGE ACK]|" + up.appId + "|" + up.senderId + "|true|" + up.messageUuid +
+                      "|" + up.serverId);
+  }
+  if (up.type == "text" && up.content.is_object() && up.content.contains("extra") &&
+      up.content["extra"].is_string()) {
+    const auto payload = nlohmann::json::parse(up.content["extra"].get<std::string>(), nullptr,
+                                               false);
+    if (payload.is_object()) {
+      store_.receive("payloads", {{"senderId", up.senderId},
+                                  {"serverId", up.serverId},
+                                  {"messageUUID", up.messageUuid},
+                                  {"payload", payload}});
+      OnlineHandler handler;
+      {
+        std::lock_guard lock(mutex_);
+        handler = onlineHandler_;
+      }
+      if (handler) {
+        handler(up, payload);
+      }
+      return;
+    }
+  }
+  // Plain messages between messaging users are relayed as untagged JSON records.
+  if (!up.receiverId.empty() && !store_.accessTokenOf(up.appId, up.receiverId).empty()) {
+    const nlohmann::json record = {{"msgId", up.serverId},       {"senderId", up.senderId},
+                                   {"receiverId", up.receiverId}, {"type", up.type},
+                                   {"msgFrom", up.msgFrom},       {"status", 1},
+                                   {"sendTime", nowMs()},         {"messageUUID", up.messageUuid},
+                                   {"content", contentText}};
+    publishToUser(up.appId, up.receiverId, "[MESSAGE]|" + record.dump());
+  }
+}
+
+void MqttService::handleSyncRequest(const std::vector<std::string>& fields) {
+  const std::string& appId = fields[1];
+  const std::string& userId = fields[2];
+  const int total = syncPages_;
+  for (int page = 0; page < total; ++page) {
+    publishToUser(appId, userId,
+                  "[SYNC DATA]|" + appId + "|" + userId + "|" + std::to_string(total) + "|[]");
+  }
+}
+
+void MqttService::handleRevoke(const std::vector<std::string>& fields) {
+  const std::string& appId = fields[1];
+  const std::string& userId = fields[2];
+  const std::string& targetId = fields[3];
+  const std::string& msgId = fields[4];
+  publishToUser(appId, userId, "[REVOKE ACK]|" + appId + "|" + userId + "|" + targetId + "|" + msgId);
+  // The recall is pending under the recalled message's own UUID; settle it.
+  if (auto uuid = store_.uuidOf(msgId); uuid && !faults_.takeAckDrop(userId)) {
+    publishToUser(appId, userId,
+                  "[MESSAGE ACK]|" + appId + "|" + userId + "|true|" + *uuid + "|" + msgId);
+  }
+}
+
+void MqttService::handleSessionReport(const std::vector<std::string>& fields) {
+  publishToUser(fields[1], fields[2],
+                "[SESSION REPORT ACK]|" + fields[1] + "|" + fields[2] + "|" + fields[3] + "|" +
+                    fields[4]);
+}
+
+}  // namespace devservice

@@ -1,0 +1,126 @@
+// devservice: stand-in messaging and customer-service service for local runs and tests.
+//   devservice --broker-json DIR/broker.json --run-file DIR/run.json
+// Binds a free loopback port, logs in to the broker as the service user, writes the run file
+// (0600) once everything answers, and runs until SIGTERM or SIGINT.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <httplib.h>
+
+#include "devservice/ControlApi.h"
+#include "devservice/ConversationScript.h"
+#include "devservice/FaultInjector.h"
+#include "devservice/FixtureMedia.h"
+#include "devservice/MessagingApi.h"
+#include "devservice/MqttService.h"
+#include "devservice/OnlineApi.h"
+#include "devservice/RunConfig.h"
+#include "devservice/Scheduler.h"
+#include "devservice/SignatureVerifier.h"
+#include "devservice/Store.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr, "usage: devservice --broker-json FILE --run-file FILE\n");
+  return 2;
+}
+
+void addFixtures(devservice::Store& store) {
+  using devservice::FixtureMedia;
+  auto put = [&](const char* key, std::string bytes, const char* type, const char* name) {
+    store.putFile(key, {std::make_shared<const std::string>(std::move(bytes)), type, name});
+  };
+  put("fixture-jpeg", FixtureMedia::jpeg(), "image/jpeg", "picture.jpg");
+  put("fixture-gif", FixtureMedia::gif(), "image/gif", "animation.gif");
+  put("fixture-video", FixtureMedia::mp4(false), "video/mp4", "video.mp4");
+  put("fixture-voice", FixtureMedia::mp4(true), "audio/mp4", "voice.mp4");
+  put("fixture-pdf", FixtureMedia::pdf(), "application/pdf", "manual.pdf");
+}
+
+int run(const std::string& brokerJson, const std::string& runFile) {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // every thread inherits the mask
+
+  devservice::RunConfig config = devservice::RunConfig::generate(brokerJson);
+  httplib::Server server;
+  server.set_payload_max_length(64u * 1024u * 1024u);
+  const int port = server.bind_to_any_port(config.httpHost.c_str());
+  if (port <= 0) {
+    std::fprintf(stderr, "devservice: cannot bind a loopback port\n");
+    return 1;
+  }
+  config.httpPort = port;
+
+  devservice::Store store(config);
+  addFixtures(store);
+  devservice::FaultInjector faults;
+  devservice::SignatureVerifier verifier;
+  devservice::Scheduler scheduler;
+  devservice::MqttService mqtt(store, faults);
+  devservice::ConversationScript script(store, mqtt, scheduler);
+  mqtt.setOnlineHandler([&script](const devservice::UpstreamMessage& m,
+                                  const nlohmann::json& payload) { script.onPayload(m, payload); });
+
+  devservice::MessagingApi messaging(store, verifier, mqtt);
+  devservice::OnlineApi online(store, verifier);
+  devservice::ControlApi control(store, faults, mqtt, script);
+  messaging.registerRoutes(server);
+  online.registerRoutes(server);
+  control.registerRoutes(server);
+
+  if (!mqtt.start(std::chrono::seconds(15))) {
+    std::fprintf(stderr, "devservice: could not log in to the broker\n");
+    return 1;
+  }
+  std::thread listener([&server] { server.listen_after_bind(); });
+  while (!server.is_running()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  config.writeRunFile(runFile, port, static_cast<int>(::getpid()));
+  std::printf("devservice: listening on %s:%d\n", config.httpHost.c_str(), port);
+  std::fflush(stdout);
+
+  int received = 0;
+  sigwait(&signals, &received);
+  server.stop();
+  listener.join();
+  scheduler.stop();
+  mqtt.stop();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string brokerJson;
+  std::string runFile;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string flag = argv[i];
+    if (flag == "--broker-json") {
+      brokerJson = argv[i + 1];
+    } else if (flag == "--run-file") {
+      runFile = argv[i + 1];
+    } else {
+      return usage();
+    }
+  }
+  if (brokerJson.empty() || runFile.empty()) {
+    return usage();
+  }
+  try {
+    return run(brokerJson, runFile);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "devservice: %s\n", e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,80 @@
+#include "platform/foundation/Json.h"
+
+#include <limits>
+
+namespace ovra::platform {
+
+Expected<Json> parseJson(std::string_view text) {
+  try {
+    return Json::parse(text.begin(), text.end());
+  } catch (const Json::parse_error& e) {
+    return Error{0, "invalid JSON at byte " + std::to_string(e.byte)};
+  } catch (const std::exception&) {
+    return Error{0, "invalid JSON"};
+  }
+}
+
+std::optional<Json> parseJsonOptional(std::string_view text) {
+  Json j = Json::parse(text.begin(), text.end(), nullptr, false);
+  if (j.is_discarded()) return std::nullopt;
+  return j;
+}
+
+Expected<Json> parseJsonObject(std::string_view text) {
+  auto j = parseJson(text);
+  if (!j) return j.error();
+  if (!j->is_object()) return Error{0, "JSON is not an object"};
+  return j;
+}
+
+std::string dumpJson(const Json& j, int indent) {
+  return j.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+const Json* jsonMember(const Json& obj, std::string_view key) {
+  if (!obj.is_object()) return nullptr;
+  auto it = obj.find(key);
+  return it == obj.end() ? nullptr : &*it;
+}
+
+std::optional<std::string> jsonString(const Json& obj, std::string_view key) {
+  const Json* v = jsonMember(obj, key);
+  if (!v || !v->is_string()) return std::nullopt;
+  return v->get<std::string>();
+}
+
+std::optional<std::int64_t> jsonInt(const Json& obj, std::string_view key) {
+  const Json* v = jsonMember(obj, key);
+  if (!v) return std::nullopt;
+  if (v->is_number_unsigned()) {
+    auto u = v->get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(u);
+  }
+  if (v->is_number_integer()) return v->get<std::int64_t>();
+  return std::nullopt;
+}
+
+std::optional<double> jsonDouble(const Json& obj, std::string_view key) {
+  const Json* v = jsonMember(obj, key);
+  if (!v || !v->is_number()) return std::nullopt;
+  return v->get<double>();
+}
+
+std::optional<bool> jsonBool(const Json& obj, std::string_view key) {
+  const Json* v = jsonMember(obj, key);
+  if (!v || !v->is_boolean()) return std::nullopt;
+  return v->get<bool>();
+}
+
+const Json* jsonObject(const Json& obj, std::string_view key) {
+  const Json* v = jsonMember(obj, key);
+  return v && v->is_object() ? v : nullptr;
+}
+
+const Json* jsonArray(const Json& obj, std::string_view key) {
+  const Json* v = jsonMember(obj, key);
+  return v && v->is_array() ? v : nullptr;
+}
+
+}  // namespace ovra::platform

@@ -1,0 +1,43 @@
+#include "platform/foundation/MainQueue.h"
+
+#include <atomic>
+#include <utility>
+
+#include "platform/foundation/AsioMainQueue.h"
+
+namespace ovra::platform {
+namespace {
+std::atomic<MainQueue*> gCurrent{nullptr};
+}  // namespace
+
+void Timer::cancel() {
+  if (state_) state_->cancel();
+}
+
+bool Timer::isActive() const { return state_ && !state_->cancelled() && !state_->finished(); }
+
+void TimerState::fire() {
+  if (cancelled_ || finished_) return;
+  if (repeats_) {
+    if (fn_) fn_();
+    return;
+  }
+  // A one-shot timer lets go of its captures as soon as it has run.
+  finished_ = true;
+  auto fn = std::move(fn_);
+  fn_ = nullptr;
+  if (fn) fn();
+}
+
+MainQueue& MainQueue::current() {
+  MainQueue* q = gCurrent.load(std::memory_order_acquire);
+  return q ? *q : AsioMainQueue::defaultQueue();
+}
+
+void MainQueue::setCurrent(MainQueue* queue) { gCurrent.store(queue, std::memory_order_release); }
+
+MainQueue* MainQueue::installed() { return gCurrent.load(std::memory_order_acquire); }
+
+void postToMain(std::function<void()> fn) { MainQueue::current().post(std::move(fn)); }
+
+}  // namespace ovra::platform

@@ -1,0 +1,488 @@
+#include "platform/net/CurlHttpClient.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/MainQueue.h"
+
+namespace ovra::platform {
+namespace {
+
+constexpr long kDefaultTimeoutMs = 60'000;
+constexpr long kMaxRedirects = 10;
+constexpr int kPollMs = 1000;
+
+void initCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool hasLineBreak(std::string_view s) {
+  return s.find_first_of("\r\n") != std::string_view::npos ||
+         s.find('\0') != std::string_view::npos;
+}
+
+bool validHeaderName(std::string_view name) {
+  if (name.empty()) return false;
+  return std::all_of(name.begin(), name.end(), [](char ch) {
+    auto c = static_cast<unsigned char>(ch);
+    return c > 32 && c < 127 && c != ':';
+  });
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+HttpResponse errorResponse(std::string text) {
+  HttpResponse r;
+  r.error = std::move(text);
+  return r;
+}
+
+HttpResponse cancelledResponse() {
+  HttpResponse r = errorResponse("request cancelled");
+  r.cancelled = true;
+  return r;
+}
+
+struct CurlSlistDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+struct CurlMimeDeleter {
+  void operator()(curl_mime* m) const { curl_mime_free(m); }
+};
+struct CurlEasyDeleter {
+  void operator()(CURL* e) const { curl_easy_cleanup(e); }
+};
+struct CurlUrlDeleter {
+  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+struct CurlStringDeleter {
+  void operator()(char* s) const { curl_free(s); }
+};
+
+// Builds the final URL: the caller's absolute http(s) URL with the encoded query appended.
+std::optional<std::string> buildUrl(const HttpRequest& request, std::string* error) {
+  std::unique_ptr<CURLU, CurlUrlDeleter> url(curl_url());
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, request.url.c_str(), 0) != CURLUE_OK) {
+    *error = "invalid URL " + redactUrl(request.url);
+    return std::nullopt;
+  }
+  char* scheme = nullptr;
+  curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0);
+  std::unique_ptr<char, CurlStringDeleter> schemeOwned(scheme);
+  const std::string_view s = scheme ? scheme : "";
+  if (!equalsNoCase(s, "http") && !equalsNoCase(s, "https")) {
+    *error = "only http and https URLs are allowed: " + redactUrl(request.url);
+    return std::nullopt;
+  }
+  if (!request.query.empty()) {
+    const std::string query = encodeQuery(request.query);
+    curl_url_set(url.get(), CURLUPART_QUERY, query.c_str(), CURLU_APPENDQUERY);
+  }
+  // The fragment is never sent.
+  curl_url_set(url.get(), CURLUPART_FRAGMENT, nullptr, 0);
+  char* out = nullptr;
+  if (curl_url_get(url.get(), CURLUPART_URL, &out, 0) != CURLUE_OK) {
+    *error = "invalid URL " + redactUrl(request.url);
+    return std::nullopt;
+  }
+  std::unique_ptr<char, CurlStringDeleter> owned(out);
+  return std::string(out);
+}
+
+// One request in flight, owned by the worker thread once handed over.
+struct Transfer {
+  HttpRequestId id = 0;
+  HttpRequest request;
+  std::string caFile;
+  std::string url;
+  std::string body;
+  std::unique_ptr<CURL, CurlEasyDeleter> easy;
+  std::unique_ptr<curl_slist, CurlSlistDeleter> headerList;
+  std::unique_ptr<curl_mime, CurlMimeDeleter> mime;
+  HttpResponse response;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+
+  ~Transfer() {
+    // A mime structure must outlive the easy handle that uses it.
+    easy.reset();
+    mime.reset();
+  }
+};
+
+// libcurl hands back the pointer given as CURLOPT_WRITEDATA / CURLOPT_HEADERDATA.
+size_t onBody(char* data, size_t size, size_t count, Transfer* t) {
+  t->response.body.append(data, size * count);
+  return size * count;
+}
+
+size_t onHeader(char* data, size_t size, size_t count, Transfer* t) {
+  const std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) {
+    // A new status line (redirect, 100 Continue): only the last reply's headers count.
+    t->response.headers.clear();
+    return line.size();
+  }
+  const auto colon = line.find(':');
+  if (colon != std::string_view::npos) {
+    t->response.headers.emplace_back(std::string(trim(line.substr(0, colon))),
+                                     std::string(trim(line.substr(colon + 1))));
+  }
+  return line.size();
+}
+
+bool hasHeader(const HttpParams& headers, std::string_view name) {
+  return std::any_of(headers.begin(), headers.end(),
+                     [&](const auto& h) { return equalsNoCase(h.first, name); });
+}
+
+const char* methodName(HttpMethod m) {
+  switch (m) {
+    case HttpMethod::Get:
+      return "GET";
+    case HttpMethod::Post:
+      return "POST";
+    case HttpMethod::Put:
+      return "PUT";
+    case HttpMethod::Delete:
+      return "DELETE";
+    case HttpMethod::Head:
+      return "HEAD";
+  }
+  return "GET";
+}
+
+// Fills body/mime and returns the content type to send (empty: none or mime's own).
+std::optional<std::string> prepareBody(Transfer& t, std::string* error) {
+  HttpRequest& r = t.request;
+  switch (r.bodyKind) {
+    case HttpBodyKind::None:
+      return std::string();
+    case HttpBodyKind::Form:
+      t.body = encodeQuery(r.form);
+      return std::string("application/x-www-form-urlencoded");
+    case HttpBodyKind::Json:
+      t.body = std::move(r.json);
+      return std::string("application/json");
+    case HttpBodyKind::Raw:
+      t.body = std::move(r.raw);
+      return r.rawContentType.empty() ? std::string("application/octet-stream") : r.rawContentType;
+    case HttpBodyKind::Multipart:
+      break;
+  }
+  t.mime.reset(curl_mime_init(t.easy.get()));
+  if (!t.mime) {
+    *error = "out of memory building a multipart body";
+    return std::nullopt;
+  }
+  // Form values travel as plain fields ahead of the parts, as upload endpoints expect.
+  for (const auto& [name, value] : r.form) {
+    curl_mimepart* part = curl_mime_addpart(t.mime.get());
+    curl_mime_name(part, name.c_str());
+    curl_mime_data(part, value.data(), value.size());
+  }
+  for (const MultipartPart& p : r.parts) {
+    if (hasLineBreak(p.name) || hasLineBreak(p.fileName) || hasLineBreak(p.contentType)) {
+      *error = "multipart part name, file name or type contains a line break";
+      return std::nullopt;
+    }
+    curl_mimepart* part = curl_mime_addpart(t.mime.get());
+    curl_mime_name(part, p.name.c_str());
+    curl_mime_data(part, p.bytes.data(), p.bytes.size());
+    if (!p.fileName.empty()) {
+      curl_mime_filename(part, p.fileName.c_str());
+      curl_mime_type(part,
+                     p.contentType.empty() ? "application/octet-stream" : p.contentType.c_str());
+    } else if (!p.contentType.empty()) {
+      curl_mime_type(part, p.contentType.c_str());
+    }
+  }
+  r.parts.clear();
+  return std::string();
+}
+
+// Configures the easy handle; an error text when the request cannot be sent at all.
+std::optional<std::string> setUp(Transfer& t) {
+  std::string error;
+  HttpRequest& r = t.request;
+  auto url = buildUrl(r, &error);
+  if (!url) return error;
+  t.url = std::move(*url);
+  if ((r.method == HttpMethod::Get || r.method == HttpMethod::Head) &&
+      r.bodyKind != HttpBodyKind::None) {
+    return std::string(methodName(r.method)) + " request cannot carry a body";
+  }
+  for (const auto& [name, value] : r.headers) {
+    if (!validHeaderName(name) || hasLineBreak(value)) {
+      return "invalid header " + (validHeaderName(name) ? name : std::string("name"));
+    }
+  }
+
+  t.easy.reset(curl_easy_init());
+  if (!t.easy) return std::string("cannot create a transfer");
+  CURL* e = t.easy.get();
+  auto contentType = prepareBody(t, &error);
+  if (!contentType) return error;
+
+  curl_easy_setopt(e, CURLOPT_URL, t.url.c_str());
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!t.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, t.caFile.c_str());
+  curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+  const long timeoutMs =
+      r.timeout.count() > 0 ? static_cast<long>(r.timeout.count()) : kDefaultTimeoutMs;
+  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeoutMs);
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &onBody);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &onHeader);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+
+  switch (r.method) {
+    case HttpMethod::Get:
+      curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+      break;
+    case HttpMethod::Head:
+      curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+      break;
+    case HttpMethod::Post:
+    case HttpMethod::Put:
+    case HttpMethod::Delete:
+      if (t.mime) {
+        curl_easy_setopt(e, CURLOPT_MIMEPOST, t.mime.get());
+      } else if (r.method != HttpMethod::Delete || r.bodyKind != HttpBodyKind::None) {
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.body.data());
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.body.size()));
+      }
+      if (r.method != HttpMethod::Post)
+        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, methodName(r.method));
+      break;
+  }
+
+  curl_slist* list = nullptr;
+  auto add = [&](const std::string& line) {
+    if (curl_slist* grown = curl_slist_append(list, line.c_str())) list = grown;
+  };
+  for (const auto& [name, value] : r.headers) add(name + ": " + value);
+  if (!contentType->empty() && !hasHeader(r.headers, "Content-Type")) {
+    add("Content-Type: " + *contentType);
+  }
+  // Large uploads would otherwise wait for a 100 Continue some servers never send.
+  if (!hasHeader(r.headers, "Expect")) add("Expect:");
+  t.headerList.reset(list);
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
+  return std::nullopt;
+}
+
+std::string transportErrorText(const Transfer& t, CURLcode code) {
+  std::string text = curl_easy_strerror(code);
+  std::string detail = t.errorBuffer;
+  // The query may carry signatures; keep it out of the text even if curl echoes the URL.
+  const auto q = t.url.find('?');
+  if (q != std::string::npos && q + 1 < t.url.size()) {
+    const std::string query = t.url.substr(q + 1);
+    for (auto at = detail.find(query); at != std::string::npos; at = detail.find(query)) {
+      detail.replace(at, query.size(), "...");
+    }
+  }
+  if (!detail.empty() && detail != text) text += ": " + detail;
+  return text + " (" + redactUrl(t.url) + ")";
+}
+
+}  // namespace
+
+struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl> {
+  mutable std::mutex mutex;
+  // Completions not yet run, by request; taking one out is what makes it run once.
+  std::unordered_map<HttpRequestId, HttpCompletion> completions;
+  std::deque<std::unique_ptr<Transfer>> incoming;
+  std::vector<HttpRequestId> cancels;
+  std::string caFile;
+  bool stopping = false;
+  std::atomic<HttpRequestId> nextId{1};
+  CURLM* multi = nullptr;
+  std::thread worker;
+
+  HttpCompletion take(HttpRequestId id) {
+    std::lock_guard lock(mutex);
+    auto it = completions.find(id);
+    if (it == completions.end()) return {};
+    HttpCompletion c = std::move(it->second);
+    completions.erase(it);
+    return c;
+  }
+
+  // Posts the reply; it runs unless the request was cancelled in the meantime.
+  void deliver(HttpRequestId id, HttpResponse response) {
+    std::weak_ptr<Impl> weak = weak_from_this();
+    postToMain([weak, id, response = std::move(response)] {
+      auto self = weak.lock();
+      if (!self) return;
+      if (HttpCompletion c = self->take(id)) c(response);
+    });
+  }
+
+  void run() {
+    std::unordered_map<CURL*, std::unique_ptr<Transfer>> active;
+    for (;;) {
+      std::deque<std::unique_ptr<Transfer>> fresh;
+      std::vector<HttpRequestId> dropped;
+      {
+        std::lock_guard lock(mutex);
+        if (stopping) break;
+        fresh.swap(incoming);
+        dropped.swap(cancels);
+      }
+      for (auto& t : fresh) start(std::move(t), active);
+      for (HttpRequestId id : dropped) {
+        auto it = std::find_if(active.begin(), active.end(),
+                               [&](const auto& entry) { return entry.second->id == id; });
+        if (it == active.end()) continue;
+        curl_multi_remove_handle(multi, it->first);
+        active.erase(it);
+      }
+      int running = 0;
+      curl_multi_perform(multi, &running);
+      int left = 0;
+      while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        auto it = active.find(msg->easy_handle);
+        if (it == active.end()) continue;
+        const CURLcode code = msg->data.result;
+        curl_multi_remove_handle(multi, it->first);
+        finish(*it->second, code);
+        active.erase(it);
+      }
+      curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
+    }
+    for (auto& [easy, t] : active) curl_multi_remove_handle(multi, easy);
+  }
+
+  void start(std::unique_ptr<Transfer> t,
+             std::unordered_map<CURL*, std::unique_ptr<Transfer>>& active) {
+    if (auto error = setUp(*t)) {
+      Log::warning("Http", *error);
+      deliver(t->id, errorResponse(std::move(*error)));
+      return;
+    }
+    CURL* easy = t->easy.get();
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+      deliver(t->id, errorResponse("cannot start the transfer"));
+      return;
+    }
+    active.emplace(easy, std::move(t));
+  }
+
+  void finish(Transfer& t, CURLcode code) {
+    HttpResponse response;
+    if (code == CURLE_OK) {
+      response = std::move(t.response);
+      curl_easy_getinfo(t.easy.get(), CURLINFO_RESPONSE_CODE, &response.status);
+    } else {
+      response.error = transportErrorText(t, code);
+      response.timedOut = code == CURLE_OPERATION_TIMEDOUT;
+    }
+    deliver(t.id, std::move(response));
+  }
+};
+
+CurlHttpClient::CurlHttpClient() : impl_(std::make_shared<Impl>()) {
+  initCurlOnce();
+  impl_->multi = curl_multi_init();
+  impl_->worker = std::thread([impl = impl_.get()] { impl->run(); });
+}
+
+CurlHttpClient::~CurlHttpClient() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->stopping = true;
+  }
+  curl_multi_wakeup(impl_->multi);
+  impl_->worker.join();
+  curl_multi_cleanup(impl_->multi);
+  impl_->multi = nullptr;
+  std::unordered_map<HttpRequestId, HttpCompletion> left;
+  {
+    std::lock_guard lock(impl_->mutex);
+    left.swap(impl_->completions);
+    impl_->incoming.clear();
+  }
+  for (auto& [id, completion] : left) {
+    postToMain([completion = std::move(completion)] { completion(cancelledResponse()); });
+  }
+}
+
+HttpRequestId CurlHttpClient::send(HttpRequest request, HttpCompletion completion) {
+  auto t = std::make_unique<Transfer>();
+  t->id = impl_->nextId.fetch_add(1);
+  t->request = std::move(request);
+  const HttpRequestId id = t->id;
+  {
+    std::lock_guard lock(impl_->mutex);
+    t->caFile = impl_->caFile;
+    impl_->completions.emplace(
+        id, completion ? std::move(completion) : HttpCompletion([](const HttpResponse&) {}));
+    impl_->incoming.push_back(std::move(t));
+  }
+  curl_multi_wakeup(impl_->multi);
+  return id;
+}
+
+void CurlHttpClient::cancel(HttpRequestId id) {
+  HttpCompletion completion = impl_->take(id);
+  if (!completion) return;
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->cancels.push_back(id);
+  }
+  curl_multi_wakeup(impl_->multi);
+  postToMain([completion = std::move(completion)] { completion(cancelledResponse()); });
+}
+
+void CurlHttpClient::setCaFile(std::string path) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->caFile = std::move(path);
+}
+
+std::string CurlHttpClient::caFile() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->caFile;
+}
+
+std::size_t CurlHttpClient::pendingCount() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->completions.size();
+}
+
+}  // namespace ovra::platform

@@ -1,0 +1,41 @@
+// The libcurl HttpClient: one multi handle driven by a worker thread that the client owns.
+// Requests may be sent from any thread; completions are posted to the main queue, exactly once
+// per request (cancelled ones included, also when the client goes away first).
+//
+//   CurlHttpClient http;
+//   http.setCaFile("/tmp/run/ca.crt");   // optional: trust this CA instead of the system's
+//   auto id = http.send(std::move(request), [](const HttpResponse& r) { ... });
+//   http.cancel(id);
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/net/Http.h"
+
+namespace ovra::platform {
+
+class CurlHttpClient : public HttpClient {
+ public:
+  CurlHttpClient();
+  ~CurlHttpClient() override;
+  CurlHttpClient(const CurlHttpClient&) = delete;
+  CurlHttpClient& operator=(const CurlHttpClient&) = delete;
+
+  HttpRequestId send(HttpRequest request, HttpCompletion completion) override;
+  void cancel(HttpRequestId id) override;
+
+  // CA bundle for TLS peer verification of later requests; empty: the system's CAs.
+  // Peer and host verification are always on.
+  void setCaFile(std::string path);
+  std::string caFile() const;
+
+  // Requests whose completion has not run yet.
+  std::size_t pendingCount() const;
+
+ private:
+  struct Impl;
+  std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace ovra::platform

@@ -1,0 +1,45 @@
+// The libmosquitto MqttTransport. It owns one network thread that calls mosquitto_loop while a
+// connection attempt or session is live, and posts every event to the main queue. One
+// mosquitto object is kept as long as client id, clean flag and TLS settings stay the same, so
+// QoS 1/2 publishes queued while disconnected go out after the next connect.
+//
+// disconnect() always yields exactly one onClosed (also when idle or still connecting; a
+// pending attempt then reports nothing else). connect() while a session is live closes it
+// first the same way.
+#pragma once
+
+#include <memory>
+
+#include "platform/net/MqttTransport.h"
+
+namespace ovra::platform {
+
+class MosquittoTransport : public MqttTransport {
+ public:
+  MosquittoTransport();
+  // Sends DISCONNECT when connected (bounded wait) and stops the network thread. No events
+  // are posted after destruction starts.
+  ~MosquittoTransport() override;
+  MosquittoTransport(const MosquittoTransport&) = delete;
+  MosquittoTransport& operator=(const MosquittoTransport&) = delete;
+
+  void setListener(std::weak_ptr<MqttListener> listener) override;
+  void connect(const MqttOptions& options) override;
+  void disconnect() override;
+  void subscribe(const std::vector<MqttSubscription>& topics,
+                 MqttSubscribeCompletion completion) override;
+  void unsubscribe(const std::vector<std::string>& topics,
+                   MqttUnsubscribeCompletion completion) override;
+  int publish(const std::string& topic, const std::string& payload, int qos, bool retain) override;
+
+  // QoS 1/2 publishes not yet acknowledged (queued or in flight), and their bytes.
+  int queuedMessages() const;
+  std::size_t queuedBytes() const;
+
+  struct Core;
+
+ private:
+  std::shared_ptr<Core> core_;
+};
+
+}  // namespace ovra::platform

@@ -1,0 +1,43 @@
+// The application object at the end of the responder chain: knows the windows and the key
+// window, forwards router events it gets to an optional end responder (the host's delegate),
+// and reports application state changes to foundation's AppLifecycle. A process-wide singleton.
+#pragma once
+
+#include <vector>
+
+#include "platform/ui/Responder.h"
+
+namespace ovra::platform {
+
+class Window;
+
+class Application : public Responder {
+ public:
+  static Application& shared();
+
+  Window* keyWindow() const { return keyWindow_; }
+  void setKeyWindow(Window* window) { keyWindow_ = window; }
+  const std::vector<Window*>& windows() const { return windows_; }
+
+  // The responder after the application (like the original's app delegate); not owned.
+  void setDelegate(Responder* delegate) { delegate_ = delegate; }
+  Responder* nextResponder() const override { return delegate_; }
+
+  // Application state, forwarded to AppLifecycle (host or tests drive them).
+  void willResignActive();
+  void didEnterBackground();
+  void willEnterForeground();
+  void didBecomeActive();
+
+ private:
+  friend class Window;
+  Application() = default;
+  void registerWindow(Window* window);
+  void unregisterWindow(Window* window);
+
+  std::vector<Window*> windows_;
+  Window* keyWindow_ = nullptr;
+  Responder* delegate_ = nullptr;
+};
+
+}  // namespace ovra::platform

@@ -1,0 +1,410 @@
+#include "platform/ui/AttributedString.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextFragment>
+#include <QVariant>
+#include <algorithm>
+
+Q_DECLARE_METATYPE(std::shared_ptr<const ovra::platform::TextAttachment>)
+Q_DECLARE_METATYPE(std::shared_ptr<const ovra::platform::TextHighlight>)
+
+namespace ovra::platform {
+namespace {
+
+constexpr int kAttachmentObjectType = QTextFormat::UserObject + 71;
+constexpr int kAttachmentProperty = QTextFormat::UserProperty + 71;
+constexpr int kHighlightProperty = QTextFormat::UserProperty + 72;
+constexpr int kLineBreakProperty = QTextFormat::UserProperty + 73;
+
+constexpr char16_t kParagraphSeparator = 0x2029;
+
+// Documents never read resources themselves: HTML images stay empty rather than being
+// loaded from files named by outside input.
+void makeSafe(QTextDocument& doc) {
+  doc.setResourceProvider([](const QUrl&) { return QVariant(QImage()); });
+  doc.setDocumentMargin(0);
+  doc.setUndoRedoEnabled(false);
+}
+
+std::unique_ptr<QTextDocument> newDocument() {
+  auto doc = std::make_unique<QTextDocument>();
+  makeSafe(*doc);
+  return doc;
+}
+
+std::unique_ptr<QTextDocument> cloneDocument(const QTextDocument& source) {
+  std::unique_ptr<QTextDocument> doc(source.clone());
+  makeSafe(*doc);
+  return doc;
+}
+
+QTextCharFormat toFormat(const TextAttributes& a) {
+  QTextCharFormat f;
+  if (a.font) f.setFont(*a.font);
+  if (a.foregroundColor) f.setForeground(*a.foregroundColor);
+  if (a.backgroundColor) f.setBackground(*a.backgroundColor);
+  if (a.kern) {
+    f.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+    f.setFontLetterSpacing(*a.kern);
+  }
+  if (a.link) {
+    f.setAnchor(true);
+    f.setAnchorHref(*a.link);
+  }
+  if (a.underline) f.setFontUnderline(*a.underline);
+  if (a.highlight) {
+    f.setProperty(kHighlightProperty, QVariant::fromValue(a.highlight));
+    if (a.highlight->color.isValid()) f.setForeground(a.highlight->color);
+  }
+  return f;
+}
+
+TextAttributes fromFormat(const QTextCharFormat& f, const QFont& defaultFont) {
+  TextAttributes a;
+  a.font = f.font().resolve(defaultFont);
+  if (f.hasProperty(QTextFormat::ForegroundBrush)) a.foregroundColor = f.foreground().color();
+  if (f.hasProperty(QTextFormat::BackgroundBrush)) a.backgroundColor = f.background().color();
+  if (f.hasProperty(QTextFormat::FontLetterSpacing) &&
+      f.fontLetterSpacingType() == QFont::AbsoluteSpacing) {
+    a.kern = f.fontLetterSpacing();
+  }
+  if (f.isAnchor() && !f.anchorHref().isEmpty()) a.link = f.anchorHref();
+  if (f.hasProperty(QTextFormat::TextUnderlineStyle)) a.underline = f.fontUnderline();
+  a.highlight = AttributedString::highlightOf(f);
+  a.attachment = AttributedString::attachmentOf(f);
+  return a;
+}
+
+// Format of the character at index (the cursor reports the one before its position).
+QTextCharFormat formatAt(const QTextDocument& doc, std::size_t index) {
+  QTextCursor c(const_cast<QTextDocument*>(&doc));
+  c.setPosition(static_cast<int>(index) + 1);
+  return c.charFormat();
+}
+
+}  // namespace
+
+AttributedString::AttributedString() : doc_(newDocument()) {}
+
+AttributedString::AttributedString(const QString& text, const TextAttributes& attributes)
+    : doc_(newDocument()) {
+  QTextCursor c(doc_.get());
+  c.insertText(text, toFormat(attributes));
+}
+
+AttributedString::~AttributedString() = default;
+
+AttributedString::AttributedString(const AttributedString& other)
+    : doc_(cloneDocument(*other.doc_)) {}
+
+AttributedString& AttributedString::operator=(const AttributedString& other) {
+  if (this != &other) doc_ = cloneDocument(*other.doc_);
+  return *this;
+}
+
+AttributedString::AttributedString(AttributedString&& other) noexcept
+    : doc_(std::exchange(other.doc_, newDocument())) {}
+
+AttributedString& AttributedString::operator=(AttributedString&& other) noexcept {
+  if (this != &other) std::swap(doc_, other.doc_);
+  return *this;
+}
+
+AttributedString AttributedString::fromHtml(const QString& html) {
+  AttributedString s;
+  s.doc_->setHtml(html);
+  return s;
+}
+
+AttributedString AttributedString::withAttachment(const TextAttachment& attachment,
+                                                  const TextAttributes& attributes) {
+  AttributedString s;
+  QTextCharFormat f = toFormat(attributes);
+  f.setObjectType(kAttachmentObjectType);
+  f.setProperty(kAttachmentProperty,
+                QVariant::fromValue(std::make_shared<const TextAttachment>(attachment)));
+  switch (attachment.alignment) {
+    case TextAttachment::Alignment::Center:
+      f.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+      break;
+    case TextAttachment::Alignment::Bottom:
+      f.setVerticalAlignment(QTextCharFormat::AlignBottom);
+      break;
+    case TextAttachment::Alignment::Baseline:
+      // A box below the baseline (negative y, as for a descender offset) sits on the descent.
+      if (attachment.bounds.y() < 0) f.setVerticalAlignment(QTextCharFormat::AlignBottom);
+      break;
+  }
+  QTextCursor c(s.doc_.get());
+  c.insertText(QString(QChar::ObjectReplacementCharacter), f);
+  return s;
+}
+
+QString AttributedString::string() const {
+  QString raw = doc_->toRawText();
+  raw.replace(QChar(kParagraphSeparator), QChar(u'\n'));
+  return raw;
+}
+
+std::size_t AttributedString::length() const {
+  return static_cast<std::size_t>(std::max(0, doc_->characterCount() - 1));
+}
+
+TextRange AttributedString::find(const QString& text, std::size_t from) const {
+  if (text.isEmpty()) return {};
+  const qsizetype at = string().indexOf(text, static_cast<qsizetype>(from));
+  if (at < 0) return {};
+  return {static_cast<std::size_t>(at), static_cast<std::size_t>(text.size())};
+}
+
+TextRange AttributedString::clamp(TextRange range) const {
+  const std::size_t len = length();
+  if (!range.found() || range.location > len) return {len, 0};
+  return {range.location, std::min(range.length, len - range.location)};
+}
+
+void AttributedString::addAttributes(TextRange range, const TextAttributes& attributes) {
+  range = clamp(range);
+  if (range.length == 0) return;
+  QTextCursor c(doc_.get());
+  c.setPosition(static_cast<int>(range.location));
+  c.setPosition(static_cast<int>(range.end()), QTextCursor::KeepAnchor);
+  c.mergeCharFormat(toFormat(attributes));
+}
+
+void AttributedString::setParagraphStyle(TextRange range, const ParagraphStyle& style) {
+  range = clamp(range);
+  QTextCursor c(doc_.get());
+  c.setPosition(static_cast<int>(range.location));
+  c.setPosition(static_cast<int>(range.end()), QTextCursor::KeepAnchor);
+  QTextBlockFormat b;
+  switch (style.alignment) {
+    case TextAlignment::Left: b.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute); break;
+    case TextAlignment::Center: b.setAlignment(Qt::AlignHCenter); break;
+    case TextAlignment::Right: b.setAlignment(Qt::AlignRight | Qt::AlignAbsolute); break;
+    case TextAlignment::Justified: b.setAlignment(Qt::AlignJustify); break;
+    case TextAlignment::Natural: b.setAlignment(Qt::AlignLeft); break;
+  }
+  if (style.lineSpacing > 0) {
+    b.setLineHeight(style.lineSpacing, QTextBlockFormat::LineDistanceHeight);
+  } else if (style.minimumLineHeight > 0) {
+    b.setLineHeight(style.minimumLineHeight, QTextBlockFormat::MinimumHeight);
+  }
+  b.setProperty(kLineBreakProperty, static_cast<int>(style.lineBreakMode));
+  c.mergeBlockFormat(b);
+}
+
+void AttributedString::removeDecorations(TextRange range) {
+  range = clamp(range);
+  if (range.length == 0) return;
+  enumerateRuns(range, [&](TextRange run, const TextAttributes&) {
+    QTextCursor c(doc_.get());
+    c.setPosition(static_cast<int>(run.location));
+    c.setPosition(static_cast<int>(run.end()), QTextCursor::KeepAnchor);
+    QTextCharFormat f = formatAt(*doc_, run.location);
+    f.clearProperty(kHighlightProperty);
+    f.clearProperty(QTextFormat::BackgroundBrush);
+    f.clearProperty(QTextFormat::FontLetterSpacing);
+    f.clearProperty(QTextFormat::FontLetterSpacingType);
+    f.clearProperty(QTextFormat::IsAnchor);
+    f.clearProperty(QTextFormat::AnchorHref);
+    c.setCharFormat(f);
+  });
+}
+
+TextAttributes AttributedString::attributesAt(std::size_t index, TextRange* effective) const {
+  TextAttributes found;
+  bool have = false;
+  enumerateRuns({0, length()}, [&](TextRange run, const TextAttributes& a) {
+    if (have || index < run.location || index >= run.end()) return;
+    found = a;
+    have = true;
+    if (effective) *effective = run;
+  });
+  return found;
+}
+
+ParagraphStyle AttributedString::paragraphStyleAt(std::size_t index) const {
+  ParagraphStyle style;
+  const QTextBlock block = doc_->findBlock(static_cast<int>(index));
+  if (!block.isValid()) return style;
+  const QTextBlockFormat b = block.blockFormat();
+  const Qt::Alignment h = b.alignment() & Qt::AlignHorizontal_Mask;
+  if (h & Qt::AlignHCenter) {
+    style.alignment = TextAlignment::Center;
+  } else if (h & Qt::AlignRight) {
+    style.alignment = TextAlignment::Right;
+  } else if (h & Qt::AlignJustify) {
+    style.alignment = TextAlignment::Justified;
+  } else if (h & Qt::AlignAbsolute) {
+    style.alignment = TextAlignment::Left;
+  }
+  if (b.hasProperty(kLineBreakProperty)) {
+    style.lineBreakMode = static_cast<LineBreakMode>(b.intProperty(kLineBreakProperty));
+  }
+  if (b.lineHeightType() == QTextBlockFormat::LineDistanceHeight) style.lineSpacing = b.lineHeight();
+  if (b.lineHeightType() == QTextBlockFormat::MinimumHeight) {
+    style.minimumLineHeight = b.lineHeight();
+  }
+  return style;
+}
+
+void AttributedString::enumerateRuns(
+    TextRange range, const std::function<void(TextRange, const TextAttributes&)>& visit) const {
+  range = clamp(range);
+  if (range.length == 0) return;
+  const QFont defaultFont = doc_->defaultFont();
+  // Fragments of equal format are merged across paragraph breaks; a break belongs to the
+  // run before it.
+  std::size_t runStart = 0;
+  std::size_t runEnd = 0;
+  QTextCharFormat runFormat;
+  bool open = false;
+  auto flush = [&] {
+    if (!open) return;
+    const std::size_t s = std::max(runStart, range.location);
+    const std::size_t e = std::min(runEnd, range.end());
+    if (s < e) visit({s, e - s}, fromFormat(runFormat, defaultFont));
+    open = false;
+  };
+  for (QTextBlock block = doc_->begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (!fragment.isValid()) continue;
+      const auto pos = static_cast<std::size_t>(fragment.position());
+      const auto len = static_cast<std::size_t>(fragment.length());
+      if (open && fragment.charFormat() == runFormat) {
+        runEnd = pos + len;
+        continue;
+      }
+      if (open) runEnd = pos;
+      flush();
+      runStart = pos;
+      runEnd = pos + len;
+      runFormat = fragment.charFormat();
+      open = true;
+    }
+    if (open && block.next().isValid()) runEnd = static_cast<std::size_t>(block.next().position());
+  }
+  flush();
+}
+
+std::vector<std::pair<std::size_t, std::shared_ptr<const TextAttachment>>>
+AttributedString::attachments() const {
+  std::vector<std::pair<std::size_t, std::shared_ptr<const TextAttachment>>> out;
+  for (QTextBlock block = doc_->begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      auto a = attachmentOf(fragment.charFormat());
+      if (!a) continue;
+      for (int i = 0; i < fragment.length(); ++i) {
+        out.emplace_back(static_cast<std::size_t>(fragment.position() + i), a);
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<std::pair<TextRange, std::shared_ptr<const TextHighlight>>>
+AttributedString::highlights() const {
+  std::vector<std::pair<TextRange, std::shared_ptr<const TextHighlight>>> out;
+  enumerateRuns({0, length()}, [&](TextRange run, const TextAttributes& a) {
+    if (!a.highlight) return;
+    if (!out.empty() && out.back().second == a.highlight && out.back().first.end() == run.location) {
+      out.back().first.length += run.length;
+      return;
+    }
+    out.emplace_back(run, a.highlight);
+  });
+  return out;
+}
+
+void AttributedString::replaceCharacters(TextRange range, const AttributedString& replacement) {
+  range = clamp(range);
+  QTextCursor c(doc_.get());
+  c.setPosition(static_cast<int>(range.location));
+  c.setPosition(static_cast<int>(range.end()), QTextCursor::KeepAnchor);
+  c.removeSelectedText();
+  if (replacement.isEmpty()) return;
+  c.insertFragment(QTextDocumentFragment(replacement.doc_.get()));
+}
+
+void AttributedString::replaceCharacters(TextRange range, const QString& text) {
+  range = clamp(range);
+  QTextCharFormat f;
+  if (range.length > 0) {
+    f = formatAt(*doc_, range.location);
+  } else if (range.location > 0) {
+    f = formatAt(*doc_, range.location - 1);
+  } else if (length() > 0) {
+    f = formatAt(*doc_, 0);
+  }
+  QTextCursor c(doc_.get());
+  c.setPosition(static_cast<int>(range.location));
+  c.setPosition(static_cast<int>(range.end()), QTextCursor::KeepAnchor);
+  c.removeSelectedText();
+  if (!text.isEmpty()) c.insertText(text, plainFormat(f));
+}
+
+void AttributedString::insert(std::size_t index, const AttributedString& text) {
+  replaceCharacters({index, 0}, text);
+}
+
+void AttributedString::append(const AttributedString& text) {
+  replaceCharacters({length(), 0}, text);
+}
+
+void AttributedString::deleteCharacters(TextRange range) {
+  replaceCharacters(range, QString());
+}
+
+AttributedString AttributedString::substring(TextRange range) const {
+  range = clamp(range);
+  AttributedString out;
+  if (range.length == 0) return out;
+  QTextCursor c(doc_.get());
+  c.setPosition(static_cast<int>(range.location));
+  c.setPosition(static_cast<int>(range.end()), QTextCursor::KeepAnchor);
+  QTextCursor(out.doc_.get()).insertFragment(c.selection());
+  out.doc_->setDefaultFont(doc_->defaultFont());
+  return out;
+}
+
+void AttributedString::copyInto(QTextDocument& target) const {
+  target.clear();
+  QTextCursor(&target).insertFragment(QTextDocumentFragment(doc_.get()));
+}
+
+AttributedString AttributedString::fromDocument(const QTextDocument& source) {
+  AttributedString s;
+  s.doc_ = cloneDocument(source);
+  return s;
+}
+
+int AttributedString::attachmentObjectType() { return kAttachmentObjectType; }
+int AttributedString::attachmentProperty() { return kAttachmentProperty; }
+int AttributedString::highlightProperty() { return kHighlightProperty; }
+
+std::shared_ptr<const TextAttachment> AttributedString::attachmentOf(const QTextCharFormat& f) {
+  if (f.objectType() != kAttachmentObjectType) return nullptr;
+  return f.property(kAttachmentProperty).value<std::shared_ptr<const TextAttachment>>();
+}
+
+std::shared_ptr<const TextHighlight> AttributedString::highlightOf(const QTextCharFormat& f) {
+  if (!f.hasProperty(kHighlightProperty)) return nullptr;
+  return f.property(kHighlightProperty).value<std::shared_ptr<const TextHighlight>>();
+}
+
+QTextCharFormat AttributedString::plainFormat(const QTextCharFormat& format) {
+  QTextCharFormat f = format;
+  f.clearProperty(QTextFormat::ObjectType);
+  f.clearProperty(kAttachmentProperty);
+  f.clearProperty(QTextFormat::TextVerticalAlignment);
+  return f;
+}
+
+}  // namespace ovra::platform

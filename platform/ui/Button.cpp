@@ -1,0 +1,151 @@
+#include "platform/ui/Button.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include "platform/ui/FontAliases.h"
+
+namespace ovra::platform {
+
+Button::Button(const QRectF& frame) : Control(frame), font_(FontAliases::shared().systemFont(15)) {
+  titleColors_[kControlStateNormal] = Qt::white;
+}
+
+Button::~Button() = default;
+
+// The exact state, then the state without highlighted, then selected alone, then normal.
+template <class T>
+const T* Button::lookup(const std::map<unsigned, T>& table, unsigned state) {
+  const unsigned tries[] = {state, state & ~kControlStateHighlighted,
+                            state & kControlStateSelected, kControlStateNormal};
+  for (unsigned s : tries) {
+    auto it = table.find(s);
+    if (it != table.end()) return &it->second;
+  }
+  return nullptr;
+}
+
+void Button::setTitle(const QString& title, unsigned state) {
+  titles_[state] = title;
+  setNeedsDisplay();
+}
+
+QString Button::titleForState(unsigned state) const {
+  const QString* t = lookup(titles_, state);
+  return t ? *t : QString();
+}
+
+void Button::setTitleColor(const QColor& color, unsigned state) {
+  titleColors_[state] = color;
+  setNeedsDisplay();
+}
+
+QColor Button::titleColorForState(unsigned state) const {
+  const QColor* c = lookup(titleColors_, state);
+  return c ? *c : QColor(Qt::white);
+}
+
+void Button::setImage(const Image& image, unsigned state) {
+  images_[state] = image;
+  setNeedsDisplay();
+}
+
+Image Button::imageForState(unsigned state) const {
+  const Image* i = lookup(images_, state);
+  return i ? *i : Image();
+}
+
+void Button::setBackgroundImage(const Image& image, unsigned state) {
+  backgrounds_[state] = image;
+  setNeedsDisplay();
+}
+
+Image Button::backgroundImageForState(unsigned state) const {
+  const Image* i = lookup(backgrounds_, state);
+  return i ? *i : Image();
+}
+
+void Button::setTitleFont(const QFont& font) {
+  font_ = font;
+  setNeedsDisplay();
+}
+
+void Button::setContentEdgeInsets(const EdgeInsets& insets) {
+  contentInsets_ = insets;
+  setNeedsDisplay();
+}
+
+void Button::setTitleEdgeInsets(const EdgeInsets& insets) {
+  titleInsets_ = insets;
+  setNeedsDisplay();
+}
+
+void Button::setImageEdgeInsets(const EdgeInsets& insets) {
+  imageInsets_ = insets;
+  setNeedsDisplay();
+}
+
+bool Button::pointInside(const QPointF& point, const TouchEvent* event) const {
+  if (!enlargedEdge_) return Control::pointInside(point, event);
+  const EdgeInsets& e = *enlargedEdge_;
+  return bounds().adjusted(-e.left, -e.top, e.right, e.bottom).contains(point);
+}
+
+QSizeF Button::titleSize() const {
+  QString title = currentTitle();
+  if (title.isEmpty()) return QSizeF();
+  QFontMetricsF metrics(font_);
+  return QSizeF(metrics.horizontalAdvance(title), metrics.height());
+}
+
+QSizeF Button::sizeThatFits(const QSizeF&) const {
+  QSizeF text = titleSize();
+  QSizeF image = currentImage().size();
+  double w = text.width() + image.width() + contentInsets_.left + contentInsets_.right;
+  double h = std::max(text.height(), image.height()) + contentInsets_.top + contentInsets_.bottom;
+  return QSizeF(w, h);
+}
+
+void Button::draw(QPainter& painter) {
+  Image background = backgroundImageForState(state());
+  if (!background.isNull()) background.draw(painter, bounds());
+  QRectF content = contentInsets_.inset(bounds());
+  Image image = currentImage();
+  QSizeF imageSize = image.isNull() ? QSizeF() : image.size();
+  QSizeF text = titleSize();
+  double total = imageSize.width() + text.width();
+  double x = content.center().x() - total / 2;
+  if (!image.isNull()) {
+    QRectF target(x, content.center().y() - imageSize.height() / 2, imageSize.width(),
+                  imageSize.height());
+    painter.save();
+    if (isHighlighted() && adjustsImage_) painter.setOpacity(painter.opacity() * 0.6);
+    image.draw(painter, imageInsets_.inset(target));
+    painter.restore();
+  }
+  if (text.isEmpty()) return;
+  QRectF titleRect(x + imageSize.width(), content.center().y() - text.height() / 2,
+                   text.width(), text.height());
+  painter.setFont(font_);
+  painter.setPen(titleColorForState(state()));
+  painter.drawText(titleInsets_.inset(titleRect), Qt::AlignCenter | Qt::TextSingleLine,
+                   currentTitle());
+}
+
+std::string Button::debugDescription() const {
+  std::string out;
+  QString title = currentTitle();
+  if (!title.isEmpty()) out += "title=\"" + title.toStdString() + "\"";
+  auto addImage = [&out](const char* key, const Image& image) {
+    if (image.isNull()) return;
+    if (!out.empty()) out += ' ';
+    out += std::string(key) + "=\"" + image.name().toStdString() + "\"";
+  };
+  addImage("image", currentImage());
+  addImage("background", backgroundImageForState(state()));
+  if (isSelected()) out += out.empty() ? "selected" : " selected";
+  if (!isEnabled()) out += out.empty() ? "disabled" : " disabled";
+  return out;
+}
+
+}  // namespace ovra::platform

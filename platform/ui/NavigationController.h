@@ -1,0 +1,69 @@
+// A stack of controllers with a bar on top: push, pop, pop-to, set the stack. The stack is
+// the controller's children; only the top one's view is shown and follows the appearance of
+// the navigation controller. Transitions are refused while one is running.
+//
+//   auto nav = std::make_shared<NavigationController>(list);
+//   window.setRootViewController(nav);
+//   nav->pushViewController(detail, true);
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/ui/ViewController.h"
+
+namespace ovra::platform {
+
+class NavigationBar;
+
+class NavigationController : public ViewController {
+ public:
+  explicit NavigationController(std::shared_ptr<ViewController> root = nullptr);
+  ~NavigationController() override;
+
+  // False (nothing done) during a transition or when controller is already in a stack.
+  bool pushViewController(std::shared_ptr<ViewController> controller, bool animated);
+  // The popped controller; nullptr when only the root is left or during a transition.
+  std::shared_ptr<ViewController> popViewController(bool animated);
+  // Pops everything above controller; returns the popped ones (bottom to top).
+  std::vector<std::shared_ptr<ViewController>> popToViewController(ViewController* controller,
+                                                                    bool animated);
+  std::vector<std::shared_ptr<ViewController>> popToRootViewController(bool animated);
+  void setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers,
+                          bool animated);
+  const std::vector<std::shared_ptr<ViewController>>& viewControllers() const {
+    return childViewControllers();
+  }
+  ViewController* topViewController() const;
+  // The top controller, or what it presents.
+  ViewController* visibleViewController() const;
+  bool isTransitioning() const { return navTransitioning_; }
+
+  NavigationBar* navigationBar();
+  bool isNavigationBarHidden() const { return barHidden_; }
+  void setNavigationBarHidden(bool hidden, bool animated);
+  // Translucent (the default): content extends under the bar. Opaque: content starts below.
+  void setBarTranslucent(bool translucent);
+  // Rebuilds the bar from the top controller's navigation item (after changing it).
+  void updateNavigationBar();
+
+  ViewController* visibleChildForTopLookup() const override { return topViewController(); }
+  void loadView() override;
+  void viewDidLayoutSubviews() override;
+
+ protected:
+  std::vector<ViewController*> appearanceChildren() const override;
+
+ private:
+  QRectF contentFrame() const;
+  void transition(std::shared_ptr<ViewController> from, std::shared_ptr<ViewController> to,
+                  bool animated, std::vector<std::shared_ptr<ViewController>> removed);
+  void showTop(ViewController* top);
+
+  NavigationBar* bar_ = nullptr;
+  bool barHidden_ = false;
+  bool translucent_ = true;
+  bool navTransitioning_ = false;
+};
+
+}  // namespace ovra::platform

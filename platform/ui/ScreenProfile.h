@@ -1,0 +1,34 @@
+// The main screen as the kit sees it: size in points, scale and safe-area insets. Defaults to
+// a 375×812 phone at scale 2; hosts and tests configure it. A process-wide singleton.
+#pragma once
+
+#include <QRectF>
+#include <QSizeF>
+
+#include "platform/ui/Geometry.h"
+
+namespace ovra::platform {
+
+class ScreenProfile {
+ public:
+  static ScreenProfile& main();
+
+  QSizeF size() const { return size_; }
+  QRectF bounds() const { return QRectF(QPointF(0, 0), size_); }
+  double scale() const { return scale_; }
+  EdgeInsets safeAreaInsets() const { return safeArea_; }
+  // Status bar height: the top safe-area inset, at least 20.
+  double statusBarHeight() const { return safeArea_.top > 20 ? safeArea_.top : 20; }
+
+  void configure(const QSizeF& size, double scale, const EdgeInsets& safeArea);
+  // The phone default (375×812, scale 2, insets 44 top / 34 bottom).
+  void resetToDefault();
+
+ private:
+  ScreenProfile();
+  QSizeF size_;
+  double scale_ = 2;
+  EdgeInsets safeArea_;
+};
+
+}  // namespace ovra::platform

@@ -1,0 +1,497 @@
+#include "platform/ui/ScrollView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "platform/ui/GestureRecognizers.h"
+#include "platform/ui/Window.h"
+
+namespace ovra::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr Duration kFrame = 16ms;
+constexpr Duration kAnimationDuration = 300ms;
+constexpr double kSpringOmega = 12.0;         // 1/s, critically damped spring back
+constexpr double kStopVelocity = 8.0;         // points per second
+constexpr double kMinFlingVelocity = 50.0;    // below this a release does not decelerate
+constexpr double kSnapDistance = 0.5;
+
+double seconds(Duration d) { return std::chrono::duration<double>(d).count(); }
+
+double easeOut(double t) { return 1.0 - std::pow(1.0 - std::clamp(t, 0.0, 1.0), 3.0); }
+
+// The original's rubber band: the further past the edge, the less the content follows.
+double rubber(double overshoot, double dimension) {
+  if (dimension <= 0) return 0;
+  const double sign = overshoot < 0 ? -1.0 : 1.0;
+  const double x = std::abs(overshoot);
+  return sign * (1.0 - 1.0 / (x * 0.55 / dimension + 1.0)) * dimension;
+}
+
+// The scroll view's pan also tells it when a finger lands, so a touch stops deceleration.
+class ScrollPanGestureRecognizer : public PanGestureRecognizer {
+ public:
+  ScrollPanGestureRecognizer(Action action, std::function<void(bool)> tracking)
+      : PanGestureRecognizer(std::move(action)), tracking_(std::move(tracking)) {}
+
+ protected:
+  void touchesBegan(const Touches& touches, const TouchEvent& event) override {
+    PanGestureRecognizer::touchesBegan(touches, event);
+    if (tracking_) tracking_(true);
+  }
+  void touchesEnded(const Touches& touches, const TouchEvent& event) override {
+    PanGestureRecognizer::touchesEnded(touches, event);
+    if (tracking_) tracking_(false);
+  }
+  void touchesCancelled(const Touches& touches, const TouchEvent& event) override {
+    PanGestureRecognizer::touchesCancelled(touches, event);
+    if (tracking_) tracking_(false);
+  }
+
+ private:
+  std::function<void(bool)> tracking_;
+};
+
+}  // namespace
+
+ScrollView::ScrollView(const QRectF& frame) : View(frame) {
+  setClipsToBounds(true);
+  auto pan = std::make_unique<ScrollPanGestureRecognizer>(
+      [this](GestureRecognizer& g) { handlePan(g); },
+      [this](bool down) {
+        tracking_ = down;
+        if (down && motion_ == Motion::Decelerate) stopScrolling();
+      });
+  pan->setCancelsTouchesInView(true);
+  pan_ = addGestureRecognizer(std::move(pan));
+  pinch_ = addGestureRecognizer(
+      std::make_unique<PinchGestureRecognizer>([this](GestureRecognizer& g) { handlePinch(g); }));
+  pinch_->shouldBegin = [this](GestureRecognizer&) {
+    return zoomView() != nullptr && maximumZoomScale_ > minimumZoomScale_;
+  };
+  pan_->shouldBegin = [this](GestureRecognizer&) { return scrollEnabled_; };
+}
+
+ScrollView::~ScrollView() { timer_.cancel(); }
+
+void ScrollView::setDelegate(const std::shared_ptr<ScrollViewDelegate>& delegate) {
+  delegate_.set(delegate);
+}
+void ScrollView::setDelegate(ScrollViewDelegate* delegate) { delegate_.set(delegate); }
+
+void ScrollView::setContentSize(const QSizeF& size) { contentSize_ = size; }
+
+void ScrollView::setContentInset(const EdgeInsets& insets) { contentInset_ = insets; }
+
+QPointF ScrollView::minimumContentOffset() const {
+  return {-contentInset_.left, -contentInset_.top};
+}
+
+QPointF ScrollView::maximumContentOffset() const {
+  const QSizeF s = bounds().size();
+  return {std::max(contentSize_.width() + contentInset_.right - s.width(), -contentInset_.left),
+          std::max(contentSize_.height() + contentInset_.bottom - s.height(), -contentInset_.top)};
+}
+
+QPointF ScrollView::clampOffset(QPointF o) const {
+  const QPointF lo = minimumContentOffset(), hi = maximumContentOffset();
+  return {std::clamp(o.x(), lo.x(), hi.x()), std::clamp(o.y(), lo.y(), hi.y())};
+}
+
+QPointF ScrollView::rubberBand(QPointF o) const {
+  const QPointF c = clampOffset(o);
+  if (!bounces_) return c;
+  const QSizeF s = bounds().size();
+  return {c.x() + rubber(o.x() - c.x(), s.width()), c.y() + rubber(o.y() - c.y(), s.height())};
+}
+
+bool ScrollView::canScrollHorizontally() const {
+  return alwaysBounceHorizontal_ ||
+         contentSize_.width() + contentInset_.left + contentInset_.right > bounds().width();
+}
+
+bool ScrollView::canScrollVertically() const {
+  return alwaysBounceVertical_ ||
+         contentSize_.height() + contentInset_.top + contentInset_.bottom > bounds().height();
+}
+
+void ScrollView::applyContentOffset(const QPointF& offset) {
+  if (offset == contentOffset()) return;
+  QRectF b = bounds();
+  b.moveTopLeft(offset);
+  setBounds(b);
+  contentOffsetDidChange();
+  if (auto d = delegate_.lock()) d->scrollViewDidScroll(*this);
+}
+
+void ScrollView::setContentOffset(const QPointF& offset, bool animated) {
+  stopScrolling();
+  if (!animated) {
+    applyContentOffset(offset);
+    return;
+  }
+  startAnimation(offset, kAnimationDuration, true);
+}
+
+void ScrollView::scrollRectToVisible(const QRectF& rect, bool animated) {
+  const QRectF visible = bounds();
+  QPointF target = visible.topLeft();
+  if (rect.right() > visible.right()) target.setX(rect.right() - visible.width());
+  if (rect.left() < target.x()) target.setX(rect.left());
+  if (rect.bottom() > visible.bottom()) target.setY(rect.bottom() - visible.height());
+  if (rect.top() < target.y()) target.setY(rect.top());
+  setContentOffset(clampOffset(target), animated);
+}
+
+void ScrollView::setScrollEnabled(bool enabled) {
+  scrollEnabled_ = enabled;
+  pan_->setEnabled(enabled);
+}
+
+void ScrollView::stopScrolling() {
+  timer_.cancel();
+  motion_ = Motion::None;
+  decelerating_ = false;
+  zoomBouncing_ = false;
+  axisX_ = {};
+  axisY_ = {};
+}
+
+void ScrollView::boundsSizeDidChange(const QSizeF& oldSize) { View::boundsSizeDidChange(oldSize); }
+
+// --- Dragging -------------------------------------------------------------------------------
+
+void ScrollView::handlePan(GestureRecognizer& g) {
+  auto& pan = static_cast<PanGestureRecognizer&>(g);
+  switch (pan.state()) {
+    case GestureState::Began:
+      beginDrag();
+      [[fallthrough]];
+    case GestureState::Changed: {
+      const QPointF t = pan.translationInView(this);
+      QPointF proposed = dragStartOffset_;
+      if (canScrollHorizontally()) proposed.rx() -= t.x();
+      if (canScrollVertically()) proposed.ry() -= t.y();
+      applyContentOffset(rubberBand(proposed));
+      break;
+    }
+    case GestureState::Ended:
+      endDrag(-pan.velocityInView(this));
+      break;
+    case GestureState::Cancelled:
+    case GestureState::Failed:
+      endDrag(QPointF());
+      break;
+    case GestureState::Possible:
+      break;
+  }
+}
+
+void ScrollView::beginDrag() {
+  stopScrolling();
+  dragging_ = true;
+  tracking_ = true;
+  dragStartOffset_ = contentOffset();
+  if (keyboardDismissOnDrag_) {
+    if (Window* w = window()) w->endEditing();
+  }
+  if (auto d = delegate_.lock()) d->scrollViewWillBeginDragging(*this);
+}
+
+QPointF ScrollView::pagedTarget(QPointF velocity) const {
+  const QSizeF page = bounds().size();
+  const QPointF o = contentOffset();
+  auto axis = [](double offset, double size, double v, double lo, double hi) {
+    if (size <= 0) return offset;
+    double index = std::round(offset / size);
+    const double base = std::floor(offset / size);
+    if (v > kMinFlingVelocity) index = base + 1;
+    if (v < -kMinFlingVelocity) index = base;
+    return std::clamp(index * size, lo, hi);
+  };
+  const QPointF lo = minimumContentOffset(), hi = maximumContentOffset();
+  return {axis(o.x(), page.width(), velocity.x(), lo.x(), hi.x()),
+          axis(o.y(), page.height(), velocity.y(), lo.y(), hi.y())};
+}
+
+void ScrollView::endDrag(QPointF velocity) {
+  if (!dragging_) return;
+  if (!canScrollHorizontally()) velocity.setX(0);
+  if (!canScrollVertically()) velocity.setY(0);
+  const QPointF offset = contentOffset();
+  const double decay = -1.0 / (1000.0 * std::log(decelerationRate_));
+  QPointF projected = pagingEnabled_ ? pagedTarget(velocity)
+                                     : clampOffset(offset + velocity * decay);
+  const QPointF natural = projected;
+  if (auto d = delegate_.lock()) d->scrollViewWillEndDragging(*this, velocity, projected);
+  dragging_ = false;
+  tracking_ = false;
+
+  const bool outside = clampOffset(offset) != offset;
+  const bool fling = std::hypot(velocity.x(), velocity.y()) > kMinFlingVelocity;
+  const bool retargeted = pagingEnabled_ || projected != natural;
+  const bool willDecelerate = retargeted ? projected != offset : (fling || outside);
+  if (auto d = delegate_.lock()) d->scrollViewDidEndDragging(*this, willDecelerate);
+  if (!willDecelerate || motion_ != Motion::None || dragging_) return;
+  decelerating_ = true;
+  if (auto d = delegate_.lock()) d->scrollViewWillBeginDecelerating(*this);
+  if (!decelerating_) return;  // stopped from the callback
+  if (retargeted) {
+    startAnimation(projected, kAnimationDuration, false);
+    motion_ = Motion::Animate;
+  } else {
+    startDeceleration(velocity);
+  }
+}
+
+// --- Motion on the clock --------------------------------------------------------------------
+
+void ScrollView::ensureTimer() {
+  if (timer_.isActive()) return;
+  timer_ = MainQueue::current().every(kFrame, [this] { tick(); });
+}
+
+void ScrollView::startDeceleration(QPointF velocity) {
+  motion_ = Motion::Decelerate;
+  motionStart_ = MainQueue::current().now();
+  const QPointF o = contentOffset();
+  const QPointF c = clampOffset(o);
+  auto setup = [&](AxisMotion& a, double pos, double clamped, double v) {
+    a = {};
+    a.active = true;
+    a.start = pos;
+    a.velocity = v;
+    a.position = pos;
+    if (pos != clamped) {  // released past an edge: spring straight back
+      a.springing = true;
+      a.edge = clamped;
+      a.springStart = pos - clamped;
+      a.springTime = motionStart_;
+    }
+  };
+  setup(axisX_, o.x(), c.x(), velocity.x());
+  setup(axisY_, o.y(), c.y(), velocity.y());
+  ensureTimer();
+}
+
+void ScrollView::startAnimation(QPointF target, Duration duration, bool reportsEnd) {
+  motion_ = Motion::Animate;
+  motionStart_ = MainQueue::current().now();
+  motionFrom_ = contentOffset();
+  motionTo_ = target;
+  motionDuration_ = duration;
+  motionReportsEnd_ = reportsEnd;
+  ensureTimer();
+}
+
+void ScrollView::tick() {
+  const TimePoint now = MainQueue::current().now();
+  const double elapsed = seconds(now - motionStart_);
+  switch (motion_) {
+    case Motion::None:
+      timer_.cancel();
+      return;
+    case Motion::Animate: {
+      const double t = easeOut(elapsed / seconds(motionDuration_));
+      applyContentOffset(motionFrom_ + (motionTo_ - motionFrom_) * t);
+      if (elapsed >= seconds(motionDuration_)) finishMotion();
+      return;
+    }
+    case Motion::ZoomAnimate: {
+      const double t = easeOut(elapsed / seconds(motionDuration_));
+      const double scale = zoomFrom_ + (zoomTo_ - zoomFrom_) * t;
+      const QPointF anchor = bounds().center();
+      applyZoom(scale, anchor, anchor - contentOffset());
+      if (motionTo_ != motionFrom_) applyContentOffset(motionFrom_ + (motionTo_ - motionFrom_) * t);
+      if (auto d = delegate_.lock()) d->scrollViewDidZoom(*this);
+      if (elapsed >= seconds(motionDuration_)) finishMotion();
+      return;
+    }
+    case Motion::Decelerate:
+      break;
+  }
+  const QPointF lo = minimumContentOffset(), hi = maximumContentOffset();
+  const double rate = decelerationRate_;
+  auto step = [&](AxisMotion& a, double min, double max) {
+    if (!a.active) return;
+    if (!a.springing) {
+      const double ms = elapsed * 1000.0;
+      const double retained = std::pow(rate, ms);
+      a.position = a.start + (a.velocity / 1000.0) * (retained - 1.0) / std::log(rate);
+      const double v = a.velocity * retained;
+      const double edge = a.position < min ? min : (a.position > max ? max : a.position);
+      if (edge != a.position) {
+        if (!bounces_) {
+          a.position = edge;
+          a.active = false;
+          return;
+        }
+        a.springing = true;  // passed the edge: keep the velocity, spring back
+        a.edge = edge;
+        a.springStart = 0;
+        a.velocity = v;
+        a.springTime = now;
+        return;
+      }
+      if (std::abs(v) < kStopVelocity) a.active = false;
+      return;
+    }
+    const double tau = seconds(now - a.springTime);
+    const double d0 = a.springStart;
+    const double displacement =
+        (d0 + (a.velocity + kSpringOmega * d0) * tau) * std::exp(-kSpringOmega * tau);
+    a.position = a.edge + displacement;
+    if (tau > 0.05 && std::abs(displacement) < kSnapDistance) {
+      a.position = a.edge;
+      a.active = false;
+    }
+  };
+  step(axisX_, lo.x(), hi.x());
+  step(axisY_, lo.y(), hi.y());
+  QPointF next = contentOffset();
+  if (axisX_.active || axisX_.springing) next.setX(axisX_.position);
+  if (axisY_.active || axisY_.springing) next.setY(axisY_.position);
+  applyContentOffset(next);
+  if (!axisX_.active && !axisY_.active) finishMotion();
+}
+
+void ScrollView::finishMotion() {
+  const Motion motion = motion_;
+  timer_.cancel();
+  motion_ = Motion::None;
+  axisX_ = {};
+  axisY_ = {};
+  const bool wasDecelerating = decelerating_;
+  decelerating_ = false;
+  if (motion == Motion::ZoomAnimate) {
+    zoomBouncing_ = false;
+    if (auto d = delegate_.lock()) d->scrollViewDidEndZooming(*this, zoomView(), zoomScale_);
+    return;
+  }
+  if (wasDecelerating) {
+    if (auto d = delegate_.lock()) d->scrollViewDidEndDecelerating(*this);
+  } else if (motion == Motion::Animate && motionReportsEnd_) {
+    if (auto d = delegate_.lock()) d->scrollViewDidEndScrollingAnimation(*this);
+  }
+}
+
+// --- Zoom -----------------------------------------------------------------------------------
+
+View* ScrollView::zoomView() {
+  auto d = delegate_.lock();
+  if (!d) return nullptr;
+  View* v = d->viewForZoomingInScrollView(*this);
+  return v && v->superview() == this ? v : nullptr;
+}
+
+void ScrollView::applyZoom(double scale, QPointF anchorInContent, QPointF anchorInBounds) {
+  View* v = zoomView();
+  if (!v || scale <= 0) return;
+  const double old = zoomScale_;
+  zoomScale_ = scale;
+  const QSizeF base = v->bounds().size();
+  v->setTransform(QTransform::fromScale(scale, scale));
+  v->setCenter(QPointF(base.width() * scale / 2, base.height() * scale / 2));
+  contentSize_ = QSizeF(base.width() * scale, base.height() * scale);
+  const QPointF inView = anchorInContent / old;
+  applyContentOffset(clampOffset(inView * scale - anchorInBounds));
+}
+
+void ScrollView::setZoomScale(double scale, bool animated) {
+  scale = std::clamp(scale, minimumZoomScale_, maximumZoomScale_);
+  if (!zoomView()) {
+    zoomScale_ = scale;
+    return;
+  }
+  stopScrolling();
+  if (animated) {
+    zoomFrom_ = zoomScale_;
+    zoomTo_ = scale;
+    motionFrom_ = motionTo_ = contentOffset();
+    motion_ = Motion::ZoomAnimate;
+    motionStart_ = MainQueue::current().now();
+    motionDuration_ = kAnimationDuration;
+    ensureTimer();
+    return;
+  }
+  const QPointF anchor = bounds().center();
+  applyZoom(scale, anchor, anchor - contentOffset());
+  if (auto d = delegate_.lock()) d->scrollViewDidZoom(*this);
+}
+
+void ScrollView::zoomToRect(const QRectF& rect, bool animated) {
+  View* v = zoomView();
+  if (!v || rect.isEmpty()) return;
+  const double scale = std::clamp(
+      std::min(bounds().width() / rect.width(), bounds().height() / rect.height()),
+      minimumZoomScale_, maximumZoomScale_);
+  const QPointF centre = rect.center() * scale;
+  const QPointF offset(centre.x() - bounds().width() / 2, centre.y() - bounds().height() / 2);
+  if (!animated) {
+    applyZoom(scale, contentOffset(), QPointF());
+    applyContentOffset(clampOffset(offset));
+    if (auto d = delegate_.lock()) d->scrollViewDidZoom(*this);
+    return;
+  }
+  stopScrolling();
+  zoomFrom_ = zoomScale_;
+  zoomTo_ = scale;
+  motionFrom_ = contentOffset();
+  motionTo_ = offset;
+  motion_ = Motion::ZoomAnimate;
+  motionStart_ = MainQueue::current().now();
+  motionDuration_ = kAnimationDuration;
+  ensureTimer();
+}
+
+void ScrollView::handlePinch(GestureRecognizer& g) {
+  auto& pinch = static_cast<PinchGestureRecognizer&>(g);
+  View* v = zoomView();
+  if (!v) return;
+  switch (pinch.state()) {
+    case GestureState::Began:
+      stopScrolling();
+      zooming_ = true;
+      pinchStartScale_ = zoomScale_;
+      if (auto d = delegate_.lock()) d->scrollViewWillBeginZooming(*this, v);
+      [[fallthrough]];
+    case GestureState::Changed: {
+      double scale = pinchStartScale_ * pinch.scale();
+      const double edge = std::clamp(scale, minimumZoomScale_, maximumZoomScale_);
+      if (scale != edge) scale = bouncesZoom_ ? edge * std::pow(scale / edge, 0.35) : edge;
+      const QPointF anchor = pinch.locationInView(this);
+      applyZoom(scale, anchor, anchor - contentOffset());
+      if (auto d = delegate_.lock()) d->scrollViewDidZoom(*this);
+      break;
+    }
+    case GestureState::Ended:
+    case GestureState::Cancelled:
+    case GestureState::Failed: {
+      zooming_ = false;
+      const double target = std::clamp(zoomScale_, minimumZoomScale_, maximumZoomScale_);
+      if (target != zoomScale_) {
+        zoomBouncing_ = true;
+        setZoomScale(target, true);
+        zoomBouncing_ = true;
+        return;
+      }
+      if (auto d = delegate_.lock()) d->scrollViewDidEndZooming(*this, v, zoomScale_);
+      break;
+    }
+    case GestureState::Possible:
+      break;
+  }
+}
+
+std::string ScrollView::debugDescription() const {
+  std::ostringstream out;
+  out << "offset=(" << contentOffset().x() << "," << contentOffset().y() << ") content=("
+      << contentSize_.width() << "x" << contentSize_.height() << ")";
+  if (zoomScale_ != 1.0) out << " zoom=" << zoomScale_;
+  return out.str();
+}
+
+}  // namespace ovra::platform

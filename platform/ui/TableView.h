@@ -1,0 +1,206 @@
+// A vertically scrolling list of sections and rows built from a data source, showing cells
+// only for the rows on screen and reusing the cells that scroll away (so the number of live
+// cell views follows the visible rows, not the row count). Heights come from the delegate
+// (model-given) or rowHeight. Owned like any view; data source and delegate are not owned.
+//
+//   table->registerClass<MessageCell>("HuvText");
+//   table->setDataSource(this);  table->setDelegate(this);
+//   ... in cellForRowAtIndexPath:
+//   auto cell = tableView.dequeueReusableCell<MessageCell>("HuvText", indexPath);
+//   cell->configure(rows_[indexPath.row]);  return cell;
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/ui/DelegatePointer.h"
+#include "platform/ui/IndexPath.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableGeometry.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/TableViewDataSource.h"
+#include "platform/ui/TableViewDelegate.h"
+
+namespace ovra::platform {
+
+enum class TableViewStyle { Plain, Grouped };
+enum class TableViewScrollPosition { None, Top, Middle, Bottom };
+// Row changes are applied at once; the animation kinds are accepted for callers that pass them.
+enum class TableViewRowAnimation { Fade, Right, Left, Top, Bottom, None, Middle, Automatic };
+enum class TableViewCellSeparatorStyle { None, SingleLine };
+
+class TableView : public ScrollView {
+  Q_OBJECT
+
+ public:
+  using CellFactory = std::function<std::unique_ptr<TableViewCell>()>;
+
+  explicit TableView(const QRectF& frame = QRectF(), TableViewStyle style = TableViewStyle::Plain);
+  ~TableView() override;
+
+  TableViewStyle style() const { return style_; }
+  void setDataSource(const std::shared_ptr<TableViewDataSource>& dataSource);
+  void setDataSource(TableViewDataSource* dataSource);
+  // Also becomes the scroll view delegate.
+  void setDelegate(const std::shared_ptr<TableViewDelegate>& delegate);
+  void setDelegate(TableViewDelegate* delegate);
+
+  // --- Cells and reuse --------------------------------------------------------------------
+  // dequeueReusableCell(id, indexPath) makes a T when no cell is free.
+  template <class T>
+  void registerClass(const QString& reuseIdentifier) {
+    registerFactory(reuseIdentifier, [reuseIdentifier] {
+      return std::make_unique<T>(TableViewCellStyle::Default, reuseIdentifier);
+    });
+  }
+  void registerFactory(const QString& reuseIdentifier, CellFactory factory);
+  // A free cell with the identifier, or nullptr.
+  std::unique_ptr<TableViewCell> dequeueReusableCell(const QString& reuseIdentifier);
+  // A free cell, else a new one from the registration (nullptr when none is registered).
+  std::unique_ptr<TableViewCell> dequeueReusableCell(const QString& reuseIdentifier,
+                                                     const IndexPath& indexPath);
+  template <class T>
+  std::unique_ptr<T> dequeueReusableCell(const QString& reuseIdentifier,
+                                         const IndexPath& indexPath) {
+    return downcast<T>(dequeueReusableCell(reuseIdentifier, indexPath));
+  }
+  template <class T>
+  std::unique_ptr<T> dequeueReusableCell(const QString& reuseIdentifier) {
+    return downcast<T>(dequeueReusableCell(reuseIdentifier));
+  }
+  // Free cells kept for reuse at most (default: 2 × visible rows + 8).
+  std::size_t reusePoolLimit() const;
+  std::size_t reusePoolSize() const { return pool_.size(); }
+
+  // --- Data -------------------------------------------------------------------------------
+  // Asks the data source and delegate again for counts and every height; visible cells go
+  // back to the pool and are asked for again on the next layout.
+  void reloadData();
+  void reloadRows(const std::vector<IndexPath>& indexPaths,
+                  TableViewRowAnimation animation = TableViewRowAnimation::None);
+  void insertRows(const std::vector<IndexPath>& indexPaths,
+                  TableViewRowAnimation animation = TableViewRowAnimation::None);
+  void deleteRows(const std::vector<IndexPath>& indexPaths,
+                  TableViewRowAnimation animation = TableViewRowAnimation::None);
+  // endUpdates asks for every height again and lays out (the original's height refresh).
+  void beginUpdates();
+  void endUpdates();
+  int numberOfSections() const;
+  int numberOfRowsInSection(int section) const;
+
+  // --- Geometry ---------------------------------------------------------------------------
+  double rowHeight() const { return rowHeight_; }
+  void setRowHeight(double height) { rowHeight_ = height; }
+  double estimatedRowHeight() const { return estimatedRowHeight_; }
+  void setEstimatedRowHeight(double height) { estimatedRowHeight_ = height; }
+  double sectionHeaderHeight() const { return sectionHeaderHeight_; }
+  void setSectionHeaderHeight(double height) { sectionHeaderHeight_ = height; }
+  double sectionFooterHeight() const { return sectionFooterHeight_; }
+  void setSectionFooterHeight(double height) { sectionFooterHeight_ = height; }
+  void setTableHeaderView(std::unique_ptr<View> view);
+  View* tableHeaderView() const { return tableHeaderView_; }
+  void setTableFooterView(std::unique_ptr<View> view);
+  View* tableFooterView() const { return tableFooterView_; }
+  void setBackgroundView(std::unique_ptr<View> view);
+  View* backgroundView() const { return backgroundView_; }
+  TableViewCellSeparatorStyle separatorStyle() const { return separatorStyle_; }
+  void setSeparatorStyle(TableViewCellSeparatorStyle style);
+  void setSeparatorColor(const QColor& color);
+
+  QRectF rectForRowAtIndexPath(const IndexPath& indexPath) const;
+  QRectF rectForHeaderInSection(int section) const;
+  // Row under point (bounds/content coordinates), or nullopt.
+  std::optional<IndexPath> indexPathForRowAtPoint(const QPointF& point) const;
+  std::vector<IndexPath> indexPathsForRowsInRect(const QRectF& rect) const;
+  void scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScrollPosition position,
+                              bool animated);
+
+  // --- Visible cells ----------------------------------------------------------------------
+  // The cell on screen for the row, or nullptr.
+  TableViewCell* cellForRowAtIndexPath(const IndexPath& indexPath) const;
+  std::optional<IndexPath> indexPathForCell(const TableViewCell* cell) const;
+  std::vector<TableViewCell*> visibleCells() const;
+  std::vector<IndexPath> indexPathsForVisibleRows() const;
+
+  // --- Selection --------------------------------------------------------------------------
+  bool allowsSelection() const { return allowsSelection_; }
+  void setAllowsSelection(bool allows) { allowsSelection_ = allows; }
+  std::optional<IndexPath> indexPathForSelectedRow() const { return selected_; }
+  void selectRowAtIndexPath(const IndexPath& indexPath, bool animated,
+                            TableViewScrollPosition position);
+  void deselectRowAtIndexPath(const IndexPath& indexPath, bool animated);
+
+  void layoutSubviews() override;
+  std::string debugDescription() const override;
+
+  void touchesBegan(const Touches& touches, const TouchEvent& event) override;
+  void touchesMoved(const Touches& touches, const TouchEvent& event) override;
+  void touchesEnded(const Touches& touches, const TouchEvent& event) override;
+  void touchesCancelled(const Touches& touches, const TouchEvent& event) override;
+
+ protected:
+  void contentOffsetDidChange() override;
+  void boundsSizeDidChange(const QSizeF& oldSize) override;
+
+ private:
+  template <class T>
+  static std::unique_ptr<T> downcast(std::unique_ptr<TableViewCell> cell) {
+    if (!cell) return nullptr;
+    if (auto* typed = dynamic_cast<T*>(cell.get())) {
+      cell.release();
+      return std::unique_ptr<T>(typed);
+    }
+    return nullptr;
+  }
+
+  void loadGeometry();
+  double heightForRow(const IndexPath& path);
+  void layoutVisibleRows();
+  void layoutSectionViews(double top, double bottom);
+  void placeTableHeaderAndFooter();
+  void recycle(const IndexPath& path, TableViewCell* cell);
+  void enqueue(std::unique_ptr<TableViewCell> cell);
+  void trimPool();
+  void recycleAllVisible();
+  TableViewCell* makeCell(const IndexPath& path);
+  void styleCell(TableViewCell& cell) const;
+  void updateContentSize();
+  std::optional<IndexPath> rowUnderTouch(const Touches& touches) const;
+  void setHighlightedRow(std::optional<IndexPath> row);
+
+  TableViewStyle style_;
+  DelegatePointer<TableViewDataSource> dataSource_;
+  DelegatePointer<TableViewDelegate> tableDelegate_;
+  std::unordered_map<QString, CellFactory> registry_;
+  std::vector<std::unique_ptr<TableViewCell>> pool_;  // oldest first
+  std::map<IndexPath, TableViewCell*> visible_;
+  std::map<int, View*> headers_;
+  std::map<int, View*> footers_;
+  TableGeometry geometry_;
+  bool loaded_ = false;
+  bool inLayout_ = false;
+  bool relayoutRequested_ = false;
+  int updateDepth_ = 0;
+
+  double rowHeight_ = 44;
+  double estimatedRowHeight_ = 0;
+  double sectionHeaderHeight_;
+  double sectionFooterHeight_;
+  View* tableHeaderView_ = nullptr;
+  View* tableFooterView_ = nullptr;
+  View* backgroundView_ = nullptr;
+  TableViewCellSeparatorStyle separatorStyle_ = TableViewCellSeparatorStyle::SingleLine;
+  QColor separatorColor_ = QColor(200, 199, 204);
+
+  bool allowsSelection_ = true;
+  std::optional<IndexPath> selected_;
+  std::optional<IndexPath> highlighted_;
+  std::optional<IndexPath> touchRow_;
+};
+
+}  // namespace ovra::platform

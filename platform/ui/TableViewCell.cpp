@@ -1,0 +1,115 @@
+#include "platform/ui/TableViewCell.h"
+
+#include <QPainter>
+
+#include "platform/ui/Label.h"
+
+namespace ovra::platform {
+
+TableViewCell::TableViewCell(TableViewCellStyle style, const QString& reuseIdentifier)
+    : View(QRectF(0, 0, 320, 44)), style_(style), reuseIdentifier_(reuseIdentifier) {
+  contentView_ = addSubview(std::make_unique<View>(bounds()));
+  contentView_->setAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
+  setBackgroundColor(Qt::white);
+}
+
+TableViewCell::~TableViewCell() = default;
+
+Label& TableViewCell::textLabel() {
+  if (!textLabel_) textLabel_ = contentView_->addSubview(std::make_unique<Label>());
+  setNeedsLayout();
+  return *textLabel_;
+}
+
+Label& TableViewCell::detailTextLabel() {
+  if (!detailTextLabel_) {
+    detailTextLabel_ = contentView_->addSubview(std::make_unique<Label>());
+    detailTextLabel_->setTextColor(QColor(128, 128, 128));
+  }
+  setNeedsLayout();
+  return *detailTextLabel_;
+}
+
+void TableViewCell::setSelected(bool selected, bool) {
+  selected_ = selected;
+  updateBackgrounds();
+}
+
+void TableViewCell::setHighlighted(bool highlighted, bool) {
+  highlighted_ = highlighted;
+  updateBackgrounds();
+}
+
+void TableViewCell::setBackgroundView(std::unique_ptr<View> view) {
+  if (backgroundView_) backgroundView_->removeFromSuperview();
+  backgroundView_ = view ? insertSubview(std::move(view), 0) : nullptr;
+  setNeedsLayout();
+}
+
+void TableViewCell::setSelectedBackgroundView(std::unique_ptr<View> view) {
+  if (selectedBackgroundView_) selectedBackgroundView_->removeFromSuperview();
+  selectedBackgroundView_ = view ? insertSubview(std::move(view), 0) : nullptr;
+  updateBackgrounds();
+  setNeedsLayout();
+}
+
+void TableViewCell::updateBackgrounds() {
+  const bool on = (selected_ || highlighted_) && selectionStyle_ != TableViewCellSelectionStyle::None;
+  if (selectedBackgroundView_) selectedBackgroundView_->setHidden(!on);
+  setNeedsDisplay();
+}
+
+void TableViewCell::setSeparator(bool shown, const QColor& color) {
+  if (separatorShown_ == shown && separatorColor_ == color) return;
+  separatorShown_ = shown;
+  separatorColor_ = color;
+  setNeedsDisplay();
+}
+
+void TableViewCell::prepareForReuse() {
+  selected_ = false;
+  highlighted_ = false;
+  updateBackgrounds();
+}
+
+void TableViewCell::layoutSubviews() {
+  View::layoutSubviews();
+  const QRectF b = bounds();
+  contentView_->setFrame(b);
+  if (backgroundView_) backgroundView_->setFrame(b);
+  if (selectedBackgroundView_) selectedBackgroundView_->setFrame(b);
+  const double inset = 15;
+  if (textLabel_ && detailTextLabel_ && style_ == TableViewCellStyle::Subtitle) {
+    textLabel_->setFrame(QRectF(inset, b.height() * 0.15, b.width() - 2 * inset, b.height() * 0.4));
+    detailTextLabel_->setFrame(
+        QRectF(inset, b.height() * 0.55, b.width() - 2 * inset, b.height() * 0.3));
+  } else if (textLabel_ && detailTextLabel_) {
+    textLabel_->setFrame(QRectF(inset, 0, b.width() / 2 - inset, b.height()));
+    detailTextLabel_->setFrame(QRectF(b.width() / 2, 0, b.width() / 2 - inset, b.height()));
+    detailTextLabel_->setTextAlignment(TextAlignment::Right);
+  } else if (textLabel_) {
+    textLabel_->setFrame(QRectF(inset, 0, b.width() - 2 * inset, b.height()));
+  }
+}
+
+void TableViewCell::draw(QPainter& painter) {
+  const QRectF b = bounds();
+  if ((selected_ || highlighted_) && !selectedBackgroundView_ &&
+      selectionStyle_ != TableViewCellSelectionStyle::None) {
+    painter.fillRect(b, QColor(217, 217, 217));
+  }
+  if (separatorShown_) {
+    const double y = b.bottom() - 0.5;
+    painter.fillRect(QRectF(b.left() + separatorInset_.left, y,
+                            b.width() - separatorInset_.left - separatorInset_.right, 0.5),
+                     separatorColor_);
+  }
+}
+
+std::string TableViewCell::debugDescription() const {
+  std::string out = "reuse=\"" + reuseIdentifier_.toStdString() + "\"";
+  if (selected_) out += " selected";
+  return out;
+}
+
+}  // namespace ovra::platform

@@ -1,0 +1,607 @@
+#include "platform/ui/View.h"
+
+#include <cxxabi.h>
+
+#include <QGraphicsScene>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <typeinfo>
+
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace ovra::platform {
+namespace {
+
+// Layout passes nest through layoutSubviews() of children; this bounds a runaway tree.
+constexpr int kMaxLayoutDepth = 256;
+
+// Views removed from their owning superview wait here until the current event is over, so a
+// view may remove itself from inside its own callbacks.
+class OrphanViews {
+ public:
+  static OrphanViews& shared() {
+    static OrphanViews instance;
+    return instance;
+  }
+  void keep(std::unique_ptr<View> view) {
+    View* raw = view.get();
+    views_[raw] = std::move(view);
+    // Posted every time: a queue replaced before it ran (tests) must not strand the views.
+    MainQueue::current().post([] { shared().purge(); });
+  }
+  std::unique_ptr<View> take(View* view) {
+    auto it = views_.find(view);
+    if (it == views_.end()) return nullptr;
+    auto owned = std::move(it->second);
+    views_.erase(it);
+    return owned;
+  }
+  void purge() {
+    auto doomed = std::move(views_);
+    views_.clear();
+    doomed.clear();
+  }
+
+ private:
+  std::map<View*, std::unique_ptr<View>> views_;
+};
+
+QPainterPath roundedPath(const QRectF& rect, double radius) {
+  QPainterPath path;
+  if (radius > 0) {
+    path.addRoundedRect(rect, radius, radius);
+  } else {
+    path.addRect(rect);
+  }
+  return path;
+}
+
+// Splits delta over the flexible parts of one axis in proportion to their current lengths.
+void resizeAxis(double& origin, double& length, double parentOld, double delta, bool flexLead,
+                bool flexLength, bool flexTrail) {
+  double lead = origin;
+  double trail = parentOld - origin - length;
+  double total = (flexLead ? lead : 0) + (flexLength ? length : 0) + (flexTrail ? trail : 0);
+  int parts = int(flexLead) + int(flexLength) + int(flexTrail);
+  if (parts == 0) return;
+  auto share = [&](double part) {
+    return total > 0 ? delta * part / total : delta / parts;
+  };
+  if (flexLead) origin += share(lead);
+  if (flexLength) length += share(length);
+}
+
+}  // namespace
+
+View::View(const QRectF& frame)
+    : bounds_(0, 0, frame.width(), frame.height()), center_(frame.center()) {
+  setAcceptedMouseButtons(Qt::NoButton);
+  syncItemGeometry();
+}
+
+View::~View() {
+  if (Window* w = window()) w->forgetResponderIn(this);
+  for (auto& r : recognizers_) r->view_ = nullptr;
+  auto children = std::move(subviews_);
+  subviews_.clear();
+  for (View* child : children) {
+    child->superview_ = nullptr;
+    bool owned = std::any_of(ownedSubviews_.begin(), ownedSubviews_.end(),
+                             [child](const auto& p) { return p.get() == child; });
+    if (owned) continue;
+    child->setParentItem(nullptr);
+    if (child->scene()) child->scene()->removeItem(child);
+  }
+  ownedSubviews_.clear();
+  if (superview_) {
+    auto& siblings = superview_->subviews_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  }
+}
+
+// --- Geometry -------------------------------------------------------------------------------
+
+QRectF View::frame() const {
+  QRectF local(-bounds_.width() / 2, -bounds_.height() / 2, bounds_.width(), bounds_.height());
+  QRectF mapped = transform_.isIdentity() ? local : transform_.mapRect(local);
+  return mapped.translated(center_);
+}
+
+void View::setFrame(const QRectF& frame) {
+  QSizeF size(std::max(0.0, frame.width()), std::max(0.0, frame.height()));
+  center_ = frame.center();
+  if (size != bounds_.size()) {
+    setBoundsSize(size);
+  } else {
+    syncItemGeometry();
+  }
+}
+
+void View::setBounds(const QRectF& bounds) {
+  QSizeF size = bounds.size();
+  bounds_.moveTopLeft(bounds.topLeft());
+  if (size != bounds_.size()) {
+    setBoundsSize(size);
+  } else {
+    syncItemGeometry();
+  }
+}
+
+void View::setCenter(const QPointF& center) {
+  center_ = center;
+  syncItemGeometry();
+}
+
+void View::setTransform(const QTransform& transform) {
+  transform_ = transform;
+  syncItemGeometry();
+}
+
+void View::setBoundsSize(const QSizeF& size) {
+  QSizeF old = bounds_.size();
+  bounds_.setSize(size);
+  syncItemGeometry();
+  for (View* child : std::vector<View*>(subviews_)) applyAutoresizing(*child, old, size);
+  boundsSizeDidChange(old);
+  setNeedsLayout();
+}
+
+void View::applyAutoresizing(View& child, const QSizeF& oldSize, const QSizeF& newSize) const {
+  unsigned m = child.autoresizingMask_;
+  if (m == kAutoresizingNone || !child.transform_.isIdentity()) return;
+  QRectF f = child.frame();
+  double x = f.x() - bounds_.x(), y = f.y() - bounds_.y(), w = f.width(), h = f.height();
+  resizeAxis(x, w, oldSize.width(), newSize.width() - oldSize.width(),
+             m & kAutoresizingFlexibleLeftMargin, m & kAutoresizingFlexibleWidth,
+             m & kAutoresizingFlexibleRightMargin);
+  resizeAxis(y, h, oldSize.height(), newSize.height() - oldSize.height(),
+             m & kAutoresizingFlexibleTopMargin, m & kAutoresizingFlexibleHeight,
+             m & kAutoresizingFlexibleBottomMargin);
+  child.setFrame(QRectF(x + bounds_.x(), y + bounds_.y(), w, h));
+}
+
+void View::syncItemGeometry() {
+  prepareGeometryChange();
+  setPos(center_);
+  QPointF mid = bounds_.center();
+  QGraphicsItem::setTransform(QTransform::fromTranslate(-mid.x(), -mid.y()) * transform_);
+  update();
+}
+
+// --- Appearance -----------------------------------------------------------------------------
+
+void View::setHidden(bool hidden) {
+  if (hidden_ == hidden) return;
+  hidden_ = hidden;
+  setVisible(!hidden);
+}
+
+void View::setAlpha(double alpha) {
+  alpha_ = std::clamp(alpha, 0.0, 1.0);
+  setOpacity(alpha_);
+}
+
+void View::setBackgroundColor(const QColor& color) {
+  backgroundColor_ = color;
+  update();
+}
+
+void View::setCornerRadius(double radius) {
+  cornerRadius_ = std::max(0.0, radius);
+  syncClip();
+}
+
+void View::setBorderWidth(double width) {
+  borderWidth_ = std::max(0.0, width);
+  update();
+}
+
+void View::setBorderColor(const QColor& color) {
+  borderColor_ = color;
+  update();
+}
+
+void View::setClipsToBounds(bool clips) {
+  clipsToBounds_ = clips;
+  syncClip();
+}
+
+void View::syncClip() {
+  prepareGeometryChange();
+  setFlag(QGraphicsItem::ItemClipsChildrenToShape, clipsToBounds_);
+  update();
+}
+
+View* View::viewWithTag(int tag) {
+  if (tag_ == tag) return this;
+  for (View* child : subviews_) {
+    if (View* found = child->viewWithTag(tag)) return found;
+  }
+  return nullptr;
+}
+
+void View::setNeedsDisplay() { update(); }
+
+// --- Hierarchy ------------------------------------------------------------------------------
+
+void View::adopt(std::unique_ptr<View> view, int index) {
+  if (!view) return;
+  View* raw = view.get();
+  ownedSubviews_.push_back(std::move(view));
+  attach(raw, index, true);
+}
+
+void View::addSubview(View* view) {
+  if (view) insertSubview(view, static_cast<int>(subviews_.size()));
+}
+
+void View::insertSubview(View* view, int index) {
+  if (!view) return;
+  if (view->superview_ == this) {
+    auto it = std::find(subviews_.begin(), subviews_.end(), view);
+    subviews_.erase(it);
+    index = std::clamp(index, 0, static_cast<int>(subviews_.size()));
+    subviews_.insert(subviews_.begin() + index, view);
+    restack();
+    return;
+  }
+  std::unique_ptr<View> owned;
+  if (View* old = view->superview_) {
+    auto it = std::find_if(old->ownedSubviews_.begin(), old->ownedSubviews_.end(),
+                           [view](const auto& p) { return p.get() == view; });
+    if (it != old->ownedSubviews_.end()) {
+      owned = std::move(*it);
+      old->ownedSubviews_.erase(it);
+    }
+  } else {
+    owned = OrphanViews::shared().take(view);
+  }
+  bool isOwned = owned != nullptr;
+  if (owned) ownedSubviews_.push_back(std::move(owned));
+  attach(view, index, isOwned);
+}
+
+void View::insertSubviewAbove(View* view, View* sibling) {
+  if (!view || view == sibling) return;
+  if (view->superview_ == this) subviews_.erase(std::find(subviews_.begin(), subviews_.end(), view));
+  auto it = std::find(subviews_.begin(), subviews_.end(), sibling);
+  int index = it == subviews_.end() ? static_cast<int>(subviews_.size())
+                                    : static_cast<int>(it - subviews_.begin()) + 1;
+  if (view->superview_ == this) {
+    subviews_.insert(subviews_.begin() + index, view);
+    restack();
+    return;
+  }
+  insertSubview(view, index);
+}
+
+void View::insertSubviewBelow(View* view, View* sibling) {
+  if (!view || view == sibling) return;
+  if (view->superview_ == this) subviews_.erase(std::find(subviews_.begin(), subviews_.end(), view));
+  auto it = std::find(subviews_.begin(), subviews_.end(), sibling);
+  int index = it == subviews_.end() ? 0 : static_cast<int>(it - subviews_.begin());
+  if (view->superview_ == this) {
+    subviews_.insert(subviews_.begin() + index, view);
+    restack();
+    return;
+  }
+  insertSubview(view, index);
+}
+
+void View::bringSubviewToFront(View* view) {
+  if (view && view->superview_ == this) insertSubview(view, static_cast<int>(subviews_.size()));
+}
+
+void View::sendSubviewToBack(View* view) {
+  if (view && view->superview_ == this) insertSubview(view, 0);
+}
+
+void View::attach(View* view, int index, bool owned) {
+  if (view == this || isDescendantOfView(view)) return;
+  Window* oldWindow = view->window();
+  view->willMoveToSuperview(this);
+  if (view->superview_) view->detach();
+  view->superview_ = this;
+  view->setParentItem(this);
+  index = std::clamp(index, 0, static_cast<int>(subviews_.size()));
+  subviews_.insert(subviews_.begin() + index, view);
+  restack();
+  view->didMoveToSuperview();
+  didAddSubview(view);
+  if (view->window() != oldWindow) view->notifyWindowChanged(oldWindow);
+  if (view->needsLayout_ || view->descendantNeedsLayout_) view->markAncestorsForLayout();
+  (void)owned;
+}
+
+void View::detach() {
+  View* parent = superview_;
+  if (!parent) return;
+  parent->willRemoveSubview(this);
+  auto& siblings = parent->subviews_;
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  superview_ = nullptr;
+  setParentItem(nullptr);
+  if (scene()) scene()->removeItem(this);
+}
+
+void View::removeFromSuperview() {
+  if (auto owned = takeFromSuperview()) OrphanViews::shared().keep(std::move(owned));
+}
+
+std::unique_ptr<View> View::takeFromSuperview() {
+  View* parent = superview_;
+  if (!parent) return OrphanViews::shared().take(this);
+  std::unique_ptr<View> owned;
+  auto it = std::find_if(parent->ownedSubviews_.begin(), parent->ownedSubviews_.end(),
+                         [this](const auto& p) { return p.get() == this; });
+  if (it != parent->ownedSubviews_.end()) {
+    owned = std::move(*it);
+    parent->ownedSubviews_.erase(it);
+  }
+  Window* oldWindow = window();
+  willMoveToSuperview(nullptr);
+  detach();
+  didMoveToSuperview();
+  if (oldWindow) notifyWindowChanged(oldWindow);
+  return owned;
+}
+
+bool View::isDescendantOfView(const View* view) const {
+  for (const View* v = this; v; v = v->superview_) {
+    if (v == view) return true;
+  }
+  return false;
+}
+
+Window* View::window() const {
+  const View* v = this;
+  while (v->superview_) v = v->superview_;
+  return v->rootOfWindow_;
+}
+
+void View::restack() {
+  for (std::size_t i = 0; i < subviews_.size(); ++i) subviews_[i]->setZValue(double(i));
+}
+
+void View::notifyWindowChanged(Window* oldWindow) {
+  if (oldWindow && isFirstResponder()) oldWindow->resign(this);
+  QPointer<View> guard(this);
+  didMoveToWindow();
+  if (!guard) return;
+  for (View* child : std::vector<View*>(subviews_)) child->notifyWindowChanged(oldWindow);
+}
+
+// --- Layout ---------------------------------------------------------------------------------
+
+void View::setNeedsLayout() {
+  needsLayout_ = true;
+  markAncestorsForLayout();
+}
+
+void View::markAncestorsForLayout() {
+  for (View* v = superview_; v && !v->descendantNeedsLayout_; v = v->superview_) {
+    v->descendantNeedsLayout_ = true;
+  }
+  scheduleLayoutPass();
+}
+
+void View::scheduleLayoutPass() {
+  View* root = this;
+  while (root->superview_) root = root->superview_;
+  if (root->layoutPosted_) return;
+  root->layoutPosted_ = true;
+  QPointer<View> guard(root);
+  MainQueue::current().post([guard] {
+    if (!guard) return;
+    guard->layoutPosted_ = false;
+    View* top = guard.data();
+    while (top->superview_) top = top->superview_;
+    top->layoutIfNeeded();
+  });
+}
+
+void View::layoutIfNeeded() {
+  if (inLayout_) return;
+  runLayoutPass(0);
+}
+
+void View::runLayoutPass(int depth) {
+  if (depth > kMaxLayoutDepth || inLayout_) return;
+  QPointer<View> guard(this);
+  if (needsLayout_) {
+    needsLayout_ = false;
+    inLayout_ = true;
+    ViewController* controller = owningController_;
+    if (controller) controller->viewWillLayoutSubviews();
+    if (guard) layoutSubviews();
+    if (guard && controller && owningController_ == controller) controller->viewDidLayoutSubviews();
+    if (!guard) return;
+    inLayout_ = false;
+  }
+  descendantNeedsLayout_ = false;
+  std::vector<QPointer<View>> children(subviews_.begin(), subviews_.end());
+  for (auto& child : children) {
+    if (!guard) return;
+    if (!child || child->superview_ != this) continue;
+    if (child->needsLayout_ || child->descendantNeedsLayout_) child->runLayoutPass(depth + 1);
+  }
+}
+
+void View::layoutSubviews() {}
+
+QSizeF View::sizeThatFits(const QSizeF& size) const { return bounds_.size(); }
+
+void View::sizeToFit() {
+  QSizeF fit = sizeThatFits(bounds_.size());
+  QRectF f = frame();
+  setFrame(QRectF(f.topLeft(), fit));
+}
+
+// --- Hit testing ----------------------------------------------------------------------------
+
+bool View::pointInside(const QPointF& point, const TouchEvent* event) const {
+  return bounds_.contains(point);
+}
+
+View* View::hitTest(const QPointF& point, const TouchEvent* event) {
+  if (hidden_ || !userInteractionEnabled_ || alpha_ < 0.01) return nullptr;
+  if (!pointInside(point, event)) return nullptr;
+  std::vector<QPointer<View>> children(subviews_.rbegin(), subviews_.rend());
+  for (auto& child : children) {
+    if (!child) continue;
+    if (View* hit = child->hitTest(child->mapFromParent(point), event)) return hit;
+  }
+  return this;
+}
+
+QPointF View::convertPointTo(const QPointF& point, const View* view) const {
+  QPointF scenePoint = mapToScene(point);
+  return view ? view->mapFromScene(scenePoint) : scenePoint;
+}
+
+QPointF View::convertPointFrom(const QPointF& point, const View* view) const {
+  QPointF scenePoint = view ? view->mapToScene(point) : point;
+  return mapFromScene(scenePoint);
+}
+
+QRectF View::convertRectTo(const QRectF& rect, const View* view) const {
+  QRectF sceneRect = sceneTransform().mapRect(rect);
+  return view ? view->sceneTransform().inverted().mapRect(sceneRect) : sceneRect;
+}
+
+QRectF View::convertRectFrom(const QRectF& rect, const View* view) const {
+  QRectF sceneRect = view ? view->sceneTransform().mapRect(rect) : rect;
+  return sceneTransform().inverted().mapRect(sceneRect);
+}
+
+// --- Gestures -------------------------------------------------------------------------------
+
+void View::attachGestureRecognizer(std::unique_ptr<GestureRecognizer> recognizer) {
+  if (!recognizer) return;
+  recognizer->view_ = this;
+  recognizers_.push_back(std::move(recognizer));
+}
+
+void View::removeGestureRecognizer(GestureRecognizer* recognizer) {
+  auto it = std::find_if(recognizers_.begin(), recognizers_.end(),
+                         [recognizer](const auto& p) { return p.get() == recognizer; });
+  if (it == recognizers_.end()) return;
+  (*it)->view_ = nullptr;
+  // Removal may happen inside the recognizer's own action: destroy it after the event.
+  auto holder = std::make_shared<std::unique_ptr<GestureRecognizer>>(std::move(*it));
+  recognizers_.erase(it);
+  (*holder)->reset();
+  MainQueue::current().post([holder] { holder->reset(); });
+}
+
+std::vector<GestureRecognizer*> View::gestureRecognizers() const {
+  std::vector<GestureRecognizer*> out;
+  for (const auto& r : recognizers_) out.push_back(r.get());
+  return out;
+}
+
+// --- Responder chain ------------------------------------------------------------------------
+
+Responder* View::nextResponder() const {
+  if (owningController_) return owningController_;
+  if (superview_) return superview_;
+  return rootOfWindow_;
+}
+
+// --- Drawing --------------------------------------------------------------------------------
+
+QRectF View::boundingRect() const { return bounds_; }
+
+QPainterPath View::shape() const { return roundedPath(bounds_, cornerRadius_); }
+
+void View::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+  paintSelf(*painter);
+}
+
+void View::paintSelf(QPainter& painter) {
+  painter.save();
+  if (backgroundColor_.isValid() && backgroundColor_.alpha() > 0) {
+    painter.setRenderHint(QPainter::Antialiasing, cornerRadius_ > 0);
+    painter.fillPath(roundedPath(bounds_, cornerRadius_), backgroundColor_);
+  }
+  if (clipsToBounds_) painter.setClipPath(shape(), Qt::IntersectClip);
+  draw(painter);
+  painter.restore();
+  if (borderWidth_ > 0 && borderColor_.isValid()) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    double half = borderWidth_ / 2;
+    QPen pen(borderColor_, borderWidth_);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    double r = std::max(0.0, cornerRadius_ - half);
+    painter.drawPath(roundedPath(bounds_.adjusted(half, half, -half, -half), r));
+    painter.restore();
+  }
+}
+
+QImage View::renderToImage(double scale) {
+  layoutIfNeeded();
+  int w = std::max(1, int(std::ceil(bounds_.width() * scale)));
+  int h = std::max(1, int(std::ceil(bounds_.height() * scale)));
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.scale(scale, scale);
+    painter.translate(-bounds_.x(), -bounds_.y());
+    renderSubtree(painter);
+  }
+  image.setDevicePixelRatio(scale);
+  return image;
+}
+
+void View::renderSubtree(QPainter& painter) {
+  paintSelf(painter);
+  painter.save();
+  if (clipsToBounds_) painter.setClipPath(shape(), Qt::IntersectClip);
+  for (View* child : subviews_) {
+    if (child->hidden_ || child->alpha_ <= 0) continue;
+    painter.save();
+    painter.setOpacity(painter.opacity() * child->alpha_);
+    QTransform toParent = child->QGraphicsItem::transform() *
+                          QTransform::fromTranslate(child->pos().x(), child->pos().y());
+    painter.setTransform(toParent, true);
+    child->renderSubtree(painter);
+    painter.restore();
+  }
+  painter.restore();
+}
+
+void View::animate(Duration duration, const std::function<void()>& changes,
+                   std::function<void(bool)> completion) {
+  if (changes) changes();
+  if (!completion) return;
+  if (duration <= Duration::zero()) {
+    completion(true);
+    return;
+  }
+  MainQueue::current().after(duration, [completion = std::move(completion)] { completion(true); });
+}
+
+// --- Debugging ------------------------------------------------------------------------------
+
+std::string View::className() const {
+  const char* mangled = typeid(*this).name();
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> demangled(
+      abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+  std::string name = status == 0 && demangled ? demangled.get() : mangled;
+  auto colon = name.rfind("::");
+  return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+
+}  // namespace ovra::platform

@@ -1,0 +1,259 @@
+// A rectangular piece of the retained view tree, standing in for the original platform's view:
+// geometry, appearance, subviews, layout, hit testing, gestures and the responder chain.
+// A view added with a unique_ptr is owned by its superview; a controller owns its root view.
+//
+//   auto* badge = parent->addSubview(std::make_unique<View>(QRectF(10, 10, 20, 20)));
+//   badge->setBackgroundColor(Qt::red);
+//   badge->setCornerRadius(10);
+//
+// Coordinates are points. A view's own coordinate system is its bounds (origin = top-left,
+// usually 0,0; scroll views move it). frame is in the superview's bounds coordinates and is
+// only meaningful while transform() is the identity, as on the original platform.
+// Subclasses draw in draw(), lay out subviews in layoutSubviews(), may override pointInside()
+// / hitTest() (returning nullptr passes the touch on to views below) and debugDescription()
+// (extra text for the test driver's tree dump, e.g. a label's text).
+// Non-View QGraphicsItems parented to a view (e.g. a text item) are deleted by Qt with it.
+#pragma once
+
+#include <QColor>
+#include <QGraphicsObject>
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QTransform>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/MainQueue.h"
+#include "platform/ui/Responder.h"
+
+class QPainter;
+
+namespace ovra::platform {
+
+class GestureRecognizer;
+class ViewController;
+class Window;
+
+// How a view follows its superview's size changes (the original's autoresizing mask).
+enum AutoresizingMask : unsigned {
+  kAutoresizingNone = 0,
+  kAutoresizingFlexibleLeftMargin = 1u << 0,
+  kAutoresizingFlexibleWidth = 1u << 1,
+  kAutoresizingFlexibleRightMargin = 1u << 2,
+  kAutoresizingFlexibleTopMargin = 1u << 3,
+  kAutoresizingFlexibleHeight = 1u << 4,
+  kAutoresizingFlexibleBottomMargin = 1u << 5,
+};
+
+class View : public QGraphicsObject, public Responder {
+  Q_OBJECT
+
+ public:
+  explicit View(const QRectF& frame = QRectF());
+  ~View() override;
+
+  // --- Geometry ---------------------------------------------------------------------------
+  QRectF frame() const;
+  void setFrame(const QRectF& frame);
+  QRectF bounds() const { return bounds_; }
+  void setBounds(const QRectF& bounds);
+  QPointF center() const { return center_; }
+  void setCenter(const QPointF& center);
+  // Applied around the center; frame() then reports the transformed bounding box.
+  QTransform transform() const { return transform_; }
+  void setTransform(const QTransform& transform);
+  // Follows the superview's bounds size changes (AutoresizingMask bits).
+  unsigned autoresizingMask() const { return autoresizingMask_; }
+  void setAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
+
+  // --- Appearance -------------------------------------------------------------------------
+  bool isHidden() const { return hidden_; }
+  void setHidden(bool hidden);
+  double alpha() const { return alpha_; }
+  void setAlpha(double alpha);
+  QColor backgroundColor() const { return backgroundColor_; }  // invalid = clear
+  void setBackgroundColor(const QColor& color);
+  double cornerRadius() const { return cornerRadius_; }
+  void setCornerRadius(double radius);
+  double borderWidth() const { return borderWidth_; }
+  void setBorderWidth(double width);
+  QColor borderColor() const { return borderColor_; }
+  void setBorderColor(const QColor& color);
+  bool clipsToBounds() const { return clipsToBounds_; }
+  void setClipsToBounds(bool clips);
+  bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
+  void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
+  int tag() const { return tag_; }
+  void setTag(int tag) { tag_ = tag; }
+  // This view or the first descendant (depth first, front to back order ignored) with tag.
+  View* viewWithTag(int tag);
+  // Schedules a repaint of this view.
+  void setNeedsDisplay();
+
+  // --- Hierarchy --------------------------------------------------------------------------
+  View* superview() const { return superview_; }
+  // Back to front.
+  const std::vector<View*>& subviews() const { return subviews_; }
+  // Adds on top, taking ownership; returns the view typed as given.
+  template <class T>
+  T* addSubview(std::unique_ptr<T> view) {
+    T* raw = view.get();
+    adopt(std::move(view), static_cast<int>(subviews_.size()));
+    return raw;
+  }
+  template <class T>
+  T* insertSubview(std::unique_ptr<T> view, int index) {
+    T* raw = view.get();
+    adopt(std::move(view), index);
+    return raw;
+  }
+  // Moves an existing view here (on top / at index / next to a sibling). Ownership moves with
+  // it when its old superview owned it; a controller's root view stays with its controller.
+  void addSubview(View* view);
+  void insertSubview(View* view, int index);
+  void insertSubviewAbove(View* view, View* sibling);
+  void insertSubviewBelow(View* view, View* sibling);
+  void bringSubviewToFront(View* view);
+  void sendSubviewToBack(View* view);
+  // Detaches from the superview. A view the superview owned is destroyed once the current
+  // event is over (safe during its own callbacks) unless it is added somewhere first.
+  void removeFromSuperview();
+  // Detaches and hands ownership to the caller (empty when the superview did not own it).
+  std::unique_ptr<View> takeFromSuperview();
+  bool isDescendantOfView(const View* view) const;
+  // The window this view is shown in, or nullptr.
+  Window* window() const;
+
+  // --- Layout -----------------------------------------------------------------------------
+  // Marks the view for a layout pass, run on the main queue after the current event or by
+  // layoutIfNeeded(). Layout re-requested during layoutSubviews() runs in the next pass.
+  void setNeedsLayout();
+  bool needsLayout() const { return needsLayout_; }
+  // Lays out this view and its descendants now if marked.
+  void layoutIfNeeded();
+  // Positions subviews. The default applies autoresizing masks.
+  virtual void layoutSubviews();
+  // Size this view would like within size; the default returns the current size.
+  virtual QSizeF sizeThatFits(const QSizeF& size) const;
+  void sizeToFit();
+
+  // --- Hit testing and coordinates --------------------------------------------------------
+  // point is in this view's bounds coordinates.
+  virtual bool pointInside(const QPointF& point, const TouchEvent* event) const;
+  // The deepest interactive visible view containing point, or nullptr (the touch goes on to
+  // views below). Skips hidden, non-interactive and nearly transparent (< 0.01) views.
+  virtual View* hitTest(const QPointF& point, const TouchEvent* event);
+  // Between this view's bounds coordinates and view's (nullptr = the window's).
+  QPointF convertPointTo(const QPointF& point, const View* view) const;
+  QPointF convertPointFrom(const QPointF& point, const View* view) const;
+  QRectF convertRectTo(const QRectF& rect, const View* view) const;
+  QRectF convertRectFrom(const QRectF& rect, const View* view) const;
+
+  // --- Gestures ---------------------------------------------------------------------------
+  template <class T>
+  T* addGestureRecognizer(std::unique_ptr<T> recognizer) {
+    T* raw = recognizer.get();
+    attachGestureRecognizer(std::move(recognizer));
+    return raw;
+  }
+  void removeGestureRecognizer(GestureRecognizer* recognizer);
+  std::vector<GestureRecognizer*> gestureRecognizers() const;
+  // Asked before a recognizer on this view or an ancestor begins for a touch that hit this
+  // view. Controls refuse their ancestors' single taps so that they get the tap themselves.
+  virtual bool gestureRecognizerShouldBegin(const GestureRecognizer& recognizer) const {
+    return true;
+  }
+
+  // --- Responder chain --------------------------------------------------------------------
+  // The owning controller for a controller's root view, else the superview; a root view in a
+  // window without a controller answers the window.
+  Responder* nextResponder() const override;
+  Window* responderWindow() const override { return window(); }
+  // The controller whose root view this is, or nullptr.
+  ViewController* owningViewController() const { return owningController_; }
+
+  // --- Drawing and animation --------------------------------------------------------------
+  // Draws this view's content in bounds coordinates, above the background, below subviews.
+  virtual void draw(QPainter& painter) {}
+  // Renders this view and its visible subviews (bounds size × scale pixels, ARGB32,
+  // premultiplied, device pixel ratio = scale). The view's own transform is not applied.
+  QImage renderToImage(double scale);
+  // Applies changes now and calls completion(true) after duration on the main queue's clock
+  // (the end state is shown at once; only the timing is kept).
+  static void animate(Duration duration, const std::function<void()>& changes,
+                      std::function<void(bool)> completion = {});
+
+  // --- Debugging --------------------------------------------------------------------------
+  // Class name without namespace, e.g. "Button".
+  std::string className() const;
+  // Extra text for the tree dump (e.g. text="Hello" image="icon"); empty by default.
+  virtual std::string debugDescription() const { return {}; }
+
+  // --- Subclass hooks ---------------------------------------------------------------------
+ protected:
+  virtual void willMoveToSuperview(View* newSuperview) {}
+  virtual void didMoveToSuperview() {}
+  virtual void didMoveToWindow() {}
+  virtual void didAddSubview(View* subview) {}
+  virtual void willRemoveSubview(View* subview) {}
+  // Called after bounds size changed (before the layout pass).
+  virtual void boundsSizeDidChange(const QSizeF& oldSize) {}
+
+  // QGraphicsItem plumbing; subclasses draw through draw().
+ public:
+  QRectF boundingRect() const override;
+  QPainterPath shape() const override;
+  void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
+             QWidget* widget) override;
+
+ private:
+  friend class ViewController;
+  friend class Window;
+
+  void adopt(std::unique_ptr<View> view, int index);
+  void attach(View* view, int index, bool owned);
+  void detach();
+  void attachGestureRecognizer(std::unique_ptr<GestureRecognizer> recognizer);
+  void syncItemGeometry();
+  void syncClip();
+  void setBoundsSize(const QSizeF& size);
+  void applyAutoresizing(View& child, const QSizeF& oldSize, const QSizeF& newSize) const;
+  void restack();
+  void notifyWindowChanged(Window* oldWindow);
+  void runLayoutPass(int depth);
+  void paintSelf(QPainter& painter);
+  void renderSubtree(QPainter& painter);
+  void markAncestorsForLayout();
+  void scheduleLayoutPass();
+
+  View* superview_ = nullptr;
+  std::vector<View*> subviews_;
+  ViewController* owningController_ = nullptr;
+  std::vector<std::unique_ptr<View>> ownedSubviews_;
+  Window* rootOfWindow_ = nullptr;  // set on a window's root view only
+
+  QRectF bounds_;
+  QPointF center_;
+  QTransform transform_;
+  unsigned autoresizingMask_ = kAutoresizingNone;
+  bool hidden_ = false;
+  double alpha_ = 1.0;
+  QColor backgroundColor_;
+  double cornerRadius_ = 0;
+  double borderWidth_ = 0;
+  QColor borderColor_ = Qt::black;
+  bool clipsToBounds_ = false;
+  bool userInteractionEnabled_ = true;
+  int tag_ = 0;
+  bool needsLayout_ = true;  // a new view gets a first layout pass
+  bool inLayout_ = false;
+  bool layoutPosted_ = false;
+  bool descendantNeedsLayout_ = false;
+  std::vector<std::unique_ptr<GestureRecognizer>> recognizers_;
+};
+
+}  // namespace ovra::platform

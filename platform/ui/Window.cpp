@@ -1,0 +1,434 @@
+#include "platform/ui/Window.h"
+
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
+#include <QKeyEvent>
+#include <QLineF>
+#include <algorithm>
+
+#include "platform/ui/Application.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/KeyboardService.h"
+#include "platform/ui/ScreenProfile.h"
+#include "platform/ui/ViewController.h"
+
+namespace ovra::platform {
+namespace {
+
+constexpr auto kMultiTapInterval = std::chrono::milliseconds(350);
+constexpr double kMultiTapDistance = 20;
+constexpr int kMouseTouchId = 0;
+
+}  // namespace
+
+// The scene of a window: maps mouse input to one touch and keys to the first responder.
+class WindowScene : public QGraphicsScene {
+ public:
+  explicit WindowScene(Window* window) : window_(window) {}
+  Window* window() const { return window_; }
+
+ protected:
+  void mousePressEvent(QGraphicsSceneMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return;
+    window_->dispatchTouch(kMouseTouchId, TouchPhase::Began, e->scenePos());
+    e->accept();
+  }
+  void mouseMoveEvent(QGraphicsSceneMouseEvent* e) override {
+    if (e->buttons() & Qt::LeftButton) {
+      window_->dispatchTouch(kMouseTouchId, TouchPhase::Moved, e->scenePos());
+    }
+  }
+  void mouseReleaseEvent(QGraphicsSceneMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) {
+      window_->dispatchTouch(kMouseTouchId, TouchPhase::Ended, e->scenePos());
+    }
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_Backspace && window_->sendDeleteBackward()) return;
+    KeyPress key{e->key(), int(e->modifiers()), e->text()};
+    if (window_->sendKey(key)) return;
+    if (!e->text().isEmpty() && e->text().at(0).isPrint()) window_->sendText(e->text());
+  }
+
+ private:
+  Window* window_;
+};
+
+struct Window::TouchRecord {
+  TouchRecord(int id, Window* window, const QPointF& p, TimePoint t) : touch(id, window, p, t) {}
+  Touch touch;
+  QPointer<View> view;
+  bool deliveredToView = true;
+  std::vector<QPointer<GestureRecognizer>> recognizers;
+};
+
+Window::Window() : Window(ScreenProfile::main().bounds()) {}
+
+Window::Window(const QRectF& frame)
+    : scene_(std::make_unique<WindowScene>(this)),
+      rootView_(std::make_unique<View>(QRectF(QPointF(0, 0), frame.size()))) {
+  rootView_->rootOfWindow_ = this;
+  scene_->setSceneRect(QRectF(QPointF(0, 0), frame.size()));
+  scene_->addItem(rootView_.get());
+  Application::shared().registerWindow(this);
+}
+
+Window::~Window() {
+  Application::shared().unregisterWindow(this);
+  touches_.clear();
+  activeRecognizers_.clear();
+  if (firstResponder_) {
+    firstResponder_->isFirstResponder_ = false;
+    firstResponder_ = nullptr;
+  }
+  if (rootController_) rootController_->detachFromWindow();
+  rootController_.reset();
+  graphicsView_ = nullptr;
+  ownedGraphicsView_.reset();
+  scene_->removeItem(rootView_.get());
+  rootView_->rootOfWindow_ = nullptr;
+  rootView_.reset();
+}
+
+QRectF Window::bounds() const { return QRectF(QPointF(0, 0), rootView_->bounds().size()); }
+
+void Window::setSize(const QSizeF& size) {
+  rootView_->setFrame(QRectF(QPointF(0, 0), size));
+  scene_->setSceneRect(QRectF(QPointF(0, 0), size));
+}
+
+void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
+  if (controller == rootController_) return;
+  if (rootController_) rootController_->detachFromWindow();
+  rootController_ = std::move(controller);
+  if (rootController_) rootController_->attachToWindow(*this);
+}
+
+ViewController* Window::topViewController() const {
+  ViewController* top = rootController_.get();
+  while (top) {
+    if (ViewController* presented = top->presentedViewController()) {
+      top = presented;
+      continue;
+    }
+    ViewController* child = top->visibleChildForTopLookup();
+    if (!child) break;
+    top = child;
+  }
+  return top;
+}
+
+void Window::makeKeyAndVisible() {
+  Application::shared().setKeyWindow(this);
+  if (graphicsView_) graphicsView_->show();
+}
+
+bool Window::isKeyWindow() const { return Application::shared().keyWindow() == this; }
+
+QGraphicsView* Window::show(QWidget* parent) {
+  if (!graphicsView_) {
+    ownedGraphicsView_ = std::make_unique<QGraphicsView>(scene_.get(), parent);
+    graphicsView_ = ownedGraphicsView_.get();
+    graphicsView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    graphicsView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    graphicsView_->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                                  QPainter::SmoothPixmapTransform);
+    graphicsView_->setFixedSize(bounds().size().toSize());
+  }
+  graphicsView_->show();
+  return graphicsView_;
+}
+
+// --- Touches --------------------------------------------------------------------------------
+
+void Window::dispatchTouch(int id, TouchPhase phase, const QPointF& location) {
+  dispatchTouches({TouchInput{id, phase, location}});
+}
+
+void Window::dispatchTouches(const std::vector<TouchInput>& inputs) {
+  layoutIfNeeded();
+  ++dispatchDepth_;
+  TouchEvent event;
+  event.timestamp = MainQueue::current().now();
+  std::vector<const Touch*> began, moved, ended, cancelled;
+  for (const TouchInput& input : inputs) {
+    if (input.phase == TouchPhase::Began) {
+      beginTouch(input, began);
+      continue;
+    }
+    auto it = touches_.find(input.id);
+    if (it == touches_.end()) continue;
+    Touch& t = it->second->touch;
+    t.previous_ = t.location_;
+    if (input.phase != TouchPhase::Cancelled) t.location_ = input.location;
+    t.phase_ = input.phase;
+    t.timestamp_ = event.timestamp;
+    if (input.phase == TouchPhase::Moved) moved.push_back(&t);
+    if (input.phase == TouchPhase::Ended) ended.push_back(&t);
+    if (input.phase == TouchPhase::Cancelled) cancelled.push_back(&t);
+  }
+  for (auto& [id, record] : touches_) event.allTouches.push_back(&record->touch);
+
+  const std::pair<TouchPhase, std::vector<const Touch*>*> phases[] = {
+      {TouchPhase::Began, &began},
+      {TouchPhase::Moved, &moved},
+      {TouchPhase::Ended, &ended},
+      {TouchPhase::Cancelled, &cancelled}};
+  for (auto& [phase, list] : phases) {
+    if (list->empty()) continue;
+    deliverToRecognizers(phase, *list, event);
+    deliverToViews(phase, *list, event);
+  }
+  for (const Touch* t : ended) {
+    lastTapTime_ = t->timestamp();
+    lastTapLocation_ = t->locationInWindow();
+    lastTapCount_ = t->tapCount();
+  }
+  for (const Touch* t : ended) touches_.erase(t->id());
+  for (const Touch* t : cancelled) touches_.erase(t->id());
+  --dispatchDepth_;
+  pruneRecognizers();
+}
+
+void Window::beginTouch(const TouchInput& input, std::vector<const Touch*>& began) {
+  if (touches_.count(input.id)) return;
+  if (touches_.empty()) pruneRecognizers();
+  TimePoint now = MainQueue::current().now();
+  auto record = std::make_unique<TouchRecord>(input.id, this, input.location, now);
+  bool repeat = lastTapCount_ > 0 && now - lastTapTime_ <= kMultiTapInterval &&
+                QLineF(lastTapLocation_, input.location).length() <= kMultiTapDistance;
+  record->touch.tapCount_ = repeat ? lastTapCount_ + 1 : 1;
+  View* hit = rootView_->hitTest(rootView_->convertPointFrom(input.location, nullptr), nullptr);
+  record->view = hit;
+  record->touch.view_ = hit;
+  for (View* v = hit; v; v = v->superview()) {
+    for (GestureRecognizer* r : v->gestureRecognizers()) {
+      if (!r->isEnabled() || r->isFinished()) continue;
+      if (r->shouldReceiveTouch && !r->shouldReceiveTouch(*r, record->touch)) continue;
+      record->recognizers.emplace_back(r);
+      auto known = std::find(activeRecognizers_.begin(), activeRecognizers_.end(), r);
+      if (known == activeRecognizers_.end()) activeRecognizers_.emplace_back(r);
+    }
+  }
+  began.push_back(&record->touch);
+  touches_[input.id] = std::move(record);
+}
+
+void Window::deliverToRecognizers(TouchPhase phase, const std::vector<const Touch*>& touches,
+                                  const TouchEvent& event) {
+  auto recognizers = activeRecognizers_;
+  for (auto& r : recognizers) {
+    if (!r || r->isFinished() || !r->isEnabled()) continue;
+    std::vector<const Touch*> mine;
+    for (const Touch* t : touches) {
+      auto it = touches_.find(t->id());
+      if (it == touches_.end()) continue;
+      auto& list = it->second->recognizers;
+      if (std::find(list.begin(), list.end(), r) != list.end()) mine.push_back(t);
+    }
+    if (mine.empty()) continue;
+    switch (phase) {
+      case TouchPhase::Began:
+        r->addTouches(mine);
+        r->touchesBegan(mine, event);
+        break;
+      case TouchPhase::Moved:
+        r->touchesMoved(mine, event);
+        break;
+      case TouchPhase::Ended:
+        r->touchesEnded(mine, event);
+        if (r) r->removeTouches(mine);
+        break;
+      case TouchPhase::Cancelled:
+        r->touchesCancelled(mine, event);
+        if (r) r->removeTouches(mine);
+        break;
+      case TouchPhase::Stationary:
+        break;
+    }
+  }
+}
+
+void Window::deliverToViews(TouchPhase phase, const std::vector<const Touch*>& touches,
+                            const TouchEvent& event) {
+  std::vector<std::pair<QPointer<View>, std::vector<const Touch*>>> groups;
+  for (const Touch* t : touches) {
+    auto it = touches_.find(t->id());
+    if (it == touches_.end() || !it->second->deliveredToView || !it->second->view) continue;
+    View* v = it->second->view;
+    auto g = std::find_if(groups.begin(), groups.end(), [v](auto& p) { return p.first == v; });
+    if (g == groups.end()) {
+      groups.push_back({QPointer<View>(v), {t}});
+    } else {
+      g->second.push_back(t);
+    }
+  }
+  for (auto& [view, list] : groups) {
+    if (!view) continue;
+    switch (phase) {
+      case TouchPhase::Began:
+        view->touchesBegan(list, event);
+        break;
+      case TouchPhase::Moved:
+        view->touchesMoved(list, event);
+        break;
+      case TouchPhase::Ended:
+        view->touchesEnded(list, event);
+        break;
+      case TouchPhase::Cancelled:
+        view->touchesCancelled(list, event);
+        break;
+      case TouchPhase::Stationary:
+        break;
+    }
+  }
+}
+
+void Window::cancelViewTouchesFor(GestureRecognizer& recognizer) {
+  std::vector<std::pair<QPointer<View>, std::vector<const Touch*>>> groups;
+  for (auto& [id, record] : touches_) {
+    auto& list = record->recognizers;
+    if (std::find(list.begin(), list.end(), &recognizer) == list.end()) continue;
+    if (!record->deliveredToView) continue;
+    record->deliveredToView = false;
+    if (!record->view) continue;
+    View* v = record->view;
+    auto g = std::find_if(groups.begin(), groups.end(), [v](auto& p) { return p.first == v; });
+    if (g == groups.end()) {
+      groups.push_back({QPointer<View>(v), {&record->touch}});
+    } else {
+      g->second.push_back(&record->touch);
+    }
+  }
+  TouchEvent event;
+  event.timestamp = MainQueue::current().now();
+  for (auto& [id, record] : touches_) event.allTouches.push_back(&record->touch);
+  for (auto& [view, list] : groups) {
+    if (view) view->touchesCancelled(list, event);
+  }
+}
+
+bool Window::claimRecognition(GestureRecognizer& recognizer) {
+  auto others = activeRecognizers_;
+  for (auto& o : others) {
+    if (!o || o == &recognizer) continue;
+    if (o->isRecognizing() && !recognizer.canRecognizeWith(*o)) return false;
+  }
+  for (auto& o : others) {
+    if (!o || o == &recognizer || o->state() != GestureState::Possible) continue;
+    if (!recognizer.canRecognizeWith(*o)) o->transition(GestureState::Failed);
+  }
+  return true;
+}
+
+void Window::recognizerFinished(GestureRecognizer*) {
+  if (dispatchDepth_ == 0 && touches_.empty()) {
+    // Finished outside a dispatch (a timer): reset after the current callback returns.
+    QPointer<View> root(rootView_.get());
+    MainQueue::current().post([this, root] {
+      if (root) pruneRecognizers();
+    });
+  }
+}
+
+void Window::pruneRecognizers() {
+  if (!touches_.empty()) return;
+  auto recognizers = std::move(activeRecognizers_);
+  activeRecognizers_.clear();
+  for (auto& r : recognizers) {
+    if (!r) continue;
+    if (r->isFinished()) {
+      r->reset();
+    } else if (r->state() == GestureState::Possible && !r->pending_ && r->touches_.empty() &&
+               !r->waitsBetweenTouches()) {
+      r->reset();
+    } else {
+      activeRecognizers_.push_back(r);
+    }
+  }
+}
+
+// --- First responder ------------------------------------------------------------------------
+
+bool Window::changeFirstResponder(Responder* responder) {
+  if (!responder) return endEditing();
+  if (responder == firstResponder_) return true;
+  if (changingFirstResponder_ || !responder->canBecomeFirstResponder()) return false;
+  changingFirstResponder_ = true;
+  Responder* old = firstResponder_;
+  bool keyboardWasUp = old && old->wantsKeyboard();
+  if (old) {
+    if (!old->canResignFirstResponder()) {
+      changingFirstResponder_ = false;
+      return false;
+    }
+    if (keyboardWasUp && !responder->wantsKeyboard()) KeyboardService::shared().hide();
+    old->willResignFirstResponder();
+    old->isFirstResponder_ = false;
+    firstResponder_ = nullptr;
+    old->didResignFirstResponder();
+  }
+  firstResponder_ = responder;
+  responder->isFirstResponder_ = true;
+  responder->didBecomeFirstResponder();
+  changingFirstResponder_ = false;
+  if (firstResponder_ == responder && responder->wantsKeyboard()) KeyboardService::shared().show();
+  return true;
+}
+
+bool Window::resign(Responder* responder) {
+  if (!responder || responder != firstResponder_) return true;
+  if (changingFirstResponder_ || !responder->canResignFirstResponder()) return false;
+  changingFirstResponder_ = true;
+  if (responder->wantsKeyboard()) KeyboardService::shared().hide();
+  responder->willResignFirstResponder();
+  responder->isFirstResponder_ = false;
+  firstResponder_ = nullptr;
+  responder->didResignFirstResponder();
+  changingFirstResponder_ = false;
+  return true;
+}
+
+void Window::forgetResponderIn(View* subtree) {
+  if (!firstResponder_) return;
+  bool inside = firstResponder_ == static_cast<Responder*>(subtree);
+  if (!inside) {
+    auto* view = dynamic_cast<View*>(firstResponder_);
+    inside = view && view->isDescendantOfView(subtree);
+  }
+  if (!inside) return;
+  Responder* gone = firstResponder_;
+  gone->isFirstResponder_ = false;
+  firstResponder_ = nullptr;
+  KeyboardService::shared().hide();
+}
+
+bool Window::endEditing() { return firstResponder_ ? resign(firstResponder_) : true; }
+
+bool Window::sendText(const QString& text) {
+  return firstResponder_ && firstResponder_->insertText(text);
+}
+
+bool Window::sendKey(const KeyPress& key) {
+  return firstResponder_ && firstResponder_->keyPressed(key);
+}
+
+bool Window::sendDeleteBackward() { return firstResponder_ && firstResponder_->deleteBackward(); }
+
+// --- Layout, rendering, chain ---------------------------------------------------------------
+
+void Window::layoutIfNeeded() { rootView_->layoutIfNeeded(); }
+
+QImage Window::renderToImage(double scale) { return rootView_->renderToImage(scale); }
+
+Responder* Window::nextResponder() const { return &Application::shared(); }
+
+QGraphicsScene& Window::scene() { return *scene_; }
+
+Window* Window::fromScene(const QGraphicsScene* scene) {
+  auto* ours = dynamic_cast<const WindowScene*>(scene);
+  return ours ? ours->window() : nullptr;
+}
+
+}  // namespace ovra::platform

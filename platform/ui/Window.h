@@ -1,0 +1,128 @@
+// A window: one QGraphicsScene holding a root view that covers it, shown by a QGraphicsView
+// (show()) or rendered offscreen. It delivers touches (hit testing with View::hitTest, then
+// to the hit view and the gesture recognizers on it and its ancestors), keeps the first
+// responder and hosts the root view controller and presented controllers.
+// The host or the test driver owns windows; Application knows the key window.
+//
+//   Window window;                                 // screen-sized (ScreenProfile)
+//   window.setRootViewController(controller);
+//   window.makeKeyAndVisible();
+//   window.dispatchTouch(1, TouchPhase::Began, {100, 200});
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QRectF>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/ui/Responder.h"
+#include "platform/ui/Touch.h"
+#include "platform/ui/View.h"
+
+class QGraphicsScene;
+class QGraphicsView;
+class QWidget;
+
+namespace ovra::platform {
+
+class GestureRecognizer;
+class ViewController;
+class WindowScene;
+
+class Window : public Responder {
+ public:
+  // A window the size of the main screen (ScreenProfile).
+  Window();
+  explicit Window(const QRectF& frame);
+  ~Window() override;
+
+  QRectF bounds() const;
+  void setSize(const QSizeF& size);
+  // The view covering the window; everything shown lives under it.
+  View& rootView() { return *rootView_; }
+  const View& rootView() const { return *rootView_; }
+
+  // The root view controller's view fills the root view at the bottom of it.
+  void setRootViewController(std::shared_ptr<ViewController> controller);
+  ViewController* rootViewController() const { return rootController_.get(); }
+  // The controller at the top: followed through presented controllers and, for navigation
+  // and other containers, their visible child (ViewController::visibleChildForTopLookup).
+  ViewController* topViewController() const;
+
+  // Makes this the application's key window; shows it on screen when a QGraphicsView exists.
+  void makeKeyAndVisible();
+  bool isKeyWindow() const;
+  // Opens a QGraphicsView on this window's scene (hosts); offscreen windows never need it.
+  QGraphicsView* show(QWidget* parent = nullptr);
+  // The QGraphicsView showing this window, or nullptr offscreen (adapters such as the web view
+  // place native widgets over it).
+  QGraphicsView* graphicsView() const { return graphicsView_; }
+
+  // --- Touches ----------------------------------------------------------------------------
+  // Delivers what several fingers did in one event (pinch and rotation need two at once).
+  void dispatchTouches(const std::vector<TouchInput>& inputs);
+  void dispatchTouch(int id, TouchPhase phase, const QPointF& location);
+  // The live touches (tests).
+  std::size_t activeTouchCount() const { return touches_.size(); }
+
+  // --- First responder --------------------------------------------------------------------
+  Responder* firstResponder() const { return firstResponder_; }
+  // Resigns the first responder (the original's endEditing:); false if it refused.
+  bool endEditing();
+  // Keyboard input for the first responder; false when none took it.
+  bool sendText(const QString& text);
+  bool sendKey(const KeyPress& key);
+  bool sendDeleteBackward();
+
+  // --- Layout and rendering ---------------------------------------------------------------
+  // Runs pending layout in the whole tree.
+  void layoutIfNeeded();
+  QImage renderToImage(double scale);
+
+  // Application is next.
+  Responder* nextResponder() const override;
+
+  // The window showing scene's items (adapters).
+  static Window* fromScene(const QGraphicsScene* scene);
+  QGraphicsScene& scene();
+
+ private:
+  friend class Responder;
+  friend class View;
+  friend class GestureRecognizer;
+  friend class WindowScene;
+
+  struct TouchRecord;
+
+  bool changeFirstResponder(Responder* responder);
+  bool resign(Responder* responder);
+  void forgetResponderIn(View* subtree);
+  void beginTouch(const TouchInput& input, std::vector<const Touch*>& began);
+  void deliverToRecognizers(TouchPhase phase, const std::vector<const Touch*>& touches,
+                            const TouchEvent& event);
+  void deliverToViews(TouchPhase phase, const std::vector<const Touch*>& touches,
+                      const TouchEvent& event);
+  void cancelViewTouchesFor(GestureRecognizer& recognizer);
+  bool claimRecognition(GestureRecognizer& recognizer);
+  void recognizerFinished(GestureRecognizer* recognizer);
+  void pruneRecognizers();
+
+  std::unique_ptr<WindowScene> scene_;
+  std::unique_ptr<View> rootView_;
+  QGraphicsView* graphicsView_ = nullptr;  // ownedGraphicsView_ or null
+  std::unique_ptr<QGraphicsView> ownedGraphicsView_;
+  std::shared_ptr<ViewController> rootController_;
+  Responder* firstResponder_ = nullptr;
+  bool changingFirstResponder_ = false;
+
+  std::map<int, std::unique_ptr<TouchRecord>> touches_;
+  std::vector<QPointer<GestureRecognizer>> activeRecognizers_;
+  TimePoint lastTapTime_{};
+  QPointF lastTapLocation_;
+  int lastTapCount_ = 0;
+  int dispatchDepth_ = 0;
+};
+
+}  // namespace ovra::platform

@@ -1,0 +1,134 @@
+#include "platform/foundation/UserDefaults.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/foundation/HostConfig.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "tests/unit/foundation/TempDir.h"
+
+namespace ovra::platform {
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+TEST(UserDefaults, TypedValuesRoundTripThroughTheFile) {
+  testing::TempDir dir;
+  const fs::path file = dir.path() / "d.json";
+  {
+    UserDefaults d(file);
+    ASSERT_TRUE(d.setString("s", "text"));
+    ASSERT_TRUE(d.setInteger("i", 9007199254740993LL));
+    ASSERT_TRUE(d.setDouble("f", 2.5));
+    ASSERT_TRUE(d.setBool("b", true));
+    ASSERT_TRUE(d.setArray("a", Json::array({1, "x"})));
+    ASSERT_TRUE(d.setDictionary("o", Json{{"k", "v"}}));
+    EXPECT_FALSE(d.setArray("bad", Json::object()));
+  }
+  UserDefaults d(file);
+  EXPECT_EQ(d.string("s"), "text");
+  EXPECT_EQ(d.integer("i"), 9007199254740993LL);
+  EXPECT_EQ(d.doubleValue("f"), 2.5);
+  EXPECT_EQ(d.boolValue("b"), true);
+  EXPECT_EQ(d.array("a"), Json::array({1, "x"}));
+  EXPECT_EQ(d.dictionary("o"), (Json{{"k", "v"}}));
+  EXPECT_EQ(d.keys(), (std::vector<std::string>{"a", "b", "f", "i", "o", "s"}));
+  // Wrong-type reads are nullopt, not conversions.
+  EXPECT_EQ(d.integer("s"), std::nullopt);
+  EXPECT_EQ(d.string("i"), std::nullopt);
+  EXPECT_EQ(d.boolValue("i"), std::nullopt);
+  EXPECT_EQ(d.string("missing"), std::nullopt);
+  ASSERT_TRUE(d.remove("s"));
+  EXPECT_FALSE(d.contains("s"));
+  UserDefaults again(file);
+  EXPECT_FALSE(again.contains("s"));
+}
+
+TEST(UserDefaults, StandardLivesUnderPreferencesNamedByBundleId) {
+  testing::TempDir dir;
+  HostConfig::configure({.bundleId = "com.example.defaults"});
+  UserDefaults::resetForTesting();
+  EXPECT_EQ(UserDefaults::standard().file(),
+            dir.path() / "Library" / "Preferences" / "com.example.defaults.json");
+  ASSERT_TRUE(UserDefaults::standard().setBool("KoxFlag", true));
+  EXPECT_TRUE(isRegularFile(UserDefaults::standard().file()));
+  UserDefaults::resetForTesting(dir.path() / "other.json");
+  EXPECT_FALSE(UserDefaults::standard().contains("KoxFlag"));
+  HostConfig::resetForTesting();
+}
+
+TEST(UserDefaults, CorruptFileIsMovedAsideAndReportedOnce) {
+  testing::TempDir dir;
+  const fs::path file = dir.path() / "d.json";
+  ASSERT_TRUE(writeFileAtomically(file, "{\"half\": "));
+  LogCapture capture(false);
+  UserDefaults d(file);
+  EXPECT_TRUE(d.keys().empty());
+  EXPECT_FALSE(d.string("half"));
+  fs::path aside = file;
+  aside += ".corrupt";
+  EXPECT_TRUE(isRegularFile(aside));
+  EXPECT_FALSE(fs::exists(file));
+  ASSERT_TRUE(d.setString("k", "v"));
+  d.reload();
+  EXPECT_EQ(d.string("k"), "v");
+  int errors = 0;
+  for (const auto& r : capture.records()) errors += r.level == LogLevel::Error ? 1 : 0;
+  EXPECT_EQ(errors, 1);
+}
+
+TEST(UserDefaults, NonObjectJsonCountsAsCorrupt) {
+  testing::TempDir dir;
+  const fs::path file = dir.path() / "d.json";
+  ASSERT_TRUE(writeFileAtomically(file, "[1,2,3]"));
+  LogCapture capture(false);
+  UserDefaults d(file);
+  EXPECT_TRUE(d.keys().empty());
+  EXPECT_TRUE(capture.contains("moved aside"));
+}
+
+// A child rewrites the file as fast as it can and is killed mid-flight; whatever it left
+// must be a complete JSON object with one of its values.
+TEST(UserDefaults, FileSurvivesAKilledWriter) {
+  testing::TempDir dir;
+  const fs::path file = dir.path() / "d.json";
+  for (int round = 0; round < 5; ++round) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      UserDefaults d(file);
+      std::string payload(4096, 'x');
+      for (long i = 0;; ++i) {
+        (void)d.setDictionary("blob", Json{{"i", i}, {"payload", payload}});
+      }
+      _exit(0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(30 + 17 * round));
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    auto bytes = readFile(file);
+    ASSERT_TRUE(bytes) << bytes.error().message;
+    auto parsed = parseJsonObject(*bytes);
+    ASSERT_TRUE(parsed) << "round " << round << ": " << parsed.error().message;
+    const Json* blob = jsonObject(*parsed, "blob");
+    ASSERT_NE(blob, nullptr);
+    EXPECT_TRUE(jsonInt(*blob, "i").has_value());
+    EXPECT_EQ(jsonString(*blob, "payload").value_or("").size(), 4096u);
+    UserDefaults reader(file);
+    EXPECT_TRUE(reader.dictionary("blob").has_value());
+  }
+}
+
+}  // namespace
+}  // namespace ovra::platform
