@@ -23,6 +23,10 @@ target_include_directories(ovra_asio INTERFACE ${ASIO_INCLUDE_DIR})
 target_compile_definitions(ovra_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
 target_link_libraries(ovra_asio INTERFACE Threads::Threads)
 
+# Debian ships cpp-httplib compiled: its pkg-config flags carry the defines that fix the
+# class layout, so every user of the header goes through this target.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
+
 find_package(benchmark QUIET)
 
 if(OVRA_BUILD_UI)

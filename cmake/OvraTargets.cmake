@@ -53,7 +53,9 @@ function(ovra_add_test)
     list(APPEND props FIXTURES_REQUIRED "${A_FIXTURES}")
   endif()
   if(A_ENVIRONMENT)
-    list(APPEND props ENVIRONMENT "${A_ENVIRONMENT}")
+    # Escaped so that several VAR=value entries stay one property value.
+    string(REPLACE ";" "\\;" env "${A_ENVIRONMENT}")
+    list(APPEND props ENVIRONMENT "${env}")
   endif()
   gtest_discover_tests(${A_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ${props})

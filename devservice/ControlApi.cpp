@@ -39,8 +39,9 @@ std::string ControlApi::endpointKey(const std::string& path) {
 }
 
 void ControlApi::registerRoutes(httplib::Server& server) {
-  server.set_pre_routing_handler(
-      [this](const httplib::Request& req, httplib::Response& res) { return applyFaults(req, res); });
+  server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    return applyFaults(req, res);
+  });
   auto post = [&](const char* path, auto method) {
     server.Post(std::string("/_test/") + path,
                 [this, method](const httplib::Request& req, httplib::Response& res) {
@@ -55,9 +56,8 @@ void ControlApi::registerRoutes(httplib::Server& server) {
   post("group-join", &ControlApi::groupJoin);
   post("script", &ControlApi::script);
   post("reset", &ControlApi::reset);
-  server.Get("/_test/received", [this](const httplib::Request& req, httplib::Response& res) {
-    received(req, res);
-  });
+  server.Get("/_test/received",
+             [this](const httplib::Request& req, httplib::Response& res) { received(req, res); });
 }
 
 httplib::Server::HandlerResponse ControlApi::applyFaults(const httplib::Request& req,

@@ -23,8 +23,7 @@ class ControlApi {
   static std::string endpointKey(const std::string& path);
 
  private:
-  httplib::Server::HandlerResponse applyFaults(const httplib::Request& req,
-                                               httplib::Response& res);
+  httplib::Server::HandlerResponse applyFaults(const httplib::Request& req, httplib::Response& res);
   // The messaging user a control request addresses: "userId", or "visitorId" mapped.
   bool target(const nlohmann::json& body, std::string& userId, httplib::Response& res) const;
 

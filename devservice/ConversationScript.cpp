@@ -111,24 +111,25 @@ std::string ConversationScript::pushPayload(const Visitor& visitor, nlohmann::js
   if (payload.value("event", "") == "chatMessage") {
     const std::int64_t time = store_.nextTime();
     const std::string senderType = textOf(payload.value("senderType", nlohmann::json("1")));
-    nlohmann::json rec = {{"uniqueId", id},
-                          {"mainUniqueId", textOf(payload.value("mainUniqueId", nlohmann::json()))},
-                          {"enterpriseId", store_.config().enterpriseId},
-                          {"senderType", senderType},
-                          {"messageType", textOf(payload.value("messageType", nlohmann::json(1)))},
-                          {"sender", textOf(payload.value("sender", nlohmann::json()))},
-                          {"sendName", textOf(payload.value("sendName", nlohmann::json()))},
-                          {"visitorId", visitor.visitorId},
-                          {"visitorName", visitor.name},
-                          {"content", textOf(payload.value("content", nlohmann::json()))},
-                          {"fileKey", textOf(payload.value("fileKey", nlohmann::json()))},
-                          {"fileName", textOf(payload.value("fileName", nlohmann::json()))},
-                          {"robotProvider", textOf(payload.value("robotProvider", nlohmann::json()))},
-                          {"createTime", std::to_string(time)},
-                          {"createTimeMs", time},
-                          {"sendStatus", "1"},
-                          {"alreadyInvestigation", "0"},
-                          {"type", "chatMessage"}};
+    nlohmann::json rec = {
+        {"uniqueId", id},
+        {"mainUniqueId", textOf(payload.value("mainUniqueId", nlohmann::json()))},
+        {"enterpriseId", store_.config().enterpriseId},
+        {"senderType", senderType},
+        {"messageType", textOf(payload.value("messageType", nlohmann::json(1)))},
+        {"sender", textOf(payload.value("sender", nlohmann::json()))},
+        {"sendName", textOf(payload.value("sendName", nlohmann::json()))},
+        {"visitorId", visitor.visitorId},
+        {"visitorName", visitor.name},
+        {"content", textOf(payload.value("content", nlohmann::json()))},
+        {"fileKey", textOf(payload.value("fileKey", nlohmann::json()))},
+        {"fileName", textOf(payload.value("fileName", nlohmann::json()))},
+        {"robotProvider", textOf(payload.value("robotProvider", nlohmann::json()))},
+        {"createTime", std::to_string(time)},
+        {"createTimeMs", time},
+        {"sendStatus", "1"},
+        {"alreadyInvestigation", "0"},
+        {"type", "chatMessage"}};
     store_.addRecord(visitor.visitorId, std::move(rec));
     if (senderType == "1") {
       if (auto s = store_.session(textOf(payload.value("mainUniqueId", nlohmann::json())))) {
@@ -242,8 +243,8 @@ void ConversationScript::onVisitorMessage(const Visitor& visitor, const Upstream
                                        {"sendStatus", "1"},
                                        {"type", "chatMessage"}});
   if (type == "10") {
-    pushCustomize(visitor, {{"event", "response"},
-                            {"values", {{"message", content}, {"messageType", 10}}}});
+    pushCustomize(visitor,
+                  {{"event", "response"}, {"values", {{"message", content}, {"messageType", 10}}}});
     return;
   }
   if (type != "1") {
@@ -255,7 +256,8 @@ void ConversationScript::onVisitorMessage(const Visitor& visitor, const Upstream
     pushPayload(visitor, chatMessage(session, kAgentId, "1", 1, "客服已收到：" + content));
   } else {
     const nlohmann::json answer = nlohmann::json::array(
-        {{{"type", "5"}, {"text", "<p>关于「" + content + "」，您可以输入“转人工”联系人工客服。</p>"}}});
+        {{{"type", "5"},
+          {"text", "<p>关于「" + content + "」，您可以输入“转人工”联系人工客服。</p>"}}});
     pushPayload(visitor, chatMessage(session, kRobotId, "4", 14, answer.dump()));
   }
 }
@@ -326,7 +328,8 @@ void ConversationScript::agentReplies(const Visitor& visitor, const Session& ses
       {"time", "2026-12-15 10:00"},
       {"img", thumbUrl("fixture-jpeg", "picture.jpg")},
       {"status", "已发货"},
-      {"extraInfo", {{{"name", "订单号"}, {"value", "A1001"}}, {{"name", "快递"}, {"value", "顺丰"}}}},
+      {"extraInfo",
+       {{{"name", "订单号"}, {"value", "A1001"}}, {{"name", "快递"}, {"value", "顺丰"}}}},
       {"senderType", "1"}};
   pushPayload(visitor, chatMessage(session, kAgentId, "1", 10, card.dump()));
 }
@@ -362,8 +365,9 @@ void ConversationScript::close(const Visitor& visitor, Session session) {
     nlohmann::json p = event(session, "chatInvestigation");
     const std::string id = store_.nextServerId();
     p["messageUniqueId"] = id;
-    p["investigationUrl"] = store_.config().onlineUrl() + "/survey/index.html?mainUniqueId=" +
-                            session.mainUniqueId + "&accessId=" + store_.config().accessId;
+    p["investigationUrl"] = store_.config().onlineUrl() +
+                            "/survey/index.html?mainUniqueId=" + session.mainUniqueId +
+                            "&accessId=" + store_.config().accessId;
     p["isClose"] = true;
     p["endMessage"] = "感谢您的咨询，请对本次服务做出评价";
     const std::int64_t time = store_.nextTime();

@@ -46,8 +46,7 @@ class ConversationScript {
   void onVisitorMessage(const Visitor& visitor, const UpstreamMessage& message,
                         const nlohmann::json& payload);
   void startQueue(const Visitor& visitor, Session session);
-  void bridgeAgent(const Visitor& visitor, const std::string& mainUniqueId,
-                   std::uint64_t ticket);
+  void bridgeAgent(const Visitor& visitor, const std::string& mainUniqueId, std::uint64_t ticket);
   void agentReplies(const Visitor& visitor, const Session& session);
   void leaveMessage(const Visitor& visitor, const Session& session);
   void close(const Visitor& visitor, Session session);

@@ -62,7 +62,10 @@ nlohmann::json FaultInjector::toJson() const {
   for (const auto& [name, d] : delays_) {
     delays[name] = {{"remaining", d.remaining}, {"ms", d.amount.count()}};
   }
-  return {{"failures", failures}, {"delays", delays}, {"ackDrops", ackDrops_}, {"ackDropUser", ackDropUser_}};
+  return {{"failures", failures},
+          {"delays", delays},
+          {"ackDrops", ackDrops_},
+          {"ackDropUser", ackDropUser_}};
 }
 
 void FaultInjector::reset() {

@@ -81,8 +81,8 @@ std::string gifPixels(int colour, int count) {
 }  // namespace
 
 std::string FixtureMedia::jpeg() {
-  std::string out = bytes({0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01,
-                           0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00});
+  std::string out = bytes({0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J',  'F',  'I',  'F',
+                           0x00, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00});
   out += bytes({0xFF, 0xDB, 0x00, 0x43, 0x00});
   out.append(64, '\x01');
   out += bytes({0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x10, 0x00, 0x10, 0x01, 0x01, 0x11, 0x00});
@@ -166,11 +166,10 @@ std::string FixtureMedia::mp4(bool audio) {
   put32(dref, 1);
   dref += fullBox("url ", 1, "");
   const std::string stbl =
-      box("stbl", fullBox("stsd", 0, std::string(4, '\0')) +
-                      fullBox("stts", 0, std::string(4, '\0')) +
-                      fullBox("stsc", 0, std::string(4, '\0')) +
-                      fullBox("stsz", 0, std::string(8, '\0')) +
-                      fullBox("stco", 0, std::string(4, '\0')));
+      box("stbl",
+          fullBox("stsd", 0, std::string(4, '\0')) + fullBox("stts", 0, std::string(4, '\0')) +
+              fullBox("stsc", 0, std::string(4, '\0')) + fullBox("stsz", 0, std::string(8, '\0')) +
+              fullBox("stco", 0, std::string(4, '\0')));
   const std::string minf = box("minf", mediaHeader + box("dinf", fullBox("dref", 0, dref)) + stbl);
   const std::string mdia = box("mdia", fullBox("mdhd", 0, mdhd) + fullBox("hdlr", 0, hdlr) + minf);
   const std::string trak = box("trak", fullBox("tkhd", 3, tkhd) + mdia);
@@ -180,8 +179,7 @@ std::string FixtureMedia::mp4(bool audio) {
 std::string FixtureMedia::pdf() {
   const std::string stream = "BT /F1 18 Tf 20 40 Td (devservice) Tj ET\n";
   const std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
       "/Resources << /Font << /F1 5 0 R >> >> >>",
       "<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "endstream",

@@ -8,10 +8,10 @@ namespace devservice {
 
 class FixtureMedia {
  public:
-  static std::string jpeg();         // 16x16 grey baseline JPEG
-  static std::string gif();          // 4x4, two frames, loops
+  static std::string jpeg();           // 16x16 grey baseline JPEG
+  static std::string gif();            // 4x4, two frames, loops
   static std::string mp4(bool audio);  // container with one empty track of one second
-  static std::string pdf();          // one page with one line of text
+  static std::string pdf();            // one page with one line of text
 };
 
 }  // namespace devservice

@@ -44,7 +44,7 @@ nlohmann::json safeFields(const httplib::Request& req) {
 }
 
 bool isSecretKey(const std::string& key) {
-  static const char* const kKeys[] = {"signature",   "sign",        "password", "accessToken",
+  static const char* const kKeys[] = {"signature",    "sign",        "password", "accessToken",
                                       "accessSecret", "deviceToken", "pushToken"};
   for (const char* k : kKeys) {
     if (key == k) {
@@ -118,9 +118,8 @@ bool MessagingApi::verify(const httplib::Request& req, httplib::Response& res, b
     return false;
   }
   const std::string signature = param(req, "signature");
-  const SignCheck check = verifier_.checkMessaging(appId, userId, param(req, "timestamp"),
-                                                   param(req, "nonce"), signature, token,
-                                                   checkNonce);
+  const SignCheck check = verifier_.checkMessaging(
+      appId, userId, param(req, "timestamp"), param(req, "nonce"), signature, token, checkNonce);
   if (check != SignCheck::kOk) {
     store_.receive("refused", {{"path", req.path}, {"reason", SignatureVerifier::describe(check)}});
     replies::messagingError(res, resultFor(check), SignatureVerifier::describe(check));
@@ -198,24 +197,25 @@ void MessagingApi::userGet(const httplib::Request& req, httplib::Response& res) 
   }
   const std::string contact = param(req, "contactUserId");
   const RunConfig& config = store_.config();
-  const bool known = contact == config.endpointId ||
-                     !store_.accessTokenOf(param(req, "appId"), contact).empty();
+  const bool known =
+      contact == config.endpointId || !store_.accessTokenOf(param(req, "appId"), contact).empty();
   if (contact.empty() || !known) {
     replies::messagingError(res, kNotFound, "no such user");
     return;
   }
   replies::messagingOk(
-      res, {{"id", 1 + static_cast<int>(std::hash<std::string>{}(contact) % 100000)},
-            {"accountId", "acc-" + config.appId},
-            {"appId", config.appId},
-            {"active", 1},
-            {"type", contact == config.endpointId ? 2 : 1},
-            {"createTime", 1700000000000LL},
-            {"userId", contact},
-            {"name", profileName(config, contact)},
-            {"auth", 1},
-            {"avatar", config.onlineUrl() + "/image/thumb?fileKey=fixture-jpeg&fileName=avatar.jpg"},
-            {"description", "devservice user"}});
+      res,
+      {{"id", 1 + static_cast<int>(std::hash<std::string>{}(contact) % 100000)},
+       {"accountId", "acc-" + config.appId},
+       {"appId", config.appId},
+       {"active", 1},
+       {"type", contact == config.endpointId ? 2 : 1},
+       {"createTime", 1700000000000LL},
+       {"userId", contact},
+       {"name", profileName(config, contact)},
+       {"auth", 1},
+       {"avatar", config.onlineUrl() + "/image/thumb?fileKey=fixture-jpeg&fileName=avatar.jpg"},
+       {"description", "devservice user"}});
 }
 
 void MessagingApi::fileCommit(const httplib::Request& req, httplib::Response& res) {
@@ -276,7 +276,8 @@ void MessagingApi::logReport(const httplib::Request& req, httplib::Response& res
     const SignCheck check =
         verifier_.checkLogReport(param(req, "reportTime"), param(req, "signature"), suffix);
     if (check != SignCheck::kOk) {
-      store_.receive("refused", {{"path", req.path}, {"reason", SignatureVerifier::describe(check)}});
+      store_.receive("refused",
+                     {{"path", req.path}, {"reason", SignatureVerifier::describe(check)}});
       replies::messagingError(res, resultFor(check), SignatureVerifier::describe(check));
       return;
     }

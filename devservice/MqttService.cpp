@@ -15,8 +15,8 @@ std::vector<std::string> split(const std::string& text) {
   std::size_t start = 0;
   while (true) {
     const std::size_t bar = text.find('|', start);
-    fields.push_back(text.substr(start, bar == std::string::npos ? std::string::npos
-                                                                 : bar - start));
+    fields.push_back(
+        text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
     if (bar == std::string::npos) {
       return fields;
     }
@@ -48,8 +48,8 @@ bool MqttService::start(std::chrono::milliseconds timeout) {
   mosquitto_int_option(mosq_.get(), MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
   mosquitto_username_pw_set(mosq_.get(), config.service.username.c_str(),
                             config.service.password.c_str());
-  if (mosquitto_tls_set(mosq_.get(), config.caFile.c_str(), nullptr, nullptr, nullptr,
-                        nullptr) != MOSQ_ERR_SUCCESS) {
+  if (mosquitto_tls_set(mosq_.get(), config.caFile.c_str(), nullptr, nullptr, nullptr, nullptr) !=
+      MOSQ_ERR_SUCCESS) {
     return false;
   }
   mosquitto_connect_callback_set(mosq_.get(), &MqttService::onConnect);
@@ -184,8 +184,8 @@ void MqttService::handleMessage(const std::string& text) {
   }
   if (up.type == "text" && up.content.is_object() && up.content.contains("extra") &&
       up.content["extra"].is_string()) {
-    const auto payload = nlohmann::json::parse(up.content["extra"].get<std::string>(), nullptr,
-                                               false);
+    const auto payload =
+        nlohmann::json::parse(up.content["extra"].get<std::string>(), nullptr, false);
     if (payload.is_object()) {
       store_.receive("payloads", {{"senderId", up.senderId},
                                   {"serverId", up.serverId},
@@ -204,11 +204,10 @@ void MqttService::handleMessage(const std::string& text) {
   }
   // Plain messages between messaging users are relayed as untagged JSON records.
   if (!up.receiverId.empty() && !store_.accessTokenOf(up.appId, up.receiverId).empty()) {
-    const nlohmann::json record = {{"msgId", up.serverId},       {"senderId", up.senderId},
-                                   {"receiverId", up.receiverId}, {"type", up.type},
-                                   {"msgFrom", up.msgFrom},       {"status", 1},
-                                   {"sendTime", nowMs()},         {"messageUUID", up.messageUuid},
-                                   {"content", contentText}};
+    const nlohmann::json record = {
+        {"msgId", up.serverId}, {"senderId", up.senderId},       {"receiverId", up.receiverId},
+        {"type", up.type},      {"msgFrom", up.msgFrom},         {"status", 1},
+        {"sendTime", nowMs()},  {"messageUUID", up.messageUuid}, {"content", contentText}};
     publishToUser(up.appId, up.receiverId, "[MESSAGE]|" + record.dump());
   }
 }
@@ -228,7 +227,8 @@ void MqttService::handleRevoke(const std::vector<std::string>& fields) {
   const std::string& userId = fields[2];
   const std::string& targetId = fields[3];
   const std::string& msgId = fields[4];
-  publishToUser(appId, userId, "[REVOKE ACK]|" + appId + "|" + userId + "|" + targetId + "|" + msgId);
+  publishToUser(appId, userId,
+                "[REVOKE ACK]|" + appId + "|" + userId + "|" + targetId + "|" + msgId);
   // The recall is pending under the recalled message's own UUID; settle it.
   if (auto uuid = store_.uuidOf(msgId); uuid && !faults_.takeAckDrop(userId)) {
     publishToUser(appId, userId,
@@ -237,9 +237,9 @@ void MqttService::handleRevoke(const std::vector<std::string>& fields) {
 }
 
 void MqttService::handleSessionReport(const std::vector<std::string>& fields) {
-  publishToUser(fields[1], fields[2],
-                "[SESSION REPORT ACK]|" + fields[1] + "|" + fields[2] + "|" + fields[3] + "|" +
-                    fields[4]);
+  publishToUser(
+      fields[1], fields[2],
+      "[SESSION REPORT ACK]|" + fields[1] + "|" + fields[2] + "|" + fields[3] + "|" + fields[4]);
 }
 
 }  // namespace devservice

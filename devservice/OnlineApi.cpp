@@ -209,13 +209,14 @@ void OnlineApi::visitorReady(const httplib::Request& req, httplib::Response& res
   }
   store_.visitorFor(visitorId, textOf(body.value("visitorName", nlohmann::json())));
   const Session s = store_.openSession(visitorId);
-  store_.receive("visitorReady", {{"visitorId", visitorId},
-                                  {"mainUniqueId", s.mainUniqueId},
-                                  {"visitorName", body.value("visitorName", nlohmann::json())},
-                                  {"tel", body.value("tel", nlohmann::json())},
-                                  {"headerUrl", body.value("headerUrl", nlohmann::json())},
-                                  {"visitorExtraInfo", body.value("visitorExtraInfo", nlohmann::json())},
-                                  {"replyWelcome", body.value("replyWelcome", nlohmann::json())}});
+  store_.receive("visitorReady",
+                 {{"visitorId", visitorId},
+                  {"mainUniqueId", s.mainUniqueId},
+                  {"visitorName", body.value("visitorName", nlohmann::json())},
+                  {"tel", body.value("tel", nlohmann::json())},
+                  {"headerUrl", body.value("headerUrl", nlohmann::json())},
+                  {"visitorExtraInfo", body.value("visitorExtraInfo", nlohmann::json())},
+                  {"replyWelcome", body.value("replyWelcome", nlohmann::json())}});
   replies::envelopeOk(res, {{"enterpriseId", store_.config().enterpriseId},
                             {"mainUniqueId", s.mainUniqueId},
                             {"startTime", s.startTime},
@@ -237,12 +238,12 @@ void OnlineApi::chatList(const httplib::Request& req, httplib::Response& res) {
   }
   std::int64_t limit = toInt(param(req, "limit"), 20);
   limit = limit < 1 ? 1 : (limit > 100 ? 100 : limit);
-  replies::envelopeOk(res, store_.history(param(req, "visitorId"), before,
-                                          static_cast<std::size_t>(limit)));
+  replies::envelopeOk(
+      res, store_.history(param(req, "visitorId"), before, static_cast<std::size_t>(limit)));
 }
 
-void OnlineApi::upload(const httplib::Request& req, httplib::Response& res,
-                       const std::string& part, int messageType) {
+void OnlineApi::upload(const httplib::Request& req, httplib::Response& res, const std::string& part,
+                       int messageType) {
   if (!verify(req, res)) {
     return;
   }
@@ -302,8 +303,8 @@ void OnlineApi::upload(const httplib::Request& req, httplib::Response& res,
                              {"contentType", file.content_type},
                              {"fileType", fileType},
                              {"size", file.content.size()}});
-  replies::envelopeOk(res, {{"values", {{"fileKey", fileKey}, {"fileName", fileName}}},
-                            {"messageUniqueId", id}});
+  replies::envelopeOk(
+      res, {{"values", {{"fileKey", fileKey}, {"fileName", fileName}}}, {"messageUniqueId", id}});
 }
 
 void OnlineApi::clientInfo(const httplib::Request& req, httplib::Response& res) {
@@ -311,8 +312,8 @@ void OnlineApi::clientInfo(const httplib::Request& req, httplib::Response& res) 
     return;
   }
   const std::string sender = param(req, "sender");
-  const std::string avatar = store_.config().onlineUrl() +
-                             "/image/thumb?fileKey=fixture-jpeg&fileName=avatar.jpg";
+  const std::string avatar =
+      store_.config().onlineUrl() + "/image/thumb?fileKey=fixture-jpeg&fileName=avatar.jpg";
   std::string nickName = sender;
   if (param(req, "senderType") == "4") {
     nickName = "智能助手小欧";
@@ -340,10 +341,10 @@ void OnlineApi::investigationUrl(const httplib::Request& req, httplib::Response&
   if (!verify(req, res)) {
     return;
   }
-  replies::envelopeOk(res, {{"investigationUrl",
-                             store_.config().onlineUrl() + "/survey/index.html?mainUniqueId=" +
-                                 idOnly(param(req, "mainUniqueId")) +
-                                 "&accessId=" + store_.config().accessId}});
+  replies::envelopeOk(
+      res, {{"investigationUrl", store_.config().onlineUrl() + "/survey/index.html?mainUniqueId=" +
+                                     idOnly(param(req, "mainUniqueId")) +
+                                     "&accessId=" + store_.config().accessId}});
 }
 
 void OnlineApi::investigationInfo(const httplib::Request& req, httplib::Response& res) {
@@ -364,33 +365,32 @@ void OnlineApi::investigationInfo(const httplib::Request& req, httplib::Response
          {"star", value},
          {"starDesc", star["desc"]}});
   }
-  replies::envelopeOk(
-      res, {{"alreadyInvestigation", session && session->surveySubmitted ? 1 : 0},
-            {"appId", store_.config().appId},
-            {"appName", "devservice"},
-            {"chatStartTime", session ? std::to_string(session->startTime) : ""},
-            {"clientName", "客服小欧"},
-            {"cno", "1001"},
-            {"contactType", "11"},
-            {"endTime", 0},
-            {"enterpriseId", toInt(store_.config().enterpriseId, 0)},
-            {"hour", 0},
-            {"invitationInitiator", 1},
-            {"join", nlohmann::json::object()},
-            {"keys", 0},
-            {"label", nlohmann::json::object()},
-            {"mainUniqueId", session ? session->mainUniqueId : ""},
-            {"options", options},
-            {"qname", "默认队列"},
-            {"qno", "0001"},
-            {"remark", ""},
-            {"solve", ""},
-            {"startTime", toInt(param(req, "startTime"), 0)},
-            {"totalDuration", 0},
-            {"type", "1"},
-            {"uniqueId", ""},
-            {"visitorId", visitorId},
-            {"visitorName", visitor ? visitor->name : ""}});
+  replies::envelopeOk(res, {{"alreadyInvestigation", session && session->surveySubmitted ? 1 : 0},
+                            {"appId", store_.config().appId},
+                            {"appName", "devservice"},
+                            {"chatStartTime", session ? std::to_string(session->startTime) : ""},
+                            {"clientName", "客服小欧"},
+                            {"cno", "1001"},
+                            {"contactType", "11"},
+                            {"endTime", 0},
+                            {"enterpriseId", toInt(store_.config().enterpriseId, 0)},
+                            {"hour", 0},
+                            {"invitationInitiator", 1},
+                            {"join", nlohmann::json::object()},
+                            {"keys", 0},
+                            {"label", nlohmann::json::object()},
+                            {"mainUniqueId", session ? session->mainUniqueId : ""},
+                            {"options", options},
+                            {"qname", "默认队列"},
+                            {"qno", "0001"},
+                            {"remark", ""},
+                            {"solve", ""},
+                            {"startTime", toInt(param(req, "startTime"), 0)},
+                            {"totalDuration", 0},
+                            {"type", "1"},
+                            {"uniqueId", ""},
+                            {"visitorId", visitorId},
+                            {"visitorName", visitor ? visitor->name : ""}});
 }
 
 void OnlineApi::investigationSubmit(const httplib::Request& req, httplib::Response& res) {
@@ -453,8 +453,7 @@ void OnlineApi::readReceipt(const httplib::Request& req, httplib::Response& res)
   replies::envelopeOk(res, nlohmann::json::object());
 }
 
-void OnlineApi::fileDownload(const httplib::Request& req, httplib::Response& res,
-                             bool signedUrl) {
+void OnlineApi::fileDownload(const httplib::Request& req, httplib::Response& res, bool signedUrl) {
   if (signedUrl && !verify(req, res)) {
     res.status = 403;
     return;
@@ -478,9 +477,11 @@ void OnlineApi::surveyPage(const httplib::Request& req, httplib::Response& res) 
   res.set_content(
       "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>满意度评价</title></head>"
       "<body><h3>请对本次服务做出评价</h3><form method=\"get\" action=\"/survey/h5/success.html\">"
-      "<input type=\"hidden\" name=\"mainUniqueId\" value=\"" + mainUniqueId + "\">"
-      "<input type=\"hidden\" name=\"uniqueId\" value=\"" + uniqueId + "\">" + stars +
-      "<button type=\"submit\">提交</button></form></body></html>",
+      "<input type=\"hidden\" name=\"mainUniqueId\" value=\"" +
+          mainUniqueId +
+          "\">"
+          "<input type=\"hidden\" name=\"uniqueId\" value=\"" +
+          uniqueId + "\">" + stars + "<button type=\"submit\">提交</button></form></body></html>",
       "text/html; charset=utf-8");
 }
 

@@ -53,12 +53,10 @@ bool SignatureVerifier::rememberNonce(const std::string& key, std::int64_t now) 
 }
 
 SignCheck SignatureVerifier::checkMessaging(const std::string& appId, const std::string& userId,
-                                            const std::string& timestamp,
-                                            const std::string& nonce,
+                                            const std::string& timestamp, const std::string& nonce,
                                             const std::string& signature,
                                             const std::string& accessToken, bool checkNonce) {
-  if (appId.empty() || userId.empty() || timestamp.empty() || nonce.empty() ||
-      signature.empty()) {
+  if (appId.empty() || userId.empty() || timestamp.empty() || nonce.empty() || signature.empty()) {
     return SignCheck::kMissing;
   }
   if (!fresh(timestamp)) {
@@ -76,8 +74,8 @@ SignCheck SignatureVerifier::checkMessaging(const std::string& appId, const std:
 }
 
 SignCheck SignatureVerifier::checkOnline(const std::string& enterpriseId,
-                                         const std::string& accessId,
-                                         const std::string& timestamp, const std::string& sign,
+                                         const std::string& accessId, const std::string& timestamp,
+                                         const std::string& sign,
                                          const std::string& accessSecret) const {
   if (enterpriseId.empty() || accessId.empty() || timestamp.empty() || sign.empty()) {
     return SignCheck::kMissing;

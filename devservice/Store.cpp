@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 #include "devservice/Signatures.h"
 
@@ -95,8 +96,7 @@ std::optional<std::string> Store::userTopic(const std::string& appId,
   return "user/" + account->username;
 }
 
-std::vector<std::string> Store::loginDevice(const std::string& userId,
-                                            const std::string& deviceId,
+std::vector<std::string> Store::loginDevice(const std::string& userId, const std::string& deviceId,
                                             const std::string& clientId) {
   std::lock_guard lock(mutex_);
   auto& devices = devices_[userId];
@@ -294,7 +294,8 @@ std::optional<nlohmann::json> Store::record(const std::string& uniqueId) const {
 void Store::removeRecord(const std::string& uniqueId) {
   std::lock_guard lock(mutex_);
   for (auto& [visitor, list] : records_) {
-    std::erase_if(list, [&](const nlohmann::json& r) { return r.value("uniqueId", "") == uniqueId; });
+    std::erase_if(list,
+                  [&](const nlohmann::json& r) { return r.value("uniqueId", "") == uniqueId; });
   }
 }
 
@@ -315,8 +316,9 @@ int Store::unreadCount(const std::string& mainUniqueId, nlohmann::json& lastMess
     }
     if (r.value("createTimeMs", std::int64_t{0}) > s->second.lastReadTime) {
       ++count;
-      nlohmann::json content = {{"type", std::stoi(r.value("messageType", "0"))},
-                                {"text", r.value("content", "")}};
+      nlohmann::json content = {
+          {"type", std::strtol(r.value("messageType", "0").c_str(), nullptr, 10)},
+          {"text", r.value("content", "")}};
       lastMessage = {{"content", content.dump()}, {"createTime", r.value("createTime", "")}};
     }
   }
@@ -368,9 +370,9 @@ void Store::countViolation(const std::string& what) {
 nlohmann::json Store::receivedJson() const {
   std::lock_guard lock(mutex_);
   nlohmann::json out = nlohmann::json::object();
-  for (const char* kind : {"upstream", "payloads", "uploads", "surveys", "readReceipts",
-                           "logReports", "logins", "logouts", "deviceUpdates", "commits",
-                           "surveyPages", "refused"}) {
+  for (const char* kind :
+       {"upstream", "payloads", "uploads", "surveys", "readReceipts", "logReports", "logins",
+        "logouts", "deviceUpdates", "commits", "surveyPages", "refused"}) {
     out[kind] = nlohmann::json::array();
   }
   for (const auto& [kind, list] : received_) {

@@ -21,8 +21,7 @@ class Any {
  public:
   Any() = default;
   Any(const char* text) : value_(std::string(text ? text : "")) {}  // NOLINT
-  template <class T,
-            class D = std::decay_t<T>,
+  template <class T, class D = std::decay_t<T>,
             class = std::enable_if_t<!std::is_same_v<D, Any> && !std::is_same_v<D, std::any> &&
                                      !std::is_same_v<D, const char*> && !std::is_same_v<D, char*>>>
   Any(T&& value) : value_(std::forward<T>(value)) {}  // NOLINT
@@ -32,12 +31,18 @@ class Any {
   explicit operator bool() const { return hasValue(); }
   // True when the held value is exactly a T.
   template <class T>
-  bool is() const { return value_.type() == typeid(T); }
+  bool is() const {
+    return value_.type() == typeid(T);
+  }
   // Pointer to the held T, or nullptr when empty or of another type.
   template <class T>
-  const T* get() const { return std::any_cast<T>(&value_); }
+  const T* get() const {
+    return std::any_cast<T>(&value_);
+  }
   template <class T>
-  T* get() { return std::any_cast<T>(&value_); }
+  T* get() {
+    return std::any_cast<T>(&value_);
+  }
   // The held T, or fallback when empty or of another type.
   template <class T>
   T valueOr(T fallback) const {

@@ -22,11 +22,16 @@ struct LifecycleObserver {
 
 std::string_view notificationName(AppEvent event) {
   switch (event) {
-    case AppEvent::WillResignActive: return kUIApplicationWillResignActiveNotification;
-    case AppEvent::DidEnterBackground: return kUIApplicationDidEnterBackgroundNotification;
-    case AppEvent::WillEnterForeground: return kUIApplicationWillEnterForegroundNotification;
-    case AppEvent::DidBecomeActive: return kUIApplicationDidBecomeActiveNotification;
-    case AppEvent::WillTerminate: return kUIApplicationWillTerminateNotification;
+    case AppEvent::WillResignActive:
+      return kUIApplicationWillResignActiveNotification;
+    case AppEvent::DidEnterBackground:
+      return kUIApplicationDidEnterBackgroundNotification;
+    case AppEvent::WillEnterForeground:
+      return kUIApplicationWillEnterForegroundNotification;
+    case AppEvent::DidBecomeActive:
+      return kUIApplicationDidBecomeActiveNotification;
+    case AppEvent::WillTerminate:
+      return kUIApplicationWillTerminateNotification;
   }
   return {};
 }
@@ -34,20 +39,28 @@ std::string_view notificationName(AppEvent event) {
 
 std::string_view toString(AppEvent event) {
   switch (event) {
-    case AppEvent::WillResignActive: return "willResignActive";
-    case AppEvent::DidEnterBackground: return "didEnterBackground";
-    case AppEvent::WillEnterForeground: return "willEnterForeground";
-    case AppEvent::DidBecomeActive: return "didBecomeActive";
-    case AppEvent::WillTerminate: return "willTerminate";
+    case AppEvent::WillResignActive:
+      return "willResignActive";
+    case AppEvent::DidEnterBackground:
+      return "didEnterBackground";
+    case AppEvent::WillEnterForeground:
+      return "willEnterForeground";
+    case AppEvent::DidBecomeActive:
+      return "didBecomeActive";
+    case AppEvent::WillTerminate:
+      return "willTerminate";
   }
   return "unknown";
 }
 
 std::string_view toString(AppState state) {
   switch (state) {
-    case AppState::Active: return "active";
-    case AppState::Inactive: return "inactive";
-    case AppState::Background: return "background";
+    case AppState::Active:
+      return "active";
+    case AppState::Inactive:
+      return "inactive";
+    case AppState::Background:
+      return "background";
   }
   return "unknown";
 }
@@ -84,10 +97,17 @@ void AppLifecycle::fire(AppEvent event) {
     std::lock_guard lock(impl_->mutex);
     switch (event) {
       case AppEvent::WillResignActive:
-      case AppEvent::WillEnterForeground: impl_->state = AppState::Inactive; break;
-      case AppEvent::DidEnterBackground: impl_->state = AppState::Background; break;
-      case AppEvent::DidBecomeActive: impl_->state = AppState::Active; break;
-      case AppEvent::WillTerminate: break;
+      case AppEvent::WillEnterForeground:
+        impl_->state = AppState::Inactive;
+        break;
+      case AppEvent::DidEnterBackground:
+        impl_->state = AppState::Background;
+        break;
+      case AppEvent::DidBecomeActive:
+        impl_->state = AppState::Active;
+        break;
+      case AppEvent::WillTerminate:
+        break;
     }
     targets = impl_->observers;
   }
@@ -122,8 +142,9 @@ ObserverToken AppLifecycle::observe(Handler handler) {
     for (auto& o : list) {
       if (o->id == id) o->alive = false;
     }
-    list.erase(std::remove_if(list.begin(), list.end(), [id](const auto& o) { return o->id == id; }),
-               list.end());
+    list.erase(
+        std::remove_if(list.begin(), list.end(), [id](const auto& o) { return o->id == id; }),
+        list.end());
   });
 }
 

@@ -21,10 +21,10 @@ namespace ovra::platform {
 enum class AppState { Active, Inactive, Background };
 
 enum class AppEvent {
-  WillResignActive,    // Active -> Inactive
-  DidEnterBackground,  // -> Background
-  WillEnterForeground, // Background -> Inactive
-  DidBecomeActive,     // -> Active
+  WillResignActive,     // Active -> Inactive
+  DidEnterBackground,   // -> Background
+  WillEnterForeground,  // Background -> Inactive
+  DidBecomeActive,      // -> Active
   WillTerminate,
 };
 

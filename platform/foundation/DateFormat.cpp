@@ -16,7 +16,8 @@ namespace ovra::platform {
 namespace {
 
 icu::UnicodeString fromUtf8(std::string_view utf8) {
-  return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  return icu::UnicodeString::fromUTF8(
+      icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
 }
 
 std::string toUtf8(const icu::UnicodeString& u) {
@@ -36,7 +37,8 @@ std::unique_ptr<icu::Calendar> makeCalendar(std::int64_t millis, std::string_vie
   auto zone = makeZone(timeZone);
   if (!zone) return nullptr;
   UErrorCode status = U_ZERO_ERROR;
-  auto cal = std::make_unique<icu::GregorianCalendar>(zone.release(), icu::Locale("en_US_POSIX"), status);
+  auto cal =
+      std::make_unique<icu::GregorianCalendar>(zone.release(), icu::Locale("en_US_POSIX"), status);
   if (U_FAILURE(status)) return nullptr;
   cal->setTime(static_cast<UDate>(millis), status);
   if (U_FAILURE(status)) return nullptr;
@@ -98,8 +100,8 @@ std::optional<std::int64_t> DateFormat::parse(std::string_view text) const {
 const std::string& DateFormat::pattern() const { return impl_->pattern; }
 const std::string& DateFormat::timeZone() const { return impl_->timeZone; }
 
-std::string formatDate(std::int64_t millisSinceEpoch, std::string_view pattern, std::string_view timeZone,
-                       std::string_view locale) {
+std::string formatDate(std::int64_t millisSinceEpoch, std::string_view pattern,
+                       std::string_view timeZone, std::string_view locale) {
   auto f = DateFormat::make(pattern, timeZone, locale);
   return f ? f->format(millisSinceEpoch) : std::string();
 }
@@ -141,7 +143,8 @@ std::optional<std::int64_t> startOfDay(std::int64_t millisSinceEpoch, std::strin
   return static_cast<std::int64_t>(d);
 }
 
-std::optional<int> calendarDaysBetween(std::int64_t aMillis, std::int64_t bMillis, std::string_view timeZone) {
+std::optional<int> calendarDaysBetween(std::int64_t aMillis, std::int64_t bMillis,
+                                       std::string_view timeZone) {
   auto a = makeCalendar(aMillis, timeZone);
   auto b = makeCalendar(bMillis, timeZone);
   if (!a || !b) return std::nullopt;

@@ -54,8 +54,8 @@ std::optional<std::int64_t> parseDate(std::string_view text, std::string_view pa
 // Calendar fields of a moment in a time zone (Gregorian).
 struct DateParts {
   int year = 0;
-  int month = 0;    // 1-12
-  int day = 0;      // 1-31
+  int month = 0;  // 1-12
+  int day = 0;    // 1-31
   int hour = 0;
   int minute = 0;
   int second = 0;

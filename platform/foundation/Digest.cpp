@@ -24,7 +24,8 @@ std::string hmac(const EVP_MD* md, std::string_view key, std::string_view data) 
   std::array<unsigned char, EVP_MAX_MD_SIZE> out{};
   unsigned int length = 0;
   if (!HMAC(md, key.data(), static_cast<int>(key.size()),
-            reinterpret_cast<const unsigned char*>(data.data()), data.size(), out.data(), &length)) {
+            reinterpret_cast<const unsigned char*>(data.data()), data.size(), out.data(),
+            &length)) {
     std::fprintf(stderr, "ovra: HMAC failed\n");
     std::abort();
   }
@@ -42,7 +43,8 @@ int hexValue(char c) {
   return -1;
 }
 
-constexpr std::string_view kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::string_view kBase64 =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 int base64Value(char c) {
   std::size_t i = kBase64.find(c);
@@ -146,7 +148,8 @@ std::optional<std::string> base64Decode(std::string_view text) {
       v[k] = base64Value(c);
       if (v[k] < 0) return std::nullopt;
     }
-    std::uint32_t n = (static_cast<std::uint32_t>(v[0]) << 18) | (static_cast<std::uint32_t>(v[1]) << 12) |
+    std::uint32_t n = (static_cast<std::uint32_t>(v[0]) << 18) |
+                      (static_cast<std::uint32_t>(v[1]) << 12) |
                       (static_cast<std::uint32_t>(v[2]) << 6) | static_cast<std::uint32_t>(v[3]);
     out.push_back(static_cast<char>((n >> 16) & 0xFF));
     if (pad < 2) out.push_back(static_cast<char>((n >> 8) & 0xFF));

@@ -9,9 +9,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
-#include <variant>
 
 namespace ovra::platform {
 
@@ -23,7 +23,9 @@ struct Error {
 };
 
 // Makes an Error (shorthand for returns: `return makeError("no such key");`).
-inline Error makeError(std::string message, int code = 0) { return Error{code, std::move(message)}; }
+inline Error makeError(std::string message, int code = 0) {
+  return Error{code, std::move(message)};
+}
 
 namespace detail {
 [[noreturn]] inline void badExpectedAccess(const Error& e) {
@@ -36,34 +38,43 @@ namespace detail {
 template <class T>
 class [[nodiscard]] Expected {
  public:
-  Expected(T value) : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT
-  Expected(Error error) : v_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
+  Expected(T value) : value_(std::move(value)) {}      // NOLINT
+  Expected(Error error) : error_(std::move(error)) {}  // NOLINT
 
-  bool ok() const { return v_.index() == 0; }
+  bool ok() const { return value_.has_value(); }
   explicit operator bool() const { return ok(); }
 
-  T& value() & { check(); return std::get<0>(v_); }
-  const T& value() const& { check(); return std::get<0>(v_); }
-  T&& value() && { check(); return std::get<0>(std::move(v_)); }
+  T& value() & {
+    check();
+    return *value_;
+  }
+  const T& value() const& {
+    check();
+    return *value_;
+  }
+  T&& value() && {
+    check();
+    return std::move(*value_);
+  }
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
   T&& operator*() && { return std::move(*this).value(); }
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
 
-  T valueOr(T fallback) const& { return ok() ? std::get<0>(v_) : std::move(fallback); }
+  T valueOr(T fallback) const& { return ok() ? *value_ : std::move(fallback); }
 
   // The error; an empty Error when ok().
-  const Error& error() const {
-    static const Error kNone;
-    return ok() ? kNone : std::get<1>(v_);
-  }
+  const Error& error() const { return error_; }
 
  private:
   void check() const {
-    if (!ok()) detail::badExpectedAccess(std::get<1>(v_));
+    if (!ok()) detail::badExpectedAccess(error_);
   }
-  std::variant<T, Error> v_;
+  // Two members rather than a variant: GCC 12 reports false "maybe-uninitialized"
+  // warnings for variants holding strings, which -Werror builds cannot afford.
+  std::optional<T> value_;
+  Error error_;
 };
 
 // Success or an Error.

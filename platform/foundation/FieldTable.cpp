@@ -45,7 +45,8 @@ void decodeTextArray(std::vector<std::string>& out, const Json& value) {
   std::vector<std::string> items;
   items.reserve(value.size());
   for (const auto& item : value) {
-    if (item.is_string() || item.is_number() || item.is_boolean()) items.push_back(loose::textOf(item));
+    if (item.is_string() || item.is_number() || item.is_boolean())
+      items.push_back(loose::textOf(item));
   }
   out = std::move(items);
 }
@@ -59,22 +60,30 @@ void decodeIntegerArray(std::vector<std::int64_t>& out, const Json& value) {
   std::vector<std::int64_t> items;
   items.reserve(value.size());
   for (const auto& item : value) {
-    if (item.is_string() || item.is_number() || item.is_boolean()) items.push_back(loose::integerOf(item));
+    if (item.is_string() || item.is_number() || item.is_boolean())
+      items.push_back(loose::integerOf(item));
   }
   out = std::move(items);
 }
 
 bool isEmptyValue(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::null: return true;
-    case Json::value_t::string: return value.get_ref<const std::string&>().empty();
+    case Json::value_t::null:
+      return true;
+    case Json::value_t::string:
+      return value.get_ref<const std::string&>().empty();
     case Json::value_t::array:
-    case Json::value_t::object: return value.empty();
-    case Json::value_t::boolean: return !value.get<bool>();
-    case Json::value_t::number_float: return value.get<double>() == 0.0;
+    case Json::value_t::object:
+      return value.empty();
+    case Json::value_t::boolean:
+      return !value.get<bool>();
+    case Json::value_t::number_float:
+      return value.get<double>() == 0.0;
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return value.get<std::int64_t>() == 0;
-    default: return false;
+    case Json::value_t::number_unsigned:
+      return value.get<std::int64_t>() == 0;
+    default:
+      return false;
   }
 }
 

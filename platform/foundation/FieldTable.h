@@ -45,7 +45,18 @@
 
 namespace ovra::platform {
 
-enum class FieldKind { Text, Integer, Double, Bool, TextArray, IntegerArray, Json, Model, ModelArray, Custom };
+enum class FieldKind {
+  Text,
+  Integer,
+  Double,
+  Bool,
+  TextArray,
+  IntegerArray,
+  Json,
+  Model,
+  ModelArray,
+  Custom
+};
 
 struct FieldOptions {
   bool omitIfEmpty = false;  // encode(): skip "", 0, false, empty arrays, null Json
@@ -84,22 +95,33 @@ template <class M>
 struct IsModelVector<std::vector<std::shared_ptr<M>>> : std::bool_constant<HasFieldTable<M>> {};
 template <class X>
 struct IsIntegerLike
-    : std::bool_constant<(std::is_integral_v<X> && !std::is_same_v<X, bool>) || std::is_enum_v<X>> {};
+    : std::bool_constant<(std::is_integral_v<X> && !std::is_same_v<X, bool>) || std::is_enum_v<X>> {
+};
 }  // namespace detail
 
 // The kind a member type maps to (compile error for unsupported types).
 template <class M>
 constexpr FieldKind fieldKindOf() {
-  if constexpr (std::is_same_v<M, std::string>) return FieldKind::Text;
-  else if constexpr (std::is_same_v<M, bool>) return FieldKind::Bool;
-  else if constexpr (detail::IsIntegerLike<M>::value) return FieldKind::Integer;
-  else if constexpr (std::is_floating_point_v<M>) return FieldKind::Double;
-  else if constexpr (std::is_same_v<M, std::vector<std::string>>) return FieldKind::TextArray;
-  else if constexpr (std::is_same_v<M, std::vector<std::int64_t>>) return FieldKind::IntegerArray;
-  else if constexpr (std::is_same_v<M, Json>) return FieldKind::Json;
-  else if constexpr (detail::IsSharedModel<M>::value) return FieldKind::Model;
-  else if constexpr (detail::IsModelVector<M>::value) return FieldKind::ModelArray;
-  else static_assert(sizeof(M) == 0, "FieldTable: unsupported member type");
+  if constexpr (std::is_same_v<M, std::string>)
+    return FieldKind::Text;
+  else if constexpr (std::is_same_v<M, bool>)
+    return FieldKind::Bool;
+  else if constexpr (detail::IsIntegerLike<M>::value)
+    return FieldKind::Integer;
+  else if constexpr (std::is_floating_point_v<M>)
+    return FieldKind::Double;
+  else if constexpr (std::is_same_v<M, std::vector<std::string>>)
+    return FieldKind::TextArray;
+  else if constexpr (std::is_same_v<M, std::vector<std::int64_t>>)
+    return FieldKind::IntegerArray;
+  else if constexpr (std::is_same_v<M, Json>)
+    return FieldKind::Json;
+  else if constexpr (detail::IsSharedModel<M>::value)
+    return FieldKind::Model;
+  else if constexpr (detail::IsModelVector<M>::value)
+    return FieldKind::ModelArray;
+  else
+    static_assert(sizeof(M) == 0, "FieldTable: unsupported member type");
 }
 
 template <class T>
@@ -109,27 +131,29 @@ class FieldTable {
     std::string key;
     FieldKind kind;
     FieldOptions options;
-    std::function<void(T&, const Json&)> decode;           // value is present (may be null)
-    std::function<std::optional<Json>(const T&)> encode;   // nullopt: leave the key out
+    std::function<void(T&, const Json&)> decode;          // value is present (may be null)
+    std::function<std::optional<Json>(const T&)> encode;  // nullopt: leave the key out
     std::function<void(T&, const T&)> copy;
   };
 
   FieldTable() = default;
   // Starts with every field of a base class's table (T must derive from Base).
   template <class Base>
-    requires(std::is_base_of_v<Base, T> && !std::is_same_v<Base, T>)
-  explicit FieldTable(const FieldTable<Base>& base) { inherit(base); }
+  requires(std::is_base_of_v<Base, T> &&
+           !std::is_same_v<Base, T>) explicit FieldTable(const FieldTable<Base>& base) {
+    inherit(base);
+  }
 
   // Adds a field; the kind comes from the member type. C may be T or a base of T.
   template <class C, class M>
-    requires std::is_base_of_v<C, T>
-  FieldTable& field(std::string key, M C::*member, FieldOptions options = {}) & {
+  requires std::is_base_of_v<C, T> FieldTable& field(std::string key, M C::*member,
+                                                     FieldOptions options = {}) & {
     entries_.push_back(makeEntry(std::move(key), member, options));
     return *this;
   }
   template <class C, class M>
-    requires std::is_base_of_v<C, T>
-  FieldTable&& field(std::string key, M C::*member, FieldOptions options = {}) && {
+  requires std::is_base_of_v<C, T> FieldTable &&
+      field(std::string key, M C::*member, FieldOptions options = {}) && {
     entries_.push_back(makeEntry(std::move(key), member, options));
     return std::move(*this);
   }
@@ -139,8 +163,12 @@ class FieldTable {
   FieldTable& custom(std::string key, std::function<void(T&, const Json&)> decode,
                      std::function<std::optional<Json>(const T&)> encode,
                      std::function<void(T&, const T&)> copy = {}) & {
-    entries_.push_back(Entry{std::move(key), FieldKind::Custom, {}, std::move(decode),
-                             std::move(encode), std::move(copy)});
+    entries_.push_back(Entry{std::move(key),
+                             FieldKind::Custom,
+                             {},
+                             std::move(decode),
+                             std::move(encode),
+                             std::move(copy)});
     return *this;
   }
   FieldTable&& custom(std::string key, std::function<void(T&, const Json&)> decode,
@@ -152,8 +180,7 @@ class FieldTable {
 
   // Appends every field of a base class's table.
   template <class Base>
-    requires std::is_base_of_v<Base, T>
-  FieldTable& inherit(const FieldTable<Base>& base) & {
+  requires std::is_base_of_v<Base, T> FieldTable& inherit(const FieldTable<Base>& base) & {
     for (const auto& e : base.entries()) {
       entries_.push_back(Entry{
           e.key, e.kind, e.options,
@@ -161,9 +188,9 @@ class FieldTable {
                    : std::function<void(T&, const Json&)>{},
           e.encode ? [f = e.encode](const T& o) { return f(static_cast<const Base&>(o)); }
                    : std::function<std::optional<Json>(const T&)>{},
-          e.copy ? [f = e.copy](T& d, const T& s) {
-            f(static_cast<Base&>(d), static_cast<const Base&>(s));
-          } : std::function<void(T&, const T&)>{}});
+          e.copy ? [f = e.copy](
+                       T& d, const T& s) { f(static_cast<Base&>(d), static_cast<const Base&>(s)); }
+                 : std::function<void(T&, const T&)>{}});
     }
     return *this;
   }
@@ -180,9 +207,7 @@ class FieldTable {
     return true;
   }
   // A new T decoded from obj, or nullptr when obj is not an object.
-  std::shared_ptr<T> make(const Json& obj) const
-    requires std::is_default_constructible_v<T>
-  {
+  std::shared_ptr<T> make(const Json& obj) const requires std::is_default_constructible_v<T> {
     if (!obj.is_object()) return nullptr;
     auto out = std::make_shared<T>();
     decode(*out, obj);
@@ -322,12 +347,20 @@ class FieldTable {
 
 // Shorthands for models with a fields() table.
 template <detail::HasFieldTable T>
-bool decodeFields(T& target, const Json& obj) { return T::fields().decode(target, obj); }
+bool decodeFields(T& target, const Json& obj) {
+  return T::fields().decode(target, obj);
+}
 template <detail::HasFieldTable T>
-Json encodeFields(const T& source) { return T::fields().encode(source); }
+Json encodeFields(const T& source) {
+  return T::fields().encode(source);
+}
 template <detail::HasFieldTable T>
-void copyFields(T& target, const T& source) { T::fields().copy(target, source); }
+void copyFields(T& target, const T& source) {
+  T::fields().copy(target, source);
+}
 template <detail::HasFieldTable T>
-std::shared_ptr<T> modelFromJson(const Json& obj) { return T::fields().make(obj); }
+std::shared_ptr<T> modelFromJson(const Json& obj) {
+  return T::fields().make(obj);
+}
 
 }  // namespace ovra::platform

@@ -110,8 +110,8 @@ void Log::info(std::string_view prefix, std::string_view text) {
 
 void Log::warning(std::string_view prefix, std::string_view text) {
   std::string line = std::string(prefix) + " warning: " + std::string(text);
-  emit(LogRecord{LogLevel::Warning, std::string(prefix), {}, 0, std::string(text),
-                 std::move(line)});
+  emit(
+      LogRecord{LogLevel::Warning, std::string(prefix), {}, 0, std::string(text), std::move(line)});
 }
 
 void Log::error(std::string_view prefix, std::string_view text) {
@@ -218,8 +218,8 @@ std::string redactUrl(std::string_view url) {
 
 bool isSensitiveKey(std::string_view key) {
   static const std::set<std::string, std::less<>> kNames = {
-      "token", "accesstoken", "secret", "accesssecret", "password",
-      "signature", "sign", "devicetoken"};
+      "token",    "accesstoken", "secret", "accesssecret",
+      "password", "signature",   "sign",   "devicetoken"};
   std::string lower = lowerAscii(key);
   if (kNames.count(lower)) return true;
   for (std::string_view suffix : {"token", "secret", "password", "signature"}) {

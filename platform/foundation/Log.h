@@ -29,8 +29,8 @@ struct LogRecord {
   std::string prefix;
   std::string function;  // empty for info/warning/error
   int line = 0;
-  std::string message;   // the caller's text
-  std::string text;      // the full formatted line, as the default sink writes it
+  std::string message;  // the caller's text
+  std::string text;     // the full formatted line, as the default sink writes it
 };
 
 class Log {
@@ -56,8 +56,8 @@ class Log {
   // Replaces the sink (empty restores stderr). Called under a lock, from any thread.
   static void setSink(Sink sink);
   // The debug-line text without writing it.
-  static std::string formatDebugLine(std::string_view prefix, std::string_view function,
-                                     int line, std::string_view text);
+  static std::string formatDebugLine(std::string_view prefix, std::string_view function, int line,
+                                     std::string_view text);
 };
 
 // Collects every record while alive (all prefixes enabled unless enableAll is false), and
@@ -103,10 +103,14 @@ inline void appendLogPiece(std::string& out, const char* s) { out.append(s ? s :
 inline void appendLogPiece(std::string& out, char c) { out.push_back(c); }
 inline void appendLogPiece(std::string& out, bool b) { out.append(b ? "YES" : "NO"); }
 template <std::integral I>
-  requires(!std::same_as<I, bool> && !std::same_as<I, char>)
-void appendLogPiece(std::string& out, I n) { out.append(std::to_string(n)); }
+requires(!std::same_as<I, bool> && !std::same_as<I, char>) void appendLogPiece(std::string& out,
+                                                                               I n) {
+  out.append(std::to_string(n));
+}
 template <std::floating_point F>
-void appendLogPiece(std::string& out, F d) { out.append(logNumberText(static_cast<double>(d))); }
+void appendLogPiece(std::string& out, F d) {
+  out.append(logNumberText(static_cast<double>(d)));
+}
 }  // namespace detail
 
 // Concatenates strings, numbers and bools ("YES"/"NO") into one text.
@@ -121,10 +125,10 @@ std::string logText(const Pieces&... pieces) {
 
 // Debug line with the calling function and line; the arguments are only evaluated when the
 // prefix is enabled.
-#define OVRA_DEBUG(prefix, ...)                                                         \
-  do {                                                                                  \
-    if (::ovra::platform::Log::isEnabled(prefix)) {                                     \
-      ::ovra::platform::Log::debug(prefix, __func__, __LINE__,                          \
-                                   ::ovra::platform::logText(__VA_ARGS__));             \
-    }                                                                                   \
+#define OVRA_DEBUG(prefix, ...)                                             \
+  do {                                                                      \
+    if (::ovra::platform::Log::isEnabled(prefix)) {                         \
+      ::ovra::platform::Log::debug(prefix, __func__, __LINE__,              \
+                                   ::ovra::platform::logText(__VA_ARGS__)); \
+    }                                                                       \
   } while (0)

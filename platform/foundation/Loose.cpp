@@ -30,7 +30,8 @@ std::int64_t leadingInteger(std::string_view text) {
   }
   constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
   constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
-  std::uint64_t limit = negative ? static_cast<std::uint64_t>(kMax) + 1 : static_cast<std::uint64_t>(kMax);
+  std::uint64_t limit =
+      negative ? static_cast<std::uint64_t>(kMax) + 1 : static_cast<std::uint64_t>(kMax);
   std::uint64_t value = 0;
   bool saturated = false;
   for (char c : s) {
@@ -43,7 +44,8 @@ std::int64_t leadingInteger(std::string_view text) {
     value = value * 10 + digit;
   }
   if (saturated) return negative ? kMin : kMax;
-  if (negative) return value == static_cast<std::uint64_t>(kMax) + 1 ? kMin : -static_cast<std::int64_t>(value);
+  if (negative)
+    return value == static_cast<std::uint64_t>(kMax) + 1 ? kMin : -static_cast<std::int64_t>(value);
   return static_cast<std::int64_t>(value);
 }
 
@@ -122,16 +124,21 @@ bool boolValue(std::string_view text) {
 
 std::int64_t integerOf(const nlohmann::json& value) {
   switch (value.type()) {
-    case nlohmann::json::value_t::number_integer: return value.get<std::int64_t>();
+    case nlohmann::json::value_t::number_integer:
+      return value.get<std::int64_t>();
     case nlohmann::json::value_t::number_unsigned: {
       auto u = value.get<std::uint64_t>();
       constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
       return u > kMax ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(u);
     }
-    case nlohmann::json::value_t::number_float: return doubleToInteger(value.get<double>());
-    case nlohmann::json::value_t::string: return integerValue(value.get_ref<const std::string&>());
-    case nlohmann::json::value_t::boolean: return value.get<bool>() ? 1 : 0;
-    default: return 0;
+    case nlohmann::json::value_t::number_float:
+      return doubleToInteger(value.get<double>());
+    case nlohmann::json::value_t::string:
+      return integerValue(value.get_ref<const std::string&>());
+    case nlohmann::json::value_t::boolean:
+      return value.get<bool>() ? 1 : 0;
+    default:
+      return 0;
   }
 }
 
@@ -155,14 +162,21 @@ bool boolOf(const nlohmann::json& value) {
 
 std::string textOf(const nlohmann::json& value) {
   switch (value.type()) {
-    case nlohmann::json::value_t::string: return value.get<std::string>();
-    case nlohmann::json::value_t::number_integer: return numberText(value.get<std::int64_t>());
-    case nlohmann::json::value_t::number_unsigned: return numberText(value.get<std::uint64_t>());
-    case nlohmann::json::value_t::number_float: return numberText(value.get<double>());
-    case nlohmann::json::value_t::boolean: return value.get<bool>() ? "1" : "0";
+    case nlohmann::json::value_t::string:
+      return value.get<std::string>();
+    case nlohmann::json::value_t::number_integer:
+      return numberText(value.get<std::int64_t>());
+    case nlohmann::json::value_t::number_unsigned:
+      return numberText(value.get<std::uint64_t>());
+    case nlohmann::json::value_t::number_float:
+      return numberText(value.get<double>());
+    case nlohmann::json::value_t::boolean:
+      return value.get<bool>() ? "1" : "0";
     case nlohmann::json::value_t::null:
-    case nlohmann::json::value_t::discarded: return {};
-    default: return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    case nlohmann::json::value_t::discarded:
+      return {};
+    default:
+      return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   }
 }
 

@@ -34,8 +34,9 @@ struct NotificationCenter::Impl {
     for (auto& o : list) {
       if (o->id == id) o->alive = false;
     }
-    list.erase(std::remove_if(list.begin(), list.end(), [id](const auto& o) { return o->id == id; }),
-               list.end());
+    list.erase(
+        std::remove_if(list.begin(), list.end(), [id](const auto& o) { return o->id == id; }),
+        list.end());
     if (list.empty()) observers.erase(it);
   }
 };

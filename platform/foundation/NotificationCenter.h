@@ -22,7 +22,7 @@ namespace ovra::platform {
 
 struct Notification {
   std::string name;
-  Any object;      // the sender or the payload, as the poster chose
+  Any object;  // the sender or the payload, as the poster chose
   AnyMap userInfo;
 };
 

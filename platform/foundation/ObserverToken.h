@@ -14,7 +14,8 @@ class [[nodiscard]] ObserverToken {
  public:
   ObserverToken() = default;
   explicit ObserverToken(std::function<void()> unregister) : unregister_(std::move(unregister)) {}
-  ObserverToken(ObserverToken&& other) noexcept : unregister_(std::exchange(other.unregister_, {})) {}
+  ObserverToken(ObserverToken&& other) noexcept
+      : unregister_(std::exchange(other.unregister_, {})) {}
   ObserverToken& operator=(ObserverToken&& other) noexcept {
     if (this != &other) {
       reset();

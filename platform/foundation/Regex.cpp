@@ -9,7 +9,8 @@ namespace ovra::platform {
 namespace {
 
 icu::UnicodeString fromUtf8(std::string_view utf8) {
-  return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  return icu::UnicodeString::fromUTF8(
+      icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
 }
 
 std::string toUtf8(const icu::UnicodeString& u) {
@@ -44,7 +45,8 @@ struct Regex::Impl {
     return m;
   }
 
-  std::vector<RegexMatch> all(const icu::UnicodeString& text, TextRange within, std::size_t limit) const {
+  std::vector<RegexMatch> all(const icu::UnicodeString& text, TextRange within,
+                              std::size_t limit) const {
     std::vector<RegexMatch> out;
     auto m = matcher(text);
     if (!m) return out;
@@ -67,7 +69,8 @@ struct Regex::Impl {
           status = U_ZERO_ERROR;
           match.ranges.push_back(TextRange{});
         } else {
-          match.ranges.push_back(TextRange{static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)});
+          match.ranges.push_back(
+              TextRange{static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)});
         }
       }
       out.push_back(std::move(match));
@@ -96,10 +99,11 @@ Expected<Regex> Regex::make(std::string_view pattern, std::uint32_t options) {
   impl->options = options;
   UParseError parseError{};
   UErrorCode status = U_ZERO_ERROR;
-  impl->compiled.reset(icu::RegexPattern::compile(fromUtf8(pattern), icuFlags(options), parseError, status));
+  impl->compiled.reset(
+      icu::RegexPattern::compile(fromUtf8(pattern), icuFlags(options), parseError, status));
   if (U_FAILURE(status) || !impl->compiled) {
-    return Error{0, std::string("invalid regular expression (") + u_errorName(status) + ") at offset " +
-                        std::to_string(parseError.offset)};
+    return Error{0, std::string("invalid regular expression (") + u_errorName(status) +
+                        ") at offset " + std::to_string(parseError.offset)};
   }
   return Regex(std::move(impl));
 }

@@ -37,7 +37,8 @@ class MemoryBackend : public SecretBackend {
     values_[{std::string(service), std::string(account)}] = std::string(secret);
     return okStatus();
   }
-  Expected<std::optional<std::string>> get(std::string_view service, std::string_view account) override {
+  Expected<std::optional<std::string>> get(std::string_view service,
+                                           std::string_view account) override {
     std::lock_guard lock(mutex_);
     auto it = values_.find({std::string(service), std::string(account)});
     if (it == values_.end()) return std::optional<std::string>();
@@ -59,7 +60,8 @@ class MemoryBackend : public SecretBackend {
 // {"<service>": {"<account>": "<secret>"}} in folder/secrets.json, 0600 in a 0700 folder.
 class FileBackend : public SecretBackend {
  public:
-  explicit FileBackend(fs::path folder) : folder_(std::move(folder)), file_(folder_ / "secrets.json") {}
+  explicit FileBackend(fs::path folder)
+      : folder_(std::move(folder)), file_(folder_ / "secrets.json") {}
 
   SecretBackendKind kind() const override { return SecretBackendKind::File; }
 
@@ -71,7 +73,8 @@ class FileBackend : public SecretBackend {
     return save(*data, describe(service, account));
   }
 
-  Expected<std::optional<std::string>> get(std::string_view service, std::string_view account) override {
+  Expected<std::optional<std::string>> get(std::string_view service,
+                                           std::string_view account) override {
     std::lock_guard lock(mutex_);
     auto data = load();
     if (!data) return data.error();
@@ -191,9 +194,9 @@ class LibSecretBackend : public SecretBackend {
     auto r = withTimeout<bool>(timeoutMs_, [s, a, v, what](GCancellable* c) -> Expected<bool> {
       GError* error = nullptr;
       std::string label = "Ovra " + s + " " + a;
-      gboolean ok = secret_password_store_sync(ovraSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                               v.c_str(), c, &error, "service", s.c_str(),
-                                               "account", a.c_str(), nullptr);
+      gboolean ok = secret_password_store_sync(ovraSchema(), SECRET_COLLECTION_DEFAULT,
+                                               label.c_str(), v.c_str(), c, &error, "service",
+                                               s.c_str(), "account", a.c_str(), nullptr);
       if (!ok) return gerrorToError(error, "cannot store " + what);
       return true;
     });
@@ -201,7 +204,8 @@ class LibSecretBackend : public SecretBackend {
     return okStatus();
   }
 
-  Expected<std::optional<std::string>> get(std::string_view service, std::string_view account) override {
+  Expected<std::optional<std::string>> get(std::string_view service,
+                                           std::string_view account) override {
     std::string s(service), a(account), what = describe(service, account);
     return withTimeout<std::optional<std::string>>(
         timeoutMs_, [s, a, what](GCancellable* c) -> Expected<std::optional<std::string>> {
@@ -264,9 +268,12 @@ std::mutex gSharedMutex;
 
 std::string_view toString(SecretBackendKind kind) {
   switch (kind) {
-    case SecretBackendKind::LibSecret: return "libsecret";
-    case SecretBackendKind::File: return "file";
-    case SecretBackendKind::Memory: return "memory";
+    case SecretBackendKind::LibSecret:
+      return "libsecret";
+    case SecretBackendKind::File:
+      return "file";
+    case SecretBackendKind::Memory:
+      return "memory";
   }
   return "unknown";
 }
@@ -298,8 +305,8 @@ Expected<std::unique_ptr<SecretBackend>> SecretStore::makeLibSecretBackend(int t
     GError* error = nullptr;
     SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, c, &error);
     if (!service) return gerrorToError(error, "no Secret Service");
-    SecretCollection* collection =
-        secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, c, &error);
+    SecretCollection* collection = secret_collection_for_alias_sync(
+        service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, c, &error);
     g_object_unref(service);
     if (!collection) {
       if (error) return gerrorToError(error, "no default Secret Service collection");
@@ -316,13 +323,15 @@ Expected<std::unique_ptr<SecretBackend>> SecretStore::makeLibSecretBackend(int t
 
 fs::path SecretStore::defaultFileFolder() { return Paths::library() / "Secrets"; }
 
-Status SecretStore::set(std::string_view service, std::string_view account, std::string_view secret) {
+Status SecretStore::set(std::string_view service, std::string_view account,
+                        std::string_view secret) {
   std::lock_guard lock(gSharedMutex);
   if (!backend_) backend_ = chooseBackend();
   return backend_->set(service, account, secret);
 }
 
-Expected<std::optional<std::string>> SecretStore::find(std::string_view service, std::string_view account) {
+Expected<std::optional<std::string>> SecretStore::find(std::string_view service,
+                                                       std::string_view account) {
   std::lock_guard lock(gSharedMutex);
   if (!backend_) backend_ = chooseBackend();
   return backend_->get(service, account);

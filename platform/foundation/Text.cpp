@@ -14,7 +14,8 @@ namespace ovra::platform {
 namespace {
 
 icu::UnicodeString fromUtf8(std::string_view utf8) {
-  return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  return icu::UnicodeString::fromUTF8(
+      icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
 }
 
 std::string toUtf8(const icu::UnicodeString& u) {
@@ -25,7 +26,8 @@ std::string toUtf8(const icu::UnicodeString& u) {
 
 std::unique_ptr<icu::BreakIterator> characterIterator(const icu::UnicodeString& text) {
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  std::unique_ptr<icu::BreakIterator> it(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
   if (U_FAILURE(status) || !it) return nullptr;
   it->setText(text);
   return it;
@@ -74,7 +76,8 @@ std::string utf16Substring(std::string_view utf8, std::size_t location, std::siz
   auto size = static_cast<std::size_t>(u.length());
   if (location >= size) return {};
   length = std::min(length, size - location);
-  return toUtf8(icu::UnicodeString(u, static_cast<int32_t>(location), static_cast<int32_t>(length)));
+  return toUtf8(
+      icu::UnicodeString(u, static_cast<int32_t>(location), static_cast<int32_t>(length)));
 }
 
 std::string utf16Substring(std::string_view utf8, TextRange range) {

@@ -92,7 +92,9 @@ Status UserDefaults::set(std::string_view key, const Json& value) {
 Status UserDefaults::setString(std::string_view key, std::string_view value) {
   return set(key, Json(std::string(value)));
 }
-Status UserDefaults::setInteger(std::string_view key, std::int64_t value) { return set(key, Json(value)); }
+Status UserDefaults::setInteger(std::string_view key, std::int64_t value) {
+  return set(key, Json(value));
+}
 Status UserDefaults::setDouble(std::string_view key, double value) { return set(key, Json(value)); }
 Status UserDefaults::setBool(std::string_view key, bool value) { return set(key, Json(value)); }
 

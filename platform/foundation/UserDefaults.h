@@ -46,8 +46,8 @@ class UserDefaults {
   Status setInteger(std::string_view key, std::int64_t value);
   Status setDouble(std::string_view key, double value);
   Status setBool(std::string_view key, bool value);
-  Status setArray(std::string_view key, const nlohmann::json& array);       // must be an array
-  Status setDictionary(std::string_view key, const nlohmann::json& dict);   // must be an object
+  Status setArray(std::string_view key, const nlohmann::json& array);      // must be an array
+  Status setDictionary(std::string_view key, const nlohmann::json& dict);  // must be an object
   Status remove(std::string_view key);
   // Removes every key (tests, logout).
   Status removeAll();

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/HostConfig.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 
@@ -419,6 +420,7 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
 
 CurlHttpClient::CurlHttpClient() : impl_(std::make_shared<Impl>()) {
   initCurlOnce();
+  impl_->caFile = HostConfig::setting("OVRA_CA_FILE");
   impl_->multi = curl_multi_init();
   impl_->worker = std::thread([impl = impl_.get()] { impl->run(); });
 }

@@ -1,6 +1,8 @@
 // The libcurl HttpClient: one multi handle driven by a worker thread that the client owns.
 // Requests may be sent from any thread; completions are posted to the main queue, exactly once
 // per request (cancelled ones included, also when the client goes away first).
+// Only http/https (redirects too, at most 10); a time-out <= 0 is taken as 60 s, never as "no
+// time-out"; a multipart request sends its form pairs as plain fields ahead of its parts.
 //
 //   CurlHttpClient http;
 //   http.setCaFile("/tmp/run/ca.crt");   // optional: trust this CA instead of the system's
@@ -26,7 +28,7 @@ class CurlHttpClient : public HttpClient {
   void cancel(HttpRequestId id) override;
 
   // CA bundle for TLS peer verification of later requests; empty: the system's CAs.
-  // Peer and host verification are always on.
+  // Starts as the OVRA_CA_FILE setting (HostConfig). Peer and host verification are always on.
   void setCaFile(std::string path);
   std::string caFile() const;
 

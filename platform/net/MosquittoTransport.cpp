@@ -1,6 +1,8 @@
 #include "platform/net/MosquittoTransport.h"
 
 #include <mosquitto.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -51,6 +53,18 @@ int pickFailure(int loopRc, int disconnectRc) {
   if (!loopGeneric) return loopRc;
   if (disconnectRc > 0) return disconnectRc;
   return loopRc == MOSQ_ERR_SUCCESS ? MOSQ_ERR_CONN_LOST : loopRc;
+}
+
+// libmosquitto misses a refused TCP connect when TLS is on (the loop keeps returning success),
+// so a socket that failed before CONNACK is detected here.
+std::optional<std::string> connectFailure(int fd) {
+  if (fd < 0) return std::nullopt;
+  pollfd p{fd, POLLOUT, 0};
+  if (::poll(&p, 1, 0) <= 0 || (p.revents & (POLLERR | POLLHUP)) == 0) return std::nullopt;
+  int err = 0;
+  socklen_t len = sizeof(err);
+  ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+  return std::string(std::strerror(err != 0 ? err : ECONNREFUSED));
 }
 
 }  // namespace
@@ -468,7 +482,13 @@ void MosquittoTransport::Core::runAttempt(PendingConnect p) {
       disconnectRc = -1;
       continue;
     }
-    if (phase == Phase::Connecting && SteadyClock::now() > deadline) {
+    if (phase != Phase::Connecting) continue;
+    if (auto failure = connectFailure(mosquitto_socket(mosq))) {
+      std::lock_guard lock(mutex);
+      endLocked(p.attempt, EndKind::Error, *failure);
+      break;
+    }
+    if (SteadyClock::now() > deadline) {
       std::lock_guard lock(mutex);
       endLocked(p.attempt, EndKind::Error, "connect timed out");
     }

@@ -19,8 +19,8 @@ const QColor kActionBlue(0, 122, 255);
 const QColor kDestructiveRed(255, 59, 48);
 }  // namespace
 
-std::shared_ptr<AlertController> AlertController::make(const QString& title,
-                                                       const QString& message, AlertStyle style) {
+std::shared_ptr<AlertController> AlertController::make(const QString& title, const QString& message,
+                                                       AlertStyle style) {
   return std::make_shared<AlertController>(title, message, style);
 }
 

@@ -19,8 +19,7 @@ class AttachmentRenderer : public QObject, public QTextObjectInterface {
   // Lets document lay out and draw attachments.
   static void install(QTextDocument& document);
 
-  QSizeF intrinsicSize(QTextDocument* doc, int posInDocument,
-                       const QTextFormat& format) override;
+  QSizeF intrinsicSize(QTextDocument* doc, int posInDocument, const QTextFormat& format) override;
   void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* doc, int posInDocument,
                   const QTextFormat& format) override;
 

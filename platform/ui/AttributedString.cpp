@@ -183,11 +183,21 @@ void AttributedString::setParagraphStyle(TextRange range, const ParagraphStyle& 
   c.setPosition(static_cast<int>(range.end()), QTextCursor::KeepAnchor);
   QTextBlockFormat b;
   switch (style.alignment) {
-    case TextAlignment::Left: b.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute); break;
-    case TextAlignment::Center: b.setAlignment(Qt::AlignHCenter); break;
-    case TextAlignment::Right: b.setAlignment(Qt::AlignRight | Qt::AlignAbsolute); break;
-    case TextAlignment::Justified: b.setAlignment(Qt::AlignJustify); break;
-    case TextAlignment::Natural: b.setAlignment(Qt::AlignLeft); break;
+    case TextAlignment::Left:
+      b.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+      break;
+    case TextAlignment::Center:
+      b.setAlignment(Qt::AlignHCenter);
+      break;
+    case TextAlignment::Right:
+      b.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
+      break;
+    case TextAlignment::Justified:
+      b.setAlignment(Qt::AlignJustify);
+      break;
+    case TextAlignment::Natural:
+      b.setAlignment(Qt::AlignLeft);
+      break;
   }
   if (style.lineSpacing > 0) {
     b.setLineHeight(style.lineSpacing, QTextBlockFormat::LineDistanceHeight);
@@ -246,7 +256,8 @@ ParagraphStyle AttributedString::paragraphStyleAt(std::size_t index) const {
   if (b.hasProperty(kLineBreakProperty)) {
     style.lineBreakMode = static_cast<LineBreakMode>(b.intProperty(kLineBreakProperty));
   }
-  if (b.lineHeightType() == QTextBlockFormat::LineDistanceHeight) style.lineSpacing = b.lineHeight();
+  if (b.lineHeightType() == QTextBlockFormat::LineDistanceHeight)
+    style.lineSpacing = b.lineHeight();
   if (b.lineHeightType() == QTextBlockFormat::MinimumHeight) {
     style.minimumLineHeight = b.lineHeight();
   }
@@ -314,7 +325,8 @@ AttributedString::highlights() const {
   std::vector<std::pair<TextRange, std::shared_ptr<const TextHighlight>>> out;
   enumerateRuns({0, length()}, [&](TextRange run, const TextAttributes& a) {
     if (!a.highlight) return;
-    if (!out.empty() && out.back().second == a.highlight && out.back().first.end() == run.location) {
+    if (!out.empty() && out.back().second == a.highlight &&
+        out.back().first.end() == run.location) {
       out.back().first.length += run.length;
       return;
     }
@@ -358,9 +370,7 @@ void AttributedString::append(const AttributedString& text) {
   replaceCharacters({length(), 0}, text);
 }
 
-void AttributedString::deleteCharacters(TextRange range) {
-  replaceCharacters(range, QString());
-}
+void AttributedString::deleteCharacters(TextRange range) { replaceCharacters(range, QString()); }
 
 AttributedString AttributedString::substring(TextRange range) const {
   range = clamp(range);

@@ -3,7 +3,7 @@
 // highlights that move with edits. Backed by a QTextDocument (one per value; copies clone).
 //
 //   AttributedString s = AttributedString::fromHtml("<a href='x'>hi</a> [smile]");
-//   s.addAttributes({0, s.length()}, {.font = font, .foregroundColor = Qt::black});
+//   TextAttributes a;  a.font = font;  s.addAttributes({0, s.length()}, a);
 //   s.replaceCharacters(s.find("[smile]"), AttributedString::withAttachment(picture));
 #pragma once
 

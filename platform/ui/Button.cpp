@@ -16,8 +16,8 @@ Button::~Button() = default;
 // The exact state, then the state without highlighted, then selected alone, then normal.
 template <class T>
 const T* Button::lookup(const std::map<unsigned, T>& table, unsigned state) {
-  const unsigned tries[] = {state, state & ~kControlStateHighlighted,
-                            state & kControlStateSelected, kControlStateNormal};
+  const unsigned tries[] = {state, state & ~kControlStateHighlighted, state & kControlStateSelected,
+                            kControlStateNormal};
   for (unsigned s : tries) {
     auto it = table.find(s);
     if (it != table.end()) return &it->second;
@@ -124,8 +124,8 @@ void Button::draw(QPainter& painter) {
     painter.restore();
   }
   if (text.isEmpty()) return;
-  QRectF titleRect(x + imageSize.width(), content.center().y() - text.height() / 2,
-                   text.width(), text.height());
+  QRectF titleRect(x + imageSize.width(), content.center().y() - text.height() / 2, text.width(),
+                   text.height());
   painter.setFont(font_);
   painter.setPen(titleColorForState(state()));
   painter.drawText(titleInsets_.inset(titleRect), Qt::AlignCenter | Qt::TextSingleLine,

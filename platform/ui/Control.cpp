@@ -69,8 +69,8 @@ bool Control::gestureRecognizerShouldBegin(const GestureRecognizer& recognizer) 
 }
 
 bool Control::isInsideTrackingArea(const QPointF& point) const {
-  QRectF area = bounds().adjusted(-kTrackingMargin, -kTrackingMargin, kTrackingMargin,
-                                  kTrackingMargin);
+  QRectF area =
+      bounds().adjusted(-kTrackingMargin, -kTrackingMargin, kTrackingMargin, kTrackingMargin);
   return area.contains(point);
 }
 

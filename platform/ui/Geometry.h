@@ -16,9 +16,7 @@ struct EdgeInsets {
   bool operator==(const EdgeInsets&) const = default;
   bool isZero() const { return top == 0 && left == 0 && bottom == 0 && right == 0; }
   // rect shrunk by the insets (grown by negative ones).
-  QRectF inset(const QRectF& rect) const {
-    return rect.adjusted(left, top, -right, -bottom);
-  }
+  QRectF inset(const QRectF& rect) const { return rect.adjusted(left, top, -right, -bottom); }
 };
 
 }  // namespace ovra::platform

@@ -60,8 +60,8 @@ View* Hud::showText(const QString& text, View* inView, QPointF offset, Duration 
 View* Hud::showToast(const QString& text, View* inView, Duration duration) {
   View* host = hostView(inView);
   if (!host) return nullptr;
-  double top = host->bounds().bottom() - ScreenProfile::main().safeAreaInsets().bottom -
-               kToastBottom;
+  double top =
+      host->bounds().bottom() - ScreenProfile::main().safeAreaInsets().bottom - kToastBottom;
   for (View* v : host->subviews()) {
     if (v->tag() == kToastTag) top = std::min(top, v->frame().top() - kToastGap);
   }
@@ -75,10 +75,9 @@ View* Hud::showToast(const QString& text, View* inView, Duration duration) {
 
 int Hud::visibleCount(const View* view) {
   if (!view) return 0;
-  return static_cast<int>(std::count_if(view->subviews().begin(), view->subviews().end(),
-                                        [](const View* v) {
-                                          return v->tag() == kHudTag || v->tag() == kToastTag;
-                                        }));
+  return static_cast<int>(
+      std::count_if(view->subviews().begin(), view->subviews().end(),
+                    [](const View* v) { return v->tag() == kHudTag || v->tag() == kToastTag; }));
 }
 
 }  // namespace ovra::platform

@@ -45,8 +45,8 @@ Image Image::fromData(const QByteArray& data, double scale) {
 }
 
 Image Image::filled(const QColor& color, QSizeF size, double scale) {
-  QImage pixels(std::max(1, qRound(size.width() * scale)), std::max(1, qRound(size.height() * scale)),
-                QImage::Format_ARGB32_Premultiplied);
+  QImage pixels(std::max(1, qRound(size.width() * scale)),
+                std::max(1, qRound(size.height() * scale)), QImage::Format_ARGB32_Premultiplied);
   pixels.fill(color);
   return Image(std::move(pixels), scale);
 }
@@ -62,14 +62,32 @@ QImage Image::uprightPixels() const {
   QTransform t;
   bool mirror = false;
   switch (orientation_) {
-    case ImageOrientation::Up: break;
-    case ImageOrientation::Down: t.rotate(180); break;
-    case ImageOrientation::Left: t.rotate(-90); break;
-    case ImageOrientation::Right: t.rotate(90); break;
-    case ImageOrientation::UpMirrored: mirror = true; break;
-    case ImageOrientation::DownMirrored: t.rotate(180); mirror = true; break;
-    case ImageOrientation::LeftMirrored: t.rotate(-90); mirror = true; break;
-    case ImageOrientation::RightMirrored: t.rotate(90); mirror = true; break;
+    case ImageOrientation::Up:
+      break;
+    case ImageOrientation::Down:
+      t.rotate(180);
+      break;
+    case ImageOrientation::Left:
+      t.rotate(-90);
+      break;
+    case ImageOrientation::Right:
+      t.rotate(90);
+      break;
+    case ImageOrientation::UpMirrored:
+      mirror = true;
+      break;
+    case ImageOrientation::DownMirrored:
+      t.rotate(180);
+      mirror = true;
+      break;
+    case ImageOrientation::LeftMirrored:
+      t.rotate(-90);
+      mirror = true;
+      break;
+    case ImageOrientation::RightMirrored:
+      t.rotate(90);
+      mirror = true;
+      break;
   }
   QImage out = mirror ? pixels_.mirrored(true, false) : pixels_;
   return t.isIdentity() ? out : out.transformed(t);
@@ -116,7 +134,8 @@ void Image::draw(QPainter& painter, const QRectF& target) const {
   // Caps are in points; the source is in pixels.
   const double s = scale_;
   const double sw = src.width(), sh = src.height();
-  const double l = std::min(caps_.left, target.width() / 2), r = std::min(caps_.right, target.width() / 2);
+  const double l = std::min(caps_.left, target.width() / 2),
+               r = std::min(caps_.right, target.width() / 2);
   const double t = std::min(caps_.top, target.height() / 2),
                b = std::min(caps_.bottom, target.height() / 2);
   const double xs[4] = {0, caps_.left * s, sw - caps_.right * s, sw};

@@ -114,8 +114,6 @@ void Label::draw(QPainter& painter) {
   painter.restore();
 }
 
-std::string Label::debugDescription() const {
-  return "text=\"" + text().toStdString() + "\"";
-}
+std::string Label::debugDescription() const { return "text=\"" + text().toStdString() + "\""; }
 
 }  // namespace ovra::platform

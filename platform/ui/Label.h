@@ -2,7 +2,7 @@
 // original's line-break modes, or attributed text. Centred vertically in its bounds.
 //
 //   auto* label = parent->addSubview(std::make_unique<Label>(QRectF(10, 10, 200, 20)));
-//   label->setFont(FontAliases::font("PingFangSC-Regular", 12));
+//   label->setFont(font);  // e.g. from the font alias table
 //   label->setText("Hello");
 #pragma once
 

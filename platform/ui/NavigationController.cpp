@@ -88,7 +88,8 @@ void NavigationController::updateNavigationBar() {
   }
   auto weak = weak_from_this();
   bar_->showItem(top->navigationItem(), backTitle, [weak] {
-    if (auto self = weak.lock()) static_cast<NavigationController*>(self.get())->popViewController(true);
+    if (auto self = weak.lock())
+      static_cast<NavigationController*>(self.get())->popViewController(true);
   });
 }
 

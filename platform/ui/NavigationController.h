@@ -27,10 +27,9 @@ class NavigationController : public ViewController {
   std::shared_ptr<ViewController> popViewController(bool animated);
   // Pops everything above controller; returns the popped ones (bottom to top).
   std::vector<std::shared_ptr<ViewController>> popToViewController(ViewController* controller,
-                                                                    bool animated);
+                                                                   bool animated);
   std::vector<std::shared_ptr<ViewController>> popToRootViewController(bool animated);
-  void setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers,
-                          bool animated);
+  void setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers, bool animated);
   const std::vector<std::shared_ptr<ViewController>>& viewControllers() const {
     return childViewControllers();
   }

@@ -17,8 +17,8 @@ QtMainQueue::~QtMainQueue() = default;
 
 void QtMainQueue::post(std::function<void()> fn) {
   if (!fn) return;
-  QMetaObject::invokeMethod(context_.get(), [fn = std::move(fn)] { fn(); },
-                            Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      context_.get(), [fn = std::move(fn)] { fn(); }, Qt::QueuedConnection);
 }
 
 Timer QtMainQueue::after(Duration delay, std::function<void()> fn, bool repeats) {

@@ -26,9 +26,9 @@ class Window;
 
 // One key press delivered to the first responder.
 struct KeyPress {
-  int key = 0;          // a Qt::Key value
-  int modifiers = 0;    // Qt::KeyboardModifiers bits
-  QString text;         // text the key produces, if any
+  int key = 0;        // a Qt::Key value
+  int modifiers = 0;  // Qt::KeyboardModifiers bits
+  QString text;       // text the key produces, if any
 };
 
 class Responder {

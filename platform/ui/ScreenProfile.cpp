@@ -15,8 +15,6 @@ void ScreenProfile::configure(const QSizeF& size, double scale, const EdgeInsets
   safeArea_ = safeArea;
 }
 
-void ScreenProfile::resetToDefault() {
-  configure(QSizeF(375, 812), 2, EdgeInsets{44, 0, 34, 0});
-}
+void ScreenProfile::resetToDefault() { configure(QSizeF(375, 812), 2, EdgeInsets{44, 0, 34, 0}); }
 
 }  // namespace ovra::platform

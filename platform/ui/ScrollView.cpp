@@ -4,7 +4,8 @@
 #include <cmath>
 #include <sstream>
 
-#include "platform/ui/GestureRecognizers.h"
+#include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/Window.h"
 
 namespace ovra::platform {
@@ -14,10 +15,11 @@ using namespace std::chrono_literals;
 
 constexpr Duration kFrame = 16ms;
 constexpr Duration kAnimationDuration = 300ms;
-constexpr double kSpringOmega = 12.0;         // 1/s, critically damped spring back
-constexpr double kStopVelocity = 8.0;         // points per second
-constexpr double kMinFlingVelocity = 50.0;    // below this a release does not decelerate
+constexpr double kSpringOmega = 12.0;       // 1/s, critically damped spring back
+constexpr double kStopVelocity = 8.0;       // points per second
+constexpr double kMinFlingVelocity = 50.0;  // below this a release does not decelerate
 constexpr double kSnapDistance = 0.5;
+constexpr double kPageFlingVelocity = 400.0;  // a slower release settles on the nearest page
 
 double seconds(Duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -59,12 +61,13 @@ class ScrollPanGestureRecognizer : public PanGestureRecognizer {
 
 ScrollView::ScrollView(const QRectF& frame) : View(frame) {
   setClipsToBounds(true);
-  auto pan = std::make_unique<ScrollPanGestureRecognizer>(
-      [this](GestureRecognizer& g) { handlePan(g); },
-      [this](bool down) {
-        tracking_ = down;
-        if (down && motion_ == Motion::Decelerate) stopScrolling();
-      });
+  auto pan =
+      std::make_unique<ScrollPanGestureRecognizer>([this](GestureRecognizer& g) { handlePan(g); },
+                                                   [this](bool down) {
+                                                     tracking_ = down;
+                                                     if (down && motion_ == Motion::Decelerate)
+                                                       stopScrolling();
+                                                   });
   pan->setCancelsTouchesInView(true);
   pan_ = addGestureRecognizer(std::move(pan));
   pinch_ = addGestureRecognizer(
@@ -208,8 +211,8 @@ QPointF ScrollView::pagedTarget(QPointF velocity) const {
     if (size <= 0) return offset;
     double index = std::round(offset / size);
     const double base = std::floor(offset / size);
-    if (v > kMinFlingVelocity) index = base + 1;
-    if (v < -kMinFlingVelocity) index = base;
+    if (v > kPageFlingVelocity) index = base + 1;
+    if (v < -kPageFlingVelocity) index = base;
     return std::clamp(index * size, lo, hi);
   };
   const QPointF lo = minimumContentOffset(), hi = maximumContentOffset();
@@ -223,8 +226,8 @@ void ScrollView::endDrag(QPointF velocity) {
   if (!canScrollVertically()) velocity.setY(0);
   const QPointF offset = contentOffset();
   const double decay = -1.0 / (1000.0 * std::log(decelerationRate_));
-  QPointF projected = pagingEnabled_ ? pagedTarget(velocity)
-                                     : clampOffset(offset + velocity * decay);
+  QPointF projected =
+      pagingEnabled_ ? pagedTarget(velocity) : clampOffset(offset + velocity * decay);
   const QPointF natural = projected;
   if (auto d = delegate_.lock()) d->scrollViewWillEndDragging(*this, velocity, projected);
   dragging_ = false;
@@ -425,9 +428,9 @@ void ScrollView::setZoomScale(double scale, bool animated) {
 void ScrollView::zoomToRect(const QRectF& rect, bool animated) {
   View* v = zoomView();
   if (!v || rect.isEmpty()) return;
-  const double scale = std::clamp(
-      std::min(bounds().width() / rect.width(), bounds().height() / rect.height()),
-      minimumZoomScale_, maximumZoomScale_);
+  const double scale =
+      std::clamp(std::min(bounds().width() / rect.width(), bounds().height() / rect.height()),
+                 minimumZoomScale_, maximumZoomScale_);
   const QPointF centre = rect.center() * scale;
   const QPointF offset(centre.x() - bounds().width() / 2, centre.y() - bounds().height() / 2);
   if (!animated) {

@@ -70,7 +70,8 @@ double TableGeometry::contentHeight() const {
   if (sections_.empty()) return top_ + bottomExtra_;
   const std::size_t last = sections_.size() - 1;
   const Section& s = sections_[last];
-  const double rows = rowStart_[last].empty() ? 0 : rowStart_[last].back() + std::max(0.0, s.rows.back());
+  const double rows =
+      rowStart_[last].empty() ? 0 : rowStart_[last].back() + std::max(0.0, s.rows.back());
   return sectionStart_[last] + s.header + rows + s.footer + bottomExtra_;
 }
 
@@ -89,7 +90,8 @@ std::pair<double, double> TableGeometry::headerSpan(int section) const {
 std::pair<double, double> TableGeometry::footerSpan(int section) const {
   if (section < 0 || section >= numberOfSections()) return {0, 0};
   const Section& s = sections_[section];
-  const double rows = rowStart_[section].empty() ? 0 : rowStart_[section].back() + std::max(0.0, s.rows.back());
+  const double rows =
+      rowStart_[section].empty() ? 0 : rowStart_[section].back() + std::max(0.0, s.rows.back());
   return {sectionStart_[section] + s.header + rows, s.footer};
 }
 

@@ -238,7 +238,8 @@ void TableView::endUpdates() {
   if (updateDepth_ > 0) --updateDepth_;
   if (updateDepth_ > 0) return;
   for (int s = 0; s < geometry_.numberOfSections(); ++s) {
-    for (int r = 0; r < geometry_.numberOfRows(s); ++r) geometry_.setRowHeight({s, r}, heightForRow({s, r}));
+    for (int r = 0; r < geometry_.numberOfRows(s); ++r)
+      geometry_.setRowHeight({s, r}, heightForRow({s, r}));
   }
   updateContentSize();
   layoutVisibleRows();
@@ -442,20 +443,28 @@ std::vector<IndexPath> TableView::indexPathsForRowsInRect(const QRectF& rect) co
   return geometry_.rowsIn(rect.top(), rect.bottom());
 }
 
-void TableView::scrollToRowAtIndexPath(const IndexPath& indexPath,
-                                       TableViewScrollPosition position, bool animated) {
+void TableView::scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScrollPosition position,
+                                       bool animated) {
   if (!loaded_) loadGeometry();
   if (!geometry_.contains(indexPath)) return;
   const QRectF row = rectForRowAtIndexPath(indexPath);
   const double h = bounds().height();
   double y = contentOffset().y();
   switch (position) {
-    case TableViewScrollPosition::Top: y = row.top(); break;
-    case TableViewScrollPosition::Middle: y = row.center().y() - h / 2; break;
-    case TableViewScrollPosition::Bottom: y = row.bottom() - h; break;
+    case TableViewScrollPosition::Top:
+      y = row.top();
+      break;
+    case TableViewScrollPosition::Middle:
+      y = row.center().y() - h / 2;
+      break;
+    case TableViewScrollPosition::Bottom:
+      y = row.bottom() - h;
+      break;
     case TableViewScrollPosition::None:
-      if (row.top() < y) y = row.top();
-      else if (row.bottom() > y + h) y = row.bottom() - h;
+      if (row.top() < y)
+        y = row.top();
+      else if (row.bottom() > y + h)
+        y = row.bottom() - h;
       break;
   }
   y = std::clamp(y, minimumContentOffset().y(), maximumContentOffset().y());

@@ -54,7 +54,8 @@ void TableViewCell::setSelectedBackgroundView(std::unique_ptr<View> view) {
 }
 
 void TableViewCell::updateBackgrounds() {
-  const bool on = (selected_ || highlighted_) && selectionStyle_ != TableViewCellSelectionStyle::None;
+  const bool on =
+      (selected_ || highlighted_) && selectionStyle_ != TableViewCellSelectionStyle::None;
   if (selectedBackgroundView_) selectedBackgroundView_->setHidden(!on);
   setNeedsDisplay();
 }

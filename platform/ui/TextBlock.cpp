@@ -41,8 +41,8 @@ void TextBlock::setInsets(const EdgeInsets& insets) {
 QSizeF TextBlock::sizeThatFits(const QSizeF& size) const {
   QFontMetricsF metrics(font_);
   double maxWidth = std::max(1.0, size.width() - insets_.left - insets_.right);
-  QRectF r = metrics.boundingRect(QRectF(0, 0, maxWidth, 1e6), Qt::TextWordWrap | alignment_,
-                                  text_);
+  QRectF r =
+      metrics.boundingRect(QRectF(0, 0, maxWidth, 1e6), Qt::TextWordWrap | alignment_, text_);
   return QSizeF(std::ceil(r.width()) + insets_.left + insets_.right,
                 std::ceil(r.height()) + insets_.top + insets_.bottom);
 }
@@ -54,8 +54,6 @@ void TextBlock::draw(QPainter& painter) {
   painter.drawText(insets_.inset(bounds()), Qt::TextWordWrap | alignment_, text_);
 }
 
-std::string TextBlock::debugDescription() const {
-  return "text=\"" + text_.toStdString() + "\"";
-}
+std::string TextBlock::debugDescription() const { return "text=\"" + text_.toStdString() + "\""; }
 
 }  // namespace ovra::platform

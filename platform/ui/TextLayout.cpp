@@ -17,11 +17,16 @@ namespace {
 
 Qt::Alignment toQt(TextAlignment a) {
   switch (a) {
-    case TextAlignment::Center: return Qt::AlignHCenter;
-    case TextAlignment::Right: return Qt::AlignRight | Qt::AlignAbsolute;
-    case TextAlignment::Justified: return Qt::AlignJustify;
-    case TextAlignment::Left: return Qt::AlignLeft | Qt::AlignAbsolute;
-    case TextAlignment::Natural: break;
+    case TextAlignment::Center:
+      return Qt::AlignHCenter;
+    case TextAlignment::Right:
+      return Qt::AlignRight | Qt::AlignAbsolute;
+    case TextAlignment::Justified:
+      return Qt::AlignJustify;
+    case TextAlignment::Left:
+      return Qt::AlignLeft | Qt::AlignAbsolute;
+    case TextAlignment::Natural:
+      break;
   }
   return Qt::AlignLeft;
 }

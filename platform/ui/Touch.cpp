@@ -4,6 +4,8 @@
 
 namespace ovra::platform {
 
+View* Touch::view() const { return view_.data(); }
+
 QPointF Touch::locationInView(const View* view) const {
   return view ? view->convertPointFrom(location_, nullptr) : location_;
 }

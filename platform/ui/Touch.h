@@ -23,7 +23,7 @@ class Touch {
   int id() const { return id_; }
   TouchPhase phase() const { return phase_; }
   // The view hit when the touch began (nullptr once it was destroyed).
-  View* view() const { return view_.data(); }
+  View* view() const;
   Window* window() const { return window_; }
   int tapCount() const { return tapCount_; }
   TimePoint timestamp() const { return timestamp_; }

@@ -71,9 +71,7 @@ void resizeAxis(double& origin, double& length, double parentOld, double delta, 
   double total = (flexLead ? lead : 0) + (flexLength ? length : 0) + (flexTrail ? trail : 0);
   int parts = int(flexLead) + int(flexLength) + int(flexTrail);
   if (parts == 0) return;
-  auto share = [&](double part) {
-    return total > 0 ? delta * part / total : delta / parts;
-  };
+  auto share = [&](double part) { return total > 0 ? delta * part / total : delta / parts; };
   if (flexLead) origin += share(lead);
   if (flexLength) length += share(length);
 }
@@ -270,7 +268,8 @@ void View::insertSubview(View* view, int index) {
 
 void View::insertSubviewAbove(View* view, View* sibling) {
   if (!view || view == sibling) return;
-  if (view->superview_ == this) subviews_.erase(std::find(subviews_.begin(), subviews_.end(), view));
+  if (view->superview_ == this)
+    subviews_.erase(std::find(subviews_.begin(), subviews_.end(), view));
   auto it = std::find(subviews_.begin(), subviews_.end(), sibling);
   int index = it == subviews_.end() ? static_cast<int>(subviews_.size())
                                     : static_cast<int>(it - subviews_.begin()) + 1;
@@ -284,7 +283,8 @@ void View::insertSubviewAbove(View* view, View* sibling) {
 
 void View::insertSubviewBelow(View* view, View* sibling) {
   if (!view || view == sibling) return;
-  if (view->superview_ == this) subviews_.erase(std::find(subviews_.begin(), subviews_.end(), view));
+  if (view->superview_ == this)
+    subviews_.erase(std::find(subviews_.begin(), subviews_.end(), view));
   auto it = std::find(subviews_.begin(), subviews_.end(), sibling);
   int index = it == subviews_.end() ? 0 : static_cast<int>(it - subviews_.begin());
   if (view->superview_ == this) {
@@ -424,6 +424,12 @@ void View::runLayoutPass(int depth) {
     if (guard && controller && owningController_ == controller) controller->viewDidLayoutSubviews();
     if (!guard) return;
     inLayout_ = false;
+    // A layout that asks for itself again gets a bounded number of further passes.
+    selfRelayouts_ = needsLayout_ ? selfRelayouts_ + 1 : 0;
+    if (selfRelayouts_ > kMaxSelfRelayouts) {
+      needsLayout_ = false;
+      selfRelayouts_ = 0;
+    }
   }
   descendantNeedsLayout_ = false;
   std::vector<QPointer<View>> children(subviews_.begin(), subviews_.end());

@@ -130,8 +130,10 @@ class View : public QGraphicsObject, public Responder {
 
   // --- Layout -----------------------------------------------------------------------------
   // Marks the view for a layout pass, run on the main queue after the current event or by
-  // layoutIfNeeded(). Layout re-requested during layoutSubviews() runs in the next pass.
+  // layoutIfNeeded(). Layout re-requested during layoutSubviews() runs in the next pass; a view
+  // that keeps re-requesting its own layout is cut off after kMaxSelfRelayouts passes.
   void setNeedsLayout();
+  static constexpr int kMaxSelfRelayouts = 8;
   bool needsLayout() const { return needsLayout_; }
   // Lays out this view and its descendants now if marked.
   void layoutIfNeeded();
@@ -207,8 +209,7 @@ class View : public QGraphicsObject, public Responder {
  public:
   QRectF boundingRect() const override;
   QPainterPath shape() const override;
-  void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-             QWidget* widget) override;
+  void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
  private:
   friend class ViewController;
@@ -253,6 +254,7 @@ class View : public QGraphicsObject, public Responder {
   bool inLayout_ = false;
   bool layoutPosted_ = false;
   bool descendantNeedsLayout_ = false;
+  int selfRelayouts_ = 0;
   std::vector<std::unique_ptr<GestureRecognizer>> recognizers_;
 };
 

@@ -11,7 +11,6 @@
 #pragma once
 
 #include <QImage>
-#include <QPointer>
 #include <QRectF>
 #include <map>
 #include <memory>

@@ -81,6 +81,12 @@ class KoxLibUtils {
   // An object passes through; a string is parsed as JSON (nullopt on error); else nullopt.
   static std::optional<platform::Json> dictionaryWithJsonString(const platform::Json& value);
   static std::optional<platform::Json> dictionaryWithJsonString(std::string_view text);
+  static std::optional<platform::Json> dictionaryWithJsonString(const std::string& text) {
+    return dictionaryWithJsonString(std::string_view(text));
+  }
+  static std::optional<platform::Json> dictionaryWithJsonString(const char* text) {
+    return text ? dictionaryWithJsonString(std::string_view(text)) : std::nullopt;
+  }
   // The text parsed as JSON; nullopt on error.
   static std::optional<platform::Json> arrayWithJsonString(std::string_view text);
   static std::string removeSpaceAndNewline(std::string_view text);
@@ -89,6 +95,12 @@ class KoxLibUtils {
   // True for an absent value, the twelve null spellings ("nil", "(null)", "<Null>", ...)
   // and text that is empty after trimming spaces and tabs (line breaks are not trimmed).
   static bool isBlankString(std::string_view text);
+  static bool isBlankString(const std::string& text) {
+    return isBlankString(std::string_view(text));
+  }
+  static bool isBlankString(const char* text) {
+    return !text || isBlankString(std::string_view(text));
+  }
   static bool isBlankString(const std::optional<std::string>& text);
   // Json null and blank strings are blank; other values (numbers, objects) are not.
   static bool isBlankString(const platform::Json& value);

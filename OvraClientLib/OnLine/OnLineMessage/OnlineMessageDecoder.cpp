@@ -89,7 +89,8 @@ std::optional<OnlineDecodedContent> OnlineMessageDecoder::decodeEvent(
   for (const auto& [name, make] : kEvents) {
     if (name == event) {
       std::shared_ptr<KoxMessageContent> model = make(payloadText);
-      return decoded(model->className(), std::move(model));
+      const std::string type(model->className());
+      return decoded(type, std::move(model));
     }
   }
   return std::nullopt;

@@ -1,5 +1,7 @@
 #include "OvraClientLib/OnLine/OnLineMessage/OnlinePayloadField.h"
 
+#include <optional>
+
 #include "OvraClientLib/Common/Utils/KoxLibUtils.h"
 #include "platform/foundation/Loose.h"
 

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/HostConfig.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Loose.h"
 #include "platform/foundation/SecretStore.h"
 #include "platform/foundation/UserDefaults.h"
@@ -29,6 +30,13 @@ constexpr std::string_view kCustomTitleKey = "Last_CustomTitle_Save";
 constexpr std::string_view kConnectAdParamsKey = "Last_ConnectAdParams_Save";
 constexpr std::string_view kAppSettingKey = "Last_AppSetting_Save";
 
+// Names the key only: values may be personal data or secrets.
+void reportFailedWrite(const platform::Status& written, std::string_view key) {
+  if (written) return;
+  platform::Log::warning("OnlineDataSave",
+                         platform::logText("could not store ", key, ": ", written.error().message));
+}
+
 std::string runningStatusKey(std::string_view mainUniqueId) {
   std::string key(OnlineDataSave::kRunningStatusPrefix);
   key.append(mainUniqueId);
@@ -44,7 +52,7 @@ OnlineDataSave& OnlineDataSave::shareOnlineDataSave() {
 
 void OnlineDataSave::saveText(std::string_view key, std::string_view value) {
   // The defaults store rewrites its file on every set, so the value survives a crash.
-  (void)platform::UserDefaults::standard().setString(key, value);
+  reportFailedWrite(platform::UserDefaults::standard().setString(key, value), key);
 }
 
 std::string OnlineDataSave::text(std::string_view key) {
@@ -77,8 +85,9 @@ OVRA_ONLINE_TEXT_SETTING(AppSetting, kAppSettingKey)
 #undef OVRA_ONLINE_TEXT_SETTING
 
 void OnlineDataSave::saveAccessSecret(std::string_view value) {
-  (void)platform::SecretStore::shared().set(platform::HostConfig::bundleId(), kAccessSecretAccount,
-                                            value);
+  reportFailedWrite(platform::SecretStore::shared().set(platform::HostConfig::bundleId(),
+                                                        kAccessSecretAccount, value),
+                    kAccessSecretAccount);
 }
 
 std::string OnlineDataSave::getAccessSecret() const {
@@ -89,11 +98,9 @@ std::string OnlineDataSave::getAccessSecret() const {
 
 void OnlineDataSave::saveMainUniqueModel(const std::optional<std::string>& json) {
   auto& defaults = platform::UserDefaults::standard();
-  if (json) {
-    (void)defaults.setString(kMainUniqueModelKey, *json);
-  } else {
-    (void)defaults.setDictionary(kMainUniqueModelKey, platform::Json::object());
-  }
+  reportFailedWrite(json ? defaults.setString(kMainUniqueModelKey, *json)
+                         : defaults.setDictionary(kMainUniqueModelKey, platform::Json::object()),
+                    kMainUniqueModelKey);
 }
 
 std::string OnlineDataSave::getMainUniqueModel() const {

@@ -94,8 +94,11 @@ httplib::Params DevserviceTestClient::signedMessaging(const Credentials& user,
   const std::string n = nonce();
   const std::string signature =
       sha256Hex(appId() + user.userId + ts + n + sha256Hex(user.accessToken));
-  return {{"appId", appId()}, {"userId", user.userId}, {"timestamp", ts},
-          {"nonce", n},       {"signature", signature}};
+  return {{"appId", appId()},
+          {"userId", user.userId},
+          {"timestamp", ts},
+          {"nonce", n},
+          {"signature", signature}};
 }
 
 httplib::Params DevserviceTestClient::signedOnline(const std::string& timestamp) const {
@@ -127,8 +130,7 @@ nlohmann::json DevserviceTestClient::postForm(const std::string& path,
   return parse(http_->Post(path, params));
 }
 
-nlohmann::json DevserviceTestClient::postJson(const std::string& path,
-                                              const nlohmann::json& body) {
+nlohmann::json DevserviceTestClient::postJson(const std::string& path, const nlohmann::json& body) {
   return parse(http_->Post(path, body.dump(), "application/json"));
 }
 
@@ -162,15 +164,20 @@ nlohmann::json DevserviceTestClient::login(const Credentials& user, const std::s
 }
 
 std::string DevserviceTestClient::openSession(const std::string& visitorId) {
-  nlohmann::json body = {{"visitorId", visitorId}, {"visitorName", "访客"}, {"tel", ""},
-                         {"headerUrl", ""},         {"visitorExtraInfo", nlohmann::json::object()},
+  nlohmann::json body = {{"visitorId", visitorId},
+                         {"visitorName", "访客"},
+                         {"tel", ""},
+                         {"headerUrl", ""},
+                         {"visitorExtraInfo", nlohmann::json::object()},
                          {"replyWelcome", "asdfasdf"}};
   const std::string ts = std::to_string(nowSeconds());
   for (const auto& [k, v] : signedOnline(ts)) {
     body[k] = v;
   }
   const auto reply = postJson("/api/app/visitor/visitor_ready" + onlineQuery(ts), body);
-  return reply["result"].value("mainUniqueId", "");
+  return reply.contains("result") && reply["result"].is_object()
+             ? reply["result"].value("mainUniqueId", "")
+             : std::string();
 }
 
 MqttProbe::MqttProbe(const nlohmann::json& run, const nlohmann::json& mqttLogin)
@@ -244,8 +251,7 @@ std::string MqttProbe::waitFor(const std::function<bool(const std::string&)>& ma
   return found;
 }
 
-std::string MqttProbe::waitForPrefix(const std::string& prefix,
-                                     std::chrono::milliseconds timeout) {
+std::string MqttProbe::waitForPrefix(const std::string& prefix, std::chrono::milliseconds timeout) {
   return waitFor([&](const std::string& m) { return m.rfind(prefix, 0) == 0; }, timeout);
 }
 

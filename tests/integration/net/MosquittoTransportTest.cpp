@@ -263,9 +263,8 @@ TEST_F(MosquittoTransportTest, QueuedQos2PublishesAreDeliveredAfterReconnect) {
   EXPECT_EQ(receiver.log->receivedOn(topic), 0u);
 
   ASSERT_TRUE(connectAndWait(sender, o));
-  ASSERT_TRUE(waitFor([&] {
-    return receiver.log->receivedOn(topic) == 3 && sender.log->delivered.size() >= 3;
-  }));
+  ASSERT_TRUE(waitFor(
+      [&] { return receiver.log->receivedOn(topic) == 3 && sender.log->delivered.size() >= 3; }));
   settle();
   ASSERT_EQ(receiver.log->receivedOn(topic), 3u);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(receiver.log->received[i].payload, "m" + std::to_string(i));

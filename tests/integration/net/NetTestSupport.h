@@ -106,8 +106,8 @@ inline int brokerScript(const std::string& args) {
 // A unique, empty folder under the test temp dir.
 inline std::string freshDir(const std::string& name) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string leaf = name + "-" + (info ? std::string(info->name()) : "x") + "-" +
-                     std::to_string(::getpid());
+  std::string leaf =
+      name + "-" + (info ? std::string(info->name()) : "x") + "-" + std::to_string(::getpid());
   for (char& c : leaf) {
     if (c == '/') c = '_';
   }

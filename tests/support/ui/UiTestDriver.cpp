@@ -23,7 +23,9 @@ void UiTestDriver::ensureApplication() {
   static int argc = 1;
   static char name[] = "ovra-ui-test";
   static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QApplication> app = std::make_unique<QApplication>(argc, argv);
+  // Never destroyed: tearing Qt down during static destruction crashes in Qt's own cleanup.
+  static QApplication* app = new QApplication(argc, argv);  // NOLINT: process lifetime
+  (void)app;
   FontAliases::shared().applyDefaultFont();
 }
 
@@ -52,8 +54,12 @@ void UiTestDriver::dispatch(int id, TouchPhase phase, const QPointF& point) {
   drain();
 }
 
-void UiTestDriver::touchDown(const QPointF& point, int id) { dispatch(id, TouchPhase::Began, point); }
-void UiTestDriver::touchMove(const QPointF& point, int id) { dispatch(id, TouchPhase::Moved, point); }
+void UiTestDriver::touchDown(const QPointF& point, int id) {
+  dispatch(id, TouchPhase::Began, point);
+}
+void UiTestDriver::touchMove(const QPointF& point, int id) {
+  dispatch(id, TouchPhase::Moved, point);
+}
 void UiTestDriver::touchUp(const QPointF& point, int id) { dispatch(id, TouchPhase::Ended, point); }
 void UiTestDriver::touchCancel(int id) { dispatch(id, TouchPhase::Cancelled, QPointF()); }
 

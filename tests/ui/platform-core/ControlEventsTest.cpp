@@ -69,10 +69,18 @@ TEST(ControlEventsTest, TouchSequencesProduceThePlatformsEvents) {
     }
     for (const Step& s : c.steps) {
       switch (s.kind) {
-        case Step::Down: ui.touchDown(s.at); break;
-        case Step::Move: ui.touchMove(s.at); break;
-        case Step::Up: ui.touchUp(s.at); break;
-        case Step::Cancel: ui.touchCancel(); break;
+        case Step::Down:
+          ui.touchDown(s.at);
+          break;
+        case Step::Move:
+          ui.touchMove(s.at);
+          break;
+        case Step::Up:
+          ui.touchUp(s.at);
+          break;
+        case Step::Cancel:
+          ui.touchCancel();
+          break;
       }
     }
     EXPECT_EQ(seen, c.events);

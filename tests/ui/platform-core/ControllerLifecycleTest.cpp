@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +21,8 @@ using namespace std::chrono_literals;
 
 class LoggingController : public ViewController {
  public:
-  LoggingController(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
+  LoggingController(std::string name, std::vector<std::string>& log)
+      : name_(std::move(name)), log_(log) {}
   void viewDidLoad() override { log_.push_back(name_ + ".didLoad"); }
   void viewWillAppear(bool) override { log_.push_back(name_ + ".willAppear"); }
   void viewDidAppear(bool) override { log_.push_back(name_ + ".didAppear"); }
@@ -60,8 +60,8 @@ TEST_F(ControllerLifecycleTest, AnimatedPushAndPopCallTheMethodsInOrder) {
   EXPECT_EQ(log, (Log{"B.didLoad", "A.willDisappear", "B.willAppear"}));
   EXPECT_FALSE(nav->pushViewController(make("C"), true));  // refused mid-transition
   ui.advance(ViewController::kTransitionDuration);
-  EXPECT_EQ(log, (Log{"B.didLoad", "A.willDisappear", "B.willAppear", "A.didDisappear",
-                      "B.didAppear"}));
+  EXPECT_EQ(log,
+            (Log{"B.didLoad", "A.willDisappear", "B.willAppear", "A.didDisappear", "B.didAppear"}));
   EXPECT_EQ(nav->topViewController(), b.get());
   EXPECT_EQ(b->navigationController(), nav.get());
 
@@ -99,8 +99,10 @@ TEST_F(ControllerLifecycleTest, BarShowsTheTopTitleAndABackButtonThatPops) {
   EXPECT_EQ(nav->navigationBar()->title(), "Detail");
   Button* back = nav->navigationBar()->backButton();
   ASSERT_NE(back, nullptr);
-  std::cerr << ui.dump();
-  ui.tap(back->convertRectTo(back->bounds(), nullptr).center());
+  ui.layout();
+  QPointF center = back->convertRectTo(back->bounds(), nullptr).center();
+  EXPECT_EQ(ui.viewAt(center), back);
+  ui.tap(center);
   ui.advance(ViewController::kTransitionDuration);
   EXPECT_EQ(nav->topViewController(), a.get());
   EXPECT_EQ(nav->navigationBar()->title(), "List");
@@ -115,8 +117,8 @@ TEST_F(ControllerLifecycleTest, PresentAndDismissCallTheMethodsAndCompletions) {
   EXPECT_FALSE(presented);
   ui.advance(ViewController::kTransitionDuration);
   EXPECT_TRUE(presented);
-  EXPECT_EQ(log, (Log{"M.didLoad", "A.willDisappear", "M.willAppear", "A.didDisappear",
-                      "M.didAppear"}));
+  EXPECT_EQ(log,
+            (Log{"M.didLoad", "A.willDisappear", "M.willAppear", "A.didDisappear", "M.didAppear"}));
   EXPECT_EQ(ui.window().topViewController(), m.get());
 
   log.clear();
@@ -136,8 +138,8 @@ TEST_F(ControllerLifecycleTest, OverFullScreenLeavesThePresenterOnScreen) {
   log.clear();
   a->presentViewController(m, false);
   m->dismissViewController(false);
-  EXPECT_EQ(log, (Log{"M.didLoad", "M.willAppear", "M.didAppear", "M.willDisappear",
-                      "M.didDisappear"}));
+  EXPECT_EQ(log,
+            (Log{"M.didLoad", "M.willAppear", "M.didAppear", "M.willDisappear", "M.didDisappear"}));
 }
 
 TEST_F(ControllerLifecycleTest, SecondModalIsRefusedWithoutCallingItsCompletion) {
@@ -175,6 +177,7 @@ TEST_F(ControllerLifecycleTest, AlertActionDismissesThenCallsItsHandler) {
   EXPECT_NE(dump.find("TextBlock frame=(16,16,238,"), std::string::npos) << dump;
   EXPECT_NE(dump.find("text=\"Message\""), std::string::npos);
   Button* ok = alert->actionButtons()[1];
+  ui.layout();
   ui.tap(ok->convertRectTo(ok->bounds(), nullptr).center());
   EXPECT_TRUE(handled.empty());  // after the dismissal
   ui.advance(ViewController::kTransitionDuration);

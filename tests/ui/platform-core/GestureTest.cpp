@@ -32,8 +32,8 @@ using GestureTest = GestureFixture;
 
 TEST_F(GestureTest, ButtonInsideTappableViewGetsTheTapAndTheRecognizerDoesNot) {
   int recognized = 0, pressed = 0;
-  view->addGestureRecognizer(std::make_unique<TapGestureRecognizer>(
-      [&](GestureRecognizer&) { ++recognized; }));
+  view->addGestureRecognizer(
+      std::make_unique<TapGestureRecognizer>([&](GestureRecognizer&) { ++recognized; }));
   auto* button = view->addSubview(std::make_unique<Button>(QRectF(10, 10, 80, 40)));
   button->addTarget(kControlEventTouchUpInside, [&](Control&) { ++pressed; });
 
@@ -59,7 +59,7 @@ TEST_F(GestureTest, LongPressBeginsOnlyAfterTheMinimumDurationOnTheClock) {
   ui.touchMove({104, 100});
   ui.touchUp({104, 100});
   EXPECT_EQ(states, (std::vector<GestureState>{GestureState::Began, GestureState::Changed,
-                                                GestureState::Ended}));
+                                               GestureState::Ended}));
 }
 
 TEST_F(GestureTest, LongPressFailsWhenReleasedEarlyOrMovedTooFar) {
@@ -113,10 +113,8 @@ TEST_F(GestureTest, PanReportsTranslationAfterHysteresis) {
 
 TEST_F(GestureTest, PinchAndRotationRecognizeTogetherWhenAllowed) {
   double lastScale = 0, lastRotation = 0;
-  auto* pinch = view->addGestureRecognizer(
-      std::make_unique<PinchGestureRecognizer>([&](GestureRecognizer& g) {
-        lastScale = static_cast<PinchGestureRecognizer&>(g).scale();
-      }));
+  auto* pinch = view->addGestureRecognizer(std::make_unique<PinchGestureRecognizer>(
+      [&](GestureRecognizer& g) { lastScale = static_cast<PinchGestureRecognizer&>(g).scale(); }));
   auto* rotation = view->addGestureRecognizer(
       std::make_unique<RotationGestureRecognizer>([&](GestureRecognizer& g) {
         lastRotation = static_cast<RotationGestureRecognizer&>(g).rotation();

@@ -26,8 +26,8 @@ TEST(HitTestTest, ChildOutsideItsParentIsHitOnlyWhereTheParentAllows) {
   auto* parent = ui.root().addSubview(std::make_unique<View>(QRectF(100, 100, 100, 100)));
   auto* child = parent->addSubview(std::make_unique<View>(QRectF(50, 50, 100, 100)));
 
-  EXPECT_EQ(ui.viewAt({175, 175}), child);          // inside both
-  EXPECT_EQ(ui.viewAt({225, 225}), &ui.root());     // child sticks out: parent refuses
+  EXPECT_EQ(ui.viewAt({175, 175}), child);       // inside both
+  EXPECT_EQ(ui.viewAt({225, 225}), &ui.root());  // child sticks out: parent refuses
   EXPECT_EQ(ui.viewAt({120, 120}), parent);
 }
 

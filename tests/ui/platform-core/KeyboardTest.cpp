@@ -41,8 +41,8 @@ class KeyboardTest : public ::testing::Test {
         kUIKeyboardWillHideNotification,        kUIKeyboardDidHideNotification,
         kUIKeyboardWillChangeFrameNotification, kUIKeyboardDidChangeFrameNotification};
     for (auto name : names) {
-      tokens.push_back(NotificationCenter::defaultCenter().observe(
-          name, [this](const Notification& n) {
+      tokens.push_back(
+          NotificationCenter::defaultCenter().observe(name, [this](const Notification& n) {
             log.push_back(n.name);
             firstResponderDuring.push_back(field->isFirstResponder());
             auto it = n.userInfo.find(std::string(kUIKeyboardFrameEndUserInfoKey));
@@ -113,9 +113,7 @@ TEST_F(KeyboardTest, RemovingTheFirstResponderFromTheWindowHidesTheKeyboard) {
 
 TEST_F(KeyboardTest, DestroyingTheFirstResponderClearsIt) {
   ASSERT_TRUE(field->becomeFirstResponder());
-  {
-    auto taken = field->takeFromSuperview();
-  }
+  { auto taken = field->takeFromSuperview(); }
   auto* holder = ui.root().addSubview(std::make_unique<View>());
   auto* inner = holder->addSubview(std::make_unique<EditableView>());
   ASSERT_TRUE(inner->becomeFirstResponder());

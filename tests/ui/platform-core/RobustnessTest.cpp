@@ -71,23 +71,33 @@ TEST(RobustnessTest, ViewDestroyedWhileItsLongPressTimerIsPendingIsSafe) {
 
 class ReenteringView : public View {
  public:
-  using View::View;
+  ReenteringView(int requests, bool resizeSelf) : requests_(requests), resize_(resizeSelf) {}
   void layoutSubviews() override {
     ++passes;
-    layoutIfNeeded();  // re-enters: ignored
-    if (passes < 3) setNeedsLayout();  // asks again: runs in a later pass
-    setFrame(QRectF(0, 0, 100 + passes, 100));
+    layoutIfNeeded();  // re-entry is ignored
+    if (passes <= requests_) setNeedsLayout();
+    if (resize_) setFrame(QRectF(0, 0, 100 + passes, 100));  // also asks for layout
   }
   int passes = 0;
+
+ private:
+  int requests_;
+  bool resize_;
 };
 
-TEST(RobustnessTest, LayoutThatReentersItselfTerminates) {
+TEST(RobustnessTest, LayoutThatReentersItselfRunsAgainThenStops) {
   test::UiTestDriver ui;
-  auto* view = ui.root().addSubview(std::make_unique<ReenteringView>(QRectF(0, 0, 100, 100)));
-  ui.drain();
-  view->layoutIfNeeded();
+  auto* view = ui.root().addSubview(std::make_unique<ReenteringView>(2, false));
   ui.drain();
   EXPECT_EQ(view->passes, 3);
+  EXPECT_FALSE(view->needsLayout());
+}
+
+TEST(RobustnessTest, LayoutThatAlwaysInvalidatesItselfIsCutOff) {
+  test::UiTestDriver ui;
+  auto* view = ui.root().addSubview(std::make_unique<ReenteringView>(1000, true));
+  ui.drain();
+  EXPECT_EQ(view->passes, View::kMaxSelfRelayouts + 1);
   EXPECT_FALSE(view->needsLayout());
 }
 

@@ -6,7 +6,11 @@
 #include <vector>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "tests/support/ui/UiTestDriver.h"
@@ -63,6 +67,45 @@ TEST_F(RouterEventTest, EventFromDeepCellReachesEndResponderThroughControllers) 
   EXPECT_EQ(end_.names, (std::vector<std::string>{"VoiceTap"}));
   EXPECT_EQ(end_.texts, (std::vector<std::string>{"hello"}));
   EXPECT_EQ(content->handled, 0);
+}
+
+// Rows whose button raises a router event carrying the row number.
+class RowSource : public TableViewDataSource {
+ public:
+  int numberOfRowsInSection(TableView&, int) override { return 100; }
+  std::unique_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table,
+                                                       const IndexPath& path) override {
+    auto cell = table.dequeueReusableCell<TableViewCell>("Row", path);
+    if (cell->contentView().subviews().empty()) {
+      auto* button =
+          cell->contentView().addSubview(std::make_unique<Button>(QRectF(10, 5, 60, 30)));
+      button->addTarget(kControlEventTouchUpInside, [](Control& c) {
+        c.routerEvent("RowTap", AnyMap{{"text", std::string("row ") + std::to_string(c.tag())}});
+      });
+    }
+    cell->contentView().subviews().front()->setTag(path.row);
+    return cell;
+  }
+};
+
+TEST_F(RouterEventTest, TappedButtonInATableCellReachesTheEndResponder) {
+  auto content = std::make_shared<HandlingController>();
+  auto nav = std::make_shared<NavigationController>(content);
+  ui_.setRootViewController(nav);
+  RowSource source;
+  auto* table = content->view()->addSubview(std::make_unique<TableView>(QRectF(0, 100, 375, 600)));
+  table->registerClass<TableViewCell>("Row");
+  table->setDataSource(&source);
+  table->reloadData();
+  ui_.layout();
+  ASSERT_FALSE(table->visibleCells().empty());
+  View* button = table->cellForRowAtIndexPath(IndexPath::forRow(1, 0))->contentView().subviews()[0];
+
+  ui_.tap(button->convertRectTo(button->bounds(), nullptr).center());
+
+  EXPECT_EQ(end_.names, (std::vector<std::string>{"RowTap"}));
+  EXPECT_EQ(end_.texts, (std::vector<std::string>{"row 1"}));
+  table->setDataSource(static_cast<TableViewDataSource*>(nullptr));
 }
 
 TEST_F(RouterEventTest, ControllerThatHandlesAnEventStopsIt) {

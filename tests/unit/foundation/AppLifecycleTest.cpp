@@ -32,9 +32,10 @@ TEST(AppLifecycle, TransitionsSetTheStateAndNotifyInOrder) {
     app.fire(c.event);
     EXPECT_EQ(app.state(), c.state) << toString(c.event);
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"willResignActive/inactive", "didEnterBackground/background",
-                                            "willEnterForeground/inactive", "didBecomeActive/active",
-                                            "willTerminate/active"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"willResignActive/inactive", "didEnterBackground/background",
+                                      "willEnterForeground/inactive", "didBecomeActive/active",
+                                      "willTerminate/active"}));
 }
 
 TEST(AppLifecycle, PostsTheOriginalNotificationNames) {
@@ -43,10 +44,11 @@ TEST(AppLifecycle, PostsTheOriginalNotificationNames) {
   auto& nc = NotificationCenter::defaultCenter();
   ObserverToken a = nc.observe(kUIApplicationDidEnterBackgroundNotification,
                                [&](const Notification& n) { names.push_back(n.name); });
-  ObserverToken b = nc.observe(kUIApplicationDidBecomeActiveNotification, [&](const Notification& n) {
-    names.push_back(n.name);
-    EXPECT_EQ(n.object.valueOr(AppEvent::WillTerminate), AppEvent::DidBecomeActive);
-  });
+  ObserverToken b =
+      nc.observe(kUIApplicationDidBecomeActiveNotification, [&](const Notification& n) {
+        names.push_back(n.name);
+        EXPECT_EQ(n.object.valueOr(AppEvent::WillTerminate), AppEvent::DidBecomeActive);
+      });
   app.didEnterBackground();
   app.didBecomeActive();
   EXPECT_EQ(names, (std::vector<std::string>{"UIApplicationDidEnterBackgroundNotification",

@@ -14,19 +14,24 @@ TEST(DateFormat, ShanghaiIsAlreadyInTheNextYear) {
     const char* zone;
     const char* pattern;
     const char* text;
+    bool roundTrips;  // the pattern keeps the time of day
   };
   const Case cases[] = {
-      {"Asia/Shanghai", "yyyy-MM-dd HH:mm", "2027-01-01 00:30"},
-      {"UTC", "yyyy-MM-dd HH:mm", "2026-12-31 16:30"},
-      {"Asia/Shanghai", "yyyy-MM-dd'T'HH:mm:ssZZZZZ", "2027-01-01T00:30:00+08:00"},
-      {"Asia/Shanghai", "EEE, d MMM yyyy", "Fri, 1 Jan 2027"},
-      {"America/New_York", "yyyy-MM-dd HH:mm", "2026-12-31 11:30"},
+      {"Asia/Shanghai", "yyyy-MM-dd HH:mm", "2027-01-01 00:30", true},
+      {"UTC", "yyyy-MM-dd HH:mm", "2026-12-31 16:30", true},
+      {"Asia/Shanghai", "yyyy-MM-dd'T'HH:mm:ssZZZZZ", "2027-01-01T00:30:00+08:00", true},
+      {"Asia/Shanghai", "EEE, d MMM yyyy", "Fri, 1 Jan 2027", false},
+      {"America/New_York", "yyyy-MM-dd HH:mm", "2026-12-31 11:30", true},
   };
   for (const auto& c : cases) {
     auto f = DateFormat::make(c.pattern, c.zone);
     ASSERT_TRUE(f) << c.zone;
     EXPECT_EQ(f->format(kNewYearShanghai), c.text) << c.zone << " " << c.pattern;
-    EXPECT_EQ(f->parse(c.text), kNewYearShanghai) << c.zone << " " << c.pattern;
+    if (c.roundTrips) {
+      EXPECT_EQ(f->parse(c.text), kNewYearShanghai) << c.zone << " " << c.pattern;
+    } else {
+      EXPECT_TRUE(f->parse(c.text)) << c.zone << " " << c.pattern;
+    }
   }
   EXPECT_EQ(formatDate(kNewYearShanghai, "MM月dd日 HH:mm", "Asia/Shanghai"), "01月01日 00:30");
   EXPECT_EQ(formatDate(kNewYearShanghai, "EEEE", "Asia/Shanghai", "zh_CN"), "星期五");
@@ -42,12 +47,9 @@ TEST(DateFormat, CalendarYearAndWeekYearDifferAtTheTurnOfTheYear) {
     const char* YYYYIso;
   };
   const Case cases[] = {
-      {"2026-12-26 12:00", "2026", "2026", "2026"},
-      {"2026-12-27 12:00", "2026", "2027", "2026"},
-      {"2026-12-28 12:00", "2026", "2027", "2026"},
-      {"2026-12-31 12:00", "2026", "2027", "2026"},
-      {"2027-01-01 12:00", "2027", "2027", "2026"},
-      {"2027-01-03 12:00", "2027", "2027", "2026"},
+      {"2026-12-26 12:00", "2026", "2026", "2026"}, {"2026-12-27 12:00", "2026", "2027", "2026"},
+      {"2026-12-28 12:00", "2026", "2027", "2026"}, {"2026-12-31 12:00", "2026", "2027", "2026"},
+      {"2027-01-01 12:00", "2027", "2027", "2026"}, {"2027-01-03 12:00", "2027", "2027", "2026"},
       {"2027-01-04 12:00", "2027", "2027", "2027"},
   };
   for (const auto& c : cases) {
@@ -65,7 +67,7 @@ TEST(DateFormat, StrictParsing) {
   EXPECT_FALSE(f->parse("2027-13-01"));
   EXPECT_FALSE(f->parse("2027-01-01 extra"));
   EXPECT_FALSE(f->parse("garbage"));
-  EXPECT_EQ(f->parse("2027-01-01"), 1798732800000 - 8 * 3600 * 1000 + 8 * 3600 * 1000 - 8 * 3600 * 1000 + 8 * 3600 * 1000 - 28800000 + 28800000 - 28800000 + 28800000 - 28800000 + 28800000 - 1798732800000 + 1798732800000 - 28800000);
+  EXPECT_EQ(f->parse("2027-01-01"), kNewYearShanghai - 30 * 60 * 1000);  // local midnight
 }
 
 TEST(DateFormat, UnknownZoneIsRefused) {
@@ -85,7 +87,8 @@ TEST(DateFormat, PartsAndDays) {
   EXPECT_EQ(p->minute, 30);
   EXPECT_EQ(p->weekday, 6);  // Friday
   EXPECT_EQ(startOfDay(kNewYearShanghai, "Asia/Shanghai"), kNewYearShanghai - 30 * 60 * 1000);
-  EXPECT_EQ(calendarDaysBetween(kNewYearShanghai - 3600 * 1000, kNewYearShanghai, "Asia/Shanghai"), 1);
+  EXPECT_EQ(calendarDaysBetween(kNewYearShanghai - 3600 * 1000, kNewYearShanghai, "Asia/Shanghai"),
+            1);
   EXPECT_EQ(calendarDaysBetween(kNewYearShanghai - 3600 * 1000, kNewYearShanghai, "UTC"), 0);
 }
 

@@ -26,8 +26,9 @@ struct Content {
   std::string msgId;
   std::int64_t timestamp = 0;
   static const FieldTable<Content>& fields() {
-    static const auto t =
-        FieldTable<Content>().field("msgId", &Content::msgId).field("timestamp", &Content::timestamp);
+    static const auto t = FieldTable<Content>()
+                              .field("msgId", &Content::msgId)
+                              .field("timestamp", &Content::timestamp);
     return t;
   }
 };
@@ -101,14 +102,14 @@ TEST(FieldTable, LenientDecodingTable) {
   };
   const Case cases[] = {
       {"content", "hi", "hi"},
-      {"content", 12, "12"},               // number for a text field -> decimal text
+      {"content", 12, "12"},  // number for a text field -> decimal text
       {"content", 2.5, "2.5"},
       {"content", 3.0, "3"},
       {"content", true, "1"},
-      {"content", nullptr, ""},            // null clears
+      {"content", nullptr, ""},              // null clears
       {"content", Json::object(), "start"},  // unusable type leaves it
       {"msgId", 1234567890123, "1234567890123"},
-      {"count", "10abc", "10"},            // numeric text for a number field
+      {"count", "10abc", "10"},  // numeric text for a number field
       {"count", "abc", "0"},
       {"count", 7.9, "7"},
       {"count", true, "1"},

@@ -21,7 +21,8 @@ TEST(Json, DumpReplacesInvalidUtf8) {
 }
 
 TEST(Json, StrictGettersCheckTypes) {
-  Json j = {{"s", "x"}, {"i", 3}, {"d", 2.5}, {"b", true}, {"o", Json::object()}, {"a", Json::array()}};
+  Json j = {{"s", "x"},          {"i", 3}, {"d", 2.5}, {"b", true}, {"o", Json::object()},
+            {"a", Json::array()}};
   EXPECT_EQ(jsonString(j, "s"), "x");
   EXPECT_EQ(jsonString(j, "i"), std::nullopt);
   EXPECT_EQ(jsonInt(j, "i"), 3);

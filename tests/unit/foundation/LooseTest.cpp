@@ -17,9 +17,19 @@ TEST(Loose, IntValueReadsTheLeadingInteger) {
     std::int64_t value;
   };
   const Case cases[] = {
-      {"10abc", 10}, {"abc", 0},   {"", 0},        {"  42", 42},    {"\n\t-7x", -7},
-      {"+5", 5},     {"3.9", 3},   {"-0", 0},      {"1e3", 1},      {" - 3", 0},
-      {"007", 7},    {"12 34", 12}, {"99999999999999999999", std::numeric_limits<std::int64_t>::max()},
+      {"10abc", 10},
+      {"abc", 0},
+      {"", 0},
+      {"  42", 42},
+      {"\n\t-7x", -7},
+      {"+5", 5},
+      {"3.9", 3},
+      {"-0", 0},
+      {"1e3", 1},
+      {" - 3", 0},
+      {"007", 7},
+      {"12 34", 12},
+      {"99999999999999999999", std::numeric_limits<std::int64_t>::max()},
       {"-99999999999999999999", std::numeric_limits<std::int64_t>::min()},
   };
   for (const auto& c : cases) EXPECT_EQ(loose::integerValue(c.text), c.value) << c.text;
@@ -35,8 +45,8 @@ TEST(Loose, DoubleValueReadsTheLeadingNumber) {
     double value;
   };
   const Case cases[] = {
-      {"1.5", 1.5}, {" -2.25x", -2.25}, {"1.5e3x", 1500}, {"3e", 3}, {".5", 0.5},
-      {"abc", 0},   {"", 0},            {"0x10", 0},      {"nan", 0}, {"7.", 7},
+      {"1.5", 1.5}, {" -2.25x", -2.25}, {"1.5e3x", 1500}, {"3e", 3}, {".5", 0.5}, {"abc", 0},
+      {"", 0},      {"0x10", 0},        {"nan", 0},       {"7.", 7},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(loose::doubleValue(c.text), c.value) << c.text;
 }
@@ -47,10 +57,10 @@ TEST(Loose, BoolValueFollowsTheOriginalRules) {
     bool value;
   };
   const Case cases[] = {
-      {"YES", true},  {"yes", true}, {"true", true}, {"TRUE", true}, {"1", true},   {"y", true},
-      {"t", true},    {"  Yes", true}, {"0001", true}, {"-1", true},  {"9", true},   {"NO", false},
-      {"no", false},  {"false", false}, {"0", false}, {"", false},   {"abc", false}, {"000", false},
-      {" n", false},  {"+0", false},
+      {"YES", true}, {"yes", true},  {"true", true},  {"TRUE", true},   {"1", true},
+      {"y", true},   {"t", true},    {"  Yes", true}, {"0001", true},   {"-1", true},
+      {"9", true},   {"NO", false},  {"no", false},   {"false", false}, {"0", false},
+      {"", false},   {"abc", false}, {"000", false},  {" n", false},    {"+0", false},
   };
   for (const auto& c : cases) EXPECT_EQ(loose::boolValue(c.text), c.value) << c.text;
 }
@@ -62,7 +72,8 @@ TEST(Loose, JsonConversions) {
   EXPECT_EQ(loose::integerOf(Json(true)), 1);
   EXPECT_EQ(loose::integerOf(Json(nullptr)), 0);
   EXPECT_EQ(loose::integerOf(Json::object()), 0);
-  EXPECT_EQ(loose::intOf(Json(std::numeric_limits<std::uint64_t>::max())), std::numeric_limits<int>::max());
+  EXPECT_EQ(loose::intOf(Json(std::numeric_limits<std::uint64_t>::max())),
+            std::numeric_limits<int>::max());
   EXPECT_DOUBLE_EQ(loose::doubleOf(Json("2.5")), 2.5);
   EXPECT_TRUE(loose::boolOf(Json("YES")));
   EXPECT_TRUE(loose::boolOf(Json(2)));
@@ -76,10 +87,19 @@ TEST(Loose, TextOfWritesNumbersAsTheOriginalDescribesThem) {
     std::string text;
   };
   const Case cases[] = {
-      {Json("x"), "x"},       {Json(10), "10"},        {Json(-3), "-3"},  {Json(3.0), "3"},
-      {Json(0.5), "0.5"},     {Json(0.1), "0.1"},      {Json(-2.25), "-2.25"}, {Json(1e15), "1e+15"},
-      {Json(123456789012.0), "123456789012"},           {Json(true), "1"}, {Json(false), "0"},
-      {Json(nullptr), ""},    {Json::array({1, 2}), "[1,2]"},
+      {Json("x"), "x"},
+      {Json(10), "10"},
+      {Json(-3), "-3"},
+      {Json(3.0), "3"},
+      {Json(0.5), "0.5"},
+      {Json(0.1), "0.1"},
+      {Json(-2.25), "-2.25"},
+      {Json(1e15), "1e+15"},
+      {Json(123456789012.0), "123456789012"},
+      {Json(true), "1"},
+      {Json(false), "0"},
+      {Json(nullptr), ""},
+      {Json::array({1, 2}), "[1,2]"},
       {Json(std::numeric_limits<std::uint64_t>::max()), "18446744073709551615"},
   };
   for (const auto& c : cases) EXPECT_EQ(loose::textOf(c.value), c.text) << c.value.dump();

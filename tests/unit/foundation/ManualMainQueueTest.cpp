@@ -83,7 +83,9 @@ TEST(ManualMainQueue, CancellingAnyCopyCancels) {
 TEST(ManualMainQueue, DroppingTheHandleDoesNotCancel) {
   ManualMainQueue q;
   int fired = 0;
-  { Timer t = q.after(10ms, [&] { ++fired; }); }
+  {
+    Timer t = q.after(10ms, [&] { ++fired; });
+  }
   q.advance(10ms);
   EXPECT_EQ(fired, 1);
 }

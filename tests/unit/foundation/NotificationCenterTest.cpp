@@ -84,7 +84,8 @@ TEST(NotificationCenter, ObserverCanDestroyItsOwnTokenInsideTheCallback) {
 TEST(NotificationCenter, DeliveryIsOnThePostingThread) {
   NotificationCenter nc;
   std::thread::id seen;
-  ObserverToken t = nc.observe("N", [&](const Notification&) { seen = std::this_thread::get_id(); });
+  ObserverToken t =
+      nc.observe("N", [&](const Notification&) { seen = std::this_thread::get_id(); });
   std::thread::id poster;
   std::thread th([&] {
     poster = std::this_thread::get_id();

@@ -19,24 +19,15 @@ TEST(Paths, SafePathComponentRefusesEscapes) {
     bool ok;
   };
   const Case cases[] = {
-      {"../x", false},
-      {"a/b", false},
-      {"", false},
-      {".", false},
-      {"..", false},
-      {std::string("a\0b", 3), false},
-      {"a\\b", false},
-      {"/abs", false},
-      {"tab\there", false},
-      {"new\nline", false},
-      {"del\x7f", false},
-      {std::string(256, 'a'), false},
-      {"\xff\xfe", false},
-      {std::string(255, 'a'), true},
-      {"msg-123.jpg", true},
-      {"..hidden", true},
-      {".profile", true},
-      {"a..b", true},
+      {"../x", false},       {"a/b", false},
+      {"", false},           {".", false},
+      {"..", false},         {std::string("a\0b", 3), false},
+      {"a\\b", false},       {"/abs", false},
+      {"tab\there", false},  {"new\nline", false},
+      {"del\x7f", false},    {std::string(256, 'a'), false},
+      {"\xff\xfe", false},   {std::string(255, 'a'), true},
+      {"msg-123.jpg", true}, {"..hidden", true},
+      {".profile", true},    {"a..b", true},
       {"聊天 😀.png", true},
   };
   for (const auto& c : cases) {

@@ -64,7 +64,8 @@ TEST(Regex, OptionsAndRangesLimits) {
   EXPECT_TRUE(literal->test("a.b"));
   auto digits = Regex::make(R"(\d)");
   ASSERT_TRUE(digits);
-  EXPECT_EQ(wholeRanges(digits->matches("1😀2 3", TextRange{1, 3})), (std::vector<TextRange>{{3, 1}}));
+  EXPECT_EQ(wholeRanges(digits->matches("1😀2 3", TextRange{1, 3})),
+            (std::vector<TextRange>{{3, 1}}));
   EXPECT_TRUE(Regex::make(R"(\d+)")->fullMatch("123"));
   EXPECT_FALSE(Regex::make(R"(\d+)")->fullMatch("123a"));
 }
@@ -89,7 +90,8 @@ TEST(Regex, BadPatternIsAnError) {
 TEST(Regex, Utf16Input) {
   auto re = Regex::make("😀");
   ASSERT_TRUE(re);
-  EXPECT_EQ(wholeRanges(re->matches(std::u16string_view(u"ab😀"))), (std::vector<TextRange>{{2, 2}}));
+  EXPECT_EQ(wholeRanges(re->matches(std::u16string_view(u"ab😀"))),
+            (std::vector<TextRange>{{2, 2}}));
 }
 
 }  // namespace

@@ -96,7 +96,9 @@ TEST(SecretStore, LibSecretProbeAnswersQuickly) {
   auto start = std::chrono::steady_clock::now();
   auto backend = SecretStore::makeLibSecretBackend(1000);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
-  if (backend) EXPECT_EQ((*backend)->kind(), SecretBackendKind::LibSecret);
+  if (backend) {
+    EXPECT_EQ((*backend)->kind(), SecretBackendKind::LibSecret);
+  }
 }
 
 }  // namespace

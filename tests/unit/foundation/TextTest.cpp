@@ -14,12 +14,8 @@ TEST(Text, Utf16LengthCountsSurrogatePairsAsTwo) {
     std::size_t codePoints;
   };
   const Case cases[] = {
-      {"", 0, 0},
-      {"abc", 3, 3},
-      {"你好", 2, 2},
-      {"😀", 2, 1},
-      {"a😀b", 4, 3},
-      {"👍🏽", 4, 2},   // emoji + skin tone modifier
+      {"", 0, 0},  {"abc", 3, 3}, {"你好", 2, 2},
+      {"😀", 2, 1}, {"a😀b", 4, 3}, {"👍🏽", 4, 2},  // emoji + skin tone modifier
       {"é", 1, 1},
   };
   for (const auto& c : cases) {
@@ -45,11 +41,11 @@ TEST(Text, Utf16SubstringByRange) {
     std::string expected;
   };
   const Case cases[] = {
-      {0, 2, "你好"}, {2, 2, "😀"}, {4, 5, "world"}, {4, 100, "world"}, {100, 1, ""},
-      {0, 0, ""},
+      {0, 2, "你好"}, {2, 2, "😀"}, {4, 5, "world"}, {4, 100, "world"}, {100, 1, ""}, {0, 0, ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(utf16Substring(text, c.location, c.length), c.expected) << c.location << "," << c.length;
+    EXPECT_EQ(utf16Substring(text, c.location, c.length), c.expected)
+        << c.location << "," << c.length;
   }
   EXPECT_EQ(utf16SafeRange(text, {3, 1}), (TextRange{2, 2}));
   EXPECT_EQ(utf16SafeRange(text, {2, 1}), (TextRange{2, 2}));

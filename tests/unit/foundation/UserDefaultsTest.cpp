@@ -111,7 +111,12 @@ TEST(UserDefaults, FileSurvivesAKilledWriter) {
       }
       _exit(0);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(30 + 17 * round));
+    // Kill it only once it has written at least once, at a different moment each round.
+    const auto giveUp = std::chrono::steady_clock::now() + 10s;
+    while (!isRegularFile(file) && std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(1ms);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 + 13 * round));
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -95,6 +95,7 @@ TEST_F(SessionManagerTest, SwitchedOffForegroundReconnectionDoesNothingUntilTheN
 
   manager_->connectTo(parameters());
   EXPECT_TRUE(manager_->foregroundReconnectionEnabled());
+  transport().fireConnected();
   transport().fireClosedByBroker();
   delegate_->take();
   app().didBecomeActive();

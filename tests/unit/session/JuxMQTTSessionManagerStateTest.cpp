@@ -133,6 +133,7 @@ TEST_F(SessionManagerTest, DropThenRetryReportsTheAttemptAndReconnectedWithoutCo
     SCOPED_TRACE(c.name);
     makeManager({});
     connectAccepted();
+    const auto sessions = fakes_.created();
     c.drop(transport());
     queue_.advance(999ms);
     EXPECT_EQ(delegate_->take(), Events{c.dropState});
@@ -141,7 +142,7 @@ TEST_F(SessionManagerTest, DropThenRetryReportsTheAttemptAndReconnectedWithoutCo
     EXPECT_EQ(transport().connects().size(), 2u);
     transport().fireConnected();
     EXPECT_EQ(delegate_->take(), Events{"state 4"});
-    EXPECT_EQ(fakes_.created(), 1u) << "the same session reconnects";
+    EXPECT_EQ(fakes_.created(), sessions) << "the same session reconnects";
   }
 }
 

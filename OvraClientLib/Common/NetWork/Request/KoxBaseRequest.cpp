@@ -5,6 +5,7 @@
 #include "OvraClientLib/Common/NetWork/Request/KoxRequestConfig.h"
 #include "OvraClientLib/Common/Utils/KoxLibUtils.h"
 #include "platform/foundation/Loose.h"
+#include "platform/foundation/MainQueue.h"
 
 namespace ovra {
 

@@ -59,7 +59,7 @@ class KoxBaseRequest : public std::enable_shared_from_this<KoxBaseRequest> {
   // Plain fields of a multipart body; default: the parameters.
   virtual platform::HttpParams multipartFields() const;
   // Reply check on the parsed JSON; false takes the failure completion.
-  virtual bool validateResponse(const platform::Json& reply) const { return true; }
+  virtual bool validateResponse(const platform::Json& /*reply*/) const { return true; }
 
   // --- Per-request base URL -----------------------------------------------------------
   // A base URL for this request only: wins over baseUrl() and never touches the shared

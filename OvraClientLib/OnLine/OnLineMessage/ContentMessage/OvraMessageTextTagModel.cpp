@@ -1,5 +1,7 @@
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/OvraMessageTextTagModel.h"
 
+#include <optional>
+
 namespace ovra {
 
 namespace {

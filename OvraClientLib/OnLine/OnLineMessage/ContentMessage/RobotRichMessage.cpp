@@ -1,5 +1,7 @@
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/RobotRichMessage.h"
 
+#include <optional>
+
 #include "OvraClientLib/Common/Utils/KoxLibUtils.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/OnlineSignedUrl.h"
 #include "OvraClientLib/OnLine/OnLineMessage/OnlinePayloadField.h"

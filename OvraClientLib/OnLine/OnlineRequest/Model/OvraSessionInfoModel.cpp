@@ -1,5 +1,7 @@
 #include "OvraClientLib/OnLine/OnlineRequest/Model/OvraSessionInfoModel.h"
 
+#include <optional>
+
 namespace ovra {
 
 std::shared_ptr<OvraSessionInfoModel> OvraSessionInfoModel::modelWithResult(

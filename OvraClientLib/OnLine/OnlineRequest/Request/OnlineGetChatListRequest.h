@@ -1,0 +1,18 @@
+// One page of the visitor's chat history, older than lastTime.
+// Made and started by OnlineRequestManager; GET, parameters in the query.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "OvraClientLib/OnLine/OnlineRequest/Request/OnlineBaseRequest.h"
+
+namespace ovra {
+
+class OnlineGetChatListRequest : public OnlineBaseRequest {
+ public:
+  using OnlineBaseRequest::OnlineBaseRequest;
+  std::string requestUrl() const override { return "/api/app/chat_record/list"; }
+};
+
+}  // namespace ovra

@@ -1,0 +1,203 @@
+// The messaging client: one process-wide object that logs a user in over REST, picks the
+// publish topic on the hash ring, keeps the MQTT session (ping, states, logout), decodes what
+// the broker delivers and sends and acknowledges messages. Owned by sharedKoxClient(); the
+// customer-service layer and the kit facade drive it. Main queue only.
+//
+//   auto& client = KoxClient::sharedKoxClient();
+//   client.initWithOption(KoxInitOption(false, apiUrl, false));
+//   client.setKoxConnectionStatusChangeDelegate(facade);
+//   client.connect(KoxConnectOption(appId, userId, token), onOk, onError, {});
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "OvraClientLib/Src/Init/KoxConnectOption.h"
+#include "OvraClientLib/Src/Init/KoxInitOption.h"
+#include "OvraClientLib/Src/Init/OvraDisConnectOption.h"
+#include "OvraClientLib/Src/KoxClientReceiveMessageDelegate.h"
+#include "OvraClientLib/Src/KoxConnectionStatusChangeDelegate.h"
+#include "OvraClientLib/Src/KoxLibTotalUnreadCountChangedDelegate.h"
+#include "OvraClientLib/Src/MQTT/JuxMQTTSessionManager.h"
+#include "OvraClientLib/Src/MQTT/MQTTSessionManagerDelegate.h"
+#include "OvraClientLib/Src/Message/KoxMessageSendOption.h"
+#include "OvraClientLib/Src/Message/OvraMessage.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/net/MqttTransport.h"
+
+namespace ovra {
+
+// Posted with the acknowledged envelope (status 2) as the object.
+inline constexpr const char* KoxMessageUpdateChatUIFromLibNotification =
+    "KoxMessageUpdateChatUIFromLibNotification";
+// Posted without object once every "[SYNC DATA]" page arrived.
+inline constexpr const char* kKoxIOnDataSynced = "kKoxIOnDataSynced";
+
+using KoxSuccessBlock = std::function<void()>;
+using KoxErrorBlock = std::function<void(std::int64_t code, const std::string& message)>;
+using KoxTokenIncorrectBlock = std::function<void()>;
+using KoxProgressBlock = std::function<void(float progress)>;
+using KoxSendSuccessBlock = std::function<void(std::shared_ptr<OvraMessage> message)>;
+using KoxSendErrorBlock = std::function<void(std::shared_ptr<OvraMessage> message,
+                                             std::int64_t code, const std::string& text)>;
+
+class KoxClient : public MQTTSessionManagerDelegate,
+                  public std::enable_shared_from_this<KoxClient> {
+ public:
+  // Deployment settings (environment or HostConfig).
+  static constexpr const char* kMqttPortSetting = "OVRA_MQTT_PORT";
+  static constexpr const char* kCaFileSetting = "OVRA_CA_FILE";
+  static constexpr const char* kLogReportSuffixSetting = "OVRA_LOG_REPORT_SUFFIX";
+  static constexpr std::uint32_t kDefaultMqttPort = 8883;
+
+  // One send waiting for its "[MESSAGE ACK]".
+  struct PendingSend {
+    std::shared_ptr<OvraMessage> message;
+    KoxProgressBlock progressBlock;
+    KoxSendSuccessBlock successBlock;
+    KoxSendErrorBlock errorBlock;
+  };
+
+  static KoxClient& sharedKoxClient();
+  // Replaces the shared instance with a fresh one whose sessions use factory (empty: the
+  // mosquitto transport).
+  static void resetForTesting(platform::MqttTransportFactory factory = {});
+
+  struct PassKey {};
+  KoxClient(PassKey, platform::MqttTransportFactory factory);
+  ~KoxClient() override;
+  KoxClient(const KoxClient&) = delete;
+  KoxClient& operator=(const KoxClient&) = delete;
+
+  // --- Start-up and login ----------------------------------------------------------------
+  void initWithOption(const KoxInitOption& option);
+  void connect(const KoxConnectOption& option, KoxSuccessBlock success, KoxErrorBlock error,
+               KoxTokenIncorrectBlock tokenIncorrect);
+  void disconnect(const std::optional<OvraDisConnectOption>& option, KoxSuccessBlock success,
+                  KoxErrorBlock error);
+
+  void setKoxConnectionStatusChangeDelegate(std::weak_ptr<KoxConnectionStatusChangeDelegate> d);
+  void setKoxReceiveMessageDelegate(std::weak_ptr<KoxClientReceiveMessageDelegate> d);
+  void setKoxLibTotalUnreadCountChangedDelegate(
+      std::weak_ptr<KoxLibTotalUnreadCountChangedDelegate> d);
+
+  // --- Broker ----------------------------------------------------------------------------
+  void InnerConnect(const std::string& host, const std::string& userName,
+                    const std::string& passWord, const std::string& clientId,
+                    const std::string& pushTopic, const std::vector<std::string>& subTopics);
+  void sendMQTTMessagePing();
+  void syncRequestSessionUnreadCount();
+  void sessionReportWithTargetId(const std::string& targetId, bool addOrRemove);
+  void sendMQTTMessageAck(const std::string& first, const std::string& hadRecv,
+                          const std::string& clientMsgId, const std::string& msgId);
+
+  // --- Messages --------------------------------------------------------------------------
+  void sendMessage(const KoxMessageSendOption& option, KoxProgressBlock progress,
+                   KoxSendSuccessBlock success, KoxSendErrorBlock error);
+  void setSendPushExtra(std::int64_t kind);
+  // The downstream decoder: control strings in place, messages to the receive delegate.
+  void handleMessage(const std::string& data, const std::string& topic, bool retained) override;
+
+  static bool recvMessageCheck(const platform::Json* dictionary);
+  static bool isUnSupportMessageState(std::int64_t status);
+  static std::shared_ptr<OvraMessage> createUnSupportMsg(const platform::Json& message);
+
+  // --- Small operations ------------------------------------------------------------------
+  // Signed download URL of a file id; "" for a blank id.
+  std::string genFileUrlWithFileId(const std::string& fileId);
+  static bool isGroupId(const std::optional<std::string>& targetId);
+  // Diagnostic report; content must be free of credentials.
+  void logReport(const std::string& title, const std::string& content);
+
+  // --- MQTTSessionManagerDelegate --------------------------------------------------------
+  void sessionManagerDidChangeState(JuxMQTTSessionManager& sessionManager,
+                                    JuxMQTTSessionManagerState newState) override;
+  void sessionManagerDidReconnecting(JuxMQTTSessionManager& sessionManager, std::int32_t retryCount,
+                                     std::int32_t interval) override;
+
+  // --- State -----------------------------------------------------------------------------
+  const std::optional<KoxInitOption>& initOption() const { return initOption_; }
+  const std::optional<KoxConnectOption>& connectOption() const { return connectOption_; }
+  const std::string& userId() const { return userId_; }
+  const std::string& publishTopic() const { return publishTopic_; }
+  const std::string& sendPushSource() const { return sendPushSource_; }
+  bool bConnected() const { return bConnected_; }
+  std::int32_t mReconnectTimes() const { return mReconnectTimes_; }
+  const std::vector<PendingSend>& mutableSendingDictionary() const { return pending_; }
+  JuxMQTTSessionManager& mqttManager() { return *mqttManager_; }
+  bool pingTimerActive() const { return mqttPingTimer_.isActive(); }
+
+  std::int64_t totalUnreadCount() const { return totalUnreadCount_; }
+  void setTotalUnreadCount(std::int64_t count) { totalUnreadCount_ = count; }
+  bool isApiVersion2() const { return isApiVersion2_; }
+  void setIsApiVersion2(bool on) { isApiVersion2_ = on; }
+  std::int64_t syncDataCount() const { return syncDataCount_; }
+  void setSyncDataCount(std::int64_t count) { syncDataCount_ = count; }
+  double fileSize() const { return fileSize_; }
+  void setFileSize(double megabytes) { fileSize_ = megabytes; }
+  std::int64_t againGetOssTokenCount() const { return againGetOssTokenCount_; }
+  void setAgainGetOssTokenCount(std::int64_t count) { againGetOssTokenCount_ = count; }
+
+ private:
+  using AttemptError = std::function<void(std::int64_t code, const std::string& message)>;
+
+  void tryConnect(std::uint64_t generation, KoxSuccessBlock success, AttemptError error);
+  void handleLoginReply(std::uint64_t generation, const platform::Json& reply,
+                        const KoxSuccessBlock& success, const AttemptError& error);
+  void startMqttFromLogin(const platform::Json& data);
+  void publish(const std::string& text, int qos);
+  std::string deviceId() const;
+
+  // Downstream.
+  void handleGroupJoin(const std::vector<std::string>& fields);
+  void handleSyncData(const std::vector<std::string>& fields);
+  void handleMessageAck(const std::vector<std::string>& fields);
+  void handleKickOut(const std::vector<std::string>& fields);
+  void handleChatMessage(const std::string& text);
+  std::shared_ptr<OvraMessage> decodeMessage(const platform::Json& json, const std::string& type,
+                                             const platform::Json& content);
+  void dispatchOnline(const platform::Json& json, const std::string& type,
+                      const platform::Json& content);
+  std::shared_ptr<OvraMessage> envelope(const platform::Json& json, std::string type,
+                                        OvraMessageContent content) const;
+  void deliver(std::shared_ptr<OvraMessage> message);
+  void deliverWithType(std::shared_ptr<OvraMessage> message, std::int32_t messageType);
+
+  // Sending.
+  std::optional<platform::Json> directContent(const OvraMessage& message, std::string& kind);
+  platform::Json pushObject(const KoxMessageSendOption& option, const platform::Json& content);
+
+  template <typename Call>
+  void tellConnect(Call&& call) {
+    if (auto receiver = connectDelegate_.lock()) call(*receiver);
+  }
+
+  std::optional<KoxInitOption> initOption_;
+  std::optional<KoxConnectOption> connectOption_;
+  std::string userId_;
+  std::shared_ptr<JuxMQTTSessionManager> mqttManager_;
+  platform::Timer mqttPingTimer_;
+  std::string publishTopic_;
+  std::string sendPushSource_;
+  bool bConnected_ = false;
+  std::int32_t mReconnectTimes_ = 3;
+  std::vector<PendingSend> pending_;
+  std::weak_ptr<KoxClientReceiveMessageDelegate> recvMsgDelagate_;
+  std::weak_ptr<KoxConnectionStatusChangeDelegate> connectDelegate_;
+  std::weak_ptr<KoxLibTotalUnreadCountChangedDelegate> totalUnreadChangedDelegate_;
+  std::int64_t totalUnreadCount_ = 0;
+  bool isApiVersion2_ = false;
+  std::int64_t syncDataCount_ = 0;
+  // Megabytes; a sane default until the customer-service start-up sets it.
+  double fileSize_ = 50.0;
+  std::int64_t againGetOssTokenCount_ = 0;
+  // Each connect call gets a number; callbacks of older attempt chains do nothing.
+  std::uint64_t connectGeneration_ = 0;
+};
+
+}  // namespace ovra

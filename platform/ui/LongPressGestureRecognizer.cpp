@@ -1,0 +1,63 @@
+#include "platform/ui/LongPressGestureRecognizer.h"
+
+#include <QLineF>
+#include <QPointer>
+#include <cmath>
+
+#include "platform/ui/View.h"
+
+namespace ovra::platform {
+namespace {
+
+QPointF centroid(const GestureRecognizer::Touches& touches) {
+  QPointF sum;
+  for (const Touch* t : touches) sum += t->locationInWindow();
+  return touches.empty() ? sum : sum / double(touches.size());
+}
+
+double distance(const QPointF& a, const QPointF& b) { return QLineF(a, b).length(); }
+
+}  // namespace
+
+void LongPressGestureRecognizer::reset() {
+  GestureRecognizer::reset();
+  timer_.cancel();
+}
+
+void LongPressGestureRecognizer::touchesBegan(const Touches&, const TouchEvent&) {
+  if (numberOfTouches() > numberOfTouchesRequired) {
+    timer_.cancel();
+    setState(state() == GestureState::Possible ? GestureState::Failed : GestureState::Cancelled);
+    return;
+  }
+  if (numberOfTouches() != numberOfTouchesRequired) return;
+  start_ = centroid(trackedTouches());
+  QPointer<LongPressGestureRecognizer> guard(this);
+  timer_ = MainQueue::current().after(minimumPressDuration, [guard] {
+    if (guard && guard->state() == GestureState::Possible) {
+      guard->setState(GestureState::Began);
+    }
+  });
+}
+
+void LongPressGestureRecognizer::touchesMoved(const Touches&, const TouchEvent&) {
+  if (state() == GestureState::Possible) {
+    if (distance(centroid(trackedTouches()), start_) > allowableMovement) {
+      timer_.cancel();
+      setState(GestureState::Failed);
+    }
+    return;
+  }
+  setState(GestureState::Changed);
+}
+
+void LongPressGestureRecognizer::touchesEnded(const Touches&, const TouchEvent&) {
+  timer_.cancel();
+  if (state() == GestureState::Possible) {
+    setState(GestureState::Failed);
+  } else {
+    setState(GestureState::Ended);
+  }
+}
+
+}  // namespace ovra::platform

@@ -1,0 +1,74 @@
+#include "platform/ui/PanGestureRecognizer.h"
+
+#include <QLineF>
+#include <QPointer>
+#include <cmath>
+
+#include "platform/ui/View.h"
+
+namespace ovra::platform {
+namespace {
+
+QPointF centroid(const GestureRecognizer::Touches& touches) {
+  QPointF sum;
+  for (const Touch* t : touches) sum += t->locationInWindow();
+  return touches.empty() ? sum : sum / double(touches.size());
+}
+
+double distance(const QPointF& a, const QPointF& b) { return QLineF(a, b).length(); }
+
+// Vector from window coordinates to view's (rotation and scale only).
+QPointF vectorInView(const QPointF& v, const View* view) {
+  if (!view) return v;
+  return view->convertPointFrom(v, nullptr) - view->convertPointFrom(QPointF(0, 0), nullptr);
+}
+
+}  // namespace
+
+void PanGestureRecognizer::reset() {
+  GestureRecognizer::reset();
+  velocity_ = QPointF();
+}
+
+QPointF PanGestureRecognizer::translationInView(const View* view) const {
+  return vectorInView(current_ - origin_, view);
+}
+
+void PanGestureRecognizer::setTranslation(const QPointF& translation, const View* view) {
+  QPointF inWindow = translation;
+  if (view) {
+    inWindow = view->convertPointTo(translation, nullptr) - view->convertPointTo({0, 0}, nullptr);
+  }
+  origin_ = current_ - inWindow;
+}
+
+QPointF PanGestureRecognizer::velocityInView(const View* view) const {
+  return vectorInView(velocity_, view);
+}
+
+void PanGestureRecognizer::touchesBegan(const Touches&, const TouchEvent& event) {
+  if (numberOfTouches() > maximumNumberOfTouches) return;
+  origin_ = current_ = centroid(trackedTouches());
+  lastTime_ = event.timestamp;
+}
+
+void PanGestureRecognizer::touchesMoved(const Touches&, const TouchEvent& event) {
+  if (numberOfTouches() < minimumNumberOfTouches) return;
+  QPointF next = centroid(trackedTouches());
+  double seconds = std::chrono::duration<double>(event.timestamp - lastTime_).count();
+  if (seconds > 0) velocity_ = (next - current_) / seconds;
+  lastTime_ = event.timestamp;
+  current_ = next;
+  if (state() == GestureState::Possible) {
+    if (distance(current_, origin_) >= kHysteresis) setState(GestureState::Began);
+    return;
+  }
+  setState(GestureState::Changed);
+}
+
+void PanGestureRecognizer::touchesEnded(const Touches& touches, const TouchEvent&) {
+  if (numberOfTouches() > static_cast<int>(touches.size())) return;
+  setState(state() == GestureState::Possible ? GestureState::Failed : GestureState::Ended);
+}
+
+}  // namespace ovra::platform

@@ -1,0 +1,26 @@
+// Reports the rotation of the line through two fingers since they went down. Owned by its view.
+#pragma once
+
+#include "platform/ui/TwoFingerGestureRecognizer.h"
+
+namespace ovra::platform {
+
+class RotationGestureRecognizer : public TwoFingerGestureRecognizer {
+ public:
+  using TwoFingerGestureRecognizer::TwoFingerGestureRecognizer;
+  // Radians since the pair went down (clockwise positive, y down); setRotation moves the base.
+  double rotation() const { return rotation_; }
+  void setRotation(double rotation);
+  void reset() override;
+
+ protected:
+  void pairStarted(double distance, double angle) override;
+  bool pairMoved(double distance, double angle) override;
+
+ private:
+  double reference_ = 0;
+  double angle_ = 0;
+  double rotation_ = 0;
+};
+
+}  // namespace ovra::platform

@@ -1,0 +1,427 @@
+#include "platform/ui/TextView.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QGraphicsTextItem>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/AttachmentRenderer.h"
+#include "platform/ui/Touch.h"
+
+namespace ovra::platform {
+namespace {
+
+std::unique_ptr<QTextDocument> makeDocument(const QTextDocument* source) {
+  std::unique_ptr<QTextDocument> doc =
+      source ? std::unique_ptr<QTextDocument>(source->clone()) : std::make_unique<QTextDocument>();
+  doc->setResourceProvider([](const QUrl&) { return QVariant(QImage()); });
+  doc->setDocumentMargin(0);
+  doc->setUndoRedoEnabled(false);
+  return doc;
+}
+
+QTextCursor cursorFor(QTextDocument& doc, TextRange range) {
+  QTextCursor c(&doc);
+  c.setPosition(static_cast<int>(range.location));
+  c.setPosition(static_cast<int>(range.end()), QTextCursor::KeepAnchor);
+  return c;
+}
+
+}  // namespace
+
+TextView::TextView(const QRectF& frame) : ScrollView(frame) {
+  font_.setPointSizeF(12);
+  textItem_ = std::make_unique<QGraphicsTextItem>(this);
+  textItem_->setVisible(false);
+  textItem_->setTextInteractionFlags(Qt::NoTextInteraction);
+  installDocument(makeDocument(nullptr));
+  setBackgroundColor(Qt::white);
+}
+
+TextView::~TextView() { textItem_.reset(); }
+
+void TextView::setDelegate(const std::shared_ptr<TextViewDelegate>& delegate) {
+  delegate_.set(delegate);
+}
+void TextView::setDelegate(TextViewDelegate* delegate) { delegate_.set(delegate); }
+
+void TextView::installDocument(std::unique_ptr<QTextDocument> doc) {
+  doc->setDefaultFont(font_);
+  textItem_->setDocument(doc.get());
+  AttachmentRenderer::install(*doc);
+  doc_ = std::move(doc);  // the old one goes after the item let go of it
+  contentChanged();
+}
+
+// --- Content --------------------------------------------------------------------------------
+
+QString TextView::text() const {
+  QString raw = doc_->toRawText();
+  raw.replace(QChar(0x2029), QChar(u'\n'));
+  return raw;
+}
+
+std::size_t TextView::length() const {
+  return static_cast<std::size_t>(std::max(0, doc_->characterCount() - 1));
+}
+
+void TextView::setText(const QString& text) {
+  TextAttributes a;
+  a.font = font_;
+  a.foregroundColor = textColor_;
+  setAttributedText(AttributedString(text, a));
+}
+
+AttributedString TextView::attributedText() const { return AttributedString::fromDocument(*doc_); }
+
+void TextView::setAttributedText(const AttributedString& text) {
+  installDocument(makeDocument(&text.document()));
+  changeSelection({length(), 0}, false);
+  emit textChanged();
+}
+
+void TextView::replaceProgrammatically(TextRange range, const AttributedString& replacement) {
+  range = clamp(range);
+  applyEdit(range, &replacement, QString());
+  TextRange sel = selection_;
+  if (sel.location >= range.end()) {
+    sel.location = sel.location - range.length + replacement.length();
+  } else if (sel.location > range.location) {
+    sel.location = range.location;
+  }
+  sel.length = 0;
+  changeSelection(clamp(sel), false);
+  emit textChanged();
+}
+
+void TextView::setFont(const QFont& font) {
+  font_ = font;
+  doc_->setDefaultFont(font);
+  QTextCursor c(doc_.get());
+  c.select(QTextCursor::Document);
+  QTextCharFormat f;
+  f.setFont(font);
+  c.mergeCharFormat(f);
+  contentChanged();
+}
+
+void TextView::setTextColor(const QColor& color) {
+  textColor_ = color;
+  QTextCursor c(doc_.get());
+  c.select(QTextCursor::Document);
+  QTextCharFormat f;
+  f.setForeground(color);
+  c.mergeCharFormat(f);
+  contentChanged();
+}
+
+void TextView::setTextContainerInset(const EdgeInsets& inset) {
+  inset_ = inset;
+  contentChanged();
+}
+
+TextRange TextView::clamp(TextRange range) const {
+  const std::size_t len = length();
+  if (!range.found() || range.location > len) return {len, 0};
+  return {range.location, std::min(range.length, len - range.location)};
+}
+
+QPointF TextView::textOrigin() const { return QPointF(inset_.left, inset_.top); }
+
+void TextView::contentChanged() {
+  const double width = std::max(0.0, bounds().width() - inset_.left - inset_.right);
+  textItem_->setTextWidth(width);
+  textItem_->setPos(textOrigin());
+  const QSizeF docSize = doc_->size();
+  setContentSize(
+      QSizeF(bounds().width(), std::ceil(docSize.height() + inset_.top + inset_.bottom)));
+  setNeedsDisplay();
+}
+
+// --- Edits ----------------------------------------------------------------------------------
+
+void TextView::applyEdit(TextRange range, const AttributedString* rich, const QString& plain) {
+  QTextCursor c = cursorFor(*doc_, range);
+  QTextCharFormat format = c.charFormat();
+  if (range.length > 0) {
+    QTextCursor first(doc_.get());
+    first.setPosition(static_cast<int>(range.location) + 1);
+    format = first.charFormat();
+  }
+  c.removeSelectedText();
+  if (rich) {
+    if (!rich->isEmpty()) c.insertFragment(QTextDocumentFragment(&rich->document()));
+  } else if (!plain.isEmpty()) {
+    format = AttributedString::plainFormat(format);
+    if (!format.hasProperty(QTextFormat::FontFamilies)) format.setFont(font_);
+    c.insertText(plain, format);
+  }
+  contentChanged();
+}
+
+bool TextView::userEdit(TextRange range, const AttributedString* rich, const QString& plain) {
+  if (!editable_) return false;
+  range = clamp(range);
+  const QString replacement = rich ? rich->string() : plain;
+  if (auto d = delegate_.lock()) {
+    if (!d->shouldChangeTextInRange(*this, range, replacement)) return false;
+  }
+  // The delegate may have edited the text itself; the range is clamped again.
+  range = clamp(range);
+  applyEdit(range, rich, plain);
+  const std::size_t inserted = rich ? rich->length() : static_cast<std::size_t>(plain.size());
+  changeSelection(clamp({range.location + inserted, 0}), false);
+  emit textChanged();
+  if (auto d = delegate_.lock()) d->textViewDidChange(*this);
+  if (auto d = delegate_.lock()) d->textViewDidChangeSelection(*this);
+  scrollRangeToVisible(selection_);
+  return true;
+}
+
+bool TextView::insertText(const QString& text) {
+  if (text.isEmpty()) return false;
+  return userEdit(selection_, nullptr, text);
+}
+
+bool TextView::replaceSelection(const QString& text) { return userEdit(selection_, nullptr, text); }
+
+bool TextView::deleteBackward() {
+  TextRange range = selection_;
+  if (range.length == 0) {
+    if (range.location == 0) return false;
+    QTextCursor c(doc_.get());
+    c.setPosition(static_cast<int>(range.location));
+    c.movePosition(QTextCursor::PreviousCharacter);  // whole grapheme / surrogate pair
+    range = {static_cast<std::size_t>(c.position()),
+             range.location - static_cast<std::size_t>(c.position())};
+  }
+  return userEdit(range, nullptr, QString());
+}
+
+bool TextView::keyPressed(const KeyPress& key) {
+  const bool ctrl = key.modifiers & Qt::ControlModifier;
+  const bool shift = key.modifiers & Qt::ShiftModifier;
+  if (ctrl) {
+    switch (key.key) {
+      case Qt::Key_C:
+        copy();
+        return true;
+      case Qt::Key_X:
+        cut();
+        return true;
+      case Qt::Key_V:
+        paste();
+        return true;
+      case Qt::Key_A:
+        selectAll();
+        return true;
+      default:
+        break;
+    }
+  }
+  switch (key.key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return insertText(QStringLiteral("\n"));
+    case Qt::Key_Backspace:
+      return deleteBackward();
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+      QTextCursor c(doc_.get());
+      c.setPosition(static_cast<int>(selection_.location));
+      if (shift) c.setPosition(static_cast<int>(selection_.end()), QTextCursor::KeepAnchor);
+      if (!shift && selection_.length > 0) {
+        changeSelection({key.key == Qt::Key_Left ? selection_.location : selection_.end(), 0},
+                        true);
+        return true;
+      }
+      c.movePosition(
+          key.key == Qt::Key_Left ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter,
+          shift ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+      const auto a = static_cast<std::size_t>(std::min(c.anchor(), c.position()));
+      const auto b = static_cast<std::size_t>(std::max(c.anchor(), c.position()));
+      changeSelection({a, b - a}, true);
+      return true;
+    }
+    default:
+      break;
+  }
+  if (!key.text.isEmpty() && key.text.at(0).isPrint()) return insertText(key.text);
+  return false;
+}
+
+QString TextView::plainTextForCopy(const AttributedString& text) const {
+  QString out;
+  const QString plain = text.string();
+  text.enumerateRuns({0, text.length()}, [&](TextRange run, const TextAttributes& a) {
+    if (!a.attachment) {
+      out += plain.mid(static_cast<qsizetype>(run.location), static_cast<qsizetype>(run.length));
+      return;
+    }
+    const Any& payload = a.attachment->payload;
+    QString code;
+    if (const auto* s = payload.get<std::string>()) code = QString::fromStdString(*s);
+    if (const auto* q = payload.get<QString>()) code = *q;
+    for (std::size_t i = 0; i < run.length; ++i) out += code;
+  });
+  return out;
+}
+
+void TextView::copy() {
+  if (selection_.length == 0) return;
+  if (QClipboard* cb = QGuiApplication::clipboard()) {
+    cb->setText(plainTextForCopy(attributedText().substring(selection_)));
+  }
+}
+
+void TextView::cut() {
+  if (selection_.length == 0 || !editable_) return;
+  const QString copied = plainTextForCopy(attributedText().substring(selection_));
+  if (userEdit(selection_, nullptr, QString())) {
+    if (QClipboard* cb = QGuiApplication::clipboard()) cb->setText(copied);
+  }
+}
+
+void TextView::paste() {
+  QClipboard* cb = QGuiApplication::clipboard();
+  if (!cb) return;
+  const QString text = cb->text();
+  if (!text.isEmpty()) userEdit(selection_, nullptr, text);
+}
+
+void TextView::selectAll() { changeSelection({0, length()}, true); }
+
+// --- Selection ------------------------------------------------------------------------------
+
+void TextView::changeSelection(TextRange range, bool notify) {
+  range = clamp(range);
+  if (range == selection_) return;
+  selection_ = range;
+  setNeedsDisplay();
+  emit selectionChanged();
+  if (!notify) return;
+  if (auto d = delegate_.lock()) d->textViewDidChangeSelection(*this);
+}
+
+void TextView::setSelectedRange(TextRange range) { changeSelection(range, true); }
+
+std::size_t TextView::closestPositionToPoint(const QPointF& point) const {
+  const QPointF local = point - textOrigin();
+  const int pos = doc_->documentLayout()->hitTest(local, Qt::FuzzyHit);
+  return pos < 0 ? length() : std::min(length(), static_cast<std::size_t>(pos));
+}
+
+QRectF TextView::caretRectForPosition(std::size_t offset) const {
+  offset = std::min(offset, length());
+  const QTextBlock block = doc_->findBlock(static_cast<int>(offset));
+  if (!block.isValid() || !block.layout())
+    return QRectF(textOrigin(), QSizeF(2, font_.pointSizeF()));
+  const QRectF br = doc_->documentLayout()->blockBoundingRect(block);
+  const int inBlock = static_cast<int>(offset) - block.position();
+  const QTextLine line = block.layout()->lineForTextPosition(inBlock);
+  if (!line.isValid()) return QRectF(br.topLeft() + textOrigin(), QSizeF(2, br.height()));
+  const double x = line.cursorToX(inBlock);
+  return QRectF(br.left() + x + inset_.left, br.top() + line.y() + inset_.top, 2, line.height());
+}
+
+void TextView::scrollRangeToVisible(TextRange range) {
+  if (!isScrollEnabled()) return;
+  const QRectF caret = caretRectForPosition(clamp(range).end());
+  const QRectF visible = bounds();
+  if (caret.top() >= visible.top() && caret.bottom() <= visible.bottom()) return;
+  scrollRectToVisible(caret.adjusted(0, 0, 0, inset_.bottom), false);
+}
+
+// --- First responder ------------------------------------------------------------------------
+
+bool TextView::becomeFirstResponder() {
+  if (isFirstResponder()) return true;
+  if (auto d = delegate_.lock()) {
+    if (!d->textViewShouldBeginEditing(*this)) return false;
+  }
+  return ScrollView::becomeFirstResponder();
+}
+
+bool TextView::resignFirstResponder() {
+  if (!isFirstResponder()) return true;
+  if (auto d = delegate_.lock()) {
+    if (!d->textViewShouldEndEditing(*this)) return false;
+  }
+  return ScrollView::resignFirstResponder();
+}
+
+void TextView::didBecomeFirstResponder() {
+  editing_ = true;
+  setNeedsDisplay();
+  if (auto d = delegate_.lock()) d->textViewDidBeginEditing(*this);
+}
+
+void TextView::didResignFirstResponder() {
+  editing_ = false;
+  setNeedsDisplay();
+  if (auto d = delegate_.lock()) d->textViewDidEndEditing(*this);
+}
+
+void TextView::touchesBegan(const Touches&, const TouchEvent&) {}
+
+void TextView::touchesEnded(const Touches& touches, const TouchEvent&) {
+  if (touches.empty() || !selectable_) return;
+  if (!isFirstResponder() && !becomeFirstResponder()) return;
+  changeSelection({closestPositionToPoint(touches.front()->locationInView(this)), 0}, true);
+}
+
+// --- Layout and drawing ---------------------------------------------------------------------
+
+QSizeF TextView::sizeThatFits(const QSizeF& size) const {
+  const double width = size.width() > 0 ? size.width() : bounds().width();
+  std::unique_ptr<QTextDocument> measure(doc_->clone());
+  measure->setDocumentMargin(0);
+  AttachmentRenderer::install(*measure);
+  measure->setTextWidth(std::max(0.0, width - inset_.left - inset_.right));
+  return QSizeF(width, std::ceil(measure->size().height() + inset_.top + inset_.bottom));
+}
+
+void TextView::layoutSubviews() {
+  ScrollView::layoutSubviews();
+  contentChanged();
+}
+
+void TextView::boundsSizeDidChange(const QSizeF& oldSize) {
+  ScrollView::boundsSizeDidChange(oldSize);
+  if (oldSize.width() != bounds().width()) contentChanged();
+}
+
+void TextView::contentOffsetDidChange() { setNeedsDisplay(); }
+
+void TextView::draw(QPainter& painter) {
+  painter.save();
+  painter.translate(textOrigin());
+  QAbstractTextDocumentLayout::PaintContext ctx;
+  ctx.palette.setColor(QPalette::Text, textColor_);
+  ctx.clip = bounds().translated(-textOrigin());
+  if (editing_) {
+    if (selection_.length > 0) {
+      QAbstractTextDocumentLayout::Selection sel;
+      sel.cursor = cursorFor(*doc_, selection_);
+      sel.format.setBackground(QColor(0, 122, 255, 60));
+      ctx.selections.append(sel);
+    } else {
+      ctx.cursorPosition = static_cast<int>(selection_.location);
+    }
+  }
+  doc_->documentLayout()->draw(&painter, ctx);
+  painter.restore();
+}
+
+std::string TextView::debugDescription() const {
+  return "text=\"" + text().toStdString() + "\" " + ScrollView::debugDescription();
+}
+
+}  // namespace ovra::platform

@@ -1,0 +1,138 @@
+// An editable, scrolling block of attributed text on a QGraphicsTextItem/QTextDocument.
+// Keyboard input arrives as first responder (tracked by the window, not Qt focus) through
+// insertText/deleteBackward/keyPressed; every such edit asks the delegate first. Attachments
+// (e.g. emoji pictures) keep their payload through edits, copy and read-back.
+//
+//   auto* tv = bar->addSubview(std::make_unique<TextView>(QRectF(0, 0, 300, 40)));
+//   tv->setDelegate(this);
+//   tv->setFont(font);  tv->becomeFirstResponder();
+//   window.sendText("hi");   // -> shouldChangeTextInRange({0,0}, "hi"), textViewDidChange
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <memory>
+
+#include "platform/foundation/Text.h"
+#include "platform/ui/AttributedString.h"
+#include "platform/ui/DelegatePointer.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextViewDelegate.h"
+
+class QGraphicsTextItem;
+class QTextDocument;
+
+namespace ovra::platform {
+
+enum class ReturnKeyType { Default, Go, Search, Send, Done, Next };
+
+class TextView : public ScrollView {
+  Q_OBJECT
+
+ public:
+  explicit TextView(const QRectF& frame = QRectF());
+  ~TextView() override;
+
+  void setDelegate(const std::shared_ptr<TextViewDelegate>& delegate);
+  void setDelegate(TextViewDelegate* delegate);
+  TextViewDelegate* delegate() const { return delegate_.get(); }
+
+  // --- Content (programmatic: no delegate calls) ------------------------------------------
+  QString text() const;
+  void setText(const QString& text);
+  AttributedString attributedText() const;
+  void setAttributedText(const AttributedString& text);
+  // Replaces characters of the text storage directly (no delegate calls, caret kept in place
+  // or moved back with the removed text).
+  void replaceProgrammatically(TextRange range, const AttributedString& replacement);
+  std::size_t length() const;
+
+  QFont font() const { return font_; }
+  // Also applied over the whole current text, as on the original platform.
+  void setFont(const QFont& font);
+  QColor textColor() const { return textColor_; }
+  void setTextColor(const QColor& color);
+  EdgeInsets textContainerInset() const { return inset_; }
+  void setTextContainerInset(const EdgeInsets& inset);
+  bool isEditable() const { return editable_; }
+  void setEditable(bool editable) { editable_ = editable; }
+  bool isSelectable() const { return selectable_; }
+  void setSelectable(bool selectable) { selectable_ = selectable; }
+  ReturnKeyType returnKeyType() const { return returnKeyType_; }
+  void setReturnKeyType(ReturnKeyType type) { returnKeyType_ = type; }
+
+  // --- Selection --------------------------------------------------------------------------
+  TextRange selectedRange() const { return selection_; }
+  // Clamped to the text; reports textViewDidChangeSelection when it changes.
+  void setSelectedRange(TextRange range);
+  // Offset of the position closest to point (bounds coordinates).
+  std::size_t closestPositionToPoint(const QPointF& point) const;
+  // Caret rectangle at offset (bounds coordinates).
+  QRectF caretRectForPosition(std::size_t offset) const;
+  void scrollRangeToVisible(TextRange range);
+
+  // --- User edits (go through the delegate) -----------------------------------------------
+  bool insertText(const QString& text) override;
+  bool deleteBackward() override;
+  bool keyPressed(const KeyPress& key) override;
+  // Replaces the selection with text as if typed (asks the delegate).
+  bool replaceSelection(const QString& text);
+  virtual void copy();
+  virtual void cut();
+  virtual void paste();
+  void selectAll();
+  // Plain text of part of the text for the clipboard: attachments whose payload is text
+  // contribute it, others nothing.
+  virtual QString plainTextForCopy(const AttributedString& text) const;
+
+  // --- First responder --------------------------------------------------------------------
+  bool canBecomeFirstResponder() const override { return editable_ || selectable_; }
+  bool becomeFirstResponder() override;
+  bool resignFirstResponder() override;
+
+  // Height the text needs at width (content plus container insets).
+  QSizeF sizeThatFits(const QSizeF& size) const override;
+  void layoutSubviews() override;
+  void draw(QPainter& painter) override;
+  std::string debugDescription() const override;
+
+  void touchesBegan(const Touches& touches, const TouchEvent& event) override;
+  void touchesEnded(const Touches& touches, const TouchEvent& event) override;
+
+ signals:
+  // After every change of the text, programmatic or typed.
+  void textChanged();
+  void selectionChanged();
+
+ protected:
+  void didBecomeFirstResponder() override;
+  void didResignFirstResponder() override;
+  void contentOffsetDidChange() override;
+  void boundsSizeDidChange(const QSizeF& oldSize) override;
+
+ private:
+  bool userEdit(TextRange range, const AttributedString* rich, const QString& plain);
+  void applyEdit(TextRange range, const AttributedString* rich, const QString& plain);
+  void installDocument(std::unique_ptr<QTextDocument> doc);
+  void contentChanged();
+  void changeSelection(TextRange range, bool notify);
+  TextRange clamp(TextRange range) const;
+  QPointF textOrigin() const;
+
+  DelegatePointer<TextViewDelegate> delegate_;
+  std::unique_ptr<QTextDocument> doc_;
+  // Holds and lays out the document; hidden, the view draws the text itself so that
+  // renderToImage and clipping see it like any view content. Destroyed before doc_.
+  std::unique_ptr<QGraphicsTextItem> textItem_;
+  QFont font_;
+  QColor textColor_ = Qt::black;
+  EdgeInsets inset_{8, 0, 8, 0};
+  bool editable_ = true;
+  bool selectable_ = true;
+  ReturnKeyType returnKeyType_ = ReturnKeyType::Default;
+  TextRange selection_{0, 0};
+  bool editing_ = false;
+};
+
+}  // namespace ovra::platform

@@ -1,0 +1,114 @@
+// Web content inside the view tree: the interface the kit programs against, with two
+// implementations, QtWebView (a QWebEngineView placed over the view's frame, one
+// off-the-record profile per instance) and RecordingWebView (a fake for unit tests).
+// Only http and https pages are loaded; HTML given as a string loads too.
+//
+//   auto web = WebView::make(frame, {.javaScriptEnabled = false});
+//   web->decidePolicyForNavigationAction = [](const WebNavigationAction& a, auto decide) {
+//     decide(WebPolicy::Allow);
+//   };
+//   web->loadRequest(QUrl("https://example.com"));
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+#include "platform/ui/View.h"
+
+namespace ovra::platform {
+
+enum class WebPolicy { Allow, Cancel };
+enum class WebNavigationType { LinkActivated, FormSubmitted, BackForward, Reload, Redirect, Other };
+
+struct WebNavigationAction {
+  QUrl url;
+  WebNavigationType type = WebNavigationType::Other;
+  bool mainFrame = true;
+};
+
+// What is known of a response before it is shown (the engine exposes its URL only).
+struct WebNavigationResponse {
+  QUrl url;
+  bool mainFrame = true;
+};
+
+struct WebViewOptions {
+  bool javaScriptEnabled = true;
+};
+
+class WebView : public View {
+  Q_OBJECT
+
+ public:
+  // Answer a policy question with exactly one decision; later calls are ignored, and a
+  // question never answered leaves the navigation cancelled.
+  using Decision = std::function<void(WebPolicy)>;
+  using Factory = std::function<std::unique_ptr<WebView>(const QRectF&, const WebViewOptions&)>;
+
+  explicit WebView(const QRectF& frame, const WebViewOptions& options);
+  ~WebView() override;
+
+  // A QtWebView, or what the test factory makes.
+  static std::unique_ptr<WebView> make(const QRectF& frame, const WebViewOptions& options = {});
+  // Replaces what make() builds (tests); an empty factory restores QtWebView.
+  static void setFactoryForTesting(Factory factory);
+  // http and https only.
+  static bool isAllowedUrl(const QUrl& url);
+
+  // Refuses other schemes (didFailNavigation with "unsupported URL").
+  virtual void loadRequest(const QUrl& url) = 0;
+  virtual void loadHTMLString(const QString& html, const QUrl& baseUrl = QUrl()) = 0;
+  virtual void loadData(const QByteArray& data, const QString& mimeType, const QString& encoding,
+                        const QUrl& baseUrl = QUrl()) = 0;
+  virtual void stopLoading() = 0;
+  virtual void reload() = 0;
+  virtual bool canGoBack() const = 0;
+  virtual void goBack() = 0;
+  // Ignored (completion gets an invalid value) when JavaScript is off.
+  virtual void evaluateJavaScript(const QString& script,
+                                  std::function<void(const QVariant&)> completion = {}) = 0;
+
+  const WebViewOptions& options() const { return options_; }
+  double estimatedProgress() const { return progress_; }
+  QString title() const { return title_; }
+  QUrl url() const { return url_; }
+  bool isLoading() const { return loading_; }
+
+  // Empty callbacks allow everything.
+  std::function<void(const WebNavigationAction&, Decision)> decidePolicyForNavigationAction;
+  std::function<void(const WebNavigationResponse&, Decision)> decidePolicyForNavigationResponse;
+  std::function<void()> didStartNavigation;
+  std::function<void()> didFinishNavigation;
+  std::function<void(const QString& error)> didFailNavigation;
+
+  std::string debugDescription() const override;
+
+ signals:
+  void estimatedProgressChanged(double progress);
+  void titleChanged(const QString& title);
+
+ protected:
+  // Runs the action policy and, when allowed for a main frame, the response policy; done gets
+  // the result once both have answered.
+  void decide(const WebNavigationAction& action, std::function<void(WebPolicy)> done);
+  void updateProgress(double progress);
+  void updateTitle(const QString& title);
+  void updateUrl(const QUrl& url) { url_ = url; }
+  void setLoading(bool loading) { loading_ = loading; }
+  void reportStart();
+  void reportFinish();
+  void reportFailure(const QString& error);
+
+ private:
+  WebViewOptions options_;
+  double progress_ = 0;
+  QString title_;
+  QUrl url_;
+  bool loading_ = false;
+};
+
+}  // namespace ovra::platform

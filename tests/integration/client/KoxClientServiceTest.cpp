@@ -1,0 +1,178 @@
+// The client end to end: login at the stand-in, TLS connect to the real broker, states, a
+// text acknowledged by the service and messages pushed through the control API.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OvraClientLib/Common/NetWork/Request/KoxRequestConfig.h"
+#include "OvraClientLib/Common/Utils/KoxLibUtils.h"
+#include "OvraClientLib/Src/KoxClient.h"
+#include "OvraClientLib/Src/Message/KoxTextMessage.h"
+#include "platform/foundation/AsioMainQueue.h"
+#include "platform/foundation/HostConfig.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/SecretStore.h"
+#include "platform/net/Http.h"
+
+namespace ovra {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Json;
+
+class Events : public KoxConnectionStatusChangeDelegate, public KoxClientReceiveMessageDelegate {
+ public:
+  std::vector<std::string> states;
+  std::vector<std::shared_ptr<OvraMessage>> received;
+  void onConnecting() override { states.push_back("connecting"); }
+  void onConnected() override { states.push_back("connected"); }
+  void onDataSyncing() override { states.push_back("syncing"); }
+  void onDataSynced() override { states.push_back("synced"); }
+  void onDisConnected() override { states.push_back("disconnected"); }
+  void onReConnecting(std::int32_t, std::int32_t) override { states.push_back("reconnecting"); }
+  void onReConnected() override { states.push_back("reconnected"); }
+  void onKickOut() override { states.push_back("kickout"); }
+  void onReceived(std::shared_ptr<OvraMessage> m, std::int32_t) override {
+    received.push_back(std::move(m));
+  }
+  void onReceivedWithMessageType(std::shared_ptr<OvraMessage>, std::int32_t) override {}
+  bool has(const std::string& s) const {
+    return std::find(states.begin(), states.end(), s) != states.end();
+  }
+};
+
+Json readRun() {
+  const char* path = std::getenv("OVRA_DEVSERVICE_RUN");
+  if (!path) return nullptr;
+  std::ifstream in(path);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return platform::parseJsonOptional(text).value_or(Json());
+}
+
+class ClientServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    run = readRun();
+    ASSERT_TRUE(run.is_object()) << "run.json missing";
+    platform::SecretStore::setSharedForTesting(platform::SecretStore::makeMemoryBackend());
+    platform::HostConfig::setSetting(KoxClient::kMqttPortSetting,
+                                     std::to_string(run["broker"]["port"].get<int>()));
+    platform::HostConfig::setSetting(KoxClient::kCaFileSetting,
+                                     run["broker"]["caFile"].get<std::string>());
+    platform::HostConfig::setSetting(KoxClient::kLogReportSuffixSetting,
+                                     run.value("logReportSuffix", std::string()));
+    KoxClient::resetForTesting();
+    client = &KoxClient::sharedKoxClient();
+    client->initWithOption(KoxInitOption(false, run["apiUrl"].get<std::string>(), false));
+    client->setKoxConnectionStatusChangeDelegate(events);
+    client->setKoxReceiveMessageDelegate(events);
+  }
+  void TearDown() override { KoxClient::resetForTesting(); }
+
+  KoxConnectOption user(int i) const {
+    const Json& u = run["im"]["users"][i];
+    return KoxConnectOption(run["im"]["appId"].get<std::string>(), u["userId"].get<std::string>(),
+                            u["accessToken"].get<std::string>());
+  }
+  bool waitFor(const std::function<bool()>& pred, platform::Duration timeout = 15s) {
+    return platform::RunLoop::runUntil(pred, timeout);
+  }
+  bool control(const std::string& route, const Json& body) {
+    platform::HttpRequest r;
+    r.method = platform::HttpMethod::Post;
+    r.url = run["controlUrl"].get<std::string>() + "/_test/" + route;
+    r.bodyKind = platform::HttpBodyKind::Json;
+    r.json = platform::dumpJson(body);
+    bool done = false, ok = false;
+    platform::HttpClient::shared().send(r, [&](const platform::HttpResponse& reply) {
+      done = true;
+      ok = reply.ok();
+    });
+    waitFor([&] { return done; }, 10s);
+    return ok;
+  }
+
+  platform::AsioMainQueue queue;
+  platform::ScopedMainQueue use{queue};
+  Json run;
+  std::shared_ptr<Events> events = std::make_shared<Events>();
+  KoxClient* client = nullptr;
+};
+
+TEST_F(ClientServiceTest, LogsInConnectsSendsAndReceives) {
+  int successes = 0;
+  std::vector<std::string> errors;
+  client->connect(
+      user(0), [&] { ++successes; },
+      [&](std::int64_t code, const std::string& m) {
+        errors.push_back(std::to_string(code) + " " + m);
+      },
+      {});
+  ASSERT_TRUE(waitFor([&] { return events->has("connected"); })) << errors.size();
+  EXPECT_EQ(successes, 1);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_FALSE(client->publishTopic().empty());
+  EXPECT_EQ(events->states[0], "connecting");
+
+  int acked = 0, failed = 0;
+  auto message = std::make_shared<OvraMessage>(
+      KoxLibUtils::getMsgUUID(), "", "text", user(0).userId, user(1).userId,
+      KoxTextMessage::initMessageWithContent("hello"), 1, 0, 0.0);
+  client->sendMessage(
+      KoxMessageSendOption(user(1).userId, message), [](float) {},
+      [&](std::shared_ptr<OvraMessage>) { ++acked; },
+      [&](std::shared_ptr<OvraMessage>, std::int64_t, const std::string&) { ++failed; });
+  ASSERT_TRUE(waitFor([&] { return acked > 0; }));
+  EXPECT_EQ(failed, 0);
+
+  const std::vector<std::pair<std::string, std::string>> fixtures = {
+      {"image", R"({"thumbnailImage":{"fileId":"T","width":4,"height":3}})"},
+      {"voice", R"({"fileId":"V","duration":3,"size":9})"},
+      {"lbs", R"("{\"latitude\":1.5,\"longitude\":2}")"},
+      {"private", "{}"},
+  };
+  for (const auto& [type, content] : fixtures) {
+    const std::string raw = R"([MESSAGE]|{"msgId":"m-)" + type + R"(","senderId":"peer","type":")" +
+                            type + R"(","msgFrom":1,"content":)" + content + "}";
+    ASSERT_TRUE(control("push", Json{{"userId", user(0).userId}, {"raw", raw}})) << type;
+  }
+  ASSERT_TRUE(waitFor([&] { return events->received.size() >= fixtures.size(); }));
+  EXPECT_EQ(events->received[0]->type, "image");
+  EXPECT_EQ(events->received[1]->type, "voice");
+  EXPECT_EQ(events->received[2]->type, "lbs");
+  EXPECT_EQ(events->received[3]->type, "unSupport");
+
+  bool loggedOut = false;
+  client->disconnect(std::nullopt, [&] { loggedOut = true; }, {});
+  ASSERT_TRUE(waitFor([&] { return loggedOut; }));
+  EXPECT_TRUE(events->has("disconnected"));
+}
+
+TEST_F(ClientServiceTest, LoginRetriesThroughInjectedFailures) {
+  ASSERT_TRUE(control("fail", Json{{"endpoint", "user/login"}, {"count", 1}}));
+  int successes = 0;
+  std::vector<std::string> errors;
+  client->connect(
+      user(0), [&] { ++successes; },
+      [&](std::int64_t code, const std::string&) { errors.push_back(std::to_string(code)); }, {});
+  ASSERT_TRUE(waitFor([&] { return successes + errors.size() > 0; }));
+  EXPECT_EQ(successes, 1);
+  ASSERT_TRUE(control("fail", Json{{"endpoint", "user/login"}, {"count", 3}}));
+  successes = 0;
+  client->connect(
+      user(0), [&] { ++successes; },
+      [&](std::int64_t code, const std::string&) { errors.push_back(std::to_string(code)); }, {});
+  ASSERT_TRUE(waitFor([&] { return successes + errors.size() > 0; }));
+  EXPECT_EQ(successes, 0);
+  EXPECT_EQ(errors, std::vector<std::string>{"4003"});
+}
+
+}  // namespace
+}  // namespace ovra

@@ -1,0 +1,122 @@
+// The service's MQTT side seen from a plain libmosquitto client: message acknowledgement,
+// relay between users, sync pages, recall, kick-out.
+
+#include <gtest/gtest.h>
+
+#include "DevserviceTestClient.h"
+
+namespace devservice::test {
+namespace {
+
+std::string messageRecord(const std::string& appId, const std::string& sender,
+                          const std::string& receiver, const std::string& uuid,
+                          const std::string& text) {
+  const nlohmann::json content = {{"content", text}, {"extra", "a|b"}};
+  const nlohmann::json message = {{"message",
+                                   {{"appId", appId},
+                                    {"senderId", sender},
+                                    {"receiverId", receiver},
+                                    {"content", content.dump()},
+                                    {"type", "text"},
+                                    {"msgFrom", 1},
+                                    {"messageUUID", uuid},
+                                    {"pushPayload", "{}"},
+                                    {"targetId", receiver}}}};
+  return "[MESSAGE]|1|" + message.dump(2);
+}
+
+std::vector<std::string> fields(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (std::size_t bar; (bar = text.find('|', start)) != std::string::npos; start = bar + 1) {
+    out.push_back(text.substr(start, bar - start));
+  }
+  out.push_back(text.substr(start));
+  return out;
+}
+
+TEST(DevserviceMqtt, MessageIsAcknowledgedWithTrueAndServerIdAndRelayed) {
+  DevserviceTestClient c;
+  const auto user1 = c.imUser(0);
+  const auto user2 = c.imUser(1);
+  MqttProbe sender(c.run(), c.login(user1, "rt-1"));
+  MqttProbe receiver(c.run(), c.login(user2, "rt-2"));
+  ASSERT_TRUE(sender.connected());
+  ASSERT_TRUE(receiver.connected());
+
+  ASSERT_TRUE(sender.publish(
+      "gateway/1", messageRecord(c.appId(), user1.userId, user2.userId, "UUID-RT-1", "你好|世界")));
+  const auto ack = fields(sender.waitForPrefix("[MESSAGE ACK]"));
+  ASSERT_EQ(ack.size(), 6u);
+  EXPECT_EQ(ack[1], c.appId());
+  EXPECT_EQ(ack[2], user1.userId);
+  EXPECT_EQ(ack[3], "true");
+  EXPECT_EQ(ack[4], "UUID-RT-1");
+  EXPECT_FALSE(ack[5].empty());
+
+  const std::string relayed = receiver.waitForPrefix("[MESSAGE]|{");
+  ASSERT_FALSE(relayed.empty());
+  const auto record = nlohmann::json::parse(relayed.substr(relayed.find('|') + 1));
+  EXPECT_EQ(record["msgId"], ack[5]);
+  EXPECT_EQ(record["senderId"], user1.userId);
+  EXPECT_EQ(record["messageUUID"], "UUID-RT-1");
+  EXPECT_EQ(nlohmann::json::parse(record["content"].get<std::string>())["content"], "你好|世界");
+}
+
+TEST(DevserviceMqtt, SyncRequestGetsExactlyTotalPages) {
+  DevserviceTestClient c;
+  const auto v = c.visitor("sync-v");
+  MqttProbe probe(c.run(), c.login(v, "sync-d"));
+  ASSERT_TRUE(probe.connected());
+  probe.publish("gateway/0", "[SYNC REQUEST]|" + c.appId() + "|" + v.userId + "|sync-d");
+  const auto page = fields(probe.waitForPrefix("[SYNC DATA]"));
+  ASSERT_EQ(page.size(), 5u);
+  EXPECT_EQ(page[3], "1");
+  EXPECT_EQ(page[4], "[]");
+  EXPECT_TRUE(probe.waitForPrefix("[SYNC DATA]", std::chrono::milliseconds(300)).empty());
+}
+
+TEST(DevserviceMqtt, RevokeGetsRevokeAckAndTheAckThatSettlesIt) {
+  DevserviceTestClient c;
+  const auto v = c.visitor("revoke-v");
+  MqttProbe probe(c.run(), c.login(v, "revoke-d"));
+  ASSERT_TRUE(probe.connected());
+  probe.publish("gateway/2", messageRecord(c.appId(), v.userId, "someone", "UUID-RV", "x"));
+  const auto ack = fields(probe.waitForPrefix("[MESSAGE ACK]"));
+  ASSERT_EQ(ack.size(), 6u);
+  probe.publish("gateway/2", "[REVOKE]|" + c.appId() + "|" + v.userId + "|someone|" + ack[5]);
+  EXPECT_EQ(fields(probe.waitForPrefix("[REVOKE ACK]")).back(), ack[5]);
+  const auto settle = fields(probe.waitForPrefix("[MESSAGE ACK]"));
+  ASSERT_EQ(settle.size(), 6u);
+  EXPECT_EQ(settle[3], "true");
+  EXPECT_EQ(settle[4], "UUID-RV");
+}
+
+TEST(DevserviceMqtt, LoginWithKickoutTellsTheOldDevice) {
+  DevserviceTestClient c;
+  const auto v = c.visitor("kick-v");
+  MqttProbe old(c.run(), c.login(v, "kick-old"));
+  ASSERT_TRUE(old.connected());
+  ASSERT_EQ(c.login(v, "kick-new", true).value("result", -1), 0);
+  EXPECT_EQ(old.waitForPrefix("[KICK OUT]"), "[KICK OUT]|[kick-old]");
+}
+
+TEST(DevserviceMqtt, PingMarksTheDeviceOnline) {
+  DevserviceTestClient c;
+  const auto v = c.visitor("ping-v");
+  MqttProbe probe(c.run(), c.login(v, "ping-d"));
+  ASSERT_TRUE(probe.connected());
+  probe.publish("gateway/3", "[PING]|" + c.appId() + "|" + v.userId + "|ping-d");
+  bool online = false;
+  for (int i = 0; i < 50 && !online; ++i) {
+    const auto got = c.received();
+    for (const auto& d : got["presence"]["devices"]) {
+      online = online || (d["deviceId"] == "ping-d" && d["online"] == true);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(online);
+}
+
+}  // namespace
+}  // namespace devservice::test

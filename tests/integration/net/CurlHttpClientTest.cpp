@@ -1,0 +1,406 @@
+// CurlHttpClient against in-process HTTP and HTTPS servers on free loopback ports.
+#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
+#define CPPHTTPLIB_OPENSSL_SUPPORT
+#endif
+#include <httplib.h>
+
+#include "platform/net/CurlHttpClient.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/integration/net/NetTestSupport.h"
+
+namespace ovra::nettest {
+namespace {
+
+using platform::CurlHttpClient;
+using platform::HttpBodyKind;
+using platform::HttpMethod;
+using platform::HttpRequest;
+using platform::HttpResponse;
+
+// What the server saw of the last request.
+struct Seen {
+  std::string method;
+  std::string contentType;
+  std::string body;
+  std::string header;
+  std::multimap<std::string, std::string> params;
+  httplib::MultipartFormDataMap files;
+};
+
+class Server {
+ public:
+  explicit Server(std::unique_ptr<httplib::Server> server) : server_(std::move(server)) {
+    auto record = [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mutex_);
+      seen_.method = req.method;
+      seen_.contentType = req.get_header_value("Content-Type");
+      seen_.body = req.body;
+      seen_.header = req.get_header_value("X-Test");
+      seen_.params = req.params;
+      seen_.files = req.files;
+      res.set_header("X-Reply", "yes");
+      res.set_content("echo:" + req.body.substr(0, 64), "text/plain");
+    };
+    server_->Get("/echo", record);
+    server_->Post("/echo", record);
+    server_->Put("/echo", record);
+    server_->Delete("/echo", record);
+    server_->Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 404;
+      res.set_content("{\"error\":\"none\"}", "application/json");
+    });
+    server_->Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+      std::unique_lock lock(mutex_);
+      release_.wait_for(lock, std::chrono::seconds(5), [this] { return released_; });
+      res.set_content("late", "text/plain");
+    });
+    server_->Post("/upload", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mutex_);
+      uploaded_ = req.body.size();
+      uploadIntact_ = req.body.size() > 2 && req.body.front() == 'A' && req.body.back() == 'Z';
+      res.set_content("ok", "text/plain");
+    });
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // Bound already, so connections queue until listen_after_bind() accepts them.
+  }
+  ~Server() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    release_.notify_all();
+    server_->stop();
+    thread_.join();
+  }
+
+  int port() const { return port_; }
+  Seen seen() {
+    std::lock_guard lock(mutex_);
+    return seen_;
+  }
+  std::size_t uploaded() {
+    std::lock_guard lock(mutex_);
+    return uploadIntact_ ? uploaded_ : 0;
+  }
+
+ private:
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::mutex mutex_;
+  std::condition_variable release_;
+  bool released_ = false;
+  Seen seen_;
+  std::size_t uploaded_ = 0;
+  bool uploadIntact_ = false;
+};
+
+class CurlHttpClientTest : public RealMainQueueTest {
+ protected:
+  void SetUp() override { server_ = std::make_unique<Server>(std::make_unique<httplib::Server>()); }
+
+  std::string url(const std::string& path) {
+    return "http://127.0.0.1:" + std::to_string(server_->port()) + path;
+  }
+
+  // Sends and waits for the one completion; fails the test if none or more than one came.
+  HttpResponse roundTrip(CurlHttpClient& client, HttpRequest request) {
+    int calls = 0;
+    HttpResponse reply;
+    client.send(std::move(request), [&](const HttpResponse& r) {
+      ++calls;
+      reply = r;
+      EXPECT_TRUE(platform::MainQueue::current().isMainThread());
+    });
+    EXPECT_TRUE(waitFor([&] { return calls > 0; }, 20s));
+    settle(50ms);
+    EXPECT_EQ(calls, 1);
+    return reply;
+  }
+
+  std::unique_ptr<Server> server_;
+  CurlHttpClient client_;
+};
+
+TEST_F(CurlHttpClientTest, EachBodyEncodingArrivesAsSent) {
+  const std::string binary("\x00\x01\xff file bytes", 14);
+  struct Case {
+    const char* name;
+    HttpRequest request;
+    std::string method;
+    std::string contentTypePrefix;
+    std::function<void(const Seen&)> check;
+  };
+  auto base = [&](HttpMethod m, HttpBodyKind kind) {
+    HttpRequest r;
+    r.method = m;
+    r.url = url("/echo");
+    r.bodyKind = kind;
+    r.headers = {{"X-Test", "header value"}};
+    r.timeout = std::chrono::seconds(10);
+    return r;
+  };
+  std::vector<Case> cases;
+  {
+    HttpRequest r = base(HttpMethod::Get, HttpBodyKind::None);
+    r.query = {{"q", "a b&c=d/é"}, {"empty", ""}};
+    cases.push_back({"GET with query", r, "GET", "", [](const Seen& s) {
+                       EXPECT_EQ(s.params.find("q")->second, "a b&c=d/é");
+                       EXPECT_EQ(s.params.count("empty"), 1u);
+                     }});
+  }
+  {
+    HttpRequest r = base(HttpMethod::Post, HttpBodyKind::Form);
+    r.form = {{"appId", "app 1"}, {"sign", "x+y/z="}};
+    cases.push_back({"form", r, "POST", "application/x-www-form-urlencoded", [](const Seen& s) {
+                       EXPECT_EQ(s.body, "appId=app%201&sign=x%2By%2Fz%3D");
+                       EXPECT_EQ(s.params.find("sign")->second, "x+y/z=");
+                     }});
+  }
+  {
+    HttpRequest r = base(HttpMethod::Post, HttpBodyKind::Json);
+    r.json = R"([{"fileId":"1","name":"图片"}])";
+    cases.push_back(
+        {"json", r, "POST", "application/json", [r](const Seen& s) { EXPECT_EQ(s.body, r.json); }});
+  }
+  {
+    HttpRequest r = base(HttpMethod::Put, HttpBodyKind::Raw);
+    r.raw = binary;
+    r.rawContentType = "image/webp";
+    cases.push_back(
+        {"raw PUT", r, "PUT", "image/webp", [&](const Seen& s) { EXPECT_EQ(s.body, binary); }});
+  }
+  {
+    HttpRequest r = base(HttpMethod::Post, HttpBodyKind::Multipart);
+    r.form = {{"type", "1"}};
+    r.parts = {{"thumbnailImage", "thumbnailImage-1700000000.jpg", "image/jpg", binary},
+               {"note", "", "", "plain field"}};
+    cases.push_back({"multipart", r, "POST", "multipart/form-data", [&](const Seen& s) {
+                       ASSERT_EQ(s.files.count("thumbnailImage"), 1u);
+                       const auto& f = s.files.find("thumbnailImage")->second;
+                       EXPECT_EQ(f.filename, "thumbnailImage-1700000000.jpg");
+                       EXPECT_EQ(f.content_type, "image/jpg");
+                       EXPECT_EQ(f.content, binary);
+                       ASSERT_EQ(s.files.count("type"), 1u);
+                       EXPECT_EQ(s.files.find("type")->second.content, "1");
+                       ASSERT_EQ(s.files.count("note"), 1u);
+                       EXPECT_EQ(s.files.find("note")->second.content, "plain field");
+                     }});
+  }
+  cases.push_back({"DELETE without body", base(HttpMethod::Delete, HttpBodyKind::None), "DELETE",
+                   "", [](const Seen& s) { EXPECT_TRUE(s.body.empty()); }});
+
+  for (Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    const HttpResponse reply = roundTrip(client_, tc.request);
+    ASSERT_TRUE(reply.ok()) << reply.error;
+    const Seen seen = server_->seen();
+    EXPECT_EQ(seen.method, tc.method);
+    EXPECT_TRUE(seen.contentType.starts_with(tc.contentTypePrefix)) << seen.contentType;
+    EXPECT_EQ(seen.header, "header value");
+    tc.check(seen);
+  }
+}
+
+TEST_F(CurlHttpClientTest, ReplyCarriesStatusHeadersAndBody) {
+  HttpRequest r;
+  r.url = url("/missing");
+  r.timeout = std::chrono::seconds(10);
+  const HttpResponse reply = roundTrip(client_, r);
+  EXPECT_EQ(reply.status, 404);
+  EXPECT_FALSE(reply.ok());
+  EXPECT_TRUE(reply.error.empty());
+  EXPECT_EQ(reply.body, "{\"error\":\"none\"}");
+  EXPECT_EQ(reply.header("content-type").value_or(""), "application/json");
+}
+
+TEST_F(CurlHttpClientTest, TimeOutEndsTheRequestWithTimedOut) {
+  HttpRequest r;
+  r.url = url("/slow");
+  r.timeout = std::chrono::milliseconds(300);
+  const auto start = platform::Clock::now();
+  const HttpResponse reply = roundTrip(client_, r);
+  EXPECT_TRUE(reply.timedOut);
+  EXPECT_EQ(reply.status, 0);
+  EXPECT_FALSE(reply.error.empty());
+  EXPECT_LT(platform::Clock::now() - start, 3s);
+}
+
+TEST_F(CurlHttpClientTest, CancelRunsTheCompletionOnceWithCancelled) {
+  HttpRequest r;
+  r.url = url("/slow");
+  r.timeout = std::chrono::seconds(10);
+  int calls = 0;
+  HttpResponse reply;
+  const auto id = client_.send(r, [&](const HttpResponse& got) {
+    ++calls;
+    reply = got;
+  });
+  settle(100ms);
+  client_.cancel(id);
+  client_.cancel(id);
+  EXPECT_EQ(calls, 0);  // never re-entrant
+  ASSERT_TRUE(waitFor([&] { return calls > 0; }));
+  settle(200ms);
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(reply.cancelled);
+  EXPECT_EQ(client_.pendingCount(), 0u);
+}
+
+TEST_F(CurlHttpClientTest, DestroyingTheClientCancelsWhatIsInFlight) {
+  auto client = std::make_unique<CurlHttpClient>();
+  HttpRequest r;
+  r.url = url("/slow");
+  int calls = 0;
+  bool cancelled = false;
+  client->send(r, [&](const HttpResponse& got) {
+    ++calls;
+    cancelled = got.cancelled;
+  });
+  settle(100ms);
+  client.reset();
+  ASSERT_TRUE(waitFor([&] { return calls > 0; }));
+  settle(100ms);
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(cancelled);
+}
+
+TEST_F(CurlHttpClientTest, RequestsThatCannotBeSentFailWithoutLeakingTheQuery) {
+  struct Case {
+    const char* name;
+    std::function<void(HttpRequest&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"closed port", [](HttpRequest& r) { r.url = "http://127.0.0.1:1/x?sign=SECRET"; }},
+      {"not a URL", [](HttpRequest& r) { r.url = "::nope?sign=SECRET"; }},
+      {"file scheme", [](HttpRequest& r) { r.url = "file:///etc/passwd?sign=SECRET"; }},
+      {"GET with a body",
+       [](HttpRequest& r) {
+         r.bodyKind = HttpBodyKind::Json;
+         r.json = "{}";
+       }},
+      {"header injection",
+       [](HttpRequest& r) {
+         r.headers = {{"X-Test", "a\r\nX-Evil: 1"}};
+       }},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    HttpRequest r;
+    r.url = url("/echo");
+    r.query = {{"signature", "SECRET"}};
+    r.timeout = std::chrono::seconds(5);
+    tc.change(r);
+    const HttpResponse reply = roundTrip(client_, r);
+    EXPECT_EQ(reply.status, 0);
+    EXPECT_FALSE(reply.error.empty());
+    EXPECT_EQ(reply.error.find("SECRET"), std::string::npos) << reply.error;
+  }
+  EXPECT_TRUE(server_->seen().method.empty());
+}
+
+TEST_F(CurlHttpClientTest, LargeUploadDoesNotStallTheMainQueue) {
+  constexpr std::size_t kSize = 50u * 1024u * 1024u;
+  HttpRequest r;
+  r.method = HttpMethod::Post;
+  r.url = url("/upload");
+  r.bodyKind = HttpBodyKind::Raw;
+  r.raw.assign(kSize, 'x');
+  r.raw.front() = 'A';
+  r.raw.back() = 'Z';
+  r.timeout = std::chrono::seconds(60);
+
+  int ticks = 0;
+  auto last = platform::Clock::now();
+  platform::Duration longestGap{};
+  platform::Timer ticker = queue_.every(10ms, [&] {
+    const auto now = platform::Clock::now();
+    longestGap = std::max(longestGap, now - last);
+    last = now;
+    ++ticks;
+  });
+  bool done = false;
+  HttpResponse reply;
+  client_.send(std::move(r), [&](const HttpResponse& got) {
+    done = true;
+    reply = got;
+  });
+  ASSERT_TRUE(waitFor([&] { return done; }, 60s));
+  ticker.cancel();
+  ASSERT_TRUE(reply.ok()) << reply.error;
+  EXPECT_EQ(server_->uploaded(), kSize);
+  EXPECT_GT(ticks, 0);
+  EXPECT_LT(longestGap, 250ms);
+}
+
+class CurlHttpsTest : public RealMainQueueTest {
+ protected:
+  void SetUp() override {
+    dir_ = freshDir("https");
+    ASSERT_EQ(makeCerts("broker_make_certs", dir_), 0);
+    wrongCaDir_ = freshDir("https-wrong-ca");
+    ASSERT_EQ(makeCerts("broker_make_ca", wrongCaDir_), 0);
+    const std::string cert = dir_ + "/server.crt";
+    const std::string key = dir_ + "/server.key";
+    server_ =
+        std::make_unique<Server>(std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str()));
+  }
+
+  HttpResponse get(const std::string& caFile, const std::string& host) {
+    CurlHttpClient client;
+    client.setCaFile(caFile);
+    HttpRequest r;
+    r.url = "https://" + host + ":" + std::to_string(server_->port()) + "/echo";
+    r.timeout = std::chrono::seconds(10);
+    bool done = false;
+    HttpResponse reply;
+    client.send(r, [&](const HttpResponse& got) {
+      done = true;
+      reply = got;
+    });
+    EXPECT_TRUE(waitFor([&] { return done; }, 20s));
+    return reply;
+  }
+
+  std::string dir_;
+  std::string wrongCaDir_;
+  std::unique_ptr<Server> server_;
+};
+
+TEST_F(CurlHttpsTest, GeneratedCaIsTrustedAndOtherCasAreRefused) {
+  struct Case {
+    const char* name;
+    std::string caFile;
+    std::string host;
+    bool ok;
+  };
+  const std::vector<Case> cases = {
+      {"generated CA, IP", dir_ + "/ca.crt", "127.0.0.1", true},
+      {"generated CA, host name", dir_ + "/ca.crt", "localhost", true},
+      {"unrelated CA", wrongCaDir_ + "/ca.crt", "127.0.0.1", false},
+      {"system CAs", "", "127.0.0.1", false},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    const HttpResponse reply = get(tc.caFile, tc.host);
+    EXPECT_EQ(reply.ok(), tc.ok) << reply.error;
+    if (!tc.ok) {
+      EXPECT_EQ(reply.status, 0);
+      EXPECT_FALSE(reply.error.empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ovra::nettest

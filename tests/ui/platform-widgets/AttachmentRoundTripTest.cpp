@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include "platform/ui/AttributedString.h"
+#include "platform/ui/TextView.h"
+#include "tests/support/ui/UiTestDriver.h"
+
+namespace ovra::platform {
+namespace {
+
+AttributedString picture(const std::string& code) {
+  TextAttachment a;
+  a.image = Image::filled(Qt::yellow, {16, 16}, 2);
+  a.bounds = QRectF(0, -4, 16, 16);
+  a.payload = code;
+  return AttributedString::withAttachment(a);
+}
+
+std::vector<std::string> payloads(const AttributedString& s) {
+  std::vector<std::string> out;
+  for (const auto& [pos, a] : s.attachments()) out.push_back(a->payload.valueOr<std::string>(""));
+  return out;
+}
+
+TEST(AttachmentRoundTrip, PayloadSurvivesCopiesEditsAndSubstrings) {
+  AttributedString s("ab");
+  s.insert(1, picture("[smile]"));
+  s.append(picture("[cry]"));
+  EXPECT_EQ(s.length(), 4u);
+  EXPECT_EQ(s.string(), QString("a\uFFFCb\uFFFC"));
+  const AttributedString copy = s;
+  EXPECT_EQ(payloads(copy), (std::vector<std::string>{"[smile]", "[cry]"}));
+  AttributedString edited = copy;
+  edited.replaceCharacters({0, 1}, QString("xyz"));
+  EXPECT_EQ(payloads(edited), (std::vector<std::string>{"[smile]", "[cry]"}));
+  EXPECT_EQ(edited.attachments().front().first, 3u);
+  EXPECT_EQ(payloads(edited.substring({3, 2})), (std::vector<std::string>{"[smile]"}));
+}
+
+TEST(AttachmentRoundTrip, TextTypedAfterAnAttachmentIsPlainText) {
+  AttributedString s = picture("[smile]");
+  s.replaceCharacters({1, 0}, QString("hi"));
+  EXPECT_EQ(s.string(), QString("\uFFFChi"));
+  EXPECT_EQ(s.attachments().size(), 1u);
+}
+
+TEST(AttachmentRoundTrip, RangesAreUtf16Units) {
+  AttributedString s(QString::fromUtf8("你😀b"));
+  EXPECT_EQ(s.length(), 4u);
+  EXPECT_EQ(s.find("b"), (TextRange{3, 1}));
+  s.replaceCharacters({1, 2}, picture("[x]"));
+  EXPECT_EQ(s.length(), 3u);
+  EXPECT_EQ(s.attachments().front().first, 1u);
+}
+
+TEST(AttachmentRoundTrip, HtmlLinksKeepTheirTargets) {
+  const AttributedString s =
+      AttributedString::fromHtml("go <a href=\"https://a.example/x\">here</a>");
+  const TextRange here = s.find("here");
+  ASSERT_TRUE(here.found());
+  const TextAttributes a = s.attributesAt(here.location);
+  ASSERT_TRUE(a.link.has_value());
+  EXPECT_EQ(*a.link, "https://a.example/x");
+  EXPECT_FALSE(s.attributesAt(0).link.has_value());
+}
+
+TEST(AttachmentRoundTrip, TextViewKeepsAttachmentsAndCopiesTheirCodes) {
+  test::UiTestDriver ui;
+  auto* view = ui.root().addSubview(std::make_unique<TextView>(QRectF(0, 0, 300, 80)));
+  AttributedString s("hi ");
+  s.append(picture("[smile]"));
+  s.append(AttributedString("!"));
+  view->setAttributedText(s);
+  EXPECT_EQ(payloads(view->attributedText()), (std::vector<std::string>{"[smile]"}));
+  ASSERT_TRUE(view->becomeFirstResponder());
+  ui.typeText("x");  // caret at the end
+  EXPECT_EQ(payloads(view->attributedText()), (std::vector<std::string>{"[smile]"}));
+  view->setSelectedRange({1, 4});
+  view->copy();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "i [smile]!");
+}
+
+}  // namespace
+}  // namespace ovra::platform

@@ -1,0 +1,190 @@
+// The downstream decoder: control tags, message types, online dispatch and bad input.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "OvraClientLib/Src/Message/KoxFileMessage.h"
+#include "OvraClientLib/Src/Message/KoxImageMessage.h"
+#include "OvraClientLib/Src/Message/KoxLbsMessage.h"
+#include "tests/unit/client/ClientFixture.h"
+
+namespace ovra::clienttest {
+namespace {
+
+std::string message(const std::string& type, const std::string& content,
+                    const std::string& extraMembers = "") {
+  return R"([MESSAGE]|{"msgId":"m1","senderId":"s1","receiverId":"u1","type":")" + type +
+         R"(","msgFrom":1,"sendTime":1000,"messageUUID":"MU","content":)" + content + extraMembers +
+         "}";
+}
+
+TEST_F(ClientTest, MessageTypesDecodeIntoTheirEnvelopes) {
+  struct Case {
+    const char* name;
+    std::string payload;
+    std::string type;  // "" : delivered without envelope
+  };
+  const std::vector<Case> cases = {
+      {"image", message("image", R"({"thumbnailImage":{"fileId":"T","width":4,"height":3}})"),
+       "image"},
+      {"voice", message("voice", R"({"fileId":"V","duration":3,"size":9})"), "voice"},
+      {"video", message("video", R"({"video":{"fileId":"F","duration":2}})"), "video"},
+      {"file as text", message("file", R"("{\"url\":\"u\",\"size\":5,\"name\":\"n\"}")"), "file"},
+      {"lbs as text", message("lbs", R"("{\"latitude\":1.5,\"longitude\":2}")"), "lbs"},
+      {"private", message("private", "{}"), "unSupport"},
+      {"unknown type", message("sticker", "{}"), "unSupport"},
+      {"unsupported status", message("image", "{}", R"(,"status":6)"), "unSupport"},
+      {"text without extra", message("text", R"({"content":"hi"})"), ""},
+      {"empty type is text", message("", R"({"content":"hi"})"), ""},
+      {"online unknown event", message("text", R"({"extra":"{\"event\":\"chatSwitch\"}"})"), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    receive->received.clear();
+    push(c.payload);
+    ASSERT_EQ(receive->received.size(), 1u);
+    const auto& m = receive->received[0];
+    if (c.type.empty()) {
+      EXPECT_EQ(m, nullptr);
+      continue;
+    }
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->type, c.type);
+    EXPECT_EQ(m->senderId, "s1");
+    EXPECT_EQ(m->msg_id, "m1");
+  }
+}
+
+TEST_F(ClientTest, DecodedContentsCarryTheirValues) {
+  client->connect(option(), {}, {}, {});
+  http.answer("user/login", loginOk("[]"));
+  push(message("file", R"("{\"url\":\"u\",\"size\":5,\"name\":\"n\"}")"));
+  push(message("file", R"({"url":"u","size":5})"));
+  push(message("image", R"({"thumbnailImage":{"fileId":"T","width":4,"height":3}})"));
+  push(message("image", "{}", R"(,"status":6)"));
+  ASSERT_EQ(receive->received.size(), 4u);
+  auto file = receive->received[0]->contentAs<KoxFileMessage>();
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->name, "n");
+  EXPECT_EQ(file->fileSize, 5);
+  auto objectFile = receive->received[1]->contentAs<KoxFileMessage>();
+  ASSERT_TRUE(objectFile);  // an object content reads as absent keys
+  EXPECT_EQ(objectFile->fileSize, 0);
+  auto image = receive->received[2]->contentAs<KoxImageMessage>();
+  ASSERT_TRUE(image);
+  EXPECT_NE(image->thumbnailImageURL.find("fileId=T"), std::string::npos);
+  const auto& unsupported = *receive->received[3];
+  EXPECT_NE(unsupported.messageUUID, "MU");  // a fresh UUID
+  ASSERT_NE(unsupported.rawContent(), nullptr);
+}
+
+TEST_F(ClientTest, BadInputIsDroppedWithoutDelivery) {
+  const std::vector<std::string> cases = {
+      "",
+      "garbage",
+      "[MESSAGE]|{bad json",
+      "[MESSAGE]|{\"msgId\":\"m\"}",
+      "[MESSAGE]|[1,2,3]",
+      message("text", "{}") + "|tail",
+      std::string("[MESSAGE]|{\"msgId\":\"\xff\xfe\"}"),
+      "[MESSAGE ACK]|a",
+      "[KICK OUT]",
+      "[KICK OUT]|x",
+      "[GROUP JOIN]|t",
+      "[REVOKE]|a|b",
+      "[MESSAGE]|" + std::string(1 << 20, '{'),
+      R"([MESSAGE]|{"msgId":1,"senderId":{},"type":7,"msgFrom":"x","content":[]})",
+  };
+  for (const auto& payload : cases) {
+    SCOPED_TRACE(payload.substr(0, 40));
+    push(payload);
+  }
+  for (const auto& m : receive->received) {
+    if (m) {
+      EXPECT_EQ(m->type, "unSupport");
+    }
+  }
+  EXPECT_LE(receive->received.size(), 1u);  // only the wrongly typed one, as unSupport
+}
+
+TEST_F(ClientTest, SyncPagesReportSyncedOnceAtTheTotal) {
+  loginAndConnect();
+  connect->take();
+  int notified = 0;
+  auto token = platform::NotificationCenter::defaultCenter().observe(
+      kKoxIOnDataSynced, [&](const platform::Notification&) { ++notified; });
+  push("[SYNC DATA]|app1|u1|2|[]");
+  EXPECT_TRUE(connect->take().empty());
+  push("[SYNC DATA]|app1|u1|2|not json");
+  EXPECT_EQ(connect->take(), std::vector<std::string>{"synced"});
+  EXPECT_EQ(notified, 1);
+  EXPECT_TRUE(receive->received.empty());  // pages themselves are no messages
+}
+
+TEST_F(ClientTest, GroupJoinSubscribesOnlyForThisUserAndPlainTopics) {
+  loginAndConnect();
+  push("[GROUP JOIN]|group/g1|x|u1");
+  push("[GROUP JOIN]|group/g2|x|someone");
+  push("[GROUP JOIN]|group/#|x|u1");
+  push("[GROUP JOIN]|group/+/x|x|u1");
+  const auto& wanted = client->mqttManager().subscriptions();
+  EXPECT_EQ(wanted.count("group/g1"), 1u);
+  EXPECT_EQ(wanted.count("group/g2"), 0u);
+  EXPECT_EQ(wanted.count("group/#"), 0u);
+  EXPECT_EQ(wanted.count("group/+/x"), 0u);
+}
+
+TEST_F(ClientTest, KickOutActsOnceForThisDevice) {
+  loginAndConnect();
+  connect->take();
+  push("[KICK OUT]|[other-1,other-2]");
+  EXPECT_TRUE(connect->take().empty());
+  const std::string me = KoxHDeviceIdentifier::deviceIdentifier();
+  push("[KICK OUT]|[other," + me + "," + me + "]");
+  auto events = connect->take();
+  EXPECT_EQ(std::count(events.begin(), events.end(), "kickout"), 1);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "disconnected"), 1);
+  EXPECT_TRUE(client->mqttManager().subscriptions().empty());
+  EXPECT_FALSE(client->pingTimerActive());
+  platform::AppLifecycle::shared().didBecomeActive();
+  queue.drain();
+  EXPECT_TRUE(connect->take().empty());  // no revival until the next connect
+}
+
+TEST_F(ClientTest, RecvMessageCheckNeedsAllFiveKeys) {
+  const platform::Json full = {
+      {"msgId", 1}, {"senderId", 1}, {"type", 1}, {"msgFrom", 1}, {"content", 1}};
+  EXPECT_TRUE(KoxClient::recvMessageCheck(&full));
+  for (const char* key : {"msgId", "senderId", "type", "msgFrom", "content"}) {
+    platform::Json missing = full;
+    missing.erase(key);
+    EXPECT_FALSE(KoxClient::recvMessageCheck(&missing)) << key;
+  }
+  EXPECT_FALSE(KoxClient::recvMessageCheck(nullptr));
+}
+
+TEST_F(ClientTest, UnsupportedStatusesFollowTheRule) {
+  for (std::int64_t s : {-1, 0, 1, 2, 3, 4, 5, 8})
+    EXPECT_FALSE(KoxClient::isUnSupportMessageState(s));
+  for (std::int64_t s : {-2, -9, 6, 7, 9, 100}) EXPECT_TRUE(KoxClient::isUnSupportMessageState(s));
+}
+
+TEST_F(ClientTest, FileUrlIsSignedAndRoutedByApiVersion) {
+  client->connect(option(), {}, {}, {});
+  http.answer("user/login", loginOk("[]"));
+  EXPECT_EQ(client->genFileUrlWithFileId(""), "");
+  const std::string url = client->genFileUrlWithFileId("abc");
+  EXPECT_EQ(url.rfind(std::string(kApiUrl) + "/file/download?", 0), 0u);
+  EXPECT_NE(url.find("fileId=abc"), std::string::npos);
+  client->setIsApiVersion2(true);
+  EXPECT_EQ(
+      client->genFileUrlWithFileId("abc").rfind(std::string(kApiUrl) + "/im/file/download?", 0),
+      0u);
+  EXPECT_TRUE(KoxClient::isGroupId(std::string("g-1")));
+  EXPECT_FALSE(KoxClient::isGroupId(std::nullopt));
+}
+
+}  // namespace
+}  // namespace ovra::clienttest

@@ -1,0 +1,313 @@
+// Login, broker connection, states, sending and logout of the messaging client.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "OvraClientLib/Src/Message/KoxTextMessage.h"
+#include "tests/unit/client/ClientFixture.h"
+
+namespace ovra::clienttest {
+namespace {
+
+using platform::Json;
+
+TEST_F(ClientTest, LoginAttemptsGiveOneOutcome) {
+  struct Reply {
+    std::string body;
+    std::string error;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Reply> replies;
+    int successes;
+    std::vector<std::string> errors;
+  };
+  const Reply fail1{R"({"result":1,"description":"first"})", ""};
+  const Reply fail3{R"({"result":1,"description":"third"})", ""};
+  const Reply broken{"", "connection refused"};
+  const Reply ok{loginOk("[]"), ""};
+  const std::vector<Case> cases = {
+      {"second attempt succeeds", {fail1, ok}, 1, {}},
+      {"three refusals", {fail1, fail1, fail3}, 0, {"4003 third"}},
+      {"three request failures", {broken, broken, broken}, 0, {"4003 connection refused"}},
+      {"failure then refusal then success", {broken, fail1, ok}, 1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    http.calls.clear();
+    successes = 0;
+    errors.clear();
+    client->connect(
+        option(), [this] { ++successes; },
+        [this](std::int64_t code, const std::string& m) {
+          errors.push_back(std::to_string(code) + " " + m);
+        },
+        {});
+    for (const auto& r : c.replies) ASSERT_TRUE(http.answer("user/login", r.body, r.error));
+    queue.drain();
+    EXPECT_EQ(http.callsTo("user/login").size(), c.replies.size());
+    EXPECT_EQ(successes, c.successes);
+    EXPECT_EQ(errors, c.errors);
+  }
+}
+
+TEST_F(ClientTest, LoginBodyCarriesOptionValuesAndSignature) {
+  client->connect(KoxConnectOption("app1", "u1", "TOKEN-XYZ", 2, false, std::nullopt), {}, {}, {});
+  auto logins = http.callsTo("user/login");
+  ASSERT_EQ(logins.size(), 1u);
+  const auto i = logins[0];
+  EXPECT_EQ(http.calls[i].request.url, std::string(kApiUrl) + "/user/login");
+  EXPECT_EQ(http.formValue(i, "kickout"), "false");
+  EXPECT_EQ(http.formValue(i, "userType"), "2");
+  EXPECT_EQ(http.formValue(i, "sdkVersion"), "1.5.8");
+  EXPECT_EQ(http.formValue(i, "deviceId"), KoxHDeviceIdentifier::deviceIdentifier());
+  EXPECT_EQ(http.formValue(i, "signature"),
+            KoxLibUtils::requestSignature("app1", "u1", http.formValue(i, "timestamp"),
+                                          http.formValue(i, "nonce"), "TOKEN-XYZ"));
+  EXPECT_EQ(http.formValue(i, "nonce").size(), 10u);
+}
+
+TEST_F(ClientTest, ConnectReportsStatesAndPublishesSyncBeforePing) {
+  loginAndConnect();
+  EXPECT_EQ(successes, 1);
+  EXPECT_TRUE(client->bConnected());
+  EXPECT_EQ(connect->take(), (std::vector<std::string>{"connecting", "syncing", "connected"}));
+  const auto out = published();
+  ASSERT_GE(out.size(), 2u);
+  const std::string device = KoxHDeviceIdentifier::deviceIdentifier();
+  EXPECT_EQ(out[0], "[SYNC REQUEST]|app1|u1|" + device);
+  EXPECT_EQ(out[1], "[PING]|app1|u1|" + device);
+  EXPECT_TRUE(client->publishTopic() == "gw/a" || client->publishTopic() == "gw/b" ||
+              client->publishTopic() == "gw/c");
+  const auto& options = fakes.last()->connects().back();
+  EXPECT_EQ(options.host, "broker.test");
+  EXPECT_EQ(options.port, 8883);
+  EXPECT_TRUE(options.tls);
+  EXPECT_EQ(options.caFile, "");
+}
+
+TEST_F(ClientTest, PingRepeatsEverySixtySeconds) {
+  loginAndConnect();
+  const auto before = published().size();
+  queue.advance(std::chrono::seconds(60));
+  queue.advance(std::chrono::seconds(60));
+  const auto out = published();
+  ASSERT_EQ(out.size(), before + 2);
+  EXPECT_EQ(out.back().rfind("[PING]|", 0), 0u);
+}
+
+TEST_F(ClientTest, BrokerPortAndCaFileAreDeploymentSettings) {
+  platform::HostConfig::setSetting(KoxClient::kMqttPortSetting, "18883");
+  platform::HostConfig::setSetting(KoxClient::kCaFileSetting, "/tmp/ca.pem");
+  loginAndConnect();
+  EXPECT_EQ(fakes.last()->connects().back().port, 18883);
+  EXPECT_EQ(fakes.last()->connects().back().caFile, "/tmp/ca.pem");
+}
+
+TEST_F(ClientTest, LoginWithoutTopicsSucceedsWithoutBroker) {
+  client->connect(option(), [this] { ++successes; }, {}, {});
+  ASSERT_TRUE(http.answer("user/login", loginOk("[]")));
+  EXPECT_EQ(successes, 1);
+  EXPECT_EQ(fakes.created(), 0u);
+  EXPECT_EQ(client->publishTopic(), "");
+}
+
+TEST_F(ClientTest, SecondConnectSupersedesTheFirst) {
+  int first = 0;
+  client->connect(
+      option(), [&] { ++first; }, [&](std::int64_t, const std::string&) { ++first; }, {});
+  client->connect(option(), [this] { ++successes; }, {}, {});
+  ASSERT_TRUE(http.answer("user/login", loginOk("[]")));  // the older attempt's reply
+  ASSERT_TRUE(http.answer("user/login", loginOk("[]")));
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(successes, 1);
+}
+
+TEST_F(ClientTest, LogReportsAndRequestsCarryNoSecrets) {
+  loginAndConnect();
+  client->disconnect(OvraDisConnectOption(true), {}, {});
+  http.answer("user/logout", R"({"result":0,"description":"bye","token":"TOKEN-XYZ"})");
+  const std::string all = http.everything();
+  for (const auto& call : http.calls) {
+    if (call.request.url.find("log/report") == std::string::npos) continue;
+    EXPECT_EQ(call.request.json.find("TOKEN-XYZ"), std::string::npos);
+    EXPECT_EQ(call.request.json.find("SECRET-PASS"), std::string::npos);
+    EXPECT_EQ(call.request.json.find("signature"), std::string::npos);
+  }
+  EXPECT_NE(all.find("log/report"), std::string::npos);
+}
+
+std::shared_ptr<OvraMessage> textMessage(const std::string& uuid, std::int64_t from = 3) {
+  return std::make_shared<OvraMessage>(uuid, "", "text", "u1", "peer",
+                                       KoxTextMessage::initMessageWithContent("hi", "E"), from, 0,
+                                       0.0);
+}
+
+struct SendProbe {
+  int progress = 0;
+  int success = 0;
+  std::vector<std::int64_t> errors;
+  std::shared_ptr<OvraMessage> acked;
+};
+
+void sendText(KoxClient& client, SendProbe& probe, const std::string& uuid, std::int64_t from = 3) {
+  client.sendMessage(
+      KoxMessageSendOption("peer", textMessage(uuid, from)),
+      [&probe](float p) { probe.progress += p == 1.0f ? 1 : 100; },
+      [&probe](std::shared_ptr<OvraMessage> m) {
+        ++probe.success;
+        probe.acked = std::move(m);
+      },
+      [&probe](std::shared_ptr<OvraMessage>, std::int64_t code, const std::string&) {
+        probe.errors.push_back(code);
+      });
+}
+
+TEST_F(ClientTest, TextIsPublishedAndAcknowledgedOnce) {
+  loginAndConnect();
+  int notified = 0;
+  auto token = platform::NotificationCenter::defaultCenter().observe(
+      KoxMessageUpdateChatUIFromLibNotification,
+      [&](const platform::Notification&) { ++notified; });
+  SendProbe probe;
+  sendText(*client, probe, "UUID-1");
+  const std::string payload = published().back();
+  ASSERT_EQ(payload.rfind("[MESSAGE]|3|", 0), 0u);
+  auto wire = platform::parseJsonOptional(payload.substr(12));
+  ASSERT_TRUE(wire);
+  const Json& record = (*wire)["message"];
+  EXPECT_EQ(record["type"], "text");
+  EXPECT_EQ(record["messageUUID"], "UUID-1");
+  EXPECT_EQ(record["receiverId"], "peer");
+  EXPECT_EQ(*platform::parseJsonOptional(record["content"].get<std::string>()),
+            (Json{{"content", "hi"}, {"extra", "E"}}));
+  auto pushObject = platform::parseJsonOptional(record["pushPayload"].get<std::string>());
+  EXPECT_EQ((*pushObject)["pushContent"], "hi");
+  EXPECT_EQ((*pushObject)["pushEnable"], false);
+
+  push("[MESSAGE ACK]|app1|u1|true|UUID-1|srv-9");
+  push("[MESSAGE ACK]|app1|u1|true|UUID-1|srv-9");
+  EXPECT_EQ(probe.progress, 1);
+  EXPECT_EQ(probe.success, 1);
+  EXPECT_TRUE(probe.errors.empty());
+  EXPECT_EQ(notified, 1);
+  ASSERT_TRUE(probe.acked);
+  EXPECT_EQ(probe.acked->status, 2);
+  EXPECT_TRUE(client->mutableSendingDictionary().empty());
+}
+
+TEST_F(ClientTest, AckThatDoesNotConfirmLeavesSendPending) {
+  loginAndConnect();
+  SendProbe probe;
+  sendText(*client, probe, "UUID-2");
+  for (const char* ack :
+       {"[MESSAGE ACK]|app1|u1|false|UUID-2|srv", "[MESSAGE ACK]|app1|u1|true|UUID-2|",
+        "[MESSAGE ACK]|app1|u1|true|UUID-2", "[MESSAGE ACK]|app1|u1|true|OTHER|srv"}) {
+    SCOPED_TRACE(ack);
+    push(ack);
+    EXPECT_EQ(probe.success, 0);
+    EXPECT_EQ(client->mutableSendingDictionary().size(), 1u);
+  }
+}
+
+TEST_F(ClientTest, SendWhileNotConnectedFailsOnceAndIsNotKept) {
+  client->connect(option(), {}, {}, {});
+  ASSERT_TRUE(http.answer("user/login", loginOk()));  // broker not answered: connecting
+  SendProbe probe;
+  const auto before = published().size();
+  sendText(*client, probe, "UUID-3");
+  EXPECT_EQ(probe.errors, (std::vector<std::int64_t>{4004}));
+  EXPECT_TRUE(client->mutableSendingDictionary().empty());
+  EXPECT_EQ(published().size(), before);
+  push("[MESSAGE ACK]|app1|u1|true|UUID-3|srv");
+  EXPECT_EQ(probe.success, 0);
+}
+
+TEST_F(ClientTest, PushSourceJoinsPushExtra) {
+  loginAndConnect();
+  client->setSendPushExtra(4);
+  client->setSendPushExtra(7);
+  SendProbe probe;
+  sendText(*client, probe, "UUID-4");
+  auto wire = platform::parseJsonOptional(published().back().substr(12));
+  auto pushObject =
+      platform::parseJsonOptional((*wire)["message"]["pushPayload"].get<std::string>());
+  EXPECT_EQ((*pushObject)["extra"]["customer_lumvo"], "Ostrel");
+}
+
+TEST_F(ClientTest, LogoutReportsDisconnectBeforeSuccessAndStopsPing) {
+  loginAndConnect();
+  connect->take();
+  std::vector<std::string> order;
+  client->disconnect(OvraDisConnectOption(true), [&] { order.push_back("success"); }, {});
+  auto logouts = http.callsTo("user/logout");
+  ASSERT_EQ(logouts.size(), 1u);
+  EXPECT_EQ(http.formValue(logouts[0], "isReceivePush"), "1");
+  ASSERT_TRUE(http.answer("user/logout", R"({"result":0})"));
+  auto events = connect->take();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), "disconnected");
+  EXPECT_EQ(order, std::vector<std::string>{"success"});
+  EXPECT_FALSE(client->bConnected());
+  EXPECT_FALSE(client->pingTimerActive());
+  EXPECT_FALSE(client->mqttManager().foregroundReconnectionEnabled());
+}
+
+TEST_F(ClientTest, LogoutFailuresKeepTheSession) {
+  struct Case {
+    const char* body;
+    const char* error;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {{R"({"result":5,"description":"no"})", "", "4003 no"},
+                                   {"", "timed out", "4003 timed out"}};
+  loginAndConnect();
+  for (const auto& c : cases) {
+    errors.clear();
+    client->disconnect(std::nullopt, {}, [this](std::int64_t code, const std::string& m) {
+      errors.push_back(std::to_string(code) + " " + m);
+    });
+    ASSERT_TRUE(http.answer("user/logout", c.body, c.error));
+    EXPECT_EQ(errors, std::vector<std::string>{c.expected});
+    EXPECT_TRUE(client->bConnected());
+  }
+}
+
+TEST_F(ClientTest, LogoutBeforeConnectFails) {
+  client->disconnect(std::nullopt, {}, [this](std::int64_t code, const std::string& m) {
+    errors.push_back(std::to_string(code) + " " + m);
+  });
+  EXPECT_EQ(errors, std::vector<std::string>{"4003 未链接服务器"});
+}
+
+TEST_F(ClientTest, BrokerDropReportsDisconnectThenReconnects) {
+  loginAndConnect();
+  connect->take();
+  SendProbe probe;
+  sendText(*client, probe, "UUID-DROP");
+  fakes.last()->fireClosedByBroker();
+  queue.drain();
+  EXPECT_EQ(connect->take(), std::vector<std::string>{"disconnected"});
+  queue.advance(std::chrono::seconds(1));
+  EXPECT_EQ(connect->take(), std::vector<std::string>{"reconnecting 1 2"});
+  fakes.last()->fireConnected();
+  queue.drain();
+  auto events = connect->take();
+  EXPECT_EQ(events, (std::vector<std::string>{"syncing", "reconnected"}));
+  push("[MESSAGE ACK]|app1|u1|true|UUID-DROP|srv");  // sent before the drop
+  EXPECT_EQ(probe.success, 1);
+  EXPECT_TRUE(probe.errors.empty());
+}
+
+TEST_F(ClientTest, DeviceIdentifierIsStoredOnceAndKept) {
+  const std::string first = KoxHDeviceIdentifier::deviceIdentifier();
+  EXPECT_FALSE(first.empty());
+  EXPECT_EQ(KoxHDeviceIdentifier::deviceIdentifier(), first);
+  EXPECT_EQ(
+      platform::SecretStore::shared().get(platform::HostConfig::bundleId(), "deviceIdentifier"),
+      first);
+}
+
+}  // namespace
+}  // namespace ovra::clienttest
