@@ -4,7 +4,9 @@
 #     Sources: every *.cpp below the given folders (relative to the caller), so parallel
 #     work on one target never edits the same list.
 #   ovra_add_test(NAME <name> SOURCES <files...> LIBS <deps...> LABELS <labels...>
-#                 [FIXTURES <fixtures...>] [ENVIRONMENT <VAR=value...>] [TIMEOUT <s>])
+#                 [FIXTURES <fixtures...>] [ENVIRONMENT <VAR=value...>] [TIMEOUT <s>]
+#                 [RESOURCE_LOCK <names...>])
+#     Tests holding the same lock never run at the same time (shared service state).
 #     One GoogleTest executable; each test case becomes a CTest test carrying the labels.
 
 set(OVRA_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
@@ -41,7 +43,7 @@ endfunction()
 
 include(GoogleTest)
 function(ovra_add_test)
-  cmake_parse_arguments(A "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;FIXTURES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(A "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;FIXTURES;ENVIRONMENT;RESOURCE_LOCK" ${ARGN})
   add_executable(${A_NAME} ${A_SOURCES})
   ovra_project_flags(${A_NAME})
   target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -51,6 +53,9 @@ function(ovra_add_test)
   set(props LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT})
   if(A_FIXTURES)
     list(APPEND props FIXTURES_REQUIRED "${A_FIXTURES}")
+  endif()
+  if(A_RESOURCE_LOCK)
+    list(APPEND props RESOURCE_LOCK "${A_RESOURCE_LOCK}")
   endif()
   if(A_ENVIRONMENT)
     # Escaped so that several VAR=value entries stay one property value.

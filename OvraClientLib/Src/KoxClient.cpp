@@ -5,8 +5,10 @@
 #include <utility>
 
 #include "OvraClientLib/Common/NetWork/Request/KoxRequestConfig.h"
+#include "OvraClientLib/Common/NetWork/Request/UploadDeviceTokenRequest.h"
 #include "OvraClientLib/Common/NetWork/Request/UserLoginRequest.h"
 #include "OvraClientLib/Common/NetWork/Request/UserLogoutRequest.h"
+#include "OvraClientLib/Common/NetWork/Request/getUserInfoRequest.h"
 #include "OvraClientLib/Common/NetWork/Request/logReportRequest.h"
 #include "OvraClientLib/Common/Utils/ConsistentHash/conhash.h"
 #include "OvraClientLib/Common/Utils/KoxLibUtils.h"
@@ -170,20 +172,22 @@ void KoxClient::connect(const KoxConnectOption& option, KoxSuccessBlock success,
   }
   // Attempts 1 and 2 fail silently into the next one; only the third reaches the caller.
   std::weak_ptr<KoxClient> weak = weak_from_this();
+  // The chain holds itself only weakly; the request in flight keeps the next step alive.
   auto attempt = std::make_shared<std::function<void(int)>>();
-  *attempt = [weak, generation, success, error, attempt](int number) {
+  std::weak_ptr<std::function<void(int)>> weakAttempt = attempt;
+  *attempt = [weak, generation, success, error, weakAttempt](int number) {
     auto self = weak.lock();
-    if (!self) return;
-    AttemptError next = [weak, generation, error, attempt, number](std::int64_t code,
-                                                                   const std::string& message) {
+    auto chain = weakAttempt.lock();
+    if (!self || !chain) return;
+    AttemptError next = [weak, generation, error, chain, number](std::int64_t code,
+                                                                 const std::string& message) {
       auto client = weak.lock();
       if (!client || client->connectGeneration_ != generation) return;
       if (number >= kLoginAttempts) {
-        *attempt = nullptr;  // breaks the self-reference once the chain is over
         if (error) error(code, message);
         return;
       }
-      (*attempt)(number + 1);
+      (*chain)(number + 1);
     };
     self->tryConnect(generation, success, std::move(next));
   };
@@ -214,7 +218,7 @@ void KoxClient::tryConnect(std::uint64_t generation, KoxSuccessBlock success, At
       {"kickout", option.kickout ? "true" : "false"},
       {"userType", std::to_string(option.userType)},
       {"status", option.status},
-      {"deviceToken", ""},
+      {"deviceToken", pushToken_ ? pushToken_->getDeviceTokenWithNSString() : std::string()},
       {"bundleId", platform::HostConfig::bundleId()},
   };
   logReport("调用连接方法", descriptionReport("调用连接方法"));
@@ -251,8 +255,77 @@ void KoxClient::handleLoginReply(std::uint64_t /*generation*/, const Json& reply
   logReport("调用连接方法成功", resultReport(reply));
   userId_ = connectOption_->userId;
   if (const Json* data = platform::jsonObject(reply, "data")) startMqttFromLogin(*data);
-  bConnected_ = true;
-  if (success) success();
+  if (!pushToken_ || pushToken_->getUploadedDeviceToken()) {
+    bConnected_ = true;
+    if (success) success();
+    return;
+  }
+  std::weak_ptr<KoxClient> weak = weak_from_this();
+  const KoxConnectOption& option = *connectOption_;
+  uploadDeviceToken(
+      option.appId, option.userId, option.accessToken,
+      [weak, success] {
+        auto self = weak.lock();
+        if (!self) return;
+        KOX_DEBUG("deviceToken 设备更新成功");
+        self->bConnected_ = true;
+        if (success) success();
+      },
+      [weak, error](std::int64_t, const std::string& message) {
+        auto self = weak.lock();
+        if (!self) return;
+        KOX_DEBUG("deviceToken上报失败 : ", message, " 剩余连接次数:", self->mReconnectTimes_);
+        error(4003, message);
+      });
+}
+
+void KoxClient::setDeviceTokenData(const std::string& data) {
+  pushToken_ = std::make_shared<KoxPushDeviceToken>(data);
+  if (!connectOption_) {
+    KOX_DEBUG("未链接服务器");
+    return;
+  }
+  uploadDeviceToken(
+      connectOption_->appId, connectOption_->userId, connectOption_->accessToken,
+      [] { KOX_DEBUG("上传deviceToken成功"); },
+      [](std::int64_t code, const std::string& message) {
+        KOX_DEBUG("上传deviceToken失败 ", code, " ", message);
+      });
+}
+
+void KoxClient::uploadDeviceToken(const std::string& appId, const std::string& userId,
+                                  const std::string& accessToken, KoxSuccessBlock success,
+                                  KoxErrorBlock error) {
+  const std::string nonce = KoxLibUtils::RandomString();
+  const std::string timestamp = KoxLibUtils::getNowTimestampWithSec();
+  Json body = {
+      {"appId", appId},
+      {"userId", userId},
+      {"timestamp", timestamp},
+      {"signature", KoxLibUtils::requestSignature(appId, userId, timestamp, nonce, accessToken)},
+      {"nonce", nonce},
+      {"deviceId", deviceId()},
+      {"sdkVersion", KoxLibUtils::getSDKVersion()},
+      {"osVerison", KoxLibUtils::getOSVersion()},
+      {"vendor", KoxLibUtils::getDeviceVendor()},
+      {"model", KoxLibUtils::getPhoneModel()},
+      {"bundleId", platform::HostConfig::bundleId()},
+      {"deviceToken", pushToken_ ? pushToken_->getDeviceTokenWithNSString() : std::string()},
+  };
+  KOX_DEBUG("request Url:", KoxRequestConfig::shared().baseUrl(), "/device/update");
+  auto request = std::make_shared<UploadDeviceTokenRequest>(std::move(body));
+  request->startWithCompletionBlockWithSuccess(
+      [success, error](const KoxBaseRequest& done) {
+        if (replySucceeded(done.responseJSONObject())) {
+          if (success) success();
+          return;
+        }
+        if (error) error(-1, textMember(done.responseJSONObject(), "description"));
+      },
+      [error](const KoxBaseRequest& done) {
+        KOX_DEBUG("device token upload failed ", done.errorDescription());
+        if (error) error(-1, done.errorDescription());
+      });
 }
 
 void KoxClient::startMqttFromLogin(const Json& data) {
@@ -330,13 +403,7 @@ void KoxClient::InnerConnect(const std::string& host, const std::string& userNam
   parameters.protocolLevel = 4;
   KOX_DEBUG("链接MQTT服务器:", host, ":", parameters.port, " user ", userName, " clientId ",
             clientId);
-  Json subscribed = Json::array();
-  for (const auto& topic : subTopics) subscribed.push_back(topic);
-  logReport("调用MQTT连接", platform::dumpJson(Json{{"clientEndPoint", host},
-                                                    {"userName", userName},
-                                                    {"clientId", clientId},
-                                                    {"pushTopic", pushTopic},
-                                                    {"subTopics", subscribed}}));
+  logReport("调用MQTT连接", descriptionReport("调用MQTT连接"));
 
   mqttManager_->connectTo(parameters, [weak](const std::optional<JuxMQTTError>& error) {
     auto self = weak.lock();
@@ -739,7 +806,7 @@ void KoxClient::dispatchOnline(const Json& json, const std::string& type, const 
 void KoxClient::deliver(std::shared_ptr<OvraMessage> message) {
   std::weak_ptr<KoxClient> weak = weak_from_this();
   platform::asyncThenMain(
-      platform::globalQueue(), [] {},
+      *deliveryQueue_, [] {},
       [weak, message] {
         auto self = weak.lock();
         if (!self) return;
@@ -750,7 +817,7 @@ void KoxClient::deliver(std::shared_ptr<OvraMessage> message) {
 void KoxClient::deliverWithType(std::shared_ptr<OvraMessage> message, std::int32_t messageType) {
   std::weak_ptr<KoxClient> weak = weak_from_this();
   platform::asyncThenMain(
-      platform::globalQueue(), [] {},
+      *deliveryQueue_, [] {},
       [weak, message, messageType] {
         auto self = weak.lock();
         if (!self) return;
@@ -856,6 +923,62 @@ void KoxClient::sendMessage(const KoxMessageSendOption& option, KoxProgressBlock
   KOX_DEBUG("addObjectAtIndex mutableSendingDictionary objectMessageUUID=", message->messageUUID,
             " count=", pending_.size());
   pending_.push_back({message, std::move(progress), std::move(success), std::move(error)});
+}
+
+void KoxClient::revokeMessage(const KoxMessageRevokeOption& option, KoxProgressBlock progress,
+                              KoxSendSuccessBlock success, KoxSendErrorBlock error) {
+  if (option.msgId.empty()) {
+    if (error) error(nullptr, 4010, "消息ID不存在,请稍后撤回");
+    return;
+  }
+  const std::string appId = connectOption_ ? connectOption_->appId : std::string();
+  const std::string payload =
+      "[REVOKE]|" + appId + "|" + userId_ + "|" + option.targetId + "|" + option.msgId;
+  KOX_DEBUG("发送Text的消息:", payload);
+  mqttManager_->sendData(payload, publishTopic_, 2, false);
+  if (!option.content) return;
+  pending_.push_back({option.content, std::move(progress), std::move(success), std::move(error)});
+}
+
+void KoxClient::getUserInfo(const std::string& contactUserId,
+                            std::function<void(std::shared_ptr<KoxContactDetail>)> success,
+                            KoxErrorBlock error) {
+  if (!bConnected_ || !connectOption_) {
+    KOX_DEBUG("未连接服务器");
+    return;
+  }
+  if (KoxLibUtils::isBlankString(contactUserId)) {
+    KOX_DEBUG("contactId is nil");
+    return;
+  }
+  const KoxConnectOption& option = *connectOption_;
+  const std::string nonce = KoxLibUtils::RandomString();
+  const std::string timestamp = KoxLibUtils::getNowTimestampWithSec();
+  Json query = {
+      {"appId", option.appId},
+      {"userId", option.userId},
+      {"timestamp", timestamp},
+      {"signature", KoxLibUtils::requestSignature(option.appId, option.userId, timestamp, nonce,
+                                                  option.accessToken)},
+      {"nonce", nonce},
+      {"contactUserId", contactUserId},
+      {"deviceId", deviceId()},
+  };
+  auto request = std::make_shared<getUserInfoRequest>(std::move(query));
+  request->startWithCompletionBlockWithSuccess(
+      [success, error](const KoxBaseRequest& done) {
+        const Json& reply = done.responseJSONObject();
+        const Json* data = platform::jsonMember(reply, "data");
+        if (replySucceeded(reply) && data && !data->is_null()) {
+          if (success) success(KoxContactDetail::fromJson(*data));
+          return;
+        }
+        if (error) error(4003, textMember(reply, "description"));
+      },
+      [error](const KoxBaseRequest& done) {
+        KOX_DEBUG(done.errorDescription());
+        if (error) error(4003, done.errorDescription());
+      });
 }
 
 // --- Small operations ----------------------------------------------------------------------

@@ -16,18 +16,22 @@
 #include <string>
 #include <vector>
 
+#include "OvraClientLib/Src/Contact/KoxContactDetail.h"
 #include "OvraClientLib/Src/Init/KoxConnectOption.h"
 #include "OvraClientLib/Src/Init/KoxInitOption.h"
 #include "OvraClientLib/Src/Init/OvraDisConnectOption.h"
 #include "OvraClientLib/Src/KoxClientReceiveMessageDelegate.h"
 #include "OvraClientLib/Src/KoxConnectionStatusChangeDelegate.h"
 #include "OvraClientLib/Src/KoxLibTotalUnreadCountChangedDelegate.h"
+#include "OvraClientLib/Src/KoxPushDeviceToken.h"
 #include "OvraClientLib/Src/MQTT/JuxMQTTSessionManager.h"
 #include "OvraClientLib/Src/MQTT/MQTTSessionManagerDelegate.h"
+#include "OvraClientLib/Src/Message/KoxMessageRevokeOption.h"
 #include "OvraClientLib/Src/Message/KoxMessageSendOption.h"
 #include "OvraClientLib/Src/Message/OvraMessage.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/WorkerPool.h"
 #include "platform/net/MqttTransport.h"
 
 namespace ovra {
@@ -67,6 +71,11 @@ class KoxClient : public MQTTSessionManagerDelegate,
   // Replaces the shared instance with a fresh one whose sessions use factory (empty: the
   // mosquitto transport).
   static void resetForTesting(platform::MqttTransportFactory factory = {});
+  // Blocks until received messages handed to the delivery hop have been posted to the main
+  // queue (tests drain the main queue afterwards).
+  bool waitForDeliveriesForTesting(platform::Duration timeout) {
+    return deliveryQueue_->waitIdle(timeout);
+  }
 
   struct PassKey {};
   KoxClient(PassKey, platform::MqttTransportFactory factory);
@@ -85,6 +94,14 @@ class KoxClient : public MQTTSessionManagerDelegate,
   void setKoxReceiveMessageDelegate(std::weak_ptr<KoxClientReceiveMessageDelegate> d);
   void setKoxLibTotalUnreadCountChangedDelegate(
       std::weak_ptr<KoxLibTotalUnreadCountChangedDelegate> d);
+
+  // --- Push token -----------------------------------------------------------------------
+  // Keeps the token (raw bytes); uploads it at once when connect was called.
+  void setDeviceTokenData(const std::string& data);
+  void uploadDeviceToken(const std::string& appId, const std::string& userId,
+                         const std::string& accessToken, KoxSuccessBlock success,
+                         KoxErrorBlock error);
+  const std::shared_ptr<KoxPushDeviceToken>& pushToken() const { return pushToken_; }
 
   // --- Broker ----------------------------------------------------------------------------
   void InnerConnect(const std::string& host, const std::string& userName,
@@ -106,6 +123,13 @@ class KoxClient : public MQTTSessionManagerDelegate,
   static bool recvMessageCheck(const platform::Json* dictionary);
   static bool isUnSupportMessageState(std::int64_t status);
   static std::shared_ptr<OvraMessage> createUnSupportMsg(const platform::Json& message);
+
+  // Publishes "[REVOKE]" and waits for the message's ack like a send (4010 without msgId).
+  void revokeMessage(const KoxMessageRevokeOption& option, KoxProgressBlock progress,
+                     KoxSendSuccessBlock success, KoxSendErrorBlock error);
+  void getUserInfo(const std::string& contactUserId,
+                   std::function<void(std::shared_ptr<KoxContactDetail>)> success,
+                   KoxErrorBlock error);
 
   // --- Small operations ------------------------------------------------------------------
   // Signed download URL of a file id; "" for a blank id.
@@ -179,6 +203,7 @@ class KoxClient : public MQTTSessionManagerDelegate,
 
   std::optional<KoxInitOption> initOption_;
   std::optional<KoxConnectOption> connectOption_;
+  std::shared_ptr<KoxPushDeviceToken> pushToken_;
   std::string userId_;
   std::shared_ptr<JuxMQTTSessionManager> mqttManager_;
   platform::Timer mqttPingTimer_;
@@ -188,6 +213,9 @@ class KoxClient : public MQTTSessionManagerDelegate,
   std::int32_t mReconnectTimes_ = 3;
   std::vector<PendingSend> pending_;
   std::weak_ptr<KoxClientReceiveMessageDelegate> recvMsgDelagate_;
+  // Serial, so received messages reach the delegate in the order the broker delivered them.
+  std::shared_ptr<platform::DispatchQueue> deliveryQueue_ =
+      platform::makeSerialQueue("com.ovra.kox.delivery");
   std::weak_ptr<KoxConnectionStatusChangeDelegate> connectDelegate_;
   std::weak_ptr<KoxLibTotalUnreadCountChangedDelegate> totalUnreadChangedDelegate_;
   std::int64_t totalUnreadCount_ = 0;

@@ -48,27 +48,16 @@ void TableView::setDelegate(TableViewDelegate* delegate) {
 // --- Reuse ----------------------------------------------------------------------------------
 
 void TableView::registerFactory(const QString& reuseIdentifier, CellFactory factory) {
-  registry_[reuseIdentifier] = std::move(factory);
+  pool_.registerFactory(reuseIdentifier, std::move(factory));
 }
 
 std::unique_ptr<TableViewCell> TableView::dequeueReusableCell(const QString& reuseIdentifier) {
-  for (auto it = pool_.rbegin(); it != pool_.rend(); ++it) {
-    if ((*it)->reuseIdentifier() != reuseIdentifier) continue;
-    std::unique_ptr<TableViewCell> cell = std::move(*it);
-    pool_.erase(std::next(it).base());
-    cell->setHidden(false);
-    cell->prepareForReuse();
-    return cell;
-  }
-  return nullptr;
+  return pool_.dequeue(reuseIdentifier);
 }
 
 std::unique_ptr<TableViewCell> TableView::dequeueReusableCell(const QString& reuseIdentifier,
                                                               const IndexPath&) {
-  if (auto cell = dequeueReusableCell(reuseIdentifier)) return cell;
-  auto it = registry_.find(reuseIdentifier);
-  if (it == registry_.end() || !it->second) return nullptr;
-  return it->second();
+  return pool_.dequeueOrMake(reuseIdentifier);
 }
 
 std::size_t TableView::reusePoolLimit() const { return 2 * visible_.size() + 8; }
@@ -77,15 +66,10 @@ void TableView::enqueue(std::unique_ptr<TableViewCell> cell) {
   if (!cell) return;
   cell->setSelected(false);
   cell->setHighlighted(false);
-  pool_.push_back(std::move(cell));
+  pool_.put(std::move(cell));
 }
 
-void TableView::trimPool() {
-  const std::size_t limit = reusePoolLimit();
-  if (pool_.size() <= limit) return;
-  // Oldest first: a row-specific identifier that has scrolled far away goes first.
-  pool_.erase(pool_.begin(), pool_.begin() + static_cast<std::ptrdiff_t>(pool_.size() - limit));
-}
+void TableView::trimPool() { pool_.trim(reusePoolLimit()); }
 
 void TableView::recycle(const IndexPath& path, TableViewCell* cell) {
   std::unique_ptr<View> owned = cell->takeFromSuperview();

@@ -15,11 +15,11 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/ui/DelegatePointer.h"
 #include "platform/ui/IndexPath.h"
+#include "platform/ui/ReusePool.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableGeometry.h"
 #include "platform/ui/TableViewCell.h"
@@ -38,7 +38,7 @@ class TableView : public ScrollView {
   Q_OBJECT
 
  public:
-  using CellFactory = std::function<std::unique_ptr<TableViewCell>()>;
+  using CellFactory = ReusePool<TableViewCell>::Factory;
 
   explicit TableView(const QRectF& frame = QRectF(), TableViewStyle style = TableViewStyle::Plain);
   ~TableView() override;
@@ -176,8 +176,7 @@ class TableView : public ScrollView {
   TableViewStyle style_;
   DelegatePointer<TableViewDataSource> dataSource_;
   DelegatePointer<TableViewDelegate> tableDelegate_;
-  std::unordered_map<QString, CellFactory> registry_;
-  std::vector<std::unique_ptr<TableViewCell>> pool_;  // oldest first
+  ReusePool<TableViewCell> pool_;
   std::map<IndexPath, TableViewCell*> visible_;
   std::map<int, View*> headers_;
   std::map<int, View*> footers_;

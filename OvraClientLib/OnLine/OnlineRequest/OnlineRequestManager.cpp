@@ -1,8 +1,11 @@
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineRequestManager.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <utility>
+
+#include <sys/utsname.h>
 
 #include "OvraClientLib/Common/NetWork/Request/KoxSessionInfoReadRequest.h"
 #include "OvraClientLib/Common/Utils/KoxLibUtils.h"
@@ -240,8 +243,98 @@ void OnlineRequestManager::getAppSettings(SuccessBlock success, ErrorBlock error
         std::move(onReply), failWith(error));
 }
 
+std::string OnlineRequestManager::deviceModelForMachine(std::string_view machine) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 79> kModels{{
+      {"iPhone3,1", "iPhone 4"},
+      {"iPhone3,2", "iPhone 4"},
+      {"iPhone3,3", "iPhone 4"},
+      {"iPhone4,1", "iPhone 4S"},
+      {"iPhone5,1", "iPhone 5"},
+      {"iPhone5,2", "iPhone 5 (GSM+CDMA)"},
+      {"iPhone5,3", "iPhone 5c (GSM)"},
+      {"iPhone5,4", "iPhone 5c (GSM+CDMA)"},
+      {"iPhone6,1", "iPhone 5s (GSM)"},
+      {"iPhone6,2", "iPhone 5s (GSM+CDMA)"},
+      {"iPhone7,1", "iPhone 6 Plus"},
+      {"iPhone7,2", "iPhone 6"},
+      {"iPhone8,1", "iPhone 6s"},
+      {"iPhone8,2", "iPhone 6s Plus"},
+      {"iPhone8,4", "iPhone SE"},
+      {"iPhone9,1", "iPhone 7"},
+      {"iPhone9,3", "iPhone 7"},
+      {"iPhone9,2", "iPhone 7 Plus"},
+      {"iPhone9,4", "iPhone 7 Plus"},
+      {"iPhone10,1", "iPhone_8"},
+      {"iPhone10,4", "iPhone_8"},
+      {"iPhone10,2", "iPhone_8_Plus"},
+      {"iPhone10,5", "iPhone_8_Plus"},
+      {"iPhone10,3", "iPhone X"},
+      {"iPhone10,6", "iPhone X"},
+      {"iPhone11,8", "iPhone XR"},
+      {"iPhone11,2", "iPhone XS"},
+      {"iPhone11,4", "iPhone XS Max"},
+      {"iPhone11,6", "iPhone XS Max"},
+      {"iPhone12,1", "iPhone 11"},
+      {"iPhone12,3", "iPhone 11 Pro"},
+      {"iPhone12,5", "iPhone 11 Pro Max"},
+      {"iPhone12,8", "iPhone SE2"},
+      {"iPhone13,1", "iPhone 12 mini"},
+      {"iPhone13,2", "iPhone 12"},
+      {"iPhone13,3", "iPhone 12 Pro"},
+      {"iPhone13,4", "iPhone 12 Pro Max"},
+      {"iPod1,1", "iPod Touch 1G"},
+      {"iPod2,1", "iPod Touch 2G"},
+      {"iPod3,1", "iPod Touch 3G"},
+      {"iPod4,1", "iPod Touch 4G"},
+      {"iPod5,1", "iPod Touch (5 Gen)"},
+      {"iPad1,1", "iPad"},
+      {"iPad1,2", "iPad 3G"},
+      {"iPad2,1", "iPad 2 (WiFi)"},
+      {"iPad2,2", "iPad 2"},
+      {"iPad2,4", "iPad 2"},
+      {"iPad2,3", "iPad 2 (CDMA)"},
+      {"iPad2,5", "iPad Mini (WiFi)"},
+      {"iPad2,6", "iPad Mini"},
+      {"iPad2,7", "iPad Mini (GSM+CDMA)"},
+      {"iPad3,1", "iPad 3 (WiFi)"},
+      {"iPad3,2", "iPad 3 (GSM+CDMA)"},
+      {"iPad3,3", "iPad 3"},
+      {"iPad3,4", "iPad 4 (WiFi)"},
+      {"iPad3,5", "iPad 4"},
+      {"iPad3,6", "iPad 4 (GSM+CDMA)"},
+      {"iPad4,1", "iPad Air (WiFi)"},
+      {"iPad4,2", "iPad Air (Cellular)"},
+      {"iPad4,4", "iPad Mini 2 (WiFi)"},
+      {"iPad4,5", "iPad Mini 2 (Cellular)"},
+      {"iPad4,6", "iPad Mini 2"},
+      {"iPad4,7", "iPad Mini 3"},
+      {"iPad4,8", "iPad Mini 3"},
+      {"iPad4,9", "iPad Mini 3"},
+      {"iPad5,1", "iPad Mini 4 (WiFi)"},
+      {"iPad5,2", "iPad Mini 4 (LTE)"},
+      {"iPad5,3", "iPad Air 2"},
+      {"iPad5,4", "iPad Air 2"},
+      {"iPad6,3", "iPad Pro 9.7"},
+      {"iPad6,4", "iPad Pro 9.7"},
+      {"iPad6,7", "iPad Pro 12.9"},
+      {"iPad6,8", "iPad Pro 12.9"},
+      {"AppleTV2,1", "Apple TV 2"},
+      {"AppleTV3,1", "Apple TV 3"},
+      {"AppleTV3,2", "Apple TV 3"},
+      {"AppleTV5,3", "Apple TV 4"},
+      {"i386", "Simulator"},
+      {"x86_64", "Simulator"},
+  }};
+  for (const auto& [id, name] : kModels) {
+    if (id == machine) return std::string(name);
+  }
+  return std::string(machine);
+}
+
 std::string OnlineRequestManager::getCurrentDeviceModel() const {
-  return KoxLibUtils::getPhoneModel();
+  struct utsname info {};
+  if (uname(&info) != 0) return {};
+  return deviceModelForMachine(info.machine);
 }
 
 void OnlineRequestManager::visitorReadyWithDict(

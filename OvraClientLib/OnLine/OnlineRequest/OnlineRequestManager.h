@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "OvraClientLib/OnLine/OnlineRequest/Model/OnlineChatRecordModel.h"
@@ -52,6 +53,8 @@ class OnlineRequestManager {
                             std::function<void(std::shared_ptr<OvraSessionInfoModel>)> success,
                             ErrorBlock error);
   std::string getCurrentDeviceModel() const;
+  // The device model name of a machine identifier; an unknown identifier is returned as is.
+  static std::string deviceModelForMachine(std::string_view machine);
 
   void getChatRecordListLastTime(
       const std::string& lastTime, const std::string& limit,

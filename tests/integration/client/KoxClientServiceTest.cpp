@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/foundation/AsioMainQueue.h"
 #include "platform/foundation/HostConfig.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/ManualMainQueue.h"
 #include "platform/foundation/SecretStore.h"
 #include "platform/net/Http.h"
 
@@ -87,13 +89,15 @@ class ClientServiceTest : public ::testing::Test {
   bool control(const std::string& route, const Json& body) {
     platform::HttpRequest r;
     r.method = platform::HttpMethod::Post;
-    r.url = run["controlUrl"].get<std::string>() + "/_test/" + route;
+    r.url = run["controlUrl"].get<std::string>() + "/" + route;
     r.bodyKind = platform::HttpBodyKind::Json;
     r.json = platform::dumpJson(body);
     bool done = false, ok = false;
     platform::HttpClient::shared().send(r, [&](const platform::HttpResponse& reply) {
       done = true;
       ok = reply.ok();
+      if (!ok)
+        ADD_FAILURE() << "control " << reply.status << " " << reply.error << " " << reply.body;
     });
     waitFor([&] { return done; }, 10s);
     return ok;
@@ -115,11 +119,14 @@ TEST_F(ClientServiceTest, LogsInConnectsSendsAndReceives) {
         errors.push_back(std::to_string(code) + " " + m);
       },
       {});
-  ASSERT_TRUE(waitFor([&] { return events->has("connected"); })) << errors.size();
+  const bool up = waitFor([&] { return events->has("connected"); });
+  for (const auto& e : errors) ADD_FAILURE() << e;
+  ASSERT_TRUE(up);
   EXPECT_EQ(successes, 1);
   EXPECT_TRUE(errors.empty());
   EXPECT_FALSE(client->publishTopic().empty());
   EXPECT_EQ(events->states[0], "connecting");
+  EXPECT_TRUE(waitFor([&] { return events->has("synced"); }, 5s));
 
   int acked = 0, failed = 0;
   auto message = std::make_shared<OvraMessage>(
@@ -144,10 +151,11 @@ TEST_F(ClientServiceTest, LogsInConnectsSendsAndReceives) {
     ASSERT_TRUE(control("push", Json{{"userId", user(0).userId}, {"raw", raw}})) << type;
   }
   ASSERT_TRUE(waitFor([&] { return events->received.size() >= fixtures.size(); }));
-  EXPECT_EQ(events->received[0]->type, "image");
-  EXPECT_EQ(events->received[1]->type, "voice");
-  EXPECT_EQ(events->received[2]->type, "lbs");
-  EXPECT_EQ(events->received[3]->type, "unSupport");
+  // The delivery hop runs on a concurrent queue: arrival order is not guaranteed.
+  std::vector<std::string> types;
+  for (const auto& m : events->received) types.push_back(m ? m->type : "<none>");
+  std::sort(types.begin(), types.end());
+  EXPECT_EQ(types, (std::vector<std::string>{"image", "lbs", "unSupport", "voice"}));
 
   bool loggedOut = false;
   client->disconnect(std::nullopt, [&] { loggedOut = true; }, {});
@@ -172,6 +180,56 @@ TEST_F(ClientServiceTest, LoginRetriesThroughInjectedFailures) {
   ASSERT_TRUE(waitFor([&] { return successes + errors.size() > 0; }));
   EXPECT_EQ(successes, 0);
   EXPECT_EQ(errors, std::vector<std::string>{"4003"});
+}
+
+TEST_F(ClientServiceTest, LoginOnAnotherDeviceKicksThisOneOut) {
+  client->connect(user(1), {}, {}, {});
+  ASSERT_TRUE(waitFor([&] { return events->has("connected"); }));
+  // A second device of the same user logs in with kickout on.
+  const KoxConnectOption other = user(1);
+  const std::string nonce = KoxLibUtils::RandomString();
+  const std::string timestamp = KoxLibUtils::getNowTimestampWithSec();
+  platform::HttpRequest r;
+  r.method = platform::HttpMethod::Post;
+  r.url = run["apiUrl"].get<std::string>() + "/user/login";
+  r.bodyKind = platform::HttpBodyKind::Form;
+  r.form = {{"appId", other.appId},
+            {"userId", other.userId},
+            {"nonce", nonce},
+            {"timestamp", timestamp},
+            {"signature", KoxLibUtils::requestSignature(other.appId, other.userId, timestamp, nonce,
+                                                        other.accessToken)},
+            {"deviceId", "other-device-0001"},
+            {"sdkVersion", "1.5.8"},
+            {"osVersion", ""},
+            {"vendor", "apple"},
+            {"model", ""},
+            {"kickout", "true"},
+            {"userType", "1"},
+            {"status", ""},
+            {"deviceToken", ""},
+            {"bundleId", ""}};
+  bool answered = false;
+  platform::HttpClient::shared().send(r, [&](const platform::HttpResponse&) { answered = true; });
+  ASSERT_TRUE(waitFor([&] { return answered; }));
+  ASSERT_TRUE(waitFor([&] { return events->has("kickout"); }));
+  EXPECT_EQ(std::count(events->states.begin(), events->states.end(), "kickout"), 1);
+  EXPECT_FALSE(client->pingTimerActive());
+}
+
+// Runs after the others (gtest order within the file): the service saw every log report.
+TEST_F(ClientServiceTest, ZzLogReportsCarriedNoSecrets) {
+  platform::HttpRequest r;
+  r.url = run["controlUrl"].get<std::string>() + "/received";
+  bool done = false;
+  Json received;
+  platform::HttpClient::shared().send(r, [&](const platform::HttpResponse& reply) {
+    done = true;
+    received = platform::parseJsonOptional(reply.body).value_or(Json());
+  });
+  ASSERT_TRUE(waitFor([&] { return done; }));
+  ASSERT_TRUE(received.contains("logReportViolations")) << platform::dumpJson(received);
+  EXPECT_EQ(received["logReportViolations"], 0) << received["logReportViolationKinds"];
 }
 
 }  // namespace

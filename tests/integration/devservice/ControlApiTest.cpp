@@ -96,32 +96,23 @@ TEST(DevserviceControl, DroppedAckIsNotSentButTheMessageIsReceived) {
 
 // Reset clears state for everyone, so it runs against a private instance.
 TEST(DevserviceControl, ResetClearsReceivedItemsAndFaults) {
-  const std::string script = OVRA_DEVSERVICE_SCRIPT;
-  const std::string bin = OVRA_DEVSERVICE_BIN;
-  const auto dir = std::filesystem::temp_directory_path() / ("devservice-reset-" + nonce());
-  const std::string start =
-      script + " start --dir " + dir.string() + " --bin " + bin + " >/dev/null";
-  ASSERT_EQ(std::system(start.c_str()), 0);
-  {
-    DevserviceTestClient c((dir / "run.json").string());
-    c.visitor("reset-v");
-    c.openSession("reset-v");
-    c.control("fail", {{"endpoint", "api/app/setting"}, {"count", 5}});
-    auto before = c.received();
-    EXPECT_FALSE(before["visitorReady"].empty());
-    EXPECT_FALSE(before["faults"]["failures"].empty());
-    EXPECT_EQ(c.control("reset", nlohmann::json::object()).value("reset", false), true);
-    const auto after = c.received();
-    EXPECT_TRUE(after["upstream"].empty());
-    EXPECT_TRUE(after["sessions"].empty());
-    EXPECT_TRUE(after["faults"]["failures"].empty());
-    auto params = c.signedOnline();
-    params.emplace("visitorId", "reset-v");
-    EXPECT_EQ(c.getJson("/api/app/setting", params).value("message", ""), "OK");
-  }
-  const std::string stop = script + " stop --dir " + dir.string();
-  EXPECT_EQ(std::system(stop.c_str()), 0);
-  std::filesystem::remove_all(dir);
+  PrivateDevservice service("reset");
+  ASSERT_TRUE(service.started());
+  DevserviceTestClient c(service.runFile());
+  c.visitor("reset-v");
+  c.openSession("reset-v");
+  c.control("fail", {{"endpoint", "api/app/setting"}, {"count", 5}});
+  auto before = c.received();
+  EXPECT_FALSE(before["visitorReady"].empty());
+  EXPECT_FALSE(before["faults"]["failures"].empty());
+  EXPECT_EQ(c.control("reset", nlohmann::json::object()).value("reset", false), true);
+  const auto after = c.received();
+  EXPECT_TRUE(after["upstream"].empty());
+  EXPECT_TRUE(after["sessions"].empty());
+  EXPECT_TRUE(after["faults"]["failures"].empty());
+  auto params = c.signedOnline();
+  params.emplace("visitorId", "reset-v");
+  EXPECT_EQ(c.getJson("/api/app/setting", params).value("message", ""), "OK");
 }
 
 }  // namespace

@@ -276,4 +276,19 @@ nlohmann::json onlinePayloadOf(const std::string& downstream) {
   return nlohmann::json::parse(content["extra"].get<std::string>(), nullptr, false);
 }
 
+PrivateDevservice::PrivateDevservice(const std::string& tag)
+    : dir_(std::filesystem::temp_directory_path() / ("devservice-" + tag + "-" + nonce())) {
+  const std::string start = std::string(OVRA_DEVSERVICE_SCRIPT) + " start --dir " + dir_.string() +
+                            " --bin " + OVRA_DEVSERVICE_BIN + " >/dev/null";
+  started_ = std::system(start.c_str()) == 0;
+}
+
+PrivateDevservice::~PrivateDevservice() {
+  const std::string stop =
+      std::string(OVRA_DEVSERVICE_SCRIPT) + " stop --dir " + dir_.string() + " >/dev/null";
+  [[maybe_unused]] int rc = std::system(stop.c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
 }  // namespace devservice::test

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -95,5 +96,22 @@ class MqttProbe {
 
 // Everything inside the JSON of an untagged downstream "[MESSAGE]|{...}": the online payload.
 nlohmann::json onlinePayloadOf(const std::string& downstream);
+
+// A stand-in of the test's own, for tests that disturb what other tests read from the shared
+// one (reset, reports with leaked secrets).
+class PrivateDevservice {
+ public:
+  explicit PrivateDevservice(const std::string& tag);
+  ~PrivateDevservice();
+  PrivateDevservice(const PrivateDevservice&) = delete;
+  PrivateDevservice& operator=(const PrivateDevservice&) = delete;
+
+  bool started() const { return started_; }
+  std::string runFile() const { return (dir_ / "run.json").string(); }
+
+ private:
+  std::filesystem::path dir_;
+  bool started_ = false;
+};
 
 }  // namespace devservice::test

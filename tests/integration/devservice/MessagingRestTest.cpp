@@ -138,8 +138,11 @@ LogReport logReport(DevserviceTestClient& c, const std::string& log) {
            {"deviceType", "Simulator"}}};
 }
 
+// Leaks are sent to a private instance: the shared one must count only the clients' reports.
 TEST(DevserviceMessagingRest, LogReportChecksSignatureAndCountsLeakedSecrets) {
-  DevserviceTestClient c;
+  PrivateDevservice service("logreport");
+  ASSERT_TRUE(service.started());
+  DevserviceTestClient c(service.runFile());
   const auto clean = logReport(c, R"({"userId":"user1","kickout":"true"})");
   const int before = c.received()["logReportViolations"];
   EXPECT_EQ(

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "OvraClientLib/Common/NetWork/Request/KoxRequestConfig.h"
 #include "OvraClientLib/Common/Utils/KoxLibUtils.h"
 #include "OvraClientLib/Src/KoxClient.h"
@@ -172,6 +174,7 @@ class ClientTest : public ::testing::Test {
   void settle() {
     for (int i = 0; i < 3; ++i) {
       platform::globalQueue().waitIdle(std::chrono::seconds(2));
+      client->waitForDeliveriesForTesting(std::chrono::seconds(2));
       queue.drain();
     }
   }

@@ -57,6 +57,19 @@ TEST_F(ClientTest, MessageTypesDecodeIntoTheirEnvelopes) {
   }
 }
 
+TEST_F(ClientTest, MessagesReachTheDelegateInArrivalOrder) {
+  const int count = 200;
+  for (int i = 0; i < count; ++i) {
+    client->handleMessage(R"([MESSAGE]|{"msgId":"m)" + std::to_string(i) +
+                              R"(","senderId":"s1","receiverId":"u1","type":"image",)"
+                              R"("msgFrom":1,"sendTime":1000,"messageUUID":"MU","content":{}})",
+                          "user/u1", false);
+  }
+  settle();
+  ASSERT_EQ(receive->received.size(), static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) EXPECT_EQ(receive->received[i]->msg_id, "m" + std::to_string(i));
+}
+
 TEST_F(ClientTest, DecodedContentsCarryTheirValues) {
   client->connect(option(), {}, {}, {});
   http.answer("user/login", loginOk("[]"));

@@ -311,3 +311,86 @@ TEST_F(ClientTest, DeviceIdentifierIsStoredOnceAndKept) {
 
 }  // namespace
 }  // namespace ovra::clienttest
+
+namespace ovra::clienttest {
+namespace {
+
+TEST_F(ClientTest, HeldPushTokenIsUploadedBeforeSuccess) {
+  client->setDeviceTokenData(std::string("\x01\xab", 2));  // before connect: only kept
+  EXPECT_TRUE(http.callsTo("device/update").empty());
+  client->connect(option(), [this] { ++successes; }, {}, {});
+  auto logins = http.callsTo("user/login");
+  ASSERT_EQ(logins.size(), 1u);
+  EXPECT_EQ(http.formValue(logins[0], "deviceToken"), "01ab");
+  ASSERT_TRUE(http.answer("user/login", loginOk("[]")));
+  EXPECT_EQ(successes, 0);
+  EXPECT_FALSE(client->bConnected());
+  ASSERT_TRUE(http.answer("device/update", R"({"result":0})"));
+  EXPECT_EQ(successes, 1);
+  EXPECT_TRUE(client->bConnected());
+}
+
+TEST_F(ClientTest, FailingPushTokenUploadFailsTheConnectOnce) {
+  client->setDeviceTokenData("tok");
+  client->connect(
+      option(), [this] { ++successes; },
+      [this](std::int64_t code, const std::string& m) {
+        errors.push_back(std::to_string(code) + " " + m);
+      },
+      {});
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(http.answer("user/login", loginOk("[]")));
+    ASSERT_TRUE(http.answer("device/update", R"({"result":1,"description":"bad token"})"));
+  }
+  EXPECT_EQ(successes, 0);
+  EXPECT_EQ(errors, std::vector<std::string>{"4003 bad token"});
+}
+
+}  // namespace
+}  // namespace ovra::clienttest
+
+namespace ovra::clienttest {
+namespace {
+
+TEST_F(ClientTest, RecallPublishesRevokeAndWaitsForTheAck) {
+  loginAndConnect();
+  int success = 0;
+  std::vector<std::int64_t> codes;
+  auto onError = [&](std::shared_ptr<OvraMessage>, std::int64_t code, const std::string&) {
+    codes.push_back(code);
+  };
+  auto sent =
+      std::make_shared<OvraMessage>("UUID-R", "srv-1", "text", "u1", "peer", nullptr, 1, 2, 0.0);
+  client->revokeMessage(
+      KoxMessageRevokeOption("peer", sent, ""), [](float) {}, {}, onError);
+  EXPECT_EQ(codes, std::vector<std::int64_t>{4010});
+  client->revokeMessage(
+      KoxMessageRevokeOption("peer", sent, "srv-1"), [](float) {},
+      [&](std::shared_ptr<OvraMessage>) { ++success; }, onError);
+  EXPECT_EQ(published().back(), "[REVOKE]|app1|u1|peer|srv-1");
+  push("[MESSAGE ACK]|app1|u1|true|UUID-R|srv-1");
+  EXPECT_EQ(success, 1);
+}
+
+TEST_F(ClientTest, UserInfoMapsTheReplyOrFails) {
+  std::vector<std::string> seen;
+  auto ask = [&] {
+    client->getUserInfo(
+        "peer", [&](std::shared_ptr<KoxContactDetail> d) { seen.push_back("ok " + d->userId); },
+        [&](std::int64_t code, const std::string& m) {
+          seen.push_back(std::to_string(code) + " " + m);
+        });
+  };
+  ask();  // not logged in: nothing at all
+  EXPECT_TRUE(http.callsTo("user/get").empty());
+  client->connect(option(), {}, {}, {});
+  ASSERT_TRUE(http.answer("user/login", loginOk("[]")));
+  ask();
+  ASSERT_TRUE(http.answer("user/get", R"({"result":0,"data":{"userId":"peer"}})"));
+  ask();
+  ASSERT_TRUE(http.answer("user/get", R"({"result":2,"description":"gone"})"));
+  EXPECT_EQ(seen, (std::vector<std::string>{"ok peer", "4003 gone"}));
+}
+
+}  // namespace
+}  // namespace ovra::clienttest

@@ -22,8 +22,7 @@ class OnlineRequestsTest : public OnlineTestEnv {
     KoxRequestConfig::shared().resetForTesting();
     OnlineRequestManager::Messaging messaging;
     messaging.connect = [this](const KoxConnectOption& option, std::function<void()> success,
-                               OnlineRequestManager::ErrorBlock,
-                               std::function<void()>) {
+                               OnlineRequestManager::ErrorBlock, std::function<void()>) {
       connects.push_back(option);
       if (success) success();
     };

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "OnlineTestEnv.h"
 #include "platform/foundation/SecretStore.h"
 #include "platform/foundation/UserDefaults.h"
@@ -78,6 +81,29 @@ TEST_F(OnlineDataSaveTest, EachSettingIsStoredUnderItsKeyAndSurvivesReload) {
   for (const auto& s : textSettings()) {
     EXPECT_EQ(s.get(save), std::string("value of ") + s.name) << s.name;
   }
+}
+
+TEST_F(OnlineDataSaveTest, SettingsAndSecretWrittenByAnotherProcessAreReadBack) {
+  const auto secrets = defaultsFile().parent_path() / "secrets";
+  platform::SecretStore::setSharedForTesting(platform::SecretStore::makeFileBackend(secrets));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    save.saveMainUniqueId("sess-from-child");
+    save.saveMainUniqueIdRunningStatus("sess-from-child", "StartStatus");
+    save.saveAccessSecret("child-secret");
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  platform::UserDefaults::resetForTesting(defaultsFile());
+  platform::SecretStore::setSharedForTesting(platform::SecretStore::makeFileBackend(secrets));
+  EXPECT_EQ(save.getMainUniqueId(), "sess-from-child");
+  EXPECT_EQ(save.getMainUniqueIdRunningStatus("sess-from-child"), "StartStatus");
+  EXPECT_EQ(save.getAccessSecret(), "child-secret");
+  EXPECT_EQ(readFile(defaultsFile()).find("child-secret"), std::string::npos);
 }
 
 TEST_F(OnlineDataSaveTest, SharedInstanceIsOne) {
