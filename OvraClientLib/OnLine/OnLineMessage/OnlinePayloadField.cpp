@@ -34,4 +34,11 @@ bool OnlinePayloadField::takeAsIs(const platform::Json& payload, std::string_vie
   return false;
 }
 
+OnlinePayloadField::FileRef OnlinePayloadField::fileRef(const platform::Json& payload) {
+  FileRef ref;
+  takeAsIs(payload, "fileKey", ref.fileKey);
+  takeAsIs(payload, "fileName", ref.fileName);
+  return ref;
+}
+
 }  // namespace ovra

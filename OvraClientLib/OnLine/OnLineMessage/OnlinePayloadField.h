@@ -22,6 +22,13 @@ class OnlinePayloadField {
   // A member taken as it is: a text as it is, a number as its decimal text. Absent, null
   // and other types leave out unchanged (false).
   static bool takeAsIs(const platform::Json& payload, std::string_view key, std::string& out);
+
+  // The stored file a media payload names: its "fileKey" and "fileName" taken as they are.
+  struct FileRef {
+    std::string fileKey;
+    std::string fileName;
+  };
+  static FileRef fileRef(const platform::Json& payload);
 };
 
 }  // namespace ovra

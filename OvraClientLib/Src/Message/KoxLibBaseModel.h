@@ -11,6 +11,7 @@
 #include <memory>
 #include <string_view>
 
+#include "OvraClientLib/Src/Message/KoxCoding.h"
 #include "platform/foundation/FieldTable.h"
 #include "platform/foundation/Json.h"
 
@@ -32,31 +33,8 @@ class KoxLibBaseModel {
   virtual std::string_view className() const { return "KoxLibBaseModel"; }
 };
 
+// Gives Derived the coding and copying of its own field table.
 template <class Derived, class Base = KoxLibBaseModel>
-class KoxModelCoding : public Base {
- public:
-  using Base::Base;
-
-  platform::Json encodeWithCoder() const override {
-    return Derived::fields().encode(static_cast<const Derived&>(*this));
-  }
-  void decodeFromCoder(const platform::Json& coder) override {
-    Derived::fields().decode(static_cast<Derived&>(*this), coder);
-  }
-  std::shared_ptr<KoxLibBaseModel> copy() const override {
-    auto out = std::make_shared<Derived>(static_cast<const Derived&>(*this));
-    Derived::fields().copy(*out, static_cast<const Derived&>(*this));
-    return out;
-  }
-  static std::shared_ptr<Derived> initWithCoder(const platform::Json& coder) {
-    auto out = std::make_shared<Derived>();
-    out->decodeFromCoder(coder);
-    return out;
-  }
-  static std::shared_ptr<Derived> initWithCoderText(std::string_view text) {
-    auto parsed = platform::parseJsonOptional(text);
-    return initWithCoder(parsed ? *parsed : platform::Json::object());
-  }
-};
+using KoxModelCoding = KoxCoding<KoxLibBaseModel, Derived, Base>;
 
 }  // namespace ovra

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string_view>
 
+#include "OvraClientLib/Src/Message/KoxCoding.h"
 #include "platform/foundation/FieldTable.h"
 #include "platform/foundation/Json.h"
 
@@ -37,35 +38,8 @@ class KoxMessageContent {
   virtual std::string_view className() const { return "KoxMessageContent"; }
 };
 
-// Gives Derived the coding and copying of its own field table. Base is the parent content
-// class (KoxMessageContent or one of its subclasses).
+// Gives Derived the coding and copying of its own field table.
 template <class Derived, class Base = KoxMessageContent>
-class KoxContentCoding : public Base {
- public:
-  using Base::Base;
-
-  platform::Json encodeWithCoder() const override {
-    return Derived::fields().encode(static_cast<const Derived&>(*this));
-  }
-  void decodeFromCoder(const platform::Json& coder) override {
-    Derived::fields().decode(static_cast<Derived&>(*this), coder);
-  }
-  std::shared_ptr<KoxMessageContent> copy() const override {
-    auto out = std::make_shared<Derived>(static_cast<const Derived&>(*this));
-    Derived::fields().copy(*out, static_cast<const Derived&>(*this));
-    return out;
-  }
-  // initWithCoder: a plain instance, then every property present in coder.
-  static std::shared_ptr<Derived> initWithCoder(const platform::Json& coder) {
-    auto out = std::make_shared<Derived>();
-    out->decodeFromCoder(coder);
-    return out;
-  }
-  // The same, from JSON text; a plain instance when the text is not a JSON object.
-  static std::shared_ptr<Derived> initWithCoderText(std::string_view text) {
-    auto parsed = platform::parseJsonOptional(text);
-    return initWithCoder(parsed ? *parsed : platform::Json::object());
-  }
-};
+using KoxContentCoding = KoxCoding<KoxMessageContent, Derived, Base>;
 
 }  // namespace ovra

@@ -14,10 +14,7 @@ std::shared_ptr<FileMessage> FileMessage::initMessageWithContent(std::string_vie
   auto model = std::make_shared<FileMessage>();
   model->content = std::string(content);
   const platform::Json payload = OnlinePayloadField::parseObject(content);
-  std::string fileKey;
-  std::string fileName;
-  OnlinePayloadField::takeAsIs(payload, "fileKey", fileKey);
-  OnlinePayloadField::takeAsIs(payload, "fileName", fileName);
+  const auto [fileKey, fileName] = OnlinePayloadField::fileRef(payload);
   const std::string key = OnlineSignedUrl::escape(fileKey);
   const std::string name = OnlineSignedUrl::escape(fileName);
   if (key.empty()) return model;

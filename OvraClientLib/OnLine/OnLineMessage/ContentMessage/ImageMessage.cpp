@@ -15,10 +15,7 @@ std::shared_ptr<ImageMessage> ImageMessage::initMessageWithContent(std::string_v
   auto model = std::make_shared<ImageMessage>();
   model->content = std::string(content);
   const platform::Json payload = OnlinePayloadField::parseObject(content);
-  std::string fileKey;
-  std::string fileName;
-  OnlinePayloadField::takeAsIs(payload, "fileKey", fileKey);
-  OnlinePayloadField::takeAsIs(payload, "fileName", fileName);
+  const auto [fileKey, fileName] = OnlinePayloadField::fileRef(payload);
   // A blank key or name still gives a URL, naming the file "null".
   const std::string key = KoxLibUtils::isBlankString(std::string_view(fileKey))
                               ? "null"

@@ -14,10 +14,7 @@ std::shared_ptr<VideoMessage> VideoMessage::initMessageWithContent(std::string_v
   auto model = std::make_shared<VideoMessage>();
   model->content = std::string(content);
   const platform::Json payload = OnlinePayloadField::parseObject(content);
-  std::string fileKey;
-  std::string fileName;
-  OnlinePayloadField::takeAsIs(payload, "fileKey", fileKey);
-  OnlinePayloadField::takeAsIs(payload, "fileName", fileName);
+  const auto [fileKey, fileName] = OnlinePayloadField::fileRef(payload);
   const std::string key = OnlineSignedUrl::escape(fileKey);
   const std::string name = OnlineSignedUrl::escape(fileName);
   const bool isMp4 = name.find("mp4") != std::string::npos || name.find("MP4") != std::string::npos;
