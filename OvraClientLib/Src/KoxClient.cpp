@@ -1,10 +1,13 @@
 #include "OvraClientLib/Src/KoxClient.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string_view>
 #include <utility>
 
 #include "OvraClientLib/Common/NetWork/Request/KoxRequestConfig.h"
+#include "OvraClientLib/Common/NetWork/Request/KoxUploadFileInfoRequest.h"
 #include "OvraClientLib/Common/NetWork/Request/UploadDeviceTokenRequest.h"
 #include "OvraClientLib/Common/NetWork/Request/UserLoginRequest.h"
 #include "OvraClientLib/Common/NetWork/Request/UserLogoutRequest.h"
@@ -25,6 +28,7 @@
 #include "platform/foundation/HostConfig.h"
 #include "platform/foundation/Loose.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WorkerPool.h"
 #include "platform/net/Http.h"
@@ -277,6 +281,32 @@ void KoxClient::handleLoginReply(std::uint64_t /*generation*/, const Json& reply
         KOX_DEBUG("deviceToken上报失败 : ", message, " 剩余连接次数:", self->mReconnectTimes_);
         error(4003, message);
       });
+}
+
+void KoxClient::userLogout(bool isReceivePush) {
+  if (!bConnected_ || !connectOption_) {
+    KOX_DEBUG("未连接服务器");
+    return;
+  }
+  const KoxConnectOption& connect = *connectOption_;
+  const std::string nonce = KoxLibUtils::RandomString();
+  const std::string timestamp = KoxLibUtils::getNowTimestampWithSec();
+  Json body = {
+      {"appId", connect.appId},
+      {"userId", userId_},
+      {"timestamp", timestamp},
+      {"signature", KoxLibUtils::requestSignature(connect.appId, userId_, timestamp, nonce,
+                                                  connect.accessToken)},
+      {"nonce", nonce},
+      {"isReceivePush", isReceivePush ? "true" : "false"},
+      {"deviceId", deviceId()},
+  };
+  auto request = std::make_shared<UserLogoutRequest>(std::move(body));
+  request->startWithCompletionBlockWithSuccess(
+      [](const KoxBaseRequest& done) {
+        KOX_DEBUG("userLogout result ", textMember(done.responseJSONObject(), "result"));
+      },
+      [](const KoxBaseRequest& done) { KOX_DEBUG("userLogout failed ", done.errorDescription()); });
 }
 
 void KoxClient::setDeviceTokenData(const std::string& data) {
@@ -863,7 +893,7 @@ std::optional<Json> KoxClient::directContent(const OvraMessage& message, std::st
   return std::nullopt;
 }
 
-Json KoxClient::pushObject(const KoxMessageSendOption& option, const Json& content) {
+Json KoxClient::pushObject(const KoxMessageSendOption& option, const std::string& fallbackContent) {
   Json push;
   if (option.pushOption) {
     const auto& p = *option.pushOption;
@@ -872,15 +902,19 @@ Json KoxClient::pushObject(const KoxMessageSendOption& option, const Json& conte
             {"pushContent", p.pushContent},
             {"extra", p.pushData.is_object() ? p.pushData : Json::object()}};
   } else {
-    const Json* text = platform::jsonMember(content, "content");
     push = {{"pushEnable", false},
             {"pushTitle", ""},
-            {"pushContent", text && text->is_string() ? *text : Json("")},
+            {"pushContent", fallbackContent},
             {"extra", Json::object()}};
   }
   if (!KoxLibUtils::isBlankString(sendPushSource_))
     push["extra"]["customer_lumvo"] = sendPushSource_;
   return push;
+}
+
+bool KoxClient::sessionLive() {
+  return mqttManager_->state() == JuxMQTTSessionManagerState::Connected ||
+         mqttManager_->state() == JuxMQTTSessionManagerState::Reconnected;
 }
 
 void KoxClient::sendMessage(const KoxMessageSendOption& option, KoxProgressBlock progress,
@@ -890,13 +924,12 @@ void KoxClient::sendMessage(const KoxMessageSendOption& option, KoxProgressBlock
   std::string kind;
   auto content = directContent(*message, kind);
   if (!content) {
-    // The media road (file commit before publishing) is not available in this build.
-    if (error) error(message, 4004, "上传文件失败");
+    sendMedia(option, std::move(progress), std::move(success), std::move(error));
     return;
   }
-  const bool live = mqttManager_->state() == JuxMQTTSessionManagerState::Connected ||
-                    mqttManager_->state() == JuxMQTTSessionManagerState::Reconnected;
-  if (!live) {
+  const Json* text = platform::jsonMember(*content, "content");
+  const std::string pushText = text && text->is_string() ? text->get<std::string>() : "";
+  if (!sessionLive()) {
     // One outcome per send: a send that cannot go out is not kept waiting for an ack.
     if (error) error(message, 4004, "当前网络不畅通");
     return;
@@ -908,7 +941,7 @@ void KoxClient::sendMessage(const KoxMessageSendOption& option, KoxProgressBlock
       {"type", kind},
       {"msgFrom", message->msg_from},
       {"messageUUID", message->messageUUID},
-      {"pushPayload", jsonText(pushObject(option, *content))},
+      {"pushPayload", jsonText(pushObject(option, pushText))},
   };
   if (!option.targetId.empty()) {
     record["receiverId"] = option.targetId;
@@ -923,6 +956,288 @@ void KoxClient::sendMessage(const KoxMessageSendOption& option, KoxProgressBlock
   KOX_DEBUG("addObjectAtIndex mutableSendingDictionary objectMessageUUID=", message->messageUUID,
             " count=", pending_.size());
   pending_.push_back({message, std::move(progress), std::move(success), std::move(error)});
+}
+
+namespace {
+
+constexpr double kThumbnailShortSide = 198;
+constexpr std::size_t kMaxMediaFileBytes = std::size_t{256} << 20;
+
+// An encoded picture with its pixel size.
+struct MediaPicture {
+  std::string bytes;
+  double width = 0;
+  double height = 0;
+};
+
+// What a media send commits and publishes; lives in the commit closure only.
+struct MediaPlan {
+  std::string kind;
+  std::string bytes;
+  std::optional<MediaPicture> thumbnail;
+  double width = 0;  // the full picture (image) or the video's pixel size
+  double height = 0;
+  std::string localPath;
+  std::string extra;
+  int duration = 0;
+};
+
+std::string readMediaFile(const std::string& path) {
+  if (path.empty()) return {};
+  std::string_view local = path;
+  if (local.rfind("file://", 0) == 0) local.remove_prefix(7);
+  auto bytes = platform::readFile(std::string(local), kMaxMediaFileBytes);
+  return bytes ? *bytes : std::string();
+}
+
+std::string withoutDashes(std::string text) {
+  std::erase(text, '-');
+  return text;
+}
+
+Json fileDescription(const std::string& fileId, const std::string& fileKey,
+                     const MediaPicture& picture) {
+  const std::string type = KoxLibUtils::typeForImageData(picture.bytes);
+  return {{"size", std::to_string(picture.bytes.size())},
+          {"name", fileId + "." + type},
+          {"fileKey", fileKey},
+          {"type", type},
+          {"fileId", fileId},
+          {"width", picture.width},
+          {"height", picture.height}};
+}
+
+std::string storageFolder(const std::string& kind) {
+  if (kind == "image") return "img";
+  if (kind == "video" || kind == "voice") return "audio";
+  return "file";
+}
+
+std::string kindLabel(const std::string& kind) {
+  if (kind == "image") return "[图片]";
+  if (kind == "voice") return "[语音]";
+  if (kind == "video") return "[视频]";
+  return "";
+}
+
+// The content object of a committed media send.
+Json mediaContent(const MediaPlan& plan, const std::string& thumbnailId, const std::string& fileId,
+                  const Json& firstEntry) {
+  Json content = Json::object();
+  if (plan.kind == "image" || plan.kind == "video") {
+    if (plan.thumbnail) {
+      content["thumbnailImage"] = fileDescription(thumbnailId, "thumbnailImage", *plan.thumbnail);
+    }
+  }
+  if (plan.kind == "image" && !plan.bytes.empty()) {
+    content["originImage"] =
+        fileDescription(fileId, "originImage", MediaPicture{plan.bytes, plan.width, plan.height});
+  }
+  if (plan.kind == "video" && !plan.bytes.empty()) {
+    content["video"] = {{"size", std::to_string(plan.bytes.size())},
+                        {"name", fileId + ".mp4"},
+                        {"fileKey", "video"},
+                        {"type", "mp4"},
+                        {"fileId", fileId},
+                        {"width", plan.width},
+                        {"height", plan.height},
+                        {"duration", plan.duration}};
+  }
+  if (plan.kind == "voice") {
+    for (const char* key : {"fileId", "size"}) {
+      if (const Json* value = platform::jsonMember(firstEntry, key)) content[key] = *value;
+    }
+    content["duration"] = plan.duration;
+  }
+  if (!plan.extra.empty()) content["extra"] = plan.extra;
+  return content;
+}
+
+}  // namespace
+
+void KoxClient::publishMedia(const KoxMessageSendOption& option, const std::string& kind,
+                             Json content, const std::string& localPath, KoxProgressBlock progress,
+                             KoxSendSuccessBlock success, KoxSendErrorBlock error) {
+  std::shared_ptr<OvraMessage> message = option.content;
+  if (!sessionLive()) {
+    // The session dropped during the commit: one outcome, nothing kept.
+    if (error) error(message, 4004, "当前网络不畅通");
+    return;
+  }
+  if (!KoxLibUtils::isBlankString(localPath) && kind != "text" && kind != "private") {
+    content["localFileURL"] = localPath;
+  }
+  Json record = {
+      {"appId", connectOption_ ? connectOption_->appId : std::string()},
+      {"senderId", userId_},
+      {"content", jsonText(content)},
+      {"type", kind},
+      {"msgFrom", message->msg_from},
+      {"messageUUID", message->messageUUID},
+      {"pushPayload", jsonText(pushObject(option, kindLabel(kind)))},
+  };
+  if (!option.targetId.empty()) record["receiverId"] = option.targetId;
+  const std::string origin = message->msg_from == 3 ? "3" : message->msg_from == 1 ? "1" : "";
+  if (origin.empty()) {
+    if (error) error(message, 4004, "上传文件失败");
+    return;
+  }
+  const std::string payload = "[MESSAGE]|" + origin + "|" + jsonText(Json{{"message", record}});
+  KOX_DEBUG("发送file的消息:", payload);
+  mqttManager_->sendData(payload, publishTopic_, 2, false);
+  // Kept like a direct send so the ack reports progress and success once.
+  pending_.push_back({message, std::move(progress), std::move(success), std::move(error)});
+}
+
+void KoxClient::sendMedia(const KoxMessageSendOption& option, KoxProgressBlock progress,
+                          KoxSendSuccessBlock success, KoxSendErrorBlock error) {
+  std::shared_ptr<OvraMessage> message = option.content;
+  auto object = message->contentObject();
+  MediaPlan plan;
+  // The shorter side becomes 198; an undecodable picture (no pixel size) gets no thumbnail.
+  auto thumbnailOf = [this](const KoxImageMessage::ImageData& picture) {
+    std::optional<MediaPicture> out;
+    if (picture.width <= 0 || picture.height <= 0 || !thumbnailEncoder_) return out;
+    const double k = kThumbnailShortSide / std::min(picture.width, picture.height);
+    const int width = static_cast<int>(std::lround(picture.width * k));
+    const int height = static_cast<int>(std::lround(picture.height * k));
+    if (auto bytes = thumbnailEncoder_(picture, width, height); bytes && !bytes->empty()) {
+      out =
+          MediaPicture{std::move(*bytes), static_cast<double>(width), static_cast<double>(height)};
+    }
+    return out;
+  };
+  if (auto image = std::dynamic_pointer_cast<KoxImageMessage>(object)) {
+    plan.kind = "image";
+    plan.bytes = readMediaFile(image->localImageURL);
+    plan.localPath = image->localImageURL;
+    plan.extra = image->extra;
+    auto picture = image->image ? image->image : KoxImageMessage::imageFromData(plan.bytes);
+    if (picture) {
+      plan.width = picture->width;
+      plan.height = picture->height;
+      if (KoxLibUtils::typeForImageData(plan.bytes) == "gif") {
+        plan.thumbnail = MediaPicture{plan.bytes, plan.width, plan.height};
+      } else {
+        plan.thumbnail = thumbnailOf(*picture);
+      }
+    }
+  } else if (auto voice = std::dynamic_pointer_cast<KoxVoiceMessage>(object)) {
+    plan.kind = "voice";
+    plan.bytes = readMediaFile(voice->voiceUrl);
+    plan.localPath = voice->voiceUrl;
+    plan.extra = voice->extra;
+    plan.duration = voice->duration;
+  } else if (auto video = std::dynamic_pointer_cast<KoxVideoMessage>(object)) {
+    plan.kind = "video";
+    const std::string cached = KoxLibUtils::videoPathWithFileName(message->messageUUID);
+    plan.bytes = !cached.empty() && platform::isRegularFile(cached)
+                     ? readMediaFile(cached)
+                     : readMediaFile(video->localVideoURL);
+    plan.localPath = video->localVideoURL;
+    plan.extra = video->extra;
+    plan.width = video->videoWidth;
+    plan.height = video->videoHeight;
+    plan.duration = video->duration;
+    auto frame = KoxImageMessage::imageFromData(readMediaFile(video->thumbnailImageURL));
+    if (!frame) {
+      auto grabbed = KoxLibUtils::thumbnailImageRequestWithVideoUrl(video->localVideoURL);
+      if (grabbed) frame = KoxImageMessage::imageFromData(std::move(*grabbed));
+    }
+    if (frame) plan.thumbnail = thumbnailOf(*frame);
+  } else if (std::dynamic_pointer_cast<KoxFileMessage>(object)) {
+    plan.kind = "file";
+  } else if (std::dynamic_pointer_cast<KoxLbsMessage>(object)) {
+    plan.kind = "lbs";
+  } else {
+    plan.kind = "text";
+  }
+
+  if (!bConnected_) KOX_DEBUG("未连接服务器");
+  const float size = static_cast<float>(static_cast<double>(plan.bytes.size()) / 1000.0 / 1024.0);
+  if (static_cast<double>(size) > fileSize_) {
+    if (error) error(message, 4030, "视频过大，无法发送，请使用APP直接录制");
+    return;
+  }
+  if (!sessionLive() || !connectOption_) {
+    // One outcome per send: nothing is committed for a send that cannot be published.
+    if (error) error(message, 4004, "当前网络不畅通");
+    return;
+  }
+  const std::string thumbnailId = withoutDashes(KoxLibUtils::getMsgUUID());
+  const std::string fileId = withoutDashes(KoxLibUtils::getMsgUUID());
+  const std::string folder = storageFolder(plan.kind);
+  // "yyyy": the calendar year (the week-based year is wrong around new year).
+  const std::string day = KoxLibUtils::getNowTimestampWithDateFormat("yyyyMMdd");
+  againGetOssTokenCount_ = 0;
+
+  // The worker builds the entries (hashing the bytes); the request starts on the main queue.
+  auto shared = std::make_shared<const MediaPlan>(std::move(plan));
+  const std::string uuid = message->messageUUID;
+  auto buildEntries = [shared, uuid, thumbnailId, fileId, folder, day] {
+    auto entry = [&uuid](const std::string& id, const std::string& bytes, const std::string& type,
+                         const std::string& path) {
+      return Json{{"messageUuid", uuid},
+                  {"fileId", id},
+                  {"name", id + "." + KoxLibUtils::typeForImageData(bytes)},
+                  {"size", std::to_string(bytes.size())},
+                  {"type", type},
+                  {"path", path},
+                  {"hash", KoxLibUtils::dataConversionMD5(bytes)}};
+    };
+    Json entries = Json::array();
+    if (!shared->bytes.empty())
+      entries.push_back(entry(fileId, shared->bytes, folder, day + "/" + folder));
+    if (shared->thumbnail) {
+      entries.push_back(entry(thumbnailId, shared->thumbnail->bytes, "img", day + "/img"));
+    }
+    return entries;
+  };
+  std::weak_ptr<KoxClient> weak = weak_from_this();
+  auto commit = [weak, shared, option, thumbnailId, fileId, progress = std::move(progress),
+                 success = std::move(success), error = std::move(error)](Json entries) mutable {
+    auto self = weak.lock();
+    if (!self || !self->connectOption_) return;
+    const KoxConnectOption& connect = *self->connectOption_;
+    const std::string nonce = KoxLibUtils::RandomString();
+    const std::string timestamp = KoxLibUtils::getNowTimestampWithSec();
+    const platform::HttpParams query = {
+        {"appId", connect.appId},
+        {"userId", connect.userId},
+        {"timestamp", timestamp},
+        {"signature", KoxLibUtils::requestSignature(connect.appId, connect.userId, timestamp, nonce,
+                                                    connect.accessToken)},
+        {"nonce", nonce},
+        {"deviceId", self->deviceId()},
+    };
+    const std::size_t sent = entries.size();
+    Json firstEntry = sent > 0 ? entries[0] : Json::object();
+    auto request = std::make_shared<KoxUploadFileInfoRequest>(std::move(entries));
+    request->userId = connect.userId;
+    request->parameter = platform::encodeQuery(query);
+    auto fail = std::make_shared<KoxSendErrorBlock>(error);
+    request->startWithCompletionBlockWithSuccess(
+        [weak, shared, option, thumbnailId, fileId, sent, firstEntry, progress, success,
+         fail](const KoxBaseRequest& done) {
+          auto client = weak.lock();
+          if (!client) return;
+          const Json& reply = done.responseJSONObject();
+          const Json* data = platform::jsonMember(reply, "data");
+          const bool ok = replySucceeded(reply) && data && data->is_array() && data->size() == sent;
+          if (!ok) {
+            if (*fail) (*fail)(option.content, 4004, "上传文件失败");
+            return;
+          }
+          client->publishMedia(option, shared->kind,
+                               mediaContent(*shared, thumbnailId, fileId, firstEntry),
+                               shared->localPath, progress, success, *fail);
+        },
+        [option, fail](const KoxBaseRequest& done) {
+          KOX_DEBUG("file commit failed ", done.errorDescription());
+          if (*fail) (*fail)(option.content, 4004, "上传文件失败");
+        });
+  };
+  platform::asyncThenMain(*uploadQueue_, std::move(buildEntries), std::move(commit));
 }
 
 void KoxClient::revokeMessage(const KoxMessageRevokeOption& option, KoxProgressBlock progress,
@@ -1008,6 +1323,70 @@ std::string KoxClient::genFileUrlWithFileId(const std::string& fileId) {
       {"deviceId", deviceId()},
   };
   return base + "?" + platform::encodeQuery(query);
+}
+
+namespace {
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string percentDecode(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      const int high = hexValue(text[i + 1]);
+      const int low = hexValue(text[i + 2]);
+      if (high >= 0 && low >= 0) {
+        out.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+// The value of the last query item called name; "" when there is none.
+std::string queryItem(std::string_view url, std::string_view name) {
+  const auto question = url.find('?');
+  if (question == std::string_view::npos) return {};
+  std::string_view query = url.substr(question + 1);
+  query = query.substr(0, query.find('#'));
+  std::string found;
+  while (!query.empty()) {
+    const auto amp = query.find('&');
+    const std::string_view item = query.substr(0, amp);
+    const auto equals = item.find('=');
+    if (percentDecode(item.substr(0, equals)) == name) {
+      found = equals == std::string_view::npos ? "" : percentDecode(item.substr(equals + 1));
+    }
+    if (amp == std::string_view::npos) break;
+    query.remove_prefix(amp + 1);
+  }
+  return found;
+}
+
+}  // namespace
+
+std::string KoxClient::updateWithFileUrl(const std::string& url) {
+  const std::string fileId = queryItem(url, "fileId");
+  if (KoxLibUtils::isBlankString(fileId)) return {};
+  return genFileUrlWithFileId(fileId);
+}
+
+void KoxClient::sendATMessageRead(const KoxATMessageReadOption& option) {
+  std::string payload;
+  if (option.groupId.size() > 2 && option.groupId.rfind("g-", 0) == 0 && !option.msgId.empty()) {
+    const std::string appId = connectOption_ ? connectOption_->appId : std::string();
+    payload = "[AT ACK]|" + appId + "|" + userId_ + "|" + option.groupId + "|" + option.msgId;
+  }
+  KOX_DEBUG("ACK ", payload, " Topic:", publishTopic_);
+  mqttManager_->sendData(payload, publishTopic_, 2, false);
 }
 
 void KoxClient::logReport(const std::string& title, const std::string& content) {

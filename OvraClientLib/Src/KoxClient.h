@@ -26,6 +26,8 @@
 #include "OvraClientLib/Src/KoxPushDeviceToken.h"
 #include "OvraClientLib/Src/MQTT/JuxMQTTSessionManager.h"
 #include "OvraClientLib/Src/MQTT/MQTTSessionManagerDelegate.h"
+#include "OvraClientLib/Src/Message/KoxATMessageReadOption.h"
+#include "OvraClientLib/Src/Message/KoxImageMessage.h"
 #include "OvraClientLib/Src/Message/KoxMessageRevokeOption.h"
 #include "OvraClientLib/Src/Message/KoxMessageSendOption.h"
 #include "OvraClientLib/Src/Message/OvraMessage.h"
@@ -76,6 +78,17 @@ class KoxClient : public MQTTSessionManagerDelegate,
   bool waitForDeliveriesForTesting(platform::Duration timeout) {
     return deliveryQueue_->waitIdle(timeout);
   }
+  // Blocks until media commits handed to the upload queue have been posted to the main queue.
+  bool waitForUploadsForTesting(platform::Duration timeout) {
+    return uploadQueue_->waitIdle(timeout);
+  }
+
+  // Scales a picture to width x height and encodes it as JPEG (quality 0.1); nullopt when it
+  // cannot. The library has no drawing stack: the kit installs one. Without it media sends
+  // carry no thumbnail (GIFs still use their own bytes).
+  using ThumbnailEncoder = std::function<std::optional<std::string>(
+      const KoxImageMessage::ImageData& image, int width, int height)>;
+  void setThumbnailEncoder(ThumbnailEncoder encoder) { thumbnailEncoder_ = std::move(encoder); }
 
   struct PassKey {};
   KoxClient(PassKey, platform::MqttTransportFactory factory);
@@ -89,6 +102,8 @@ class KoxClient : public MQTTSessionManagerDelegate,
                KoxTokenIncorrectBlock tokenIncorrect);
   void disconnect(const std::optional<OvraDisConnectOption>& option, KoxSuccessBlock success,
                   KoxErrorBlock error);
+  // Server-side logout only (the outcome goes to debug lines); the session stays.
+  void userLogout(bool isReceivePush);
 
   void setKoxConnectionStatusChangeDelegate(std::weak_ptr<KoxConnectionStatusChangeDelegate> d);
   void setKoxReceiveMessageDelegate(std::weak_ptr<KoxClientReceiveMessageDelegate> d);
@@ -134,6 +149,10 @@ class KoxClient : public MQTTSessionManagerDelegate,
   // --- Small operations ------------------------------------------------------------------
   // Signed download URL of a file id; "" for a blank id.
   std::string genFileUrlWithFileId(const std::string& fileId);
+  // The URL's "fileId" item signed afresh; "" when the URL has no non-blank one.
+  std::string updateWithFileUrl(const std::string& url);
+  // "[AT ACK]" for a group mention; an option that does not qualify publishes "".
+  void sendATMessageRead(const KoxATMessageReadOption& option);
   static bool isGroupId(const std::optional<std::string>& targetId);
   // Diagnostic report; content must be free of credentials.
   void logReport(const std::string& title, const std::string& content);
@@ -194,7 +213,14 @@ class KoxClient : public MQTTSessionManagerDelegate,
 
   // Sending.
   std::optional<platform::Json> directContent(const OvraMessage& message, std::string& kind);
-  platform::Json pushObject(const KoxMessageSendOption& option, const platform::Json& content);
+  // fallbackContent: the push content used without a push option.
+  platform::Json pushObject(const KoxMessageSendOption& option, const std::string& fallbackContent);
+  bool sessionLive();
+  void sendMedia(const KoxMessageSendOption& option, KoxProgressBlock progress,
+                 KoxSendSuccessBlock success, KoxSendErrorBlock error);
+  void publishMedia(const KoxMessageSendOption& option, const std::string& kind,
+                    platform::Json content, const std::string& localPath, KoxProgressBlock progress,
+                    KoxSendSuccessBlock success, KoxSendErrorBlock error);
 
   template <typename Call>
   void tellConnect(Call&& call) {
@@ -224,6 +250,9 @@ class KoxClient : public MQTTSessionManagerDelegate,
   // Megabytes; a sane default until the customer-service start-up sets it.
   double fileSize_ = 50.0;
   std::int64_t againGetOssTokenCount_ = 0;
+  std::shared_ptr<platform::DispatchQueue> uploadQueue_ =
+      platform::makeConcurrentQueue("OssFileUploadQueue");
+  ThumbnailEncoder thumbnailEncoder_;
   // Each connect call gets a number; callbacks of older attempt chains do nothing.
   std::uint64_t connectGeneration_ = 0;
 };

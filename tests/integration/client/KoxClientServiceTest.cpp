@@ -16,6 +16,7 @@
 #include "OvraClientLib/Common/Utils/KoxLibUtils.h"
 #include "OvraClientLib/Src/KoxClient.h"
 #include "OvraClientLib/Src/Message/KoxTextMessage.h"
+#include "OvraClientLib/Src/Message/KoxVoiceMessage.h"
 #include "platform/foundation/AsioMainQueue.h"
 #include "platform/foundation/HostConfig.h"
 #include "platform/foundation/Json.h"
@@ -161,6 +162,31 @@ TEST_F(ClientServiceTest, LogsInConnectsSendsAndReceives) {
   client->disconnect(std::nullopt, [&] { loggedOut = true; }, {});
   ASSERT_TRUE(waitFor([&] { return loggedOut; }));
   EXPECT_TRUE(events->has("disconnected"));
+}
+
+TEST_F(ClientServiceTest, MediaSendIsCommittedPublishedAndAcknowledged) {
+  client->connect(user(0), {}, {}, {});
+  ASSERT_TRUE(waitFor([&] { return events->has("connected"); }));
+  const auto path =
+      std::filesystem::temp_directory_path() /
+      ("voice-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  std::ofstream(path, std::ios::binary) << "#!AMR voice bytes";
+  int acked = 0;
+  std::vector<std::string> errors;
+  auto message = std::make_shared<OvraMessage>(
+      KoxLibUtils::getMsgUUID(), "", "voice", user(0).userId, user(1).userId,
+      KoxVoiceMessage::initMessageWithContent(path.string(), 1200, 17, "", ""), 1, 0, 0.0);
+  client->sendMessage(
+      KoxMessageSendOption(user(1).userId, message), [](float) {},
+      [&](std::shared_ptr<OvraMessage>) { ++acked; },
+      [&](std::shared_ptr<OvraMessage>, std::int64_t code, const std::string& text) {
+        errors.push_back(std::to_string(code) + " " + text);
+      });
+  const bool done = waitFor([&] { return acked > 0 || !errors.empty(); });
+  std::filesystem::remove(path);
+  for (const auto& e : errors) ADD_FAILURE() << e;
+  ASSERT_TRUE(done);
+  EXPECT_EQ(acked, 1);
 }
 
 TEST_F(ClientServiceTest, LoginRetriesThroughInjectedFailures) {

@@ -1,0 +1,360 @@
+// Media sends of the messaging client: size check, file-record commit, thumbnail, publish.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OvraClientLib/Src/Message/KoxFileMessage.h"
+#include "OvraClientLib/Src/Message/KoxImageMessage.h"
+#include "OvraClientLib/Src/Message/KoxVideoMessage.h"
+#include "OvraClientLib/Src/Message/KoxVoiceMessage.h"
+#include "tests/unit/client/ClientFixture.h"
+
+namespace ovra::clienttest {
+namespace {
+
+using platform::Json;
+
+const std::string kThumbBytes = "\xFF\xD8\xFF\xE0thumb";
+
+// A PNG header naming a pixel size (only headers are read).
+std::string pngHeader(std::uint32_t width, std::uint32_t height) {
+  std::string out("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+  for (std::uint32_t v : {width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(v >> shift));
+  }
+  out += std::string("\x08\x02\0\0\0\0\0\0\0", 9);
+  return out;
+}
+
+struct Probe {
+  int progress = 0;
+  int success = 0;
+  std::vector<std::string> errors;
+};
+
+class MediaSendTest : public ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    folder_ = std::filesystem::temp_directory_path() / ("media-send-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder_);
+    client->setThumbnailEncoder([this](const KoxImageMessage::ImageData&, int width, int height) {
+      encoded.push_back(std::to_string(width) + "x" + std::to_string(height));
+      return std::optional<std::string>(kThumbBytes);
+    });
+  }
+  void TearDown() override {
+    ClientTest::TearDown();
+    std::filesystem::remove_all(folder_);
+  }
+
+ public:
+  // Writes a media file for the cases.
+  std::string file(const std::string& name, const std::string& bytes) {
+    const auto path = (folder_ / name).string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+ protected:
+  void send(OvraMessageContent content, const std::string& type, Probe& probe,
+            const std::string& uuid = "UUID-M") {
+    auto message =
+        std::make_shared<OvraMessage>(uuid, "", type, "u1", "peer", std::move(content), 3, 0, 0.0);
+    client->sendMessage(
+        KoxMessageSendOption("peer", message), [&probe](float p) { probe.progress += p == 1.0f; },
+        [&probe](std::shared_ptr<OvraMessage>) { ++probe.success; },
+        [&probe](std::shared_ptr<OvraMessage> m, std::int64_t code, const std::string& text) {
+          probe.errors.push_back(std::to_string(code) + " " + text + (m ? "" : " <no message>"));
+        });
+    client->waitForUploadsForTesting(std::chrono::seconds(2));
+    settle();
+  }
+  Json commitBody() {
+    auto calls = http.callsTo("file/commit");
+    if (calls.empty()) return nullptr;
+    return platform::parseJsonOptional(http.calls[calls.back()].request.json).value_or(nullptr);
+  }
+  bool answerCommit(std::size_t items) {
+    Json data = Json::array();
+    for (std::size_t i = 0; i < items; ++i) data.push_back(Json::object());
+    const bool answered = http.answer("file/commit", Json{{"result", 0}, {"data", data}}.dump());
+    queue.drain();
+    return answered;
+  }
+  // The published record, or null when the last publish is not a media "[MESSAGE]".
+  Json lastRecord(std::size_t before) {
+    auto all = published();
+    if (all.size() <= before || all.back().rfind("[MESSAGE]|3|", 0) != 0) return nullptr;
+    return (*platform::parseJsonOptional(all.back().substr(12)))["message"];
+  }
+  static Json inner(const Json& record, const char* key) {
+    return *platform::parseJsonOptional(record[key].get<std::string>());
+  }
+
+  std::filesystem::path folder_;
+  std::vector<std::string> encoded;
+};
+
+TEST_F(MediaSendTest, EachKindCommitsItsFileRecordsThenPublishes) {
+  struct Case {
+    const char* kind;
+    std::function<OvraMessageContent(MediaSendTest&)> content;
+    std::vector<std::string> entryTypes;  // main file first, then the thumbnail
+    std::vector<std::string> contentKeys;
+    const char* pushLabel;
+  };
+  const std::vector<Case> cases = {
+      {"image",
+       [](MediaSendTest& t) {
+         return KoxImageMessage::initMessageWithImageURI(t.file("p.png", pngHeader(600, 300)),
+                                                         "EX");
+       },
+       {"img", "img"},
+       {"extra", "localFileURL", "originImage", "thumbnailImage"},
+       "[图片]"},
+      {"voice",
+       [](MediaSendTest& t) {
+         return KoxVoiceMessage::initMessageWithContent(t.file("v.amr", "#!AMR voice"), 2500, 11,
+                                                        "", "EX");
+       },
+       {"audio"},
+       {"duration", "extra", "fileId", "localFileURL", "size"},
+       "[语音]"},
+      {"video",
+       [](MediaSendTest& t) {
+         return KoxVideoMessage::initMessageWithContent(t.file("c.mp4", "video-bytes"),
+                                                        t.file("c.png", pngHeader(300, 600)), 4000,
+                                                        640, 480, 11, "", "EX");
+       },
+       {"audio", "img"},
+       {"extra", "localFileURL", "thumbnailImage", "video"},
+       "[视频]"},
+      {"file",
+       [](MediaSendTest&) {
+         return KoxFileMessage::initMessageWithContent("http://h/f.pdf", 10, "pdf", "f.pdf");
+       },
+       {},
+       {},
+       ""},
+  };
+  loginAndConnect();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    Probe probe;
+    const auto before = published().size();
+    const auto commitsBefore = http.callsTo("file/commit").size();
+    send(c.content(*this), c.kind, probe, std::string("UUID-") + c.kind);
+    ASSERT_EQ(http.callsTo("file/commit").size(), commitsBefore + 1);
+    const std::string url = http.calls[http.callsTo("file/commit").back()].request.url;
+    for (const char* name : {"appId=app1", "userId=u1", "timestamp=", "signature=", "nonce="}) {
+      EXPECT_NE(url.find(name), std::string::npos) << name;
+    }
+    const Json body = commitBody();
+    ASSERT_TRUE(body.is_array());
+    ASSERT_EQ(body.size(), c.entryTypes.size());
+    for (std::size_t i = 0; i < body.size(); ++i) {
+      const Json& entry = body[i];
+      EXPECT_EQ(entry["messageUuid"], std::string("UUID-") + c.kind);
+      EXPECT_EQ(entry["type"], c.entryTypes[i]);
+      const std::string path = entry["path"];
+      EXPECT_EQ(path.substr(path.size() - c.entryTypes[i].size()), c.entryTypes[i]);
+      EXPECT_EQ(path.size(), 9 + c.entryTypes[i].size());
+      EXPECT_EQ(entry["fileId"].get<std::string>().size(), 32u);
+      EXPECT_EQ(entry["hash"].get<std::string>().size(), 32u);
+    }
+    EXPECT_EQ(published().size(), before);  // nothing before the commit answers
+
+    ASSERT_TRUE(answerCommit(body.size()));
+    const Json record = lastRecord(before);
+    ASSERT_TRUE(record.is_object());
+    EXPECT_EQ(record["type"], c.kind);
+    EXPECT_EQ(record["receiverId"], "peer");
+    EXPECT_FALSE(record.contains("targetId"));
+    const Json content = inner(record, "content");
+    std::vector<std::string> keys;
+    for (auto it = content.begin(); it != content.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, c.contentKeys);
+    EXPECT_EQ(inner(record, "pushPayload")["pushContent"], c.pushLabel);
+    EXPECT_TRUE(probe.errors.empty());
+  }
+}
+
+TEST_F(MediaSendTest, PictureThumbnailHasShortSide198AndDescribesBothFiles) {
+  loginAndConnect();
+  Probe probe;
+  const std::string bytes = pngHeader(600, 300);
+  send(KoxImageMessage::initMessageWithImageURI(file("p.png", bytes), ""), "image", probe);
+  EXPECT_EQ(encoded, (std::vector<std::string>{"396x198"}));
+  const Json body = commitBody();
+  ASSERT_EQ(body.size(), 2u);
+  EXPECT_EQ(body[0]["size"], std::to_string(bytes.size()));
+  EXPECT_EQ(body[0]["hash"], KoxLibUtils::dataConversionMD5(bytes));
+  EXPECT_EQ(body[1]["hash"], KoxLibUtils::dataConversionMD5(kThumbBytes));
+  ASSERT_TRUE(answerCommit(2));
+  const Json content = inner(lastRecord(0), "content");
+  EXPECT_EQ(content["thumbnailImage"]["width"], 396.0);
+  EXPECT_EQ(content["thumbnailImage"]["fileId"], body[1]["fileId"]);
+  EXPECT_EQ(content["originImage"]["height"], 300.0);
+  EXPECT_EQ(content["originImage"]["name"], body[0]["fileId"].get<std::string>() + ".png");
+}
+
+TEST_F(MediaSendTest, UndecodablePictureIsSentWithoutThumbnail) {
+  loginAndConnect();
+  const std::string path = file("bad.jpg", "not a picture");
+  const std::vector<std::shared_ptr<KoxImageMessage>> pictures = {
+      KoxImageMessage::initMessageWithImageURI(path, ""),
+      KoxImageMessage::initMessageWithImageURI(
+          path, std::make_shared<KoxImageMessage::ImageData>(KoxImageMessage::ImageData{"x", 0, 0}),
+          0, 0, 0, "", "", ""),
+  };
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    SCOPED_TRACE(i);
+    Probe probe;
+    const auto before = published().size();
+    send(pictures[i], "image", probe);
+    EXPECT_TRUE(encoded.empty());
+    ASSERT_EQ(commitBody().size(), 1u);
+    ASSERT_TRUE(answerCommit(1));
+    const Json content = inner(lastRecord(before), "content");
+    EXPECT_FALSE(content.contains("thumbnailImage"));
+    EXPECT_TRUE(content.contains("originImage"));
+    EXPECT_TRUE(probe.errors.empty());
+  }
+}
+
+TEST_F(MediaSendTest, FileOverTheLimitIsRefusedBeforeAnyRequest) {
+  loginAndConnect();
+  client->setFileSize(0.0);
+  Probe probe;
+  const auto before = published().size();
+  send(KoxImageMessage::initMessageWithImageURI(file("p.png", pngHeader(8, 8)), ""), "image",
+       probe);
+  EXPECT_EQ(probe.errors, (std::vector<std::string>{"4030 视频过大，无法发送，请使用APP直接录制"}));
+  EXPECT_TRUE(http.callsTo("file/commit").empty());
+  EXPECT_EQ(published().size(), before);
+}
+
+TEST_F(MediaSendTest, FailedCommitReportsUploadFailureOnce) {
+  struct Case {
+    const char* name;
+    std::string reply;
+    std::string transportError;
+  };
+  const std::vector<Case> cases = {
+      {"fewer items than entries", R"({"result":0,"data":[{}]})", ""},
+      {"result not 0", R"({"result":1,"data":[{},{}]})", ""},
+      {"no data", R"({"result":0})", ""},
+      {"request failure", "", "connection refused"},
+  };
+  loginAndConnect();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Probe probe;
+    const auto before = published().size();
+    send(KoxImageMessage::initMessageWithImageURI(file("p.png", pngHeader(20, 10)), ""), "image",
+         probe);
+    ASSERT_EQ(commitBody().size(), 2u);
+    ASSERT_TRUE(http.answer("file/commit", c.reply, c.transportError));
+    settle();
+    EXPECT_EQ(probe.errors, (std::vector<std::string>{"4004 上传文件失败"}));
+    EXPECT_EQ(published().size(), before);
+    EXPECT_TRUE(client->mutableSendingDictionary().empty());
+  }
+}
+
+TEST_F(MediaSendTest, SendWhileNotConnectedFailsOnceWithoutCommit) {
+  client->connect(option(), {}, {}, {});
+  ASSERT_TRUE(http.answer("user/login", loginOk()));  // broker not answered: connecting
+  Probe probe;
+  send(KoxVoiceMessage::initMessageWithContent(file("v.amr", "voice"), 1000, 5, "", ""), "voice",
+       probe);
+  EXPECT_EQ(probe.errors, (std::vector<std::string>{"4004 当前网络不畅通"}));
+  EXPECT_TRUE(http.callsTo("file/commit").empty());
+  EXPECT_TRUE(client->mutableSendingDictionary().empty());
+}
+
+TEST_F(MediaSendTest, AcknowledgedMediaSendReportsProgressAndSuccessOnce) {
+  loginAndConnect();
+  Probe probe;
+  send(KoxVoiceMessage::initMessageWithContent(file("v.amr", "voice"), 1000, 5, "", ""), "voice",
+       probe, "UUID-ACK");
+  ASSERT_TRUE(answerCommit(1));
+  EXPECT_EQ(probe.success, 0);
+  push("[MESSAGE ACK]|app1|u1|true|UUID-ACK|srv-1");
+  push("[MESSAGE ACK]|app1|u1|true|UUID-ACK|srv-1");
+  EXPECT_EQ(probe.progress, 1);
+  EXPECT_EQ(probe.success, 1);
+  EXPECT_TRUE(probe.errors.empty());
+}
+
+TEST_F(MediaSendTest, CommitCarriesNoSecretsAndPublishesNoFileBytes) {
+  loginAndConnect();
+  Probe probe;
+  send(KoxVoiceMessage::initMessageWithContent(file("v.amr", "RAW-VOICE-BYTES"), 1000, 5, "", ""),
+       "voice", probe);
+  ASSERT_TRUE(answerCommit(1));
+  EXPECT_EQ(http.everything().find("TOKEN-XYZ"), std::string::npos);
+  for (const auto& payload : published()) {
+    EXPECT_EQ(payload.find("RAW-VOICE-BYTES"), std::string::npos);
+  }
+}
+
+TEST_F(ClientTest, MentionReceiptPublishesOnlyForQualifyingGroups) {
+  struct Case {
+    const char* groupId;
+    const char* msgId;
+    const char* payload;
+  };
+  const std::vector<Case> cases = {
+      {"g-7", "m9", "[AT ACK]|app1|u1|g-7|m9"},
+      {"g-", "m9", ""},
+      {"x-7", "m9", ""},
+      {"g-7", "", ""},
+  };
+  loginAndConnect();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.groupId);
+    const auto before = published().size();
+    client->sendATMessageRead(KoxATMessageReadOption(c.groupId, c.msgId));
+    ASSERT_EQ(published().size(), before + 1);
+    EXPECT_EQ(published().back(), c.payload);
+  }
+}
+
+TEST_F(ClientTest, FileUrlIsSignedAgainForItsLastFileIdItem) {
+  loginAndConnect();
+  const std::string old = client->genFileUrlWithFileId("abc");
+  const std::string fresh = client->updateWithFileUrl(old);
+  EXPECT_EQ(fresh.rfind(std::string(kApiUrl) + "/file/download?", 0), 0u);
+  EXPECT_NE(fresh.find("fileId=abc"), std::string::npos);
+  EXPECT_NE(client->updateWithFileUrl("http://h/d?fileId=a&x=1&fileId=b%2Dc").find("fileId=b-c"),
+            std::string::npos);
+  for (const char* url : {"http://h/d?x=1", "http://h/d", "http://h/d?fileId=", "not a url"}) {
+    EXPECT_EQ(client->updateWithFileUrl(url), "") << url;
+  }
+}
+
+TEST_F(ClientTest, UserLogoutPostsOnlyWhileConnectedAndKeepsTheSession) {
+  client->userLogout(true);
+  EXPECT_TRUE(http.callsTo("user/logout").empty());
+  loginAndConnect();
+  connect->take();
+  client->userLogout(true);
+  ASSERT_EQ(http.callsTo("user/logout").size(), 1u);
+  const auto call = http.callsTo("user/logout").front();
+  EXPECT_EQ(http.formValue(call, "isReceivePush"), "true");
+  EXPECT_EQ(http.formValue(call, "userId"), "u1");
+  ASSERT_TRUE(http.answer("user/logout", R"({"result":0})"));
+  settle();
+  EXPECT_TRUE(client->bConnected());
+  EXPECT_TRUE(connect->take().empty());
+}
+
+}  // namespace
+}  // namespace ovra::clienttest
