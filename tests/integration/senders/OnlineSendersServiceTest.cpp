@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "OvraClientLib/OnLine/OnLineMessage/MessageSend/OnlineEventSendManager.h"
@@ -24,6 +25,7 @@
 #include "platform/foundation/ManualMainQueue.h"
 #include "platform/foundation/SecretStore.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/Http.h"
 
 #include <unistd.h>
 
@@ -44,6 +46,15 @@ class States : public KoxConnectionStatusChangeDelegate {
   void onReConnecting(std::int32_t, std::int32_t) override {}
   void onReConnected() override { connected = true; }
   void onKickOut() override {}
+};
+
+class Received : public KoxClientReceiveMessageDelegate {
+ public:
+  std::vector<std::shared_ptr<OvraMessage>> messages;
+  void onReceived(std::shared_ptr<OvraMessage> m, std::int32_t) override {
+    if (m) messages.push_back(std::move(m));
+  }
+  void onReceivedWithMessageType(std::shared_ptr<OvraMessage>, std::int32_t) override {}
 };
 
 Json readRun() {
@@ -82,6 +93,22 @@ class OnlineSendersServiceTest : public ::testing::Test {
   }
   bool waitFor(const std::function<bool()>& pred, platform::Duration timeout = 15s) {
     return platform::RunLoop::runUntil(pred, timeout);
+  }
+
+  bool control(const std::string& route, const Json& body) {
+    platform::HttpRequest r;
+    r.method = platform::HttpMethod::Post;
+    r.url = run["controlUrl"].get<std::string>() + "/" + route;
+    r.bodyKind = platform::HttpBodyKind::Json;
+    r.json = platform::dumpJson(body);
+    bool done = false, ok = false;
+    platform::HttpClient::shared().send(r, [&](const platform::HttpResponse& reply) {
+      done = true;
+      ok = reply.ok();
+      if (!ok) ADD_FAILURE() << "control " << reply.status << " " << reply.body;
+    });
+    waitFor([&] { return done; }, 10s);
+    return ok;
   }
 
   platform::AsioMainQueue queue;
@@ -142,6 +169,85 @@ TEST_F(OnlineSendersServiceTest, VisitorTextIsAcknowledgedOnceWithTheAcknowledge
   EXPECT_EQ(payload.value("content", ""), "你好");
   EXPECT_EQ(payload.value("mainUniqueId", ""), session);
   EXPECT_EQ(payload.value("event", ""), "chatMessage");
+}
+
+// Every payload shape the service sends, pushed through the stand-in and the real broker,
+// arrives at the receive delegate as its typed model, in order.
+TEST_F(OnlineSendersServiceTest, PushedPayloadsArriveAsTheirTypedModels) {
+  auto& manager = OnlineRequestManager::sharedCustomerManager();
+  std::vector<std::string> errors;
+  auto onError = [&](std::int64_t code, const std::string& text) {
+    errors.push_back(std::to_string(code) + " " + text);
+  };
+  auto received = std::make_shared<Received>();
+  KoxClient::sharedKoxClient().setKoxReceiveMessageDelegate(received);
+  const std::string visitor = "senders-visitor-push";
+  manager.getUserInfoWithUserId(visitor, "访客", "13800000000", "", {}, onError, {});
+  ASSERT_TRUE(waitFor([&] { return states->connected || !errors.empty(); }));
+  ASSERT_TRUE(errors.empty()) << errors[0];
+
+  struct Case {
+    const char* fixture;
+    const char* type;  // nullptr: nothing reaches the delegate
+  };
+  const std::vector<Case> cases = {
+      {"event_robotBridge", "RobotBridgeMessage"},
+      {"event_chatBridge", "ChatBridgeMessage"},
+      {"event_chatLeadingWords", "ChatLeadingWordsMessage"},
+      {"event_chatLeaveMessage", "ChatLeaveMessage"},
+      {"event_chatOpen", "ChatOpenMessage"},
+      {"event_chatClose", "ChatCloseMessage"},
+      {"event_chatQueue", "ChatQueueMessage"},
+      {"event_chatLocation", "ChatLocationMessage"},
+      {"event_chatInvestigation", "ChatInvestigationMessage"},
+      {"event_withdraw", "WithdrawMessage"},
+      {"event_chatOffline", "ChatOfflineMessage"},
+      {"event_chatOnline", "ChatOnlineMessage"},
+      {"event_chatLeaveQueue", "ChatLeaveQueueMessage"},
+      {"event_chatSwitch", nullptr},
+      {"msg_text", "TextMessage"},
+      {"msg_image", "ImageMessage"},
+      {"msg_file", "FileMessage"},
+      {"msg_video", "VideoMessage"},
+      {"msg_richtext", "RichTextMessage"},
+      {"msg_voice", "VoiceMessage"},
+      {"msg_card", "KoxCommodityCardMessage"},
+      {"msg_leave_receipt", "ChatLeaveReceiveMessage"},
+      {"msg_robot14", "RobotRichMessage14"},
+      {"msg_robot6", "RobotRichMessage"},
+      {"msg_robot20", "RobotRichMessage"},
+      {"msg_texttag", "MessageTextTag"},
+      {"msg_system_notice", "SystemMessage"},
+      {"customize_card", "KoxCommodityCardMessage"},
+      {"customize_card_text_type", "ChatCloseMessage"},
+  };
+  std::vector<std::string> expected;
+  for (const Case& c : cases) {
+    std::ifstream in(std::string(OVRA_ONLINE_FIXTURES) + "/" + c.fixture + ".json");
+    const Json payload =
+        platform::parseJsonOptional(std::string(std::istreambuf_iterator<char>(in), {}))
+            .value_or(Json());
+    ASSERT_TRUE(payload.is_object()) << c.fixture;
+    const bool customize = std::string_view(c.fixture).starts_with("customize_");
+    ASSERT_TRUE(control("push", Json{{"visitorId", visitor},
+                                     {"payload", payload},
+                                     {"type", customize ? "customize" : "text"}}))
+        << c.fixture;
+    if (c.type) expected.push_back(c.type);
+  }
+  // The received list must hold the expected types in order (the service's own script may
+  // add messages of its own in between).
+  auto matched = [&] {
+    std::size_t next = 0;
+    for (const auto& m : received->messages) {
+      if (next < expected.size() && m->type == expected[next]) ++next;
+    }
+    return next;
+  };
+  waitFor([&] { return matched() == expected.size(); }, 15s);
+  std::string got;
+  for (const auto& m : received->messages) got += m->type + " ";
+  EXPECT_EQ(matched(), expected.size()) << got;
 }
 
 }  // namespace
