@@ -44,6 +44,27 @@ constexpr const char* kUdidFailed = "获取设备UDID失败";
 constexpr int kLoginAttempts = 3;
 constexpr std::uint32_t kVirtualNodes = 16;
 
+// What every signed messaging call carries: appId, userId, timestamp (seconds), nonce and
+// the signature over them and the access token.
+platform::HttpParams signedParams(const std::string& appId, const std::string& userId,
+                                  const std::string& accessToken) {
+  const std::string nonce = KoxLibUtils::RandomString();
+  const std::string timestamp = KoxLibUtils::getNowTimestampWithSec();
+  return {
+      {"appId", appId},
+      {"userId", userId},
+      {"timestamp", timestamp},
+      {"nonce", nonce},
+      {"signature", KoxLibUtils::requestSignature(appId, userId, timestamp, nonce, accessToken)}};
+}
+
+// The signed members merged into a request body of the call's own members.
+Json signedBody(const std::string& appId, const std::string& userId, const std::string& accessToken,
+                Json members) {
+  for (auto& [key, value] : signedParams(appId, userId, accessToken)) members[key] = value;
+  return members;
+}
+
 std::shared_ptr<KoxClient>& sharedSlot() {
   static std::shared_ptr<KoxClient> client;
   return client;
@@ -205,26 +226,20 @@ void KoxClient::tryConnect(std::uint64_t generation, KoxSuccessBlock success, At
     return;
   }
   const KoxConnectOption& option = *connectOption_;
-  const std::string nonce = KoxLibUtils::RandomString();
-  const std::string timestamp = KoxLibUtils::getNowTimestampWithSec();
-  Json body = {
-      {"appId", option.appId},
-      {"userId", option.userId},
-      {"nonce", nonce},
-      {"deviceId", deviceId()},
-      {"sdkVersion", KoxLibUtils::getSDKVersion()},
-      {"osVersion", KoxLibUtils::getOSVersion()},
-      {"vendor", KoxLibUtils::getDeviceVendor()},
-      {"model", KoxLibUtils::getPhoneModel()},
-      {"timestamp", timestamp},
-      {"signature", KoxLibUtils::requestSignature(option.appId, option.userId, timestamp, nonce,
-                                                  option.accessToken)},
-      {"kickout", option.kickout ? "true" : "false"},
-      {"userType", std::to_string(option.userType)},
-      {"status", option.status},
-      {"deviceToken", pushToken_ ? pushToken_->getDeviceTokenWithNSString() : std::string()},
-      {"bundleId", platform::HostConfig::bundleId()},
-  };
+  Json body = signedBody(
+      option.appId, option.userId, option.accessToken,
+      {
+          {"deviceId", deviceId()},
+          {"sdkVersion", KoxLibUtils::getSDKVersion()},
+          {"osVersion", KoxLibUtils::getOSVersion()},
+          {"vendor", KoxLibUtils::getDeviceVendor()},
+          {"model", KoxLibUtils::getPhoneModel()},
+          {"kickout", option.kickout ? "true" : "false"},
+          {"userType", std::to_string(option.userType)},
+          {"status", option.status},
+          {"deviceToken", pushToken_ ? pushToken_->getDeviceTokenWithNSString() : std::string()},
+          {"bundleId", platform::HostConfig::bundleId()},
+      });
   logReport("调用连接方法", descriptionReport("调用连接方法"));
   KOX_DEBUG("request Url:", KoxRequestConfig::shared().baseUrl(), "/user/login attempts left ",
             mReconnectTimes_);
@@ -289,18 +304,9 @@ void KoxClient::userLogout(bool isReceivePush) {
     return;
   }
   const KoxConnectOption& connect = *connectOption_;
-  const std::string nonce = KoxLibUtils::RandomString();
-  const std::string timestamp = KoxLibUtils::getNowTimestampWithSec();
-  Json body = {
-      {"appId", connect.appId},
-      {"userId", userId_},
-      {"timestamp", timestamp},
-      {"signature", KoxLibUtils::requestSignature(connect.appId, userId_, timestamp, nonce,
-                                                  connect.accessToken)},
-      {"nonce", nonce},
-      {"isReceivePush", isReceivePush ? "true" : "false"},
-      {"deviceId", deviceId()},
-  };
+  Json body =
+      signedBody(connect.appId, userId_, connect.accessToken,
+                 {{"isReceivePush", isReceivePush ? "true" : "false"}, {"deviceId", deviceId()}});
   auto request = std::make_shared<UserLogoutRequest>(std::move(body));
   request->startWithCompletionBlockWithSuccess(
       [](const KoxBaseRequest& done) {
@@ -326,22 +332,17 @@ void KoxClient::setDeviceTokenData(const std::string& data) {
 void KoxClient::uploadDeviceToken(const std::string& appId, const std::string& userId,
                                   const std::string& accessToken, KoxSuccessBlock success,
                                   KoxErrorBlock error) {
-  const std::string nonce = KoxLibUtils::RandomString();
-  const std::string timestamp = KoxLibUtils::getNowTimestampWithSec();
-  Json body = {
-      {"appId", appId},
-      {"userId", userId},
-      {"timestamp", timestamp},
-      {"signature", KoxLibUtils::requestSignature(appId, userId, timestamp, nonce, accessToken)},
-      {"nonce", nonce},
-      {"deviceId", deviceId()},
-      {"sdkVersion", KoxLibUtils::getSDKVersion()},
-      {"osVerison", KoxLibUtils::getOSVersion()},
-      {"vendor", KoxLibUtils::getDeviceVendor()},
-      {"model", KoxLibUtils::getPhoneModel()},
-      {"bundleId", platform::HostConfig::bundleId()},
-      {"deviceToken", pushToken_ ? pushToken_->getDeviceTokenWithNSString() : std::string()},
-  };
+  Json body = signedBody(
+      appId, userId, accessToken,
+      {
+          {"deviceId", deviceId()},
+          {"sdkVersion", KoxLibUtils::getSDKVersion()},
+          {"osVerison", KoxLibUtils::getOSVersion()},
+          {"vendor", KoxLibUtils::getDeviceVendor()},
+          {"model", KoxLibUtils::getPhoneModel()},
+          {"bundleId", platform::HostConfig::bundleId()},
+          {"deviceToken", pushToken_ ? pushToken_->getDeviceTokenWithNSString() : std::string()},
+      });
   KOX_DEBUG("request Url:", KoxRequestConfig::shared().baseUrl(), "/device/update");
   auto request = std::make_shared<UploadDeviceTokenRequest>(std::move(body));
   request->startWithCompletionBlockWithSuccess(
@@ -523,18 +524,9 @@ void KoxClient::disconnect(const std::optional<OvraDisConnectOption>& option,
     return;
   }
   const KoxConnectOption& connect = *connectOption_;
-  const std::string nonce = KoxLibUtils::RandomString();
-  const std::string timestamp = KoxLibUtils::getNowTimestampWithSec();
-  Json body = {
-      {"appId", connect.appId},
-      {"nonce", nonce},
-      {"timestamp", timestamp},
-      {"signature", KoxLibUtils::requestSignature(connect.appId, userId_, timestamp, nonce,
-                                                  connect.accessToken)},
-      {"userId", connect.userId},
-      {"deviceId", deviceId()},
-      {"isReceivePush", option && option->isReceivePush ? 1 : 0},
-  };
+  Json body = signedBody(
+      connect.appId, connect.userId, connect.accessToken,
+      {{"deviceId", deviceId()}, {"isReceivePush", option && option->isReceivePush ? 1 : 0}});
   logReport("调用断开连接方法", descriptionReport("调用断开连接方法"));
   KOX_DEBUG("request Url:", KoxRequestConfig::shared().baseUrl(), "/user/logout");
 
@@ -1199,17 +1191,8 @@ void KoxClient::sendMedia(const KoxMessageSendOption& option, KoxProgressBlock p
     auto self = weak.lock();
     if (!self || !self->connectOption_) return;
     const KoxConnectOption& connect = *self->connectOption_;
-    const std::string nonce = KoxLibUtils::RandomString();
-    const std::string timestamp = KoxLibUtils::getNowTimestampWithSec();
-    const platform::HttpParams query = {
-        {"appId", connect.appId},
-        {"userId", connect.userId},
-        {"timestamp", timestamp},
-        {"signature", KoxLibUtils::requestSignature(connect.appId, connect.userId, timestamp, nonce,
-                                                    connect.accessToken)},
-        {"nonce", nonce},
-        {"deviceId", self->deviceId()},
-    };
+    platform::HttpParams query = signedParams(connect.appId, connect.userId, connect.accessToken);
+    query.emplace_back("deviceId", self->deviceId());
     const std::size_t sent = entries.size();
     Json firstEntry = sent > 0 ? entries[0] : Json::object();
     auto request = std::make_shared<KoxUploadFileInfoRequest>(std::move(entries));
@@ -1267,18 +1250,8 @@ void KoxClient::getUserInfo(const std::string& contactUserId,
     return;
   }
   const KoxConnectOption& option = *connectOption_;
-  const std::string nonce = KoxLibUtils::RandomString();
-  const std::string timestamp = KoxLibUtils::getNowTimestampWithSec();
-  Json query = {
-      {"appId", option.appId},
-      {"userId", option.userId},
-      {"timestamp", timestamp},
-      {"signature", KoxLibUtils::requestSignature(option.appId, option.userId, timestamp, nonce,
-                                                  option.accessToken)},
-      {"nonce", nonce},
-      {"contactUserId", contactUserId},
-      {"deviceId", deviceId()},
-  };
+  Json query = signedBody(option.appId, option.userId, option.accessToken,
+                          {{"contactUserId", contactUserId}, {"deviceId", deviceId()}});
   auto request = std::make_shared<getUserInfoRequest>(std::move(query));
   request->startWithCompletionBlockWithSuccess(
       [success, error](const KoxBaseRequest& done) {
@@ -1309,19 +1282,11 @@ std::string KoxClient::genFileUrlWithFileId(const std::string& fileId) {
   }
   const std::string appId = connectOption_ ? connectOption_->appId : std::string();
   const std::string token = connectOption_ ? connectOption_->accessToken : std::string();
-  const std::string nonce = KoxLibUtils::RandomString();
-  const std::string timestamp = KoxLibUtils::getNowTimestampWithSec();
   const std::string apiUrl = initOption_ ? initOption_->apiUrl : std::string();
   const std::string base = apiUrl + (isApiVersion2_ ? "/im/file/download" : "/file/download");
-  platform::HttpParams query = {
-      {"appId", appId},
-      {"userId", userId_},
-      {"timestamp", timestamp},
-      {"nonce", nonce},
-      {"signature", KoxLibUtils::requestSignature(appId, userId_, timestamp, nonce, token)},
-      {"fileId", fileId},
-      {"deviceId", deviceId()},
-  };
+  platform::HttpParams query = signedParams(appId, userId_, token);
+  query.emplace_back("fileId", fileId);
+  query.emplace_back("deviceId", deviceId());
   return base + "?" + platform::encodeQuery(query);
 }
 
