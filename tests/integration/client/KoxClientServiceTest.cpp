@@ -14,6 +14,7 @@
 
 #include "OvraClientLib/Common/NetWork/Request/KoxRequestConfig.h"
 #include "OvraClientLib/Common/Utils/KoxLibUtils.h"
+#include "OvraClientLib/Src/Contact/KoxContactDetail.h"
 #include "OvraClientLib/Src/KoxClient.h"
 #include "OvraClientLib/Src/Message/KoxTextMessage.h"
 #include "OvraClientLib/Src/Message/KoxVoiceMessage.h"
@@ -187,6 +188,27 @@ TEST_F(ClientServiceTest, MediaSendIsCommittedPublishedAndAcknowledged) {
   for (const auto& e : errors) ADD_FAILURE() << e;
   ASSERT_TRUE(done);
   EXPECT_EQ(acked, 1);
+}
+
+TEST_F(ClientServiceTest, HeldDeviceTokenIsUploadedAndUserInfoIsRead) {
+  client->setDeviceTokenData(std::string("\x0a\x1b\x2c\x3d", 4));
+  int connected = 0;
+  std::vector<std::string> errors;
+  auto onError = [&](std::int64_t code, const std::string& text) {
+    errors.push_back(std::to_string(code) + " " + text);
+  };
+  client->connect(user(0), [&] { ++connected; }, onError, {});
+  ASSERT_TRUE(waitFor([&] { return events->has("connected") || !errors.empty(); }));
+  for (const auto& e : errors) ADD_FAILURE() << e;
+  EXPECT_EQ(connected, 1);
+
+  std::shared_ptr<KoxContactDetail> contact;
+  client->getUserInfo(
+      user(1).userId, [&](std::shared_ptr<KoxContactDetail> d) { contact = std::move(d); },
+      onError);
+  ASSERT_TRUE(waitFor([&] { return contact || !errors.empty(); }));
+  ASSERT_TRUE(contact) << errors[0];
+  EXPECT_EQ(contact->userId, user(1).userId);
 }
 
 TEST_F(ClientServiceTest, LoginRetriesThroughInjectedFailures) {
