@@ -21,3 +21,9 @@ if(OVRA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+if(OVRA_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # Coverage instrumentation for all code, so the fuzzers see inside the libraries; only
+  # the fuzzer executables link the libFuzzer driver (ovra_add_fuzzer).
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

@@ -7,6 +7,7 @@
 #                 [FIXTURES <fixtures...>] [ENVIRONMENT <VAR=value...>] [TIMEOUT <s>]
 #                 [RESOURCE_LOCK <names...>])
 #     Tests holding the same lock never run at the same time (shared service state).
+#     Every test also gets OVRA_LOG_DIR and requires the log-audit fixture.
 #     One GoogleTest executable; each test case becomes a CTest test carrying the labels.
 
 set(OVRA_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
@@ -42,6 +43,8 @@ function(ovra_add_library)
 endfunction()
 
 include(GoogleTest)
+# The folder every test process appends its log lines to (platform/foundation Log).
+set(OVRA_LOG_DIR ${CMAKE_BINARY_DIR}/run/logs)
 function(ovra_add_test)
   cmake_parse_arguments(A "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;FIXTURES;ENVIRONMENT;RESOURCE_LOCK" ${ARGN})
   add_executable(${A_NAME} ${A_SOURCES})
@@ -51,15 +54,19 @@ function(ovra_add_test)
     set(A_TIMEOUT 120)
   endif()
   set(props LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT})
-  if(A_FIXTURES)
-    list(APPEND props FIXTURES_REQUIRED "${A_FIXTURES}")
-  endif()
+  # Every test writes its log lines to the run's log folder, and the log audit (tests/audit)
+  # checks them for secrets once all tests are done.
+  list(APPEND A_FIXTURES log-audit)
+  list(APPEND A_ENVIRONMENT OVRA_LOG_DIR=${OVRA_LOG_DIR})
+  # A list inside one property value loses a level of escaping at each of the steps
+  # gtest_discover_tests takes (PRE_TEST), so each ';' needs eight backslashes here.
+  string(REPLACE ";" "\\\\\\\\\\\\\\\\;" fixtures "${A_FIXTURES}")
+  list(APPEND props FIXTURES_REQUIRED "${fixtures}")
   if(A_RESOURCE_LOCK)
     list(APPEND props RESOURCE_LOCK "${A_RESOURCE_LOCK}")
   endif()
   if(A_ENVIRONMENT)
-    # Escaped so that several VAR=value entries stay one property value.
-    string(REPLACE ";" "\\;" env "${A_ENVIRONMENT}")
+    string(REPLACE ";" "\\\\\\\\\\\\\\\\;" env "${A_ENVIRONMENT}")
     list(APPEND props ENVIRONMENT "${env}")
   endif()
   gtest_discover_tests(${A_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
@@ -84,9 +91,13 @@ function(ovra_add_subdirectory_if_present dir)
 endfunction()
 
 # A libFuzzer target, built only with OVRA_FUZZ and clang (the corpus replays run always).
-#   ovra_add_fuzzer(NAME <target> SOURCES <files...> LIBS <deps...>)
+#   ovra_add_fuzzer(NAME <target> SOURCES <files...> LIBS <deps...> [CORPUS <seed dir>]
+#                   [SECONDS <s>])
+#     With CORPUS, a fuzz-smoke test <target>.run fuzzes for SECONDS (default 20) from a
+#     scratch copy of the seeds under ${CMAKE_BINARY_DIR}/fuzz/<target>/; a crash fails it
+#     and leaves the crash file there.
 function(ovra_add_fuzzer)
-  cmake_parse_arguments(A "" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "NAME;CORPUS;SECONDS" "SOURCES;LIBS" ${ARGN})
   if(NOT OVRA_FUZZ OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     return()
   endif()
@@ -95,4 +106,47 @@ function(ovra_add_fuzzer)
   target_compile_options(${A_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(${A_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${A_NAME} PRIVATE ${A_LIBS})
+  if(NOT A_CORPUS)
+    return()
+  endif()
+  if(NOT A_SECONDS)
+    set(A_SECONDS 20)
+  endif()
+  add_test(NAME ${A_NAME}.run
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/fuzz/run-fuzzer $<TARGET_FILE:${A_NAME}> ${A_CORPUS}
+            ${CMAKE_BINARY_DIR}/fuzz/${A_NAME} ${A_SECONDS})
+  # Start-up and corpus loading on a loaded machine come on top of the fuzzing time.
+  math(EXPR timeout "${A_SECONDS} + 120")
+  set_tests_properties(${A_NAME}.run PROPERTIES LABELS fuzz-smoke TIMEOUT ${timeout})
 endfunction()
+
+# ovra_tests_core: every executable outside tests/bench and examples/, i.e. what the unit,
+# integration and fuzz-smoke suites run (the sanitizer build builds only this).
+function(ovra_collect_executables dir out)
+  set(found)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      list(APPEND found ${t})
+    endif()
+  endforeach()
+  get_property(children DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(child IN LISTS children)
+    if(child MATCHES "^${PROJECT_SOURCE_DIR}/(tests/bench|examples)(/|$)")
+      continue()
+    endif()
+    ovra_collect_executables(${child} sub)
+    list(APPEND found ${sub})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+function(ovra_add_core_tests_target)
+  ovra_collect_executables(${PROJECT_SOURCE_DIR} executables)
+  add_custom_target(ovra_tests_core)
+  if(executables)
+    add_dependencies(ovra_tests_core ${executables})
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL ovra_add_core_tests_target)

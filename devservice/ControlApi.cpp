@@ -1,5 +1,6 @@
 #include "devservice/ControlApi.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "devservice/MessagingApi.h"
@@ -52,6 +53,8 @@ void ControlApi::registerRoutes(httplib::Server& server) {
   post("fail", &ControlApi::fail);
   post("delay", &ControlApi::delay);
   post("drop-acks", &ControlApi::dropAcks);
+  post("delay-acks", &ControlApi::delayAcks);
+  post("release-acks", &ControlApi::releaseAcks);
   post("withdraw", &ControlApi::withdraw);
   post("group-join", &ControlApi::groupJoin);
   post("script", &ControlApi::script);
@@ -70,7 +73,14 @@ httplib::Server::HandlerResponse ControlApi::applyFaults(const httplib::Request&
     std::this_thread::sleep_for(pause);
   }
   if (auto failure = faults_.takeFailure(key)) {
-    if (failure->httpStatus == 200) {
+    if (failure->mode == FailureMode::kMalformed) {
+      res.status = 200;
+      res.set_content(R"({"result":0,"status":200,"data":[{"fileId":)",
+                      "application/json; charset=utf-8");
+    } else if (failure->mode == FailureMode::kHang) {
+      std::this_thread::sleep_for(failure->hold);
+      replies::httpError(res, 504, "injected time-out");
+    } else if (failure->httpStatus == 200) {
       replies::json(res, {{"result", 9999},
                           {"status", 500},
                           {"message", "injected failure"},
@@ -143,8 +153,17 @@ void ControlApi::fail(const httplib::Request& req, httplib::Response& res) {
     bad(res, "endpoint required");
     return;
   }
-  faults_.failNext(endpointKey(body["endpoint"]), body.value("count", 1),
-                   body.value("httpStatus", 500));
+  const auto mode = FaultInjector::modeNamed(body.value("mode", "status"));
+  if (!mode) {
+    bad(res, "mode must be status, malformed or hang");
+    return;
+  }
+  InjectedFailure failure;
+  failure.httpStatus = body.value("httpStatus", 500);
+  failure.mode = *mode;
+  // Longer than any client time-out the tests use, short enough to end with the test.
+  failure.hold = std::chrono::milliseconds(std::clamp(body.value("ms", 8000), 0, 60000));
+  faults_.failNext(endpointKey(body["endpoint"]), body.value("count", 1), failure);
   replies::json(res, faults_.toJson());
 }
 
@@ -168,6 +187,30 @@ void ControlApi::dropAcks(const httplib::Request& req, httplib::Response& res) {
   }
   faults_.dropAcks(body.is_null() ? 1 : body.value("count", 1), userId);
   replies::json(res, faults_.toJson());
+}
+
+void ControlApi::delayAcks(const httplib::Request& req, httplib::Response& res) {
+  const auto body = bodyOf(req);
+  std::string userId;
+  if (body.is_null()) {
+    bad(res, "body must be a JSON object");
+    return;
+  }
+  if ((body.contains("userId") || body.contains("visitorId")) && !target(body, userId, res)) {
+    return;
+  }
+  const bool hold = body.value("hold", false);
+  const int ms = body.value("ms", 0);
+  if (!hold && ms <= 0) {
+    bad(res, "ms (> 0) or hold required");
+    return;
+  }
+  faults_.delayAcks(std::chrono::milliseconds(ms), hold, body.value("count", -1), userId);
+  replies::json(res, faults_.toJson());
+}
+
+void ControlApi::releaseAcks(const httplib::Request&, httplib::Response& res) {
+  replies::json(res, {{"released", mqtt_.releaseAcks()}});
 }
 
 void ControlApi::withdraw(const httplib::Request& req, httplib::Response& res) {
@@ -216,6 +259,7 @@ void ControlApi::received(const httplib::Request&, httplib::Response& res) {
   nlohmann::json out = store_.receivedJson();
   out["faults"] = faults_.toJson();
   out["presence"] = store_.devicesJson();
+  out["mqtt"] = mqtt_.statusJson();
   replies::json(res, out);
 }
 
@@ -224,6 +268,7 @@ void ControlApi::reset(const httplib::Request&, httplib::Response& res) {
   faults_.reset();
   script_.configure({{"queueMs", 800}, {"closeStyle", "investigation"}});
   mqtt_.setSyncPages(1);
+  mqtt_.releaseAcks();  // nothing stays held past a reset
   replies::json(res, {{"reset", true}});
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The test control API under /_test on the loopback server: push payloads or raw strings to a
-// user, inject failures and delays, drop acknowledgements, read what was received, reset.
+// user, inject failures (HTTP errors, malformed bodies, no answer) and delays, drop, delay or
+// hold acknowledgements, read what was received, reset.
 // Also installs the pre-routing hook that applies the injected faults. Owned by main.
 
 #include <httplib.h>
@@ -31,6 +32,8 @@ class ControlApi {
   void fail(const httplib::Request& req, httplib::Response& res);
   void delay(const httplib::Request& req, httplib::Response& res);
   void dropAcks(const httplib::Request& req, httplib::Response& res);
+  void delayAcks(const httplib::Request& req, httplib::Response& res);
+  void releaseAcks(const httplib::Request& req, httplib::Response& res);
   void withdraw(const httplib::Request& req, httplib::Response& res);
   void groupJoin(const httplib::Request& req, httplib::Response& res);
   void script(const httplib::Request& req, httplib::Response& res);

@@ -1,10 +1,33 @@
 #include "devservice/FaultInjector.h"
 
 namespace devservice {
+namespace {
 
-void FaultInjector::failNext(const std::string& endpoint, int count, int httpStatus) {
+const char* nameOf(FailureMode mode) {
+  switch (mode) {
+    case FailureMode::kMalformed:
+      return "malformed";
+    case FailureMode::kHang:
+      return "hang";
+    default:
+      return "status";
+  }
+}
+
+}  // namespace
+
+std::optional<FailureMode> FaultInjector::modeNamed(const std::string& name) {
+  for (FailureMode mode : {FailureMode::kStatus, FailureMode::kMalformed, FailureMode::kHang}) {
+    if (name == nameOf(mode)) {
+      return mode;
+    }
+  }
+  return std::nullopt;
+}
+
+void FaultInjector::failNext(const std::string& endpoint, int count, InjectedFailure failure) {
   std::lock_guard lock(mutex_);
-  failures_[endpoint] = {count, httpStatus};
+  failures_[endpoint] = {count, failure};
 }
 
 void FaultInjector::delay(const std::string& endpoint, std::chrono::milliseconds amount,
@@ -15,8 +38,15 @@ void FaultInjector::delay(const std::string& endpoint, std::chrono::milliseconds
 
 void FaultInjector::dropAcks(int count, const std::string& userId) {
   std::lock_guard lock(mutex_);
-  ackDrops_ = count;
-  ackDropUser_ = userId;
+  ackDrops_ = {count, userId};
+}
+
+void FaultInjector::delayAcks(std::chrono::milliseconds delay, bool hold, int count,
+                              const std::string& userId) {
+  std::lock_guard lock(mutex_);
+  ackDelays_ = {count, userId};
+  ackDelay_ = delay;
+  ackHold_ = hold;
 }
 
 std::optional<InjectedFailure> FaultInjector::takeFailure(const std::string& endpoint) {
@@ -26,7 +56,7 @@ std::optional<InjectedFailure> FaultInjector::takeFailure(const std::string& end
     return std::nullopt;
   }
   --it->second.remaining;
-  return InjectedFailure{it->second.httpStatus};
+  return it->second.failure;
 }
 
 std::chrono::milliseconds FaultInjector::takeDelay(const std::string& endpoint) {
@@ -41,22 +71,30 @@ std::chrono::milliseconds FaultInjector::takeDelay(const std::string& endpoint) 
   return it->second.amount;
 }
 
-bool FaultInjector::takeAckDrop(const std::string& userId) {
+AckFate FaultInjector::takeAckFate(const std::string& userId) {
   std::lock_guard lock(mutex_);
-  if (ackDrops_ == 0 || (!ackDropUser_.empty() && ackDropUser_ != userId)) {
-    return false;
+  AckFate fate;
+  if (ackDrops_.applies(userId)) {
+    ackDrops_.consume();
+    fate.drop = true;
+    return fate;
   }
-  if (ackDrops_ > 0) {
-    --ackDrops_;
+  if (ackDelays_.applies(userId)) {
+    ackDelays_.consume();
+    fate.hold = ackHold_;
+    fate.delay = ackDelay_;
   }
-  return true;
+  return fate;
 }
 
 nlohmann::json FaultInjector::toJson() const {
   std::lock_guard lock(mutex_);
   nlohmann::json failures = nlohmann::json::object();
   for (const auto& [name, f] : failures_) {
-    failures[name] = {{"remaining", f.remaining}, {"httpStatus", f.httpStatus}};
+    failures[name] = {{"remaining", f.remaining},
+                      {"httpStatus", f.failure.httpStatus},
+                      {"mode", nameOf(f.failure.mode)},
+                      {"ms", f.failure.hold.count()}};
   }
   nlohmann::json delays = nlohmann::json::object();
   for (const auto& [name, d] : delays_) {
@@ -64,16 +102,23 @@ nlohmann::json FaultInjector::toJson() const {
   }
   return {{"failures", failures},
           {"delays", delays},
-          {"ackDrops", ackDrops_},
-          {"ackDropUser", ackDropUser_}};
+          {"ackDrops", ackDrops_.remaining},
+          {"ackDropUser", ackDrops_.userId},
+          {"ackDelays",
+           {{"remaining", ackDelays_.remaining},
+            {"userId", ackDelays_.userId},
+            {"ms", ackDelay_.count()},
+            {"hold", ackHold_}}}};
 }
 
 void FaultInjector::reset() {
   std::lock_guard lock(mutex_);
   failures_.clear();
   delays_.clear();
-  ackDrops_ = 0;
-  ackDropUser_.clear();
+  ackDrops_ = {};
+  ackDelays_ = {};
+  ackDelay_ = std::chrono::milliseconds(0);
+  ackHold_ = false;
 }
 
 }  // namespace devservice

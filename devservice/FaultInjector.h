@@ -1,6 +1,7 @@
 #pragma once
-// Failures the control API asks for: fail the next N calls of an endpoint, delay replies,
-// drop message acknowledgements. Owned by main; read by the REST front and the MQTT side.
+// Failures the control API asks for: fail the next N calls of an endpoint (an HTTP error, a
+// malformed body or no answer until the caller gives up), delay replies, drop, delay or hold
+// message acknowledgements. Owned by main; read by the REST front and the MQTT side.
 
 #include <chrono>
 #include <map>
@@ -12,21 +13,42 @@
 
 namespace devservice {
 
+enum class FailureMode {
+  kStatus,     // httpStatus with a JSON body (200: a well-formed envelope reporting failure)
+  kMalformed,  // HTTP 200 whose body is cut-off JSON
+  kHang,       // no answer for `hold`, then 504: the caller's time-out fires first
+};
+
 struct InjectedFailure {
-  int httpStatus = 500;  // 200 means: a well-formed envelope that reports failure
+  int httpStatus = 500;
+  FailureMode mode = FailureMode::kStatus;
+  std::chrono::milliseconds hold{0};
+};
+
+// What happens to one acknowledgement.
+struct AckFate {
+  bool drop = false;
+  bool hold = false;                   // kept until the control API releases it
+  std::chrono::milliseconds delay{0};  // sent after this long
 };
 
 class FaultInjector {
  public:
-  void failNext(const std::string& endpoint, int count, int httpStatus);
+  static std::optional<FailureMode> modeNamed(const std::string& name);
+
+  void failNext(const std::string& endpoint, int count, InjectedFailure failure);
   void delay(const std::string& endpoint, std::chrono::milliseconds delay, int count);
   // Drops the next `count` acknowledgements (negative: until reset), for one user or all.
   void dropAcks(int count, const std::string& userId);
+  // Delays the next `count` acknowledgements (negative: until reset) by `delay`, or holds
+  // them until released when `hold` is set; for one user or all.
+  void delayAcks(std::chrono::milliseconds delay, bool hold, int count, const std::string& userId);
 
   // Consumes one failure of the endpoint when one is pending.
   std::optional<InjectedFailure> takeFailure(const std::string& endpoint);
   std::chrono::milliseconds takeDelay(const std::string& endpoint);
-  bool takeAckDrop(const std::string& userId);
+  // Consumes what the next acknowledgement for userId is subject to (a drop first).
+  AckFate takeAckFate(const std::string& userId);
 
   nlohmann::json toJson() const;
   void reset();
@@ -34,17 +56,30 @@ class FaultInjector {
  private:
   struct Failure {
     int remaining = 0;
-    int httpStatus = 500;
+    InjectedFailure failure;
   };
   struct Delay {
     int remaining = 0;
     std::chrono::milliseconds amount{0};
   };
+  struct AckRule {
+    int remaining = 0;   // negative: until reset
+    std::string userId;  // empty: everyone
+    bool applies(const std::string& user) const {
+      return remaining != 0 && (userId.empty() || userId == user);
+    }
+    void consume() {
+      if (remaining > 0) --remaining;
+    }
+  };
+
   mutable std::mutex mutex_;
   std::map<std::string, Failure> failures_;
   std::map<std::string, Delay> delays_;
-  int ackDrops_ = 0;
-  std::string ackDropUser_;
+  AckRule ackDrops_;
+  AckRule ackDelays_;
+  std::chrono::milliseconds ackDelay_{0};
+  bool ackHold_ = false;
 };
 
 }  // namespace devservice

@@ -125,7 +125,7 @@ bool MessagingApi::verify(const httplib::Request& req, httplib::Response& res, b
     replies::messagingError(res, resultFor(check), SignatureVerifier::describe(check));
     return false;
   }
-  store_.rememberSecret(signature);
+  store_.rememberSecret(signature, "signature");
   return true;
 }
 
@@ -140,7 +140,7 @@ void MessagingApi::login(const httplib::Request& req, httplib::Response& res) {
     replies::messagingError(res, kMissingField, "deviceId missing");
     return;
   }
-  store_.rememberSecret(param(req, "deviceToken"));
+  store_.rememberSecret(param(req, "deviceToken"), "push token");
   auto account = store_.accountFor(appId, userId);
   if (!account) {
     replies::messagingError(res, kNoAccount, "no broker account left");
@@ -182,7 +182,7 @@ void MessagingApi::deviceUpdate(const httplib::Request& req, httplib::Response& 
   if (!verify(req, res, true)) {
     return;
   }
-  store_.rememberSecret(param(req, "deviceToken"));
+  store_.rememberSecret(param(req, "deviceToken"), "push token");
   if (param(req, "deviceToken").empty()) {
     replies::messagingError(res, kMissingField, "deviceToken missing");
     return;
@@ -282,7 +282,9 @@ void MessagingApi::logReport(const httplib::Request& req, httplib::Response& res
       return;
     }
   }
+  store_.archiveReport(req.body);
   scanReport(req.body);
+  store_.rememberSecret(param(req, "signature"), "signature");
   replies::messagingOk(res, nullptr);
 }
 

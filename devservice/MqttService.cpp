@@ -9,6 +9,7 @@ namespace devservice {
 namespace {
 
 constexpr char kGatewayFilter[] = "gateway/#";
+constexpr int kBrokerInflightLimit = 16;
 
 std::vector<std::string> split(const std::string& text) {
   std::vector<std::string> fields;
@@ -32,8 +33,8 @@ std::int64_t nowMs() {
 
 }  // namespace
 
-MqttService::MqttService(Store& store, FaultInjector& faults)
-    : store_(store), faults_(faults), mosq_(nullptr, mosquitto_destroy) {}
+MqttService::MqttService(Store& store, FaultInjector& faults, Scheduler& scheduler)
+    : store_(store), faults_(faults), scheduler_(scheduler), mosq_(nullptr, mosquitto_destroy) {}
 
 MqttService::~MqttService() { stop(); }
 
@@ -46,6 +47,11 @@ bool MqttService::start(std::chrono::milliseconds timeout) {
     return false;
   }
   mosquitto_int_option(mosq_.get(), MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+  // Not above the broker's max_inflight_messages (scripts/broker): a 3.1.1 broker answers a
+  // QoS 2 publish past its limit with PUBREC and drops it, so acks under load were lost.
+  mosquitto_int_option(mosq_.get(), MOSQ_OPT_SEND_MAXIMUM, kBrokerInflightLimit);
+  // Acks are small and answer at once; waiting for a delayed TCP ACK would add ~40 ms each.
+  mosquitto_int_option(mosq_.get(), MOSQ_OPT_TCP_NODELAY, 1);
   mosquitto_username_pw_set(mosq_.get(), config.service.username.c_str(),
                             config.service.password.c_str());
   if (mosquitto_tls_set(mosq_.get(), config.caFile.c_str(), nullptr, nullptr, nullptr, nullptr) !=
@@ -55,22 +61,52 @@ bool MqttService::start(std::chrono::milliseconds timeout) {
   mosquitto_connect_callback_set(mosq_.get(), &MqttService::onConnect);
   mosquitto_subscribe_callback_set(mosq_.get(), &MqttService::onSubscribe);
   mosquitto_message_callback_set(mosq_.get(), &MqttService::onMessage);
-  mosquitto_reconnect_delay_set(mosq_.get(), 1, 5, false);
+  mosquitto_disconnect_callback_set(mosq_.get(), &MqttService::onDisconnect);
+  mosquitto_threaded_set(mosq_.get(), true);  // publishes come from HTTP and script threads
   if (mosquitto_connect_async(mosq_.get(), config.brokerHost.c_str(), config.brokerPort, 30) !=
-          MOSQ_ERR_SUCCESS ||
-      mosquitto_loop_start(mosq_.get()) != MOSQ_ERR_SUCCESS) {
+      MOSQ_ERR_SUCCESS) {
     return false;
   }
+  network_ = std::thread([this] { networkLoop(); });
   std::unique_lock lock(mutex_);
   return subscribed_.wait_for(lock, timeout, [this] { return ready_; });
+}
+
+// Our own loop rather than mosquitto_loop_start: that one gives up for good on a TLS error,
+// which is what a killed broker looks like, and then never reconnects.
+void MqttService::networkLoop() {
+  while (!stopping_) {
+    if (mosquitto_loop(mosq_.get(), 200, 1) == MOSQ_ERR_SUCCESS) {
+      continue;
+    }
+    {
+      std::unique_lock lock(mutex_);
+      connected_ = false;
+      subscribedNow_ = false;
+      // Short and flat, so after a broker restart the gateway is read again well before
+      // clients that back off exponentially come back.
+      if (stopWake_.wait_for(lock, std::chrono::milliseconds(300),
+                             [this] { return stopping_.load(); })) {
+        break;
+      }
+    }
+    mosquitto_reconnect(mosq_.get());
+  }
 }
 
 void MqttService::stop() {
   if (!mosq_) {
     return;
   }
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  stopWake_.notify_all();
   mosquitto_disconnect(mosq_.get());
-  mosquitto_loop_stop(mosq_.get(), false);
+  if (network_.joinable()) {
+    network_.join();
+  }
   mosq_.reset();
   mosquitto_lib_cleanup();
 }
@@ -96,13 +132,46 @@ bool MqttService::publishToUser(const std::string& appId, const std::string& use
   return topic && publish(*topic, payload);
 }
 
+int MqttService::releaseAcks() {
+  std::vector<HeldAck> held;
+  {
+    std::lock_guard lock(mutex_);
+    held.swap(heldAcks_);
+  }
+  for (const auto& ack : held) {
+    publishToUser(ack.appId, ack.userId, ack.payload);
+  }
+  return static_cast<int>(held.size());
+}
+
+nlohmann::json MqttService::statusJson() {
+  std::lock_guard lock(mutex_);
+  return {{"connected", connected_},
+          {"subscribed", subscribedNow_},
+          {"connects", connects_},
+          {"heldAcks", heldAcks_.size()}};
+}
+
 void MqttService::onConnect(mosquitto* m, void* self, int rc) {
   if (rc != 0) {
     std::fprintf(stderr, "devservice: broker refused the service login (%d)\n", rc);
     return;
   }
+  auto* service = static_cast<MqttService*>(self);
+  {
+    std::lock_guard lock(service->mutex_);
+    service->connected_ = true;
+    ++service->connects_;
+  }
+  // Clean session: every connect, also after a broker restart, subscribes again.
   mosquitto_subscribe(m, nullptr, kGatewayFilter, 2);
-  (void)self;
+}
+
+void MqttService::onDisconnect(mosquitto*, void* self, int) {
+  auto* service = static_cast<MqttService*>(self);
+  std::lock_guard lock(service->mutex_);
+  service->connected_ = false;
+  service->subscribedNow_ = false;
 }
 
 void MqttService::onSubscribe(mosquitto*, void* self, int, int count, const int* granted) {
@@ -114,6 +183,7 @@ void MqttService::onSubscribe(mosquitto*, void* self, int, int count, const int*
   {
     std::lock_guard lock(service->mutex_);
     service->ready_ = true;
+    service->subscribedNow_ = true;
   }
   service->subscribed_.notify_all();
 }
@@ -175,13 +245,26 @@ void MqttService::handleMessage(const std::string& text) {
   if (up.appId.empty() || up.senderId.empty() || up.messageUuid.empty()) {
     return;
   }
+  // A client sends a message again when it cannot know whether the ack reached it (after a
+  // reconnection): acknowledge it again under its first server id and pass it on only once.
+  const std::string key = up.senderId + "\n" + up.messageUuid;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto known = serverIds_.find(key); known != serverIds_.end()) {
+      up.serverId = known->second;
+    }
+  }
+  if (!up.serverId.empty()) {
+    acknowledge(up.appId, up.senderId, up.messageUuid, up.serverId);
+    return;
+  }
   up.serverId = store_.nextServerId();
   store_.rememberUuid(up.serverId, up.messageUuid);
-  if (!faults_.takeAckDrop(up.senderId)) {
-    publishToUser(up.appId, up.senderId,
-                  "[MESSAGE ACK]|" + up.appId + "|" + up.senderId + "|true|" + up.messageUuid +
-                      "|" + up.serverId);
+  {
+    std::lock_guard lock(mutex_);
+    serverIds_[key] = up.serverId;
   }
+  acknowledge(up.appId, up.senderId, up.messageUuid, up.serverId);
   if (up.type == "text" && up.content.is_object() && up.content.contains("extra") &&
       up.content["extra"].is_string()) {
     const auto payload =
@@ -230,10 +313,35 @@ void MqttService::handleRevoke(const std::vector<std::string>& fields) {
   publishToUser(appId, userId,
                 "[REVOKE ACK]|" + appId + "|" + userId + "|" + targetId + "|" + msgId);
   // The recall is pending under the recalled message's own UUID; settle it.
-  if (auto uuid = store_.uuidOf(msgId); uuid && !faults_.takeAckDrop(userId)) {
-    publishToUser(appId, userId,
-                  "[MESSAGE ACK]|" + appId + "|" + userId + "|true|" + *uuid + "|" + msgId);
+  if (auto uuid = store_.uuidOf(msgId)) {
+    acknowledge(appId, userId, *uuid, msgId);
   }
+}
+
+void MqttService::acknowledge(const std::string& appId, const std::string& userId,
+                              const std::string& uuid, const std::string& serverId) {
+  const AckFate fate = faults_.takeAckFate(userId);
+  const char* kind = fate.drop                ? "dropped"
+                     : fate.hold              ? "held"
+                     : fate.delay.count() > 0 ? "delayed"
+                                              : "sent";
+  store_.receive(
+      "acks", {{"userId", userId}, {"messageUUID", uuid}, {"serverId", serverId}, {"fate", kind}});
+  if (fate.drop) {
+    return;
+  }
+  std::string payload = "[MESSAGE ACK]|" + appId + "|" + userId + "|true|" + uuid + "|" + serverId;
+  if (fate.hold) {
+    std::lock_guard lock(mutex_);
+    heldAcks_.push_back({appId, userId, std::move(payload)});
+    return;
+  }
+  if (fate.delay.count() > 0) {
+    scheduler_.after(fate.delay,
+                     [this, appId, userId, payload] { publishToUser(appId, userId, payload); });
+    return;
+  }
+  publishToUser(appId, userId, payload);
 }
 
 void MqttService::handleSessionReport(const std::vector<std::string>& fields) {

@@ -1,7 +1,8 @@
 #pragma once
 // The service's side of the broker: a libmosquitto client logged in as the service user that
 // reads every gateway topic, acknowledges and relays messages, answers sync, ping, revoke and
-// session reports, and publishes downstream strings to user topics. Owned by main.
+// session reports, and publishes downstream strings to user topics. Reconnects and
+// resubscribes by itself after a broker restart. Owned by main.
 
 #include <mosquitto.h>
 
@@ -9,13 +10,17 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "devservice/FaultInjector.h"
+#include "devservice/Scheduler.h"
 #include "devservice/Store.h"
 
 namespace devservice {
@@ -35,7 +40,7 @@ class MqttService {
  public:
   using OnlineHandler = std::function<void(const UpstreamMessage&, const nlohmann::json&)>;
 
-  MqttService(Store& store, FaultInjector& faults);
+  MqttService(Store& store, FaultInjector& faults, Scheduler& scheduler);
   ~MqttService();
   MqttService(const MqttService&) = delete;
   MqttService& operator=(const MqttService&) = delete;
@@ -52,24 +57,48 @@ class MqttService {
   // Publishes to the user topic of (appId, userId); false when the user has no account yet.
   bool publishToUser(const std::string& appId, const std::string& userId,
                      const std::string& payload);
+  // Sends the acknowledgements held so far; returns how many.
+  int releaseAcks();
+  // {"connected", "subscribed", "connects", "heldAcks"}: whether the gateway is being read.
+  nlohmann::json statusJson();
 
  private:
   static void onConnect(mosquitto* m, void* self, int rc);
   static void onSubscribe(mosquitto* m, void* self, int mid, int count, const int* granted);
   static void onMessage(mosquitto* m, void* self, const mosquitto_message* message);
+  static void onDisconnect(mosquitto* m, void* self, int rc);
 
+  void networkLoop();
   void handle(const std::string& topic, const std::string& text);
   void handleMessage(const std::string& text);
   void handleSyncRequest(const std::vector<std::string>& fields);
   void handleRevoke(const std::vector<std::string>& fields);
   void handleSessionReport(const std::vector<std::string>& fields);
+  // Sends "[MESSAGE ACK]" unless the injected faults drop, delay or hold it.
+  void acknowledge(const std::string& appId, const std::string& userId, const std::string& uuid,
+                   const std::string& serverId);
+
+  struct HeldAck {
+    std::string appId;
+    std::string userId;
+    std::string payload;
+  };
 
   Store& store_;
   FaultInjector& faults_;
+  Scheduler& scheduler_;
   std::unique_ptr<mosquitto, decltype(&mosquitto_destroy)> mosq_;
   std::mutex mutex_;
   std::condition_variable subscribed_;
+  std::condition_variable stopWake_;
+  std::atomic<bool> stopping_{false};
+  std::thread network_;
   bool ready_ = false;
+  bool connected_ = false;
+  bool subscribedNow_ = false;
+  int connects_ = 0;
+  std::vector<HeldAck> heldAcks_;
+  std::map<std::string, std::string> serverIds_;  // sender "\n" message UUID -> server id
   OnlineHandler onlineHandler_;
   std::atomic<int> syncPages_{1};
 };

@@ -147,6 +147,7 @@ bool OnlineApi::verifyWith(Get get, const std::string& path, httplib::Response& 
     check = SignCheck::kMissing;
   }
   if (check == SignCheck::kOk) {
+    store_.rememberSecret(get("sign"), "signature");
     return true;
   }
   store_.receive("refused", {{"path", path}, {"reason", SignatureVerifier::describe(check)}});

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <utility>
 
 #include "devservice/Signatures.h"
 
@@ -37,15 +38,26 @@ const char* stateName(SessionState state) {
 
 }  // namespace
 
-Store::Store(const RunConfig& config) : config_(config) {
+Store::Store(const RunConfig& config, std::shared_ptr<SecretLedger> ledger)
+    : config_(config), ledger_(std::move(ledger)) {
   for (const auto& u : config_.imUsers) {
-    secrets_.insert(u.accessToken);
+    keepSecretLocked(u.accessToken, "access token");
   }
   for (const auto& v : config_.visitors) {
-    secrets_.insert(v.password);
+    keepSecretLocked(v.password, "MQTT password");
   }
-  secrets_.insert(config_.service.password);
-  secrets_.insert(config_.accessSecret);
+  keepSecretLocked(config_.service.password, "MQTT password");
+  keepSecretLocked(config_.accessSecret, "access secret");
+  if (ledger_) {
+    ledger_->recordSecret("report signing key", config_.logReportSuffix);
+  }
+}
+
+void Store::keepSecretLocked(const std::string& value, const char* kind) {
+  secrets_.insert(value);
+  if (ledger_) {
+    ledger_->recordSecret(kind, value);
+  }
 }
 
 std::string Store::accessTokenOf(const std::string& appId, const std::string& userId) const {
@@ -173,7 +185,7 @@ Visitor Store::visitorFor(const std::string& visitorId, const std::string& name)
   v.userId = "v-" + Signatures::sha256Hex(config_.appId + '\n' + visitorId).substr(0, 16);
   v.accessToken = Signatures::randomHex(16);
   v.name = name;
-  secrets_.insert(v.accessToken);
+  keepSecretLocked(v.accessToken, "access token");
   visitorByUser_[v.userId] = visitorId;
   visitors_[visitorId] = v;
   return v;
@@ -372,7 +384,7 @@ nlohmann::json Store::receivedJson() const {
   nlohmann::json out = nlohmann::json::object();
   for (const char* kind :
        {"upstream", "payloads", "uploads", "surveys", "readReceipts", "logReports", "logins",
-        "logouts", "deviceUpdates", "commits", "surveyPages", "refused"}) {
+        "logouts", "deviceUpdates", "commits", "surveyPages", "refused", "acks"}) {
     out[kind] = nlohmann::json::array();
   }
   for (const auto& [kind, list] : received_) {
@@ -392,13 +404,22 @@ nlohmann::json Store::receivedJson() const {
   return out;
 }
 
-void Store::rememberSecret(const std::string& value) {
+void Store::rememberSecret(const std::string& value, const char* kind) {
   if (value.size() < 8) {
     return;  // too short to tell apart from ordinary text
   }
   std::lock_guard lock(mutex_);
   if (secrets_.size() < 20000) {
     secrets_.insert(value);
+  }
+  if (ledger_) {
+    ledger_->recordSecret(kind, value);  // the audit wants all of them, past the cap too
+  }
+}
+
+void Store::archiveReport(const std::string& body) {
+  if (ledger_) {
+    ledger_->recordReport(body);
   }
 }
 

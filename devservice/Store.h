@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "devservice/RunConfig.h"
+#include "devservice/SecretLedger.h"
 
 namespace devservice {
 
@@ -53,7 +54,8 @@ struct Device {
 
 class Store {
  public:
-  explicit Store(const RunConfig& config);
+  // The ledger, when given, hears of every secret the store learns.
+  explicit Store(const RunConfig& config, std::shared_ptr<SecretLedger> ledger = nullptr);
 
   const RunConfig& config() const { return config_; }
 
@@ -106,14 +108,19 @@ class Store {
   void countViolation(const std::string& what);
   nlohmann::json receivedJson() const;
 
-  // Secrets a log report must never carry.
-  void rememberSecret(const std::string& value);
+  // Secrets a log report must never carry; kind names them for the log audit.
+  void rememberSecret(const std::string& value, const char* kind);
   std::vector<std::string> secretsSnapshot() const;
+  // A log report body as it arrived, for the log audit.
+  void archiveReport(const std::string& body);
 
   void reset();
 
  private:
+  void keepSecretLocked(const std::string& value, const char* kind);
+
   const RunConfig& config_;
+  std::shared_ptr<SecretLedger> ledger_;
   mutable std::mutex mutex_;
   std::map<std::string, std::size_t> accountIndex_;  // appId\nuserId -> visitor pool index
   std::map<std::string, std::map<std::string, Device>> devices_;

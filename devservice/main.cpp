@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "devservice/OnlineApi.h"
 #include "devservice/RunConfig.h"
 #include "devservice/Scheduler.h"
+#include "devservice/SecretLedger.h"
 #include "devservice/SignatureVerifier.h"
 #include "devservice/Store.h"
 
@@ -61,12 +63,15 @@ int run(const std::string& brokerJson, const std::string& runFile) {
   }
   config.httpPort = port;
 
-  devservice::Store store(config);
+  // The run folder also keeps what the test run's log audit checks against.
+  const std::string runFolder = std::filesystem::path(runFile).parent_path().string();
+  devservice::Store store(
+      config, std::make_shared<devservice::SecretLedger>(runFolder.empty() ? "." : runFolder));
   addFixtures(store);
   devservice::FaultInjector faults;
   devservice::SignatureVerifier verifier;
   devservice::Scheduler scheduler;
-  devservice::MqttService mqtt(store, faults);
+  devservice::MqttService mqtt(store, faults, scheduler);
   devservice::ConversationScript script(store, mqtt, scheduler);
   mqtt.setOnlineHandler([&script](const devservice::UpstreamMessage& m,
                                   const nlohmann::json& payload) { script.onPayload(m, payload); });

@@ -43,6 +43,7 @@ constexpr const char* kServerUrlKey = "kKox_Last_ServerUrl_Save";
 constexpr const char* kUdidFailed = "获取设备UDID失败";
 constexpr int kLoginAttempts = 3;
 constexpr std::uint32_t kVirtualNodes = 16;
+constexpr std::size_t kPendingReserve = 3;
 
 // What every signed messaging call carries: appId, userId, timestamp (seconds), nonce and
 // the signature over them and the access token.
@@ -151,7 +152,7 @@ void KoxClient::resetForTesting(platform::MqttTransportFactory factory) {
 KoxClient::KoxClient(PassKey, platform::MqttTransportFactory factory) {
   if (!factory) factory = platform::makeMosquittoTransport;
   mqttManager_ = JuxMQTTSessionManager::create(std::move(factory));
-  pending_.reserve(3);
+  pending_.reserve(kPendingReserve);
   KoxLibUtils::setDeviceIdentifierSource([] { return KoxHDeviceIdentifier::deviceIdentifier(); });
 }
 
@@ -454,6 +455,14 @@ void KoxClient::publish(const std::string& text, int qos) {
   mqttManager_->sendData(text, publishTopic_, qos, false);
 }
 
+// Published before the session manager subscribes again, so the broker has the new
+// subscriptions before it can pass on the answers.
+void KoxClient::republishPending() {
+  for (const PendingSend& entry : pending_) {
+    if (!entry.payload.empty()) mqttManager_->sendData(entry.payload, publishTopic_, 2, false);
+  }
+}
+
 void KoxClient::sendMQTTMessagePing() {
   const std::string appId = connectOption_ ? connectOption_->appId : std::string();
   const std::string ping = "[PING]|" + appId + "|" + userId_ + "|" + deviceId();
@@ -496,6 +505,7 @@ void KoxClient::sessionManagerDidChangeState(JuxMQTTSessionManager& /*sessionMan
       break;
     case JuxMQTTSessionManagerState::Reconnected:
       syncRequestSessionUnreadCount();
+      republishPending();
       tellConnect([](auto& d) { d.onReConnected(); });
       KOX_DEBUG("sessionManager onReConnected");
       break;
@@ -567,16 +577,16 @@ void KoxClient::handleMessage(const std::string& data, const std::string& /*topi
     KOX_DEBUG("接收消息的格式不正确");
     return;
   }
-  const std::vector<std::string> fields = splitFields(data);
-  const std::string& tag = fields[0];
-  if (tag == "[GROUP JOIN]") return handleGroupJoin(fields);
+  // Only control strings need their fields; a chat message is not split (nor copied).
+  const std::string_view tag = std::string_view(data).substr(0, data.find('|'));
+  if (tag == "[GROUP JOIN]") return handleGroupJoin(splitFields(data));
   if (tag == "[SYNC DATA]") {
-    handleSyncData(fields);
+    handleSyncData(splitFields(data));
     return handleChatMessage(data);
   }
   if (tag == "[SESSION REPORT ACK]") return handleChatMessage(data);
-  if (tag == "[MESSAGE ACK]") return handleMessageAck(fields);
-  if (tag == "[KICK OUT]") return handleKickOut(fields);
+  if (tag == "[MESSAGE ACK]") return handleMessageAck(splitFields(data));
+  if (tag == "[KICK OUT]") return handleKickOut(splitFields(data));
   static const char* const kIgnored[] = {
       "[MESSAGE RECEIVE ACK]", "[GROUP QUIT]", "[GROUP DELETE]",
       "[GROUP CREATE]",        "[DELETE ACK]", "[CLEAN SESSION ACK]",
@@ -622,6 +632,11 @@ void KoxClient::handleMessageAck(const std::vector<std::string>& fields) {
                                                sent.msg_from, 2, sent.timestamp);
     PendingSend done = std::move(pending_[i]);
     pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
+    // A burst of sends leaves no large buffer behind once every one is settled.
+    if (pending_.empty() && pending_.capacity() > kPendingReserve) {
+      std::vector<PendingSend>().swap(pending_);
+      pending_.reserve(kPendingReserve);
+    }
     KOX_DEBUG("removeObjectAtIndex mutableSendingDictionary index = ", i,
               " objectMessageUUID=", acked->messageUUID);
     platform::NotificationCenter::defaultCenter().post(KoxMessageUpdateChatUIFromLibNotification,
@@ -789,7 +804,15 @@ std::shared_ptr<OvraMessage> KoxClient::decodeMessage(const Json& json, const st
 }
 
 void KoxClient::dispatchOnline(const Json& json, const std::string& type, const Json& content) {
-  const std::string extra = content.is_object() ? textMember(content, "extra") : std::string();
+  const Json* extraValue = content.is_object() ? platform::jsonMember(content, "extra") : nullptr;
+  // The usual string is read in place; other kinds take their loose text form.
+  std::string looseExtra;
+  if (extraValue && !extraValue->is_null() && !extraValue->is_string()) {
+    looseExtra = platform::loose::textOf(*extraValue);
+  }
+  const std::string& extra = extraValue && extraValue->is_string()
+                                 ? extraValue->get_ref<const std::string&>()
+                                 : looseExtra;
   if (type == "customize") {
     if (extra.empty()) return;
     auto payload = platform::parseJsonOptional(extra);
@@ -799,15 +822,16 @@ void KoxClient::dispatchOnline(const Json& json, const std::string& type, const 
     return deliver(envelope(json, decoded->type, decoded->content));
   }
   if (extra.empty()) return deliver(nullptr);
-  auto parsed = platform::parseJsonOptional(extra);
-  const Json payload = parsed && parsed->is_object() ? *parsed : Json::object();
+  static const Json kNoPayload = Json::object();
+  const auto parsed = platform::parseJsonOptional(extra);
+  const Json& payload = parsed && parsed->is_object() ? *parsed : kNoPayload;
   const std::string event = textMember(payload, "event");
   auto withId = [&](std::shared_ptr<OvraMessage> message) {
     if (message) message->msg_id = textMember(payload, "messageUniqueId");
     return message;
   };
   if (event != "chatMessage") {
-    auto decoded = OnlineMessageDecoder::decodeEvent(event, extra);
+    auto decoded = OnlineMessageDecoder::decodeEvent(event, payload, extra);
     if (!decoded) return deliver(nullptr);
     return deliver(withId(envelope(json, decoded->type, decoded->content)));
   }
@@ -822,31 +846,41 @@ void KoxClient::dispatchOnline(const Json& json, const std::string& type, const 
   }
   deliverWithType(message,
                   static_cast<std::int32_t>(OnlineMessageDecoder::messageTypeCode(payload)));
-  deliver(message);
 }
 
 void KoxClient::deliver(std::shared_ptr<OvraMessage> message) {
-  std::weak_ptr<KoxClient> weak = weak_from_this();
-  platform::asyncThenMain(
-      *deliveryQueue_, [] {},
-      [weak, message] {
-        auto self = weak.lock();
-        if (!self) return;
-        if (auto receiver = self->recvMsgDelagate_.lock()) receiver->onReceived(message, 0);
-      });
+  queueDelivery(
+      [message](KoxClientReceiveMessageDelegate& receiver) { receiver.onReceived(message, 0); });
 }
 
 void KoxClient::deliverWithType(std::shared_ptr<OvraMessage> message, std::int32_t messageType) {
+  queueDelivery([message, messageType](KoxClientReceiveMessageDelegate& receiver) {
+    receiver.onReceivedWithMessageType(message, messageType);
+    receiver.onReceived(message, 0);
+  });
+}
+
+void KoxClient::queueDelivery(Delivery delivery) {
+  deliveries_.push_back(std::move(delivery));
+  // Messages decoded while a hop is on its way ride along with it: one worker wake per burst
+  // instead of one per message, in the same order.
+  if (deliveryHopPending_) return;
+  deliveryHopPending_ = true;
   std::weak_ptr<KoxClient> weak = weak_from_this();
   platform::asyncThenMain(
       *deliveryQueue_, [] {},
-      [weak, message, messageType] {
-        auto self = weak.lock();
-        if (!self) return;
-        if (auto receiver = self->recvMsgDelagate_.lock()) {
-          receiver->onReceivedWithMessageType(message, messageType);
-        }
+      [weak] {
+        if (auto self = weak.lock()) self->flushDeliveries();
       });
+}
+
+void KoxClient::flushDeliveries() {
+  deliveryHopPending_ = false;
+  std::vector<Delivery> batch;
+  batch.swap(deliveries_);
+  for (const auto& delivery : batch) {
+    if (auto receiver = recvMsgDelagate_.lock()) delivery(*receiver);
+  }
 }
 
 // --- Sending -------------------------------------------------------------------------------
@@ -940,14 +974,21 @@ void KoxClient::sendMessage(const KoxMessageSendOption& option, KoxProgressBlock
     record["targetId"] = option.targetId;
   }
   const std::string origin = message->msg_from == 3 ? "3" : message->msg_from == 1 ? "1" : "";
+  std::string published;
   if (!origin.empty()) {
     const std::string payload = "[MESSAGE]|" + origin + "|" + jsonText(Json{{"message", record}});
     KOX_DEBUG("发送Text的消息:", payload);
-    mqttManager_->sendData(payload, publishTopic_, 2, false);
+    if (mqttManager_->sendData(payload, publishTopic_, 2, false) < 0) {
+      // Refused by the transport (outgoing queue full): no ack can ever come for it.
+      if (error) error(message, 4004, "当前网络不畅通");
+      return;
+    }
+    published = payload;
   }
   KOX_DEBUG("addObjectAtIndex mutableSendingDictionary objectMessageUUID=", message->messageUUID,
             " count=", pending_.size());
-  pending_.push_back({message, std::move(progress), std::move(success), std::move(error)});
+  pending_.push_back(
+      {message, std::move(progress), std::move(success), std::move(error), std::move(published)});
 }
 
 namespace {
@@ -1076,9 +1117,12 @@ void KoxClient::publishMedia(const KoxMessageSendOption& option, const std::stri
   }
   const std::string payload = "[MESSAGE]|" + origin + "|" + jsonText(Json{{"message", record}});
   KOX_DEBUG("发送file的消息:", payload);
-  mqttManager_->sendData(payload, publishTopic_, 2, false);
+  if (mqttManager_->sendData(payload, publishTopic_, 2, false) < 0) {
+    if (error) error(message, 4004, "当前网络不畅通");
+    return;
+  }
   // Kept like a direct send so the ack reports progress and success once.
-  pending_.push_back({message, std::move(progress), std::move(success), std::move(error)});
+  pending_.push_back({message, std::move(progress), std::move(success), std::move(error), payload});
 }
 
 void KoxClient::sendMedia(const KoxMessageSendOption& option, KoxProgressBlock progress,
@@ -1235,7 +1279,8 @@ void KoxClient::revokeMessage(const KoxMessageRevokeOption& option, KoxProgressB
   KOX_DEBUG("发送Text的消息:", payload);
   mqttManager_->sendData(payload, publishTopic_, 2, false);
   if (!option.content) return;
-  pending_.push_back({option.content, std::move(progress), std::move(success), std::move(error)});
+  pending_.push_back(
+      {option.content, std::move(progress), std::move(success), std::move(error), payload});
 }
 
 void KoxClient::getUserInfo(const std::string& contactUserId,

@@ -67,6 +67,9 @@ class KoxClient : public MQTTSessionManagerDelegate,
     KoxProgressBlock progressBlock;
     KoxSendSuccessBlock successBlock;
     KoxSendErrorBlock errorBlock;
+    // What was published; sent again after a reconnection, since an acknowledgement the
+    // broker had for the old connection is lost with it (the service acks a UUID once more).
+    std::string payload;
   };
 
   static KoxClient& sharedKoxClient();
@@ -194,6 +197,8 @@ class KoxClient : public MQTTSessionManagerDelegate,
                         const KoxSuccessBlock& success, const AttemptError& error);
   void startMqttFromLogin(const platform::Json& data);
   void publish(const std::string& text, int qos);
+  // Publishes every pending send again (after a reconnection, before the resubscription).
+  void republishPending();
   std::string deviceId() const;
 
   // Downstream.
@@ -209,7 +214,12 @@ class KoxClient : public MQTTSessionManagerDelegate,
   std::shared_ptr<OvraMessage> envelope(const platform::Json& json, std::string type,
                                         OvraMessageContent content) const;
   void deliver(std::shared_ptr<OvraMessage> message);
+  // onReceivedWithMessageType, then onReceived, of one message.
   void deliverWithType(std::shared_ptr<OvraMessage> message, std::int32_t messageType);
+  using Delivery = std::function<void(KoxClientReceiveMessageDelegate&)>;
+  // Hands delivery to the receive delegate after a hop through the delivery queue.
+  void queueDelivery(Delivery delivery);
+  void flushDeliveries();
 
   // Sending.
   std::optional<platform::Json> directContent(const OvraMessage& message, std::string& kind);
@@ -242,6 +252,8 @@ class KoxClient : public MQTTSessionManagerDelegate,
   // Serial, so received messages reach the delegate in the order the broker delivered them.
   std::shared_ptr<platform::DispatchQueue> deliveryQueue_ =
       platform::makeSerialQueue("com.ovra.kox.delivery");
+  std::vector<Delivery> deliveries_;  // decoded, waiting for the hop; main queue only
+  bool deliveryHopPending_ = false;
   std::weak_ptr<KoxConnectionStatusChangeDelegate> connectDelegate_;
   std::weak_ptr<KoxLibTotalUnreadCountChangedDelegate> totalUnreadChangedDelegate_;
   std::int64_t totalUnreadCount_ = 0;

@@ -1,9 +1,15 @@
 #include "platform/foundation/Log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -20,6 +26,9 @@ struct LogState {
   Log::Sink sink;
   std::set<std::string, std::less<>> enabled;
   bool allEnabled = false;
+  std::string fileDirectory;
+  std::string filePath;
+  int fileFd = -1;
 };
 
 void loadEnvironment(LogState& s) {
@@ -43,27 +52,91 @@ void loadEnvironment(LogState& s) {
   }
 }
 
+// A file name part from the program name: several processes share one log folder.
+std::string programName() {
+  std::string name = program_invocation_short_name ? program_invocation_short_name : "";
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') c = '_';
+  }
+  if (name.empty()) name = "process";
+  return name.substr(0, 64);
+}
+
+void openFileLocked(LogState& s, std::string_view directory) {
+  if (s.fileFd >= 0) ::close(s.fileFd);
+  s.fileFd = -1;
+  s.fileDirectory = directory;
+  s.filePath.clear();
+  if (directory.empty()) return;
+  ::mkdir(s.fileDirectory.c_str(), 0700);  // usually there already
+  std::string path =
+      s.fileDirectory + "/" + programName() + "-" + std::to_string(::getpid()) + ".log";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    // The log itself cannot report this; its file name holds nothing secret.
+    std::fprintf(stderr, "Log error: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+    return;
+  }
+  s.fileFd = fd;
+  s.filePath = std::move(path);
+}
+
+void writeFileLocked(LogState& s, const std::string& text) {
+  std::string line = text + "\n";
+  std::string_view rest(line);
+  while (!rest.empty()) {
+    const ssize_t n = ::write(s.fileFd, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    rest.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
 LogState& state() {
   static LogState* s = [] {
     static LogState instance;
     loadEnvironment(instance);
+    const char* directory = std::getenv("OVRA_LOG_DIR");
+    openFileLocked(instance, directory ? directory : "");
     return &instance;
   }();
   return *s;
 }
 
-void emit(LogRecord record) {
+// Opens the log file at start, so a process that never logs still shows up in the folder.
+[[maybe_unused]] const bool kLogFileOpenedAtStart = (state(), true);
+
+bool enabledLocked(LogState& s, std::string_view prefix) {
+  return s.allEnabled || s.enabled.find(prefix) != s.enabled.end();
+}
+
+// "<prefix><separator><text>", the line of info, warning and error records.
+LogRecord plainRecord(LogLevel level, std::string_view prefix, std::string_view text,
+                      std::string_view separator) {
+  LogRecord r;
+  r.level = level;
+  r.prefix = prefix;
+  r.message = text;
+  r.text.append(prefix).append(separator).append(text);
+  return r;
+}
+
+// Formats the record only when the sink or the file takes it.
+template <class MakeRecord>
+void emit(LogLevel level, std::string_view prefix, MakeRecord makeRecord) {
   LogState& s = state();
   std::lock_guard lock(s.mutex);
+  const bool toSink = level >= LogLevel::Warning || enabledLocked(s, prefix);
+  const bool toFile = s.fileFd >= 0;
+  if (!toSink && !toFile) return;
+  const LogRecord record = makeRecord();
+  if (toFile) writeFileLocked(s, record.text);
+  if (!toSink) return;
   if (s.sink) {
     s.sink(record);
     return;
   }
   std::fprintf(stderr, "%s\n", record.text.c_str());
-}
-
-bool enabledLocked(LogState& s, std::string_view prefix) {
-  return s.allEnabled || s.enabled.find(prefix) != s.enabled.end();
 }
 
 std::string lowerAscii(std::string_view text) {
@@ -97,26 +170,27 @@ std::string Log::formatDebugLine(std::string_view prefix, std::string_view funct
 
 void Log::debug(std::string_view prefix, std::string_view function, int line,
                 std::string_view text) {
-  if (!isEnabled(prefix)) return;
-  emit(LogRecord{LogLevel::Debug, std::string(prefix), std::string(function), line,
-                 std::string(text), formatDebugLine(prefix, function, line, text)});
+  emit(LogLevel::Debug, prefix, [&] {
+    LogRecord r = plainRecord(LogLevel::Debug, prefix, text, "");
+    r.function = function;
+    r.line = line;
+    r.text = formatDebugLine(prefix, function, line, text);
+    return r;
+  });
 }
 
 void Log::info(std::string_view prefix, std::string_view text) {
-  if (!isEnabled(prefix)) return;
-  std::string line = std::string(prefix) + " " + std::string(text);
-  emit(LogRecord{LogLevel::Info, std::string(prefix), {}, 0, std::string(text), std::move(line)});
+  emit(LogLevel::Info, prefix, [&] { return plainRecord(LogLevel::Info, prefix, text, " "); });
 }
 
 void Log::warning(std::string_view prefix, std::string_view text) {
-  std::string line = std::string(prefix) + " warning: " + std::string(text);
-  emit(
-      LogRecord{LogLevel::Warning, std::string(prefix), {}, 0, std::string(text), std::move(line)});
+  emit(LogLevel::Warning, prefix,
+       [&] { return plainRecord(LogLevel::Warning, prefix, text, " warning: "); });
 }
 
 void Log::error(std::string_view prefix, std::string_view text) {
-  std::string line = std::string(prefix) + " error: " + std::string(text);
-  emit(LogRecord{LogLevel::Error, std::string(prefix), {}, 0, std::string(text), std::move(line)});
+  emit(LogLevel::Error, prefix,
+       [&] { return plainRecord(LogLevel::Error, prefix, text, " error: "); });
 }
 
 void Log::setEnabled(std::string_view prefix, bool on) {
@@ -141,6 +215,12 @@ bool Log::isEnabled(std::string_view prefix) {
   return enabledLocked(s, prefix);
 }
 
+bool Log::isWanted(std::string_view prefix) {
+  LogState& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.fileFd >= 0 || enabledLocked(s, prefix);
+}
+
 void Log::resetEnabledForTesting() {
   LogState& s = state();
   std::lock_guard lock(s.mutex);
@@ -151,6 +231,24 @@ void Log::setSink(Sink sink) {
   LogState& s = state();
   std::lock_guard lock(s.mutex);
   s.sink = std::move(sink);
+}
+
+void Log::setFileDirectory(std::string_view directory) {
+  LogState& s = state();
+  std::lock_guard lock(s.mutex);
+  openFileLocked(s, directory);
+}
+
+std::string Log::fileDirectory() {
+  LogState& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.fileDirectory;
+}
+
+std::string Log::filePath() {
+  LogState& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.filePath;
 }
 
 struct LogCapture::Impl {

@@ -3,6 +3,8 @@
 // Debug and info lines are off unless their prefix is switched on (setEnabled, or the
 // environment: OVRA_LOG="KoxDebug,OvraDebug", or "*" for all). Warnings and errors always go
 // to the sink. The default sink writes to stderr; tests capture with LogCapture.
+// When OVRA_LOG_DIR names a folder, every line of every prefix (switched-off debug lines too)
+// is also appended to <folder>/<program>-<pid>.log, so a test run can audit all of it.
 // Nothing that is a secret may be passed in: redact first (redactUrl, redactJson).
 //
 //   OVRA_DEBUG("KoxDebug", "send msg ", msgId, " size ", bytes.size());
@@ -50,11 +52,19 @@ class Log {
   // Switches every prefix on or off (overrides per-prefix settings while on).
   static void setAllEnabled(bool on);
   static bool isEnabled(std::string_view prefix);
+  // True when a debug line of prefix is written anywhere: enabled, or a log file records all.
+  static bool isWanted(std::string_view prefix);
   // Back to the environment's settings (tests).
   static void resetEnabledForTesting();
 
   // Replaces the sink (empty restores stderr). Called under a lock, from any thread.
   static void setSink(Sink sink);
+  // The folder of the log file (starts as OVRA_LOG_DIR; "" writes none). The file is opened
+  // append-only, 0600, close-on-exec, created with the folder (0700) when missing.
+  static void setFileDirectory(std::string_view directory);
+  static std::string fileDirectory();
+  // The file lines go to, or "" when none is open.
+  static std::string filePath();
   // The debug-line text without writing it.
   static std::string formatDebugLine(std::string_view prefix, std::string_view function, int line,
                                      std::string_view text);
@@ -124,10 +134,10 @@ std::string logText(const Pieces&... pieces) {
 }  // namespace ovra::platform
 
 // Debug line with the calling function and line; the arguments are only evaluated when the
-// prefix is enabled.
+// line is written somewhere (see Log::isWanted).
 #define OVRA_DEBUG(prefix, ...)                                             \
   do {                                                                      \
-    if (::ovra::platform::Log::isEnabled(prefix)) {                         \
+    if (::ovra::platform::Log::isWanted(prefix)) {                          \
       ::ovra::platform::Log::debug(prefix, __func__, __LINE__,              \
                                    ::ovra::platform::logText(__VA_ARGS__)); \
     }                                                                       \

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace ovra::platform {
 namespace {
@@ -48,7 +49,22 @@ std::string randomString(std::size_t length, std::string_view alphabet) {
   std::string out;
   if (alphabet.empty()) return out;
   out.reserve(length);
-  for (std::size_t i = 0; i < length; ++i) out.push_back(alphabet[randomUniform(alphabet.size())]);
+  if (alphabet.size() == 1) return std::string(length, alphabet[0]);
+  // One RAND_bytes call per string rather than per character: each call is costly, and
+  // nonces are made for every signed URL. Same unbiased draw as randomUniform.
+  const std::uint64_t bound = alphabet.size();
+  const std::uint64_t threshold = (0 - bound) % bound;
+  std::vector<std::uint64_t> pool;
+  std::size_t next = 0;
+  while (out.size() < length) {
+    if (next == pool.size()) {
+      pool.assign(length - out.size() + 2, 0);
+      fill(reinterpret_cast<unsigned char*>(pool.data()), pool.size() * sizeof(std::uint64_t));
+      next = 0;
+    }
+    const std::uint64_t r = pool[next++];
+    if (r >= threshold) out.push_back(alphabet[r % bound]);
+  }
   return out;
 }
 

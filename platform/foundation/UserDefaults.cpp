@@ -31,7 +31,10 @@ struct UserDefaults::Impl {
     data = Json::object();
     auto bytes = readFile(file);
     if (!bytes) {
-      if (bytes.error().code != ENOENT) Log::error(kLog, bytes.error().message);
+      if (bytes.error().code == ENOENT) return;
+      // A folder in the file's place would make every later save fail as well.
+      if (bytes.error().code == EINVAL) return moveAside("is not a regular file");
+      Log::error(kLog, bytes.error().message);
       return;
     }
     auto parsed = parseJsonOptional(*bytes);
@@ -39,10 +42,14 @@ struct UserDefaults::Impl {
       data = std::move(*parsed);
       return;
     }
+    moveAside("is not a JSON object");
+  }
+
+  void moveAside(std::string_view why) {
     fs::path aside = file;
     aside += ".corrupt";
     Status moved = renameFile(file, aside);
-    Log::error(kLog, "defaults file " + file.string() + " is not a JSON object; " +
+    Log::error(kLog, "defaults file " + file.string() + " " + std::string(why) + "; " +
                          (moved ? "moved aside to " + aside.string() + ", starting empty"
                                 : "could not move it aside (" + moved.error().message + ")"));
   }

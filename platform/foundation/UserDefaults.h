@@ -1,8 +1,9 @@
 // Persistent key-value settings, one JSON object in Library/Preferences/<bundle id>.json
 // under the sandbox. Values are JSON: string, int64, double, bool, array, dictionary.
 // Every set/remove rewrites the file atomically (temp + fsync + rename), so a crash leaves
-// the old or the new file. A file that does not parse is renamed aside with a ".corrupt"
-// suffix and reported once through Log; the store then starts empty. Never throws.
+// the old or the new file. A file that does not parse, or a folder in its place, is renamed
+// aside with a ".corrupt" suffix and reported once through Log; the store then starts empty.
+// Never throws.
 // Secrets never go here (use SecretStore); keys built from outside input get a prefix.
 //
 //   auto& d = UserDefaults::standard();

@@ -1,8 +1,9 @@
 // The libcurl HttpClient: one multi handle driven by a worker thread that the client owns.
 // Requests may be sent from any thread; completions are posted to the main queue, exactly once
 // per request (cancelled ones included, also when the client goes away first).
-// Only http/https (redirects too, at most 10); a time-out <= 0 is taken as 60 s, never as "no
-// time-out"; a multipart request sends its form pairs as plain fields ahead of its parts.
+// Only http/https (redirects too, at most 10; an https request follows https redirects only);
+// a time-out <= 0 is taken as 60 s, never as "no time-out"; a multipart request sends its form
+// pairs as plain fields ahead of its parts.
 //
 //   CurlHttpClient http;
 //   http.setCaFile("/tmp/run/ca.crt");   // optional: trust this CA instead of the system's

@@ -394,6 +394,8 @@ std::optional<std::string> MosquittoTransport::Core::configure(const MqttOptions
   }
   mosquitto_int_option(mosq, MOSQ_OPT_PROTOCOL_VERSION, protocol);
   mosquitto_int_option(mosq, MOSQ_OPT_SEND_MAXIMUM, std::clamp(o.inflightWindow, 1, 65535));
+  // QoS 2 is four small packets a message: with Nagle each waits for the peer's delayed ACK.
+  mosquitto_int_option(mosq, MOSQ_OPT_TCP_NODELAY, 1);
   const bool auth = !o.username.empty();
   if (mosquitto_username_pw_set(mosq, auth ? o.username.c_str() : nullptr,
                                 auth ? o.password.c_str() : nullptr) != MOSQ_ERR_SUCCESS) {

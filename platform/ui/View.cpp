@@ -13,6 +13,7 @@
 #include <typeinfo>
 
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ViewAnimator.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -80,11 +81,14 @@ void resizeAxis(double& origin, double& length, double parentOld, double delta, 
 
 View::View(const QRectF& frame)
     : bounds_(0, 0, frame.width(), frame.height()), center_(frame.center()) {
+  // Made before any view, so that it outlives views kept by other singletons.
+  ViewAnimator::shared();
   setAcceptedMouseButtons(Qt::NoButton);
   syncItemGeometry();
 }
 
 View::~View() {
+  ViewAnimator::shared().viewDestroyed(*this);
   if (Window* w = window()) w->forgetResponderIn(this);
   for (auto& r : recognizers_) r->view_ = nullptr;
   auto children = std::move(subviews_);
@@ -114,6 +118,9 @@ QRectF View::frame() const {
 
 void View::setFrame(const QRectF& frame) {
   QSizeF size(std::max(0.0, frame.width()), std::max(0.0, frame.height()));
+  ViewAnimator& animator = ViewAnimator::shared();
+  animator.willChange(*this, AnimatedProperty::Center);
+  animator.willChange(*this, AnimatedProperty::BoundsSize);
   center_ = frame.center();
   if (size != bounds_.size()) {
     setBoundsSize(size);
@@ -124,6 +131,9 @@ void View::setFrame(const QRectF& frame) {
 
 void View::setBounds(const QRectF& bounds) {
   QSizeF size = bounds.size();
+  ViewAnimator& animator = ViewAnimator::shared();
+  animator.willChange(*this, AnimatedProperty::BoundsOrigin);
+  animator.willChange(*this, AnimatedProperty::BoundsSize);
   bounds_.moveTopLeft(bounds.topLeft());
   if (size != bounds_.size()) {
     setBoundsSize(size);
@@ -133,11 +143,13 @@ void View::setBounds(const QRectF& bounds) {
 }
 
 void View::setCenter(const QPointF& center) {
+  ViewAnimator::shared().willChange(*this, AnimatedProperty::Center);
   center_ = center;
   syncItemGeometry();
 }
 
 void View::setTransform(const QTransform& transform) {
+  ViewAnimator::shared().willChange(*this, AnimatedProperty::Transform);
   transform_ = transform;
   syncItemGeometry();
 }
@@ -166,11 +178,95 @@ void View::applyAutoresizing(View& child, const QSizeF& oldSize, const QSizeF& n
 }
 
 void View::syncItemGeometry() {
+  if (presentation_) {
+    ViewAnimator::shared().refresh(*this);
+    return;
+  }
   prepareGeometryChange();
   setPos(center_);
   QPointF mid = bounds_.center();
   QGraphicsItem::setTransform(QTransform::fromTranslate(-mid.x(), -mid.y()) * transform_);
   update();
+}
+
+void View::syncOpacity() {
+  if (presentation_) {
+    ViewAnimator::shared().refresh(*this);
+    return;
+  }
+  setOpacity(alpha_);
+}
+
+void View::showPresentation() {
+  const Presentation* p = presentation_.get();
+  prepareGeometryChange();
+  setPos(p ? p->center : center_);
+  QPointF mid = (p ? p->bounds : bounds_).center();
+  QGraphicsItem::setTransform(QTransform::fromTranslate(-mid.x(), -mid.y()) *
+                              (p ? p->transform : transform_));
+  setOpacity(p ? p->alpha : alpha_);
+  update();
+}
+
+void View::setPresentation(const Presentation& presentation) {
+  prepareGeometryChange();  // before boundingRect() may change
+  if (presentation_) {
+    *presentation_ = presentation;
+  } else {
+    presentation_ = std::make_unique<Presentation>(presentation);
+  }
+  showPresentation();
+}
+
+void View::clearPresentation() {
+  if (!presentation_) return;
+  prepareGeometryChange();
+  presentation_.reset();
+  showPresentation();
+}
+
+QTransform View::modelToSuperview() const {
+  QPointF mid = bounds_.center();
+  return QTransform::fromTranslate(-mid.x(), -mid.y()) * transform_ *
+         QTransform::fromTranslate(center_.x(), center_.y());
+}
+
+QTransform View::modelToWindow() const {
+  QTransform t = modelToSuperview();
+  for (const View* v = superview_; v; v = v->superview_) t *= v->modelToSuperview();
+  return t;
+}
+
+QPointF View::presentationCenter() const {
+  ViewAnimator::shared().refresh(*this);
+  return presentation_ ? presentation_->center : center_;
+}
+
+QRectF View::presentationBounds() const {
+  ViewAnimator::shared().refresh(*this);
+  return drawnBounds();
+}
+
+QRectF View::presentationFrame() const {
+  const QRectF b = presentationBounds();
+  const QTransform t = presentationTransform();
+  QRectF local(-b.width() / 2, -b.height() / 2, b.width(), b.height());
+  return (t.isIdentity() ? local : t.mapRect(local)).translated(presentationCenter());
+}
+
+QTransform View::presentationTransform() const {
+  ViewAnimator::shared().refresh(*this);
+  return presentation_ ? presentation_->transform : transform_;
+}
+
+double View::presentationAlpha() const {
+  ViewAnimator::shared().refresh(*this);
+  return presentation_ ? presentation_->alpha : alpha_;
+}
+
+QColor View::presentationBackgroundColor() const {
+  ViewAnimator::shared().refresh(*this);
+  return presentation_ ? presentation_->backgroundColor : backgroundColor_;
 }
 
 // --- Appearance -----------------------------------------------------------------------------
@@ -182,12 +278,15 @@ void View::setHidden(bool hidden) {
 }
 
 void View::setAlpha(double alpha) {
+  ViewAnimator::shared().willChange(*this, AnimatedProperty::Alpha);
   alpha_ = std::clamp(alpha, 0.0, 1.0);
-  setOpacity(alpha_);
+  syncOpacity();
 }
 
 void View::setBackgroundColor(const QColor& color) {
+  ViewAnimator::shared().willChange(*this, AnimatedProperty::Background);
   backgroundColor_ = color;
+  if (presentation_) ViewAnimator::shared().refresh(*this);
   update();
 }
 
@@ -323,6 +422,7 @@ void View::attach(View* view, int index, bool owned) {
 void View::detach() {
   View* parent = superview_;
   if (!parent) return;
+  ViewAnimator::shared().viewWillLeaveTree(*this);
   parent->willRemoveSubview(this);
   auto& siblings = parent->subviews_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
@@ -458,33 +558,36 @@ bool View::pointInside(const QPointF& point, const TouchEvent* event) const {
 
 View* View::hitTest(const QPointF& point, const TouchEvent* event) {
   if (hidden_ || !userInteractionEnabled_ || alpha_ < 0.01) return nullptr;
+  if (presentation_ && presentation_->blocksTouches) return nullptr;
   if (!pointInside(point, event)) return nullptr;
   std::vector<QPointer<View>> children(subviews_.rbegin(), subviews_.rend());
   for (auto& child : children) {
     if (!child) continue;
-    if (View* hit = child->hitTest(child->mapFromParent(point), event)) return hit;
+    QPointF local = child->modelToSuperview().inverted().map(point);
+    if (View* hit = child->hitTest(local, event)) return hit;
   }
   return this;
 }
 
+// Conversions use the model values, so that they agree with hit testing while views animate.
 QPointF View::convertPointTo(const QPointF& point, const View* view) const {
-  QPointF scenePoint = mapToScene(point);
-  return view ? view->mapFromScene(scenePoint) : scenePoint;
+  QPointF windowPoint = modelToWindow().map(point);
+  return view ? view->modelToWindow().inverted().map(windowPoint) : windowPoint;
 }
 
 QPointF View::convertPointFrom(const QPointF& point, const View* view) const {
-  QPointF scenePoint = view ? view->mapToScene(point) : point;
-  return mapFromScene(scenePoint);
+  QPointF windowPoint = view ? view->modelToWindow().map(point) : point;
+  return modelToWindow().inverted().map(windowPoint);
 }
 
 QRectF View::convertRectTo(const QRectF& rect, const View* view) const {
-  QRectF sceneRect = sceneTransform().mapRect(rect);
-  return view ? view->sceneTransform().inverted().mapRect(sceneRect) : sceneRect;
+  QRectF windowRect = modelToWindow().mapRect(rect);
+  return view ? view->modelToWindow().inverted().mapRect(windowRect) : windowRect;
 }
 
 QRectF View::convertRectFrom(const QRectF& rect, const View* view) const {
-  QRectF sceneRect = view ? view->sceneTransform().mapRect(rect) : rect;
-  return sceneTransform().inverted().mapRect(sceneRect);
+  QRectF windowRect = view ? view->modelToWindow().mapRect(rect) : rect;
+  return modelToWindow().inverted().mapRect(windowRect);
 }
 
 // --- Gestures -------------------------------------------------------------------------------
@@ -523,19 +626,21 @@ Responder* View::nextResponder() const {
 
 // --- Drawing --------------------------------------------------------------------------------
 
-QRectF View::boundingRect() const { return bounds_; }
+QRectF View::boundingRect() const { return drawnBounds(); }
 
-QPainterPath View::shape() const { return roundedPath(bounds_, cornerRadius_); }
+QPainterPath View::shape() const { return roundedPath(drawnBounds(), cornerRadius_); }
 
 void View::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
   paintSelf(*painter);
 }
 
 void View::paintSelf(QPainter& painter) {
+  const QRectF drawn = drawnBounds();
+  const QColor background = presentation_ ? presentation_->backgroundColor : backgroundColor_;
   painter.save();
-  if (backgroundColor_.isValid() && backgroundColor_.alpha() > 0) {
+  if (background.isValid() && background.alpha() > 0) {
     painter.setRenderHint(QPainter::Antialiasing, cornerRadius_ > 0);
-    painter.fillPath(roundedPath(bounds_, cornerRadius_), backgroundColor_);
+    painter.fillPath(roundedPath(drawn, cornerRadius_), background);
   }
   if (clipsToBounds_) painter.setClipPath(shape(), Qt::IntersectClip);
   draw(painter);
@@ -548,13 +653,14 @@ void View::paintSelf(QPainter& painter) {
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     double r = std::max(0.0, cornerRadius_ - half);
-    painter.drawPath(roundedPath(bounds_.adjusted(half, half, -half, -half), r));
+    painter.drawPath(roundedPath(drawn.adjusted(half, half, -half, -half), r));
     painter.restore();
   }
 }
 
 QImage View::renderToImage(double scale) {
   layoutIfNeeded();
+  ViewAnimator::shared().updatePresentations();
   int w = std::max(1, int(std::ceil(bounds_.width() * scale)));
   int h = std::max(1, int(std::ceil(bounds_.height() * scale)));
   QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
@@ -575,9 +681,10 @@ void View::renderSubtree(QPainter& painter) {
   painter.save();
   if (clipsToBounds_) painter.setClipPath(shape(), Qt::IntersectClip);
   for (View* child : subviews_) {
-    if (child->hidden_ || child->alpha_ <= 0) continue;
+    // The item's opacity and geometry are what is shown (the presentation while animating).
+    if (child->hidden_ || child->opacity() <= 0) continue;
     painter.save();
-    painter.setOpacity(painter.opacity() * child->alpha_);
+    painter.setOpacity(painter.opacity() * child->opacity());
     QTransform toParent = child->QGraphicsItem::transform() *
                           QTransform::fromTranslate(child->pos().x(), child->pos().y());
     painter.setTransform(toParent, true);
@@ -589,13 +696,17 @@ void View::renderSubtree(QPainter& painter) {
 
 void View::animate(Duration duration, const std::function<void()>& changes,
                    std::function<void(bool)> completion) {
-  if (changes) changes();
-  if (!completion) return;
-  if (duration <= Duration::zero()) {
-    completion(true);
-    return;
-  }
-  MainQueue::current().after(duration, [completion = std::move(completion)] { completion(true); });
+  ViewAnimator::shared().animate(duration, Duration::zero(), kViewAnimationOptionNone, changes,
+                                 std::move(completion));
+}
+
+void View::animate(Duration duration, Duration delay, unsigned options,
+                   const std::function<void()>& changes, std::function<void(bool)> completion) {
+  ViewAnimator::shared().animate(duration, delay, options, changes, std::move(completion));
+}
+
+void View::performWithoutAnimation(const std::function<void()>& changes) {
+  ViewAnimator::shared().performWithoutAnimation(changes);
 }
 
 // --- Debugging ------------------------------------------------------------------------------

@@ -49,6 +49,23 @@ enum AutoresizingMask : unsigned {
   kAutoresizingFlexibleBottomMargin = 1u << 5,
 };
 
+// Options of View::animate, with the original platform's bit values (a keyboard curve c from
+// a notification becomes the options c << 16).
+enum ViewAnimationOptions : unsigned {
+  kViewAnimationOptionNone = 0,
+  // Animating views keep getting touches (otherwise hit testing skips them until the end).
+  kViewAnimationOptionAllowUserInteraction = 1u << 1,
+  // Start from what is shown now instead of the previous model value.
+  kViewAnimationOptionBeginFromCurrentState = 1u << 2,
+  // A nested block uses its own duration / curve instead of the enclosing block's.
+  kViewAnimationOptionOverrideInheritedDuration = 1u << 5,
+  kViewAnimationOptionOverrideInheritedCurve = 1u << 6,
+  kViewAnimationOptionCurveEaseInOut = 0u << 16,
+  kViewAnimationOptionCurveEaseIn = 1u << 16,
+  kViewAnimationOptionCurveEaseOut = 2u << 16,
+  kViewAnimationOptionCurveLinear = 3u << 16,
+};
+
 class View : public QGraphicsObject, public Responder {
   Q_OBJECT
 
@@ -181,13 +198,33 @@ class View : public QGraphicsObject, public Responder {
   // --- Drawing and animation --------------------------------------------------------------
   // Draws this view's content in bounds coordinates, above the background, below subviews.
   virtual void draw(QPainter& painter) {}
-  // Renders this view and its visible subviews (bounds size × scale pixels, ARGB32,
-  // premultiplied, device pixel ratio = scale). The view's own transform is not applied.
+  // Renders this view and its visible subviews as they are shown now, mid-animation included
+  // (bounds size × scale pixels, ARGB32, premultiplied, device pixel ratio = scale). The
+  // view's own transform is not applied.
   QImage renderToImage(double scale);
-  // Applies changes now and calls completion(true) after duration on the main queue's clock
-  // (the end state is shown at once; only the timing is kept).
+  // Animates the changes made inside changes to center, frame, bounds, transform, alpha and
+  // background colour of any view: the properties take their new values at once (reading
+  // them afterwards gives the end state, and hit testing uses them), while what is drawn
+  // moves there over duration on the main queue's clock, after delay. completion(finished)
+  // runs once on the main queue when all of them ended; finished is false when one was
+  // superseded by a later block, or its view left the tree or was destroyed. Blocks nest: an
+  // inner block takes the outer one's duration and curve unless its options override them.
+  // Setting a property outside any block while it animates retargets the running animation.
   static void animate(Duration duration, const std::function<void()>& changes,
                       std::function<void(bool)> completion = {});
+  static void animate(Duration duration, Duration delay, unsigned options,
+                      const std::function<void()>& changes,
+                      std::function<void(bool)> completion = {});
+  // Runs changes unanimated, even inside an animation block.
+  static void performWithoutAnimation(const std::function<void()>& changes);
+  // What is shown now (the model values when nothing animates).
+  QPointF presentationCenter() const;
+  QRectF presentationBounds() const;
+  QRectF presentationFrame() const;
+  QTransform presentationTransform() const;
+  double presentationAlpha() const;
+  QColor presentationBackgroundColor() const;
+  bool isAnimating() const { return presentation_ != nullptr; }
 
   // --- Debugging --------------------------------------------------------------------------
   // Class name without namespace, e.g. "Button".
@@ -214,12 +251,33 @@ class View : public QGraphicsObject, public Responder {
  private:
   friend class ViewController;
   friend class Window;
+  friend class ViewAnimator;
+
+  // What is drawn while the view animates (the model values are the members below).
+  struct Presentation {
+    QPointF center;
+    QRectF bounds;
+    QTransform transform;
+    double alpha = 1;
+    QColor backgroundColor;
+    bool blocksTouches = false;
+  };
 
   void adopt(std::unique_ptr<View> view, int index);
   void attach(View* view, int index, bool owned);
   void detach();
   void attachGestureRecognizer(std::unique_ptr<GestureRecognizer> recognizer);
   void syncItemGeometry();
+  void syncOpacity();
+  // Writes the shown state (presentation or model) into the QGraphicsItem.
+  void showPresentation();
+  void setPresentation(const Presentation& presentation);
+  void clearPresentation();
+  QRectF drawnBounds() const { return presentation_ ? presentation_->bounds : bounds_; }
+  // Superview bounds coordinates from this view's, by the model values.
+  QTransform modelToSuperview() const;
+  // Top-level (window) coordinates from this view's, by the model values.
+  QTransform modelToWindow() const;
   void syncClip();
   void setBoundsSize(const QSizeF& size);
   void applyAutoresizing(View& child, const QSizeF& oldSize, const QSizeF& newSize) const;
@@ -256,6 +314,7 @@ class View : public QGraphicsObject, public Responder {
   bool descendantNeedsLayout_ = false;
   int selfRelayouts_ = 0;
   std::vector<std::unique_ptr<GestureRecognizer>> recognizers_;
+  std::unique_ptr<Presentation> presentation_;  // only while animating
 };
 
 }  // namespace ovra::platform

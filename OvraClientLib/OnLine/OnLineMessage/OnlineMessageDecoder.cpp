@@ -35,11 +35,17 @@ namespace ovra {
 
 namespace {
 
-using Build = std::shared_ptr<KoxMessageContent> (*)(std::string_view);
+using Build = std::shared_ptr<KoxMessageContent> (*)(const platform::Json&, std::string_view);
 
+// Models that read their payload get it parsed once, by the caller.
 template <class M>
-std::shared_ptr<KoxMessageContent> build(std::string_view payloadText) {
-  return M::initMessageWithContent(payloadText);
+std::shared_ptr<KoxMessageContent> build(const platform::Json& payload,
+                                         std::string_view payloadText) {
+  if constexpr (requires { M::initMessageWithPayload(payloadText, payload); }) {
+    return M::initMessageWithPayload(payloadText, payload);
+  } else {
+    return M::initMessageWithContent(payloadText);
+  }
 }
 
 template <class M>
@@ -77,6 +83,11 @@ std::shared_ptr<KoxCommodityCardMessage> cardOf(const platform::Json& value) {
 
 std::optional<OnlineDecodedContent> OnlineMessageDecoder::decodeEvent(
     std::string_view event, std::string_view payloadText) {
+  return decodeEvent(event, OnlinePayloadField::parseObject(payloadText), payloadText);
+}
+
+std::optional<OnlineDecodedContent> OnlineMessageDecoder::decodeEvent(
+    std::string_view event, const platform::Json& payload, std::string_view payloadText) {
   static const std::array<std::pair<std::string_view, Build>, 13> kEvents = {
       eventRow<RobotBridgeMessage>(),       eventRow<ChatBridgeMessage>(),
       eventRow<ChatLeadingWordsMessage>(),  eventRow<ChatLeaveMessage>(),
@@ -88,7 +99,7 @@ std::optional<OnlineDecodedContent> OnlineMessageDecoder::decodeEvent(
   };
   for (const auto& [name, make] : kEvents) {
     if (name == event) {
-      std::shared_ptr<KoxMessageContent> model = make(payloadText);
+      std::shared_ptr<KoxMessageContent> model = make(payload, payloadText);
       const std::string type(model->className());
       return decoded(type, std::move(model));
     }
@@ -108,11 +119,12 @@ std::int64_t OnlineMessageDecoder::messageTypeCode(const platform::Json& payload
 std::optional<OnlineDecodedContent> OnlineMessageDecoder::decodeChatMessage(
     const platform::Json& payload, std::string_view payloadText) {
   if (isSystemNotice(payload)) {
-    return decoded("SystemMessage", TextMessage::initMessageWithContent(payloadText));
+    return decoded("SystemMessage", TextMessage::initMessageWithPayload(payloadText, payload));
   }
   switch (messageTypeCode(payload)) {
     case 1:
-      return decoded(TextMessage::kClassName, TextMessage::initMessageWithContent(payloadText));
+      return decoded(TextMessage::kClassName,
+                     TextMessage::initMessageWithPayload(payloadText, payload));
     case 2:
       return decoded(ImageMessage::kClassName, ImageMessage::initMessageWithContent(payloadText));
     case 3:
@@ -121,14 +133,14 @@ std::optional<OnlineDecodedContent> OnlineMessageDecoder::decodeChatMessage(
       return decoded(VideoMessage::kClassName, VideoMessage::initMessageWithContent(payloadText));
     case 5:
       return decoded(RichTextMessage::kClassName,
-                     RichTextMessage::initMessageWithContent(payloadText));
+                     RichTextMessage::initMessageWithPayload(payloadText, payload));
     case 7:
       return decoded(VoiceMessage::kClassName, VoiceMessage::initMessageWithContent(payloadText));
     case 10:
       return decoded(KoxCommodityCardMessage::kClassName, cardOf(member(payload, "content")));
     case 12:
       return decoded(ChatLeaveReceiveMessage::kClassName,
-                     ChatLeaveReceiveMessage::initMessageWithContent(payloadText));
+                     ChatLeaveReceiveMessage::initMessageWithPayload(payloadText, payload));
     case 14:
       return robotAnswers("RobotRichMessage14", payload);
     case 6:

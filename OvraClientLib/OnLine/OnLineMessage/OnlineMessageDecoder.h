@@ -27,6 +27,10 @@ class OnlineMessageDecoder {
   // from the payload text. nullopt for events without a model and unknown events.
   static std::optional<OnlineDecodedContent> decodeEvent(std::string_view event,
                                                          std::string_view payloadText);
+  // The same when payload is already parsed from payloadText (an object, {} when it is none).
+  static std::optional<OnlineDecodedContent> decodeEvent(std::string_view event,
+                                                         const platform::Json& payload,
+                                                         std::string_view payloadText);
 
   // True for a "chatMessage" whose senderType (in text form) is "5" or "3".
   static bool isSystemNotice(const platform::Json& payload);
@@ -36,6 +40,7 @@ class OnlineMessageDecoder {
   // A "chatMessage": a system notice ("SystemMessage" with a TextMessage) or the model of
   // its messageType. nullopt for codes without a model. Robot answers whose "content" is no
   // array, and text tags whose "content" is no object, keep their type with no content.
+  // payload is payloadText parsed (the models read it rather than parse the text again).
   static std::optional<OnlineDecodedContent> decodeChatMessage(const platform::Json& payload,
                                                                std::string_view payloadText);
 

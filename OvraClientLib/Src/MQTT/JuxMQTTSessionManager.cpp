@@ -204,7 +204,7 @@ void JuxMQTTSessionManager::setSubscriptions(Subscriptions subscriptions) {
   const auto attempt = attempt_;
   for (const auto& [topic, qos] : confirmed) {
     if (internalSubscriptions_.count(topic)) continue;
-    transport_->unsubscribe({topic}, [weak, attempt, topic](bool ok) {
+    transport_->unsubscribe({topic}, [weak, attempt, topic = topic](bool ok) {
       auto self = weak.lock();
       if (!self || !ok || !self->isCurrentConnection(attempt)) return;
       self->effectiveSubscriptions_.erase(topic);
@@ -213,7 +213,7 @@ void JuxMQTTSessionManager::setSubscriptions(Subscriptions subscriptions) {
   for (const auto& [topic, qos] : internalSubscriptions_) {
     if (confirmed.count(topic)) continue;
     transport_->subscribe(
-        {{topic, qos}}, [weak, attempt, topic](bool ok, std::vector<int> granted) {
+        {{topic, qos}}, [weak, attempt, topic = topic](bool ok, std::vector<int> granted) {
           auto self = weak.lock();
           if (!self || !ok || granted.empty() || !self->isCurrentConnection(attempt)) return;
           if (granted.front() == kRefusedQos || !self->internalSubscriptions_.count(topic)) return;

@@ -182,6 +182,8 @@ Figures measureBare(const Broker& b, const Settings& s) {
   mosquitto_int_option(m, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
   // The adapter's window; the broker drops QoS 2 publishes beyond its own in-flight limit.
   mosquitto_int_option(m, MOSQ_OPT_SEND_MAXIMUM, 16);
+  // Same socket option as the transport under test, so the comparison is fair.
+  mosquitto_int_option(m, MOSQ_OPT_TCP_NODELAY, 1);
   mosquitto_tls_set(m, b.caFile.c_str(), nullptr, nullptr, nullptr, nullptr);
   mosquitto_username_pw_set(m, b.user.c_str(), b.password.c_str());
   mosquitto_message_callback_set(m, &bareOnMessage);

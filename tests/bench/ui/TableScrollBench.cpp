@@ -104,10 +104,15 @@ int main(int argc, char** argv) {
 
     std::vector<double> reload, sum, relayout;
     volatile double sink = 0;
-    // The baseline asks the same delegate the way the table must: through the interface.
-    TableViewDelegate& heights = rows;
-    TableViewDataSource& counts = rows;
+    // The baseline asks the same delegate the way the table must: through the interface, from
+    // pointers read back through volatile so the compiler can neither devirtualise the calls
+    // nor fold the loop into the data it can see.
+    TableViewDelegate* volatile opaqueHeights = &rows;
+    TableViewDataSource* volatile opaqueCounts = &rows;
+    TableViewDelegate& heights = *opaqueHeights;
+    TableViewDataSource& counts = *opaqueCounts;
     for (int i = 0; i < reloads; ++i) {
+      ui.layout();  // back to the event loop between reloads, as in an app
       auto t0 = BenchClock::now();
       table->reloadData();
       reload.push_back(ms(BenchClock::now() - t0));

@@ -9,5 +9,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   auto message = ovra::RichTextMessage::initMessageWithContent(text);
-  return message ? 0 : 1;
+  (void)message;
+  return 0;
 }

@@ -24,6 +24,8 @@
 #include "platform/foundation/ManualMainQueue.h"
 #include "platform/foundation/SecretStore.h"
 #include "platform/net/Http.h"
+#include "tests/support/client/ClientStateRecorder.h"
+#include "tests/support/client/StandInSettings.h"
 
 namespace ovra {
 namespace {
@@ -31,26 +33,7 @@ namespace {
 using namespace std::chrono_literals;
 using platform::Json;
 
-class Events : public KoxConnectionStatusChangeDelegate, public KoxClientReceiveMessageDelegate {
- public:
-  std::vector<std::string> states;
-  std::vector<std::shared_ptr<OvraMessage>> received;
-  void onConnecting() override { states.push_back("connecting"); }
-  void onConnected() override { states.push_back("connected"); }
-  void onDataSyncing() override { states.push_back("syncing"); }
-  void onDataSynced() override { states.push_back("synced"); }
-  void onDisConnected() override { states.push_back("disconnected"); }
-  void onReConnecting(std::int32_t, std::int32_t) override { states.push_back("reconnecting"); }
-  void onReConnected() override { states.push_back("reconnected"); }
-  void onKickOut() override { states.push_back("kickout"); }
-  void onReceived(std::shared_ptr<OvraMessage> m, std::int32_t) override {
-    received.push_back(std::move(m));
-  }
-  void onReceivedWithMessageType(std::shared_ptr<OvraMessage>, std::int32_t) override {}
-  bool has(const std::string& s) const {
-    return std::find(states.begin(), states.end(), s) != states.end();
-  }
-};
+using Events = test::ClientStateRecorder;
 
 Json readRun() {
   const char* path = std::getenv("OVRA_DEVSERVICE_RUN");
@@ -66,12 +49,7 @@ class ClientServiceTest : public ::testing::Test {
     run = readRun();
     ASSERT_TRUE(run.is_object()) << "run.json missing";
     platform::SecretStore::setSharedForTesting(platform::SecretStore::makeMemoryBackend());
-    platform::HostConfig::setSetting(KoxClient::kMqttPortSetting,
-                                     std::to_string(run["broker"]["port"].get<int>()));
-    platform::HostConfig::setSetting(KoxClient::kCaFileSetting,
-                                     run["broker"]["caFile"].get<std::string>());
-    platform::HostConfig::setSetting(KoxClient::kLogReportSuffixSetting,
-                                     run.value("logReportSuffix", std::string()));
+    test::useStandInSettings(run);
     KoxClient::resetForTesting();
     client = &KoxClient::sharedKoxClient();
     client->initWithOption(KoxInitOption(false, run["apiUrl"].get<std::string>(), false));

@@ -1,13 +1,17 @@
-// The loopback control API: pushes, injected failures and delays, dropped acknowledgements,
-// the record of what was received, and reset.
+// The loopback control API: pushes, injected failures (errors, malformed bodies, no answer)
+// and delays, dropped, delayed and held acknowledgements, the record of what was received,
+// the service's broker link, and reset.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <thread>
 
-#include "DevserviceTestClient.h"
+#include "tests/support/devservice/DevserviceTestClient.h"
 
 namespace devservice::test {
 namespace {
@@ -92,6 +96,100 @@ TEST(DevserviceControl, DroppedAckIsNotSentButTheMessageIsReceived) {
     seen = seen || u["text"].get<std::string>().find("UUID-DROP-1") != std::string::npos;
   }
   EXPECT_TRUE(seen);
+}
+
+TEST(DevserviceControl, FailModesAnswerMalformedOrNotInTime) {
+  DevserviceTestClient c;
+  c.control("fail", {{"endpoint", "api/app/setting"}, {"count", 1}, {"mode", "malformed"}});
+  auto params = c.signedOnline();
+  params.emplace("visitorId", "modes-v");
+  auto malformed = c.http().Get("/api/app/setting", params, httplib::Headers{});
+  ASSERT_TRUE(malformed);
+  EXPECT_EQ(malformed->status, 200);
+  EXPECT_TRUE(nlohmann::json::parse(malformed->body, nullptr, false).is_discarded());
+
+  c.control("fail", {{"endpoint", "api/app/setting"}, {"count", 1}, {"mode", "hang"}, {"ms", 900}});
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(c.getJson("/api/app/setting", params).value("_http", 0), 504);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(850));
+  EXPECT_EQ(c.getJson("/api/app/setting", params).value("message", ""), "OK");
+  EXPECT_EQ(c.control("fail", {{"endpoint", "x"}, {"mode", "sometimes"}}).value("_http", 0), 400);
+}
+
+TEST(DevserviceControl, AcksAreDelayedOrHeldUntilReleased) {
+  DevserviceTestClient c;
+  const auto v = c.visitor("ack-fate-v");
+  MqttProbe probe(c.run(), c.login(v, "ack-fate-d"));
+  ASSERT_TRUE(probe.connected());
+  auto send = [&](const std::string& uuid) {
+    const nlohmann::json message = {{"message",
+                                     {{"appId", c.appId()},
+                                      {"senderId", v.userId},
+                                      {"type", "text"},
+                                      {"content", R"({"content":"hi","extra":""})"},
+                                      {"msgFrom", 1},
+                                      {"messageUUID", uuid}}}};
+    probe.publish("gateway/0", "[MESSAGE]|1|" + message.dump());
+  };
+  auto ackFor = [](const std::string& uuid) {
+    return [uuid](const std::string& m) {
+      return m.rfind("[MESSAGE ACK]", 0) == 0 && m.find(uuid) != std::string::npos;
+    };
+  };
+
+  c.control("delay-acks", {{"visitorId", "ack-fate-v"}, {"ms", 900}, {"count", 1}});
+  send("UUID-DELAY-1");
+  EXPECT_TRUE(probe.waitFor(ackFor("UUID-DELAY-1"), std::chrono::milliseconds(500)).empty());
+  EXPECT_FALSE(probe.waitFor(ackFor("UUID-DELAY-1")).empty());
+
+  c.control("delay-acks", {{"visitorId", "ack-fate-v"}, {"hold", true}, {"count", 1}});
+  send("UUID-HOLD-1");
+  EXPECT_TRUE(probe.waitFor(ackFor("UUID-HOLD-1"), std::chrono::milliseconds(900)).empty());
+  EXPECT_EQ(c.received()["mqtt"].value("heldAcks", 0), 1);
+  EXPECT_EQ(c.control("release-acks", nlohmann::json::object()).value("released", 0), 1);
+  EXPECT_FALSE(probe.waitFor(ackFor("UUID-HOLD-1")).empty());
+
+  // The count is used up: the next one goes out at once.
+  send("UUID-PLAIN-1");
+  EXPECT_FALSE(probe.waitFor(ackFor("UUID-PLAIN-1"), std::chrono::seconds(2)).empty());
+  std::map<std::string, std::string> fates;
+  const auto got = c.received();
+  for (const auto& a : got["acks"]) fates[a["messageUUID"]] = a["fate"];
+  EXPECT_EQ(fates["UUID-DELAY-1"], "delayed");
+  EXPECT_EQ(fates["UUID-HOLD-1"], "held");
+  EXPECT_EQ(fates["UUID-PLAIN-1"], "sent");
+  EXPECT_EQ(c.control("delay-acks", {{"count", 1}}).value("_http", 0), 400);
+}
+
+// The broker restart must not disturb the shared instance.
+TEST(DevserviceControl, ServiceReadsTheGatewayAgainAfterABrokerRestart) {
+  PrivateDevservice service("broker-restart");
+  ASSERT_TRUE(service.started());
+  DevserviceTestClient c(service.runFile());
+  EXPECT_EQ(c.received()["mqtt"].value("connects", 0), 1);
+  ASSERT_TRUE(service.killBroker());
+  ASSERT_TRUE(service.restartBroker());
+  nlohmann::json status;
+  for (int i = 0; i < 150; ++i) {
+    status = c.received()["mqtt"];
+    if (status.value("subscribed", false) && status.value("connects", 0) >= 2) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(status.value("subscribed", false)) << status.dump();
+  EXPECT_EQ(status.value("connects", 0), 2);
+
+  const auto v = c.visitor("restart-v");
+  MqttProbe probe(c.run(), c.login(v, "restart-d"));
+  ASSERT_TRUE(probe.connected());
+  const nlohmann::json message = {{"message",
+                                   {{"appId", c.appId()},
+                                    {"senderId", v.userId},
+                                    {"type", "text"},
+                                    {"content", R"({"content":"hi","extra":""})"},
+                                    {"msgFrom", 1},
+                                    {"messageUUID", "UUID-AFTER-RESTART"}}}};
+  probe.publish("gateway/0", "[MESSAGE]|1|" + message.dump());
+  EXPECT_NE(probe.waitForPrefix("[MESSAGE ACK]").find("UUID-AFTER-RESTART"), std::string::npos);
 }
 
 // Reset clears state for everyone, so it runs against a private instance.

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "DevserviceTestClient.h"
+#include "tests/support/devservice/DevserviceTestClient.h"
 
 namespace devservice::test {
 namespace {

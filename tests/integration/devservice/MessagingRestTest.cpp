@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "DevserviceTestClient.h"
+#include <cstdlib>
+#include <string>
+
+#include "tests/support/devservice/DevserviceTestClient.h"
 
 namespace devservice::test {
 namespace {
@@ -138,8 +141,25 @@ LogReport logReport(DevserviceTestClient& c, const std::string& log) {
            {"deviceType", "Simulator"}}};
 }
 
-// Leaks are sent to a private instance: the shared one must count only the clients' reports.
+// Keeps a stand-in started while alive out of the run's log audit (OVRA_LOG_DIR).
+class OutsideLogAudit {
+ public:
+  OutsideLogAudit() {
+    if (const char* dir = std::getenv("OVRA_LOG_DIR")) previous_ = dir;
+    ::unsetenv("OVRA_LOG_DIR");
+  }
+  ~OutsideLogAudit() {
+    if (!previous_.empty()) ::setenv("OVRA_LOG_DIR", previous_.c_str(), 1);
+  }
+
+ private:
+  std::string previous_;
+};
+
+// Leaks are sent to a private instance: the shared one must count only the clients' reports,
+// and the run's log audit must not take these planted leaks for the clients'.
 TEST(DevserviceMessagingRest, LogReportChecksSignatureAndCountsLeakedSecrets) {
+  OutsideLogAudit planted;
   PrivateDevservice service("logreport");
   ASSERT_TRUE(service.started());
   DevserviceTestClient c(service.runFile());

@@ -1,9 +1,9 @@
 // The service's MQTT side seen from a plain libmosquitto client: message acknowledgement,
-// relay between users, sync pages, recall, kick-out.
+// relay between users (once, also for a message sent again), sync pages, recall, kick-out.
 
 #include <gtest/gtest.h>
 
-#include "DevserviceTestClient.h"
+#include "tests/support/devservice/DevserviceTestClient.h"
 
 namespace devservice::test {
 namespace {
@@ -116,6 +116,28 @@ TEST(DevserviceMqtt, PingMarksTheDeviceOnline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_TRUE(online);
+}
+
+TEST(DevserviceMqtt, MessageSentAgainIsAcknowledgedAgainButRelayedOnce) {
+  DevserviceTestClient c;
+  const auto user1 = c.imUser(0);
+  const auto user2 = c.imUser(1);
+  MqttProbe sender(c.run(), c.login(user1, "rt-again-1"));
+  MqttProbe receiver(c.run(), c.login(user2, "rt-again-2"));
+  ASSERT_TRUE(sender.connected());
+  ASSERT_TRUE(receiver.connected());
+  const std::string record =
+      messageRecord(c.appId(), user1.userId, user2.userId, "UUID-RT-AGAIN", "twice");
+  ASSERT_TRUE(sender.publish("gateway/1", record));
+  const auto first = fields(sender.waitForPrefix("[MESSAGE ACK]"));
+  ASSERT_TRUE(sender.publish("gateway/1", record));
+  const auto second = fields(sender.waitForPrefix("[MESSAGE ACK]"));
+  ASSERT_EQ(first.size(), 6u);
+  ASSERT_EQ(second.size(), 6u);
+  EXPECT_EQ(second[4], "UUID-RT-AGAIN");
+  EXPECT_EQ(second[5], first[5]);  // the same server id
+  EXPECT_FALSE(receiver.waitForPrefix("[MESSAGE]|{").empty());
+  EXPECT_TRUE(receiver.waitForPrefix("[MESSAGE]|{", std::chrono::milliseconds(700)).empty());
 }
 
 }  // namespace

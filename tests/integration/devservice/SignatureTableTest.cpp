@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "DevserviceTestClient.h"
+#include "tests/support/devservice/DevserviceTestClient.h"
 
 namespace devservice::test {
 namespace {

@@ -1,6 +1,7 @@
 #include "tests/support/ui/UiTestDriver.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QPainter>
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "platform/ui/KeyboardService.h"
 #include "platform/ui/ScreenProfile.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewAnimator.h"
 #include "platform/ui/ViewController.h"
 
 namespace ovra::test {
@@ -33,6 +35,7 @@ UiTestDriver::UiTestDriver() : UiTestDriver(ScreenProfile::main().size()) {}
 
 UiTestDriver::UiTestDriver(const QSizeF& size) : scope_((ensureApplication(), queue_)) {
   KeyboardService::shared().resetForTesting();
+  ViewAnimator::shared().resetForTesting();
   window_ = std::make_unique<Window>(QRectF(QPointF(0, 0), size));
   window_->makeKeyAndVisible();
 }
@@ -42,6 +45,7 @@ UiTestDriver::~UiTestDriver() {
   window_.reset();
   queue_.drain();
   KeyboardService::shared().resetForTesting();
+  ViewAnimator::shared().resetForTesting();
 }
 
 void UiTestDriver::setRootViewController(std::shared_ptr<ViewController> controller) {
@@ -146,7 +150,12 @@ void UiTestDriver::drain() {
   queue_.drain();
 }
 
-void UiTestDriver::layout() { window_->layoutIfNeeded(); }
+void UiTestDriver::layout() {
+  window_->layoutIfNeeded();
+  // What the Qt event loop does between events in an app: without it the scene's queued
+  // bookkeeping (items waiting to be polished) grows with every view added.
+  QCoreApplication::sendPostedEvents();
+}
 
 namespace {
 

@@ -77,7 +77,7 @@ class UiTestDriver {
   // --- Time --------------------------------------------------------------------------------
   void advance(Duration d);
   void drain();
-  // Runs pending layout in the window.
+  // Runs pending layout in the window, then Qt's posted events (as an app's event loop would).
   void layout();
 
   // --- Inspection --------------------------------------------------------------------------

@@ -44,7 +44,7 @@ class KeyboardTest : public ::testing::Test {
       tokens.push_back(
           NotificationCenter::defaultCenter().observe(name, [this](const Notification& n) {
             log.push_back(n.name);
-            firstResponderDuring.push_back(field->isFirstResponder());
+            firstResponderDuring.push_back(field && field->isFirstResponder());
             auto it = n.userInfo.find(std::string(kUIKeyboardFrameEndUserInfoKey));
             if (it != n.userInfo.end()) endFrames.push_back(it->second.valueOr<QRectF>({}));
           }));
@@ -113,7 +113,8 @@ TEST_F(KeyboardTest, RemovingTheFirstResponderFromTheWindowHidesTheKeyboard) {
 
 TEST_F(KeyboardTest, DestroyingTheFirstResponderClearsIt) {
   ASSERT_TRUE(field->becomeFirstResponder());
-  { auto taken = field->takeFromSuperview(); }
+  field->takeFromSuperview().reset();
+  field = nullptr;  // the observers must not look at it any more
   auto* holder = ui.root().addSubview(std::make_unique<View>());
   auto* inner = holder->addSubview(std::make_unique<EditableView>());
   ASSERT_TRUE(inner->becomeFirstResponder());

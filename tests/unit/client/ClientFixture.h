@@ -22,6 +22,7 @@
 #include "platform/foundation/ManualMainQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/SecretStore.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WorkerPool.h"
 #include "platform/net/Http.h"
@@ -133,6 +134,9 @@ class ClientTest : public ::testing::Test {
     defaultsFile_ = std::filesystem::temp_directory_path() /
                     ("client-test-" + std::to_string(::getpid()) + ".json");
     platform::UserDefaults::resetForTesting(defaultsFile_);
+    sandbox_ = std::filesystem::temp_directory_path() /
+               ("client-test-sandbox-" + std::to_string(::getpid()));
+    platform::Paths::setSandboxRoot(sandbox_);
     platform::NotificationCenter::defaultCenter().removeAllObserversForTesting();
     KoxLibUtils::resetForTesting();
     KoxRequestConfig::shared().resetForTesting();
@@ -145,6 +149,7 @@ class ClientTest : public ::testing::Test {
   void TearDown() override {
     KoxClient::resetForTesting(fakes.factory());
     std::filesystem::remove(defaultsFile_);
+    std::filesystem::remove_all(sandbox_);
   }
 
   KoxConnectOption option() const { return KoxConnectOption("app1", "u1", "TOKEN-XYZ"); }
@@ -198,6 +203,7 @@ class ClientTest : public ::testing::Test {
   int successes = 0;
   std::vector<std::string> errors;
   std::filesystem::path defaultsFile_;
+  std::filesystem::path sandbox_;
 };
 
 }  // namespace ovra::clienttest

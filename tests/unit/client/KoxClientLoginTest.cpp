@@ -1,10 +1,13 @@
 // Login, broker connection, states, sending and logout of the messaging client.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
 #include "OvraClientLib/Src/Message/KoxTextMessage.h"
+#include "platform/foundation/Paths.h"
 #include "tests/unit/client/ClientFixture.h"
 
 namespace ovra::clienttest {
@@ -224,6 +227,23 @@ TEST_F(ClientTest, SendWhileNotConnectedFailsOnceAndIsNotKept) {
   EXPECT_EQ(probe.success, 0);
 }
 
+TEST_F(ClientTest, SendRefusedByTheTransportFailsOnceAndIsNotKept) {
+  loginAndConnect();
+  // A full outgoing queue refuses the publish: no ack can come, so the send must not wait.
+  fakes.last()->setPublishResult(-1);
+  SendProbe probe;
+  sendText(*client, probe, "UUID-5");
+  EXPECT_EQ(probe.errors, (std::vector<std::int64_t>{4004}));
+  EXPECT_TRUE(client->mutableSendingDictionary().empty());
+  fakes.last()->setPublishResult(-2);
+  SendProbe next;
+  sendText(*client, next, "UUID-6");
+  push("[MESSAGE ACK]|app1|u1|true|UUID-6|srv");
+  EXPECT_EQ(next.success, 1);
+  EXPECT_TRUE(next.errors.empty());
+  EXPECT_EQ(probe.success, 0);
+}
+
 TEST_F(ClientTest, PushSourceJoinsPushExtra) {
   loginAndConnect();
   client->setSendPushExtra(4);
@@ -300,6 +320,32 @@ TEST_F(ClientTest, BrokerDropReportsDisconnectThenReconnects) {
   EXPECT_TRUE(probe.errors.empty());
 }
 
+TEST_F(ClientTest, ReconnectionPublishesPendingSendsAgainBeforeResubscribing) {
+  loginAndConnect();
+  SendProbe probe;
+  sendText(*client, probe, "UUID-LOST");
+  const std::string sent = published().back();
+  // Its acknowledgement was with the broker when the connection dropped: it never comes.
+  fakes.last()->fireClosedByBroker();
+  queue.drain();
+  queue.advance(std::chrono::seconds(1));
+  const auto before = published().size();
+  fakes.last()->fireConnected();
+  queue.drain();
+  const auto after = published();
+  EXPECT_EQ(std::count(after.begin() + static_cast<long>(before), after.end(), sent), 1);
+  // Published before the subscribe request, so the broker can route the answer.
+  const auto& log = fakes.log();
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_TRUE(log.back().ends_with(".subscribe")) << log.back();
+  EXPECT_TRUE(log[log.size() - 2].ends_with(".publish"));
+  push("[MESSAGE ACK]|app1|u1|true|UUID-LOST|srv-1");
+  push("[MESSAGE ACK]|app1|u1|true|UUID-LOST|srv-1");  // the first copy's, late after all
+  EXPECT_EQ(probe.success, 1);
+  EXPECT_EQ(probe.progress, 1);
+  EXPECT_TRUE(client->mutableSendingDictionary().empty());
+}
+
 TEST_F(ClientTest, DeviceIdentifierIsStoredOnceAndKept) {
   const std::string first = KoxHDeviceIdentifier::deviceIdentifier();
   EXPECT_FALSE(first.empty());
@@ -307,6 +353,9 @@ TEST_F(ClientTest, DeviceIdentifierIsStoredOnceAndKept) {
   EXPECT_EQ(
       platform::SecretStore::shared().get(platform::HostConfig::bundleId(), "deviceIdentifier"),
       first);
+  // It is kept as a secret: the plain settings file never holds it.
+  const auto settings = platform::readFile(defaultsFile_);
+  EXPECT_EQ(settings.valueOr("").find(first), std::string::npos);
 }
 
 }  // namespace

@@ -293,6 +293,19 @@ TEST_F(MediaSendTest, AcknowledgedMediaSendReportsProgressAndSuccessOnce) {
   EXPECT_TRUE(probe.errors.empty());
 }
 
+TEST_F(MediaSendTest, PublishRefusedAfterTheCommitFailsOnceAndIsNotKept) {
+  loginAndConnect();
+  Probe probe;
+  send(KoxVoiceMessage::initMessageWithContent(file("v.amr", "voice"), 1000, 5, "", ""), "voice",
+       probe, "UUID-FULL");
+  fakes.last()->setPublishResult(-1);  // the outgoing queue is full
+  ASSERT_TRUE(answerCommit(1));
+  EXPECT_EQ(probe.errors, (std::vector<std::string>{"4004 当前网络不畅通"}));
+  EXPECT_TRUE(client->mutableSendingDictionary().empty());
+  push("[MESSAGE ACK]|app1|u1|true|UUID-FULL|srv-1");
+  EXPECT_EQ(probe.success, 0);
+}
+
 TEST_F(MediaSendTest, CommitCarriesNoSecretsAndPublishesNoFileBytes) {
   loginAndConnect();
   Probe probe;

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/foundation/Json.h"
+#include "tests/unit/foundation/TempDir.h"
 
 namespace ovra::platform {
 namespace {
@@ -24,7 +30,25 @@ TEST(Log, DebugLineFormatHasFunctionAndLine) {
   EXPECT_GT(records[1].line, 0);
 }
 
+// Restores the log file folder a test run may have set through OVRA_LOG_DIR.
+class LogFileDirectoryScope {
+ public:
+  explicit LogFileDirectoryScope(const std::string& directory) : previous_(Log::fileDirectory()) {
+    Log::setFileDirectory(directory);
+  }
+  ~LogFileDirectoryScope() { Log::setFileDirectory(previous_); }
+
+ private:
+  std::string previous_;
+};
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 TEST(Log, DebugIsOffUnlessThePrefixIsOn) {
+  LogFileDirectoryScope noFile("");
   LogCapture capture(false);
   Log::debug("KoxDebug", "f", 1, "hidden");
   Log::info("KoxDebug", "hidden too");
@@ -46,6 +70,47 @@ TEST(Log, CaptureRestoresTheSettings) {
     EXPECT_TRUE(Log::isEnabled("Whatever"));
   }
   EXPECT_FALSE(Log::isEnabled("Whatever"));
+}
+
+TEST(Log, FileRecordsEveryLineOfEveryPrefixAndAppends) {
+  testing::TempDir dir;
+  const std::string folder = (dir.path() / "logs").string();
+  {
+    LogFileDirectoryScope scope(folder);
+    const std::string path = Log::filePath();
+    ASSERT_FALSE(path.empty());
+    EXPECT_NE(path.find(std::to_string(::getpid()) + ".log"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    LogCapture capture(false);
+    int evaluated = 0;
+    const int debugLine = __LINE__ + 1;
+    OVRA_DEBUG("OffDebug", "lazy ", ++evaluated);
+    Log::info("OffInfo", "quiet");
+    Log::warning("Net", "slow");
+    EXPECT_EQ(evaluated, 1);
+    EXPECT_EQ(capture.joined(), "Net warning: slow");
+    // Reopening the same folder appends: nothing a run wrote earlier is lost.
+    Log::setFileDirectory(folder);
+    Log::error("Net", "down");
+    EXPECT_EQ(readFile(path), "OffDebug TestBody[" + std::to_string(debugLine) +
+                                  "]lazy 1\nOffInfo quiet\nNet warning: slow\nNet error: down\n");
+  }
+}
+
+TEST(Log, UnusableFolderWritesNoFileAndKeepsLogging) {
+  testing::TempDir dir;
+  const std::string notAFolder = (dir.path() / "plain").string();
+  std::ofstream(notAFolder) << "x";
+  LogFileDirectoryScope scope(notAFolder);
+  EXPECT_EQ(Log::filePath(), "");
+  LogCapture capture;
+  Log::error("Any", "still shown");
+  EXPECT_EQ(capture.joined(), "Any error: still shown");
 }
 
 TEST(Log, RedactUrlDropsQueryAndFragment) {

@@ -7,9 +7,13 @@ namespace ovra {
 
 std::shared_ptr<ChatLeaveReceiveMessage> ChatLeaveReceiveMessage::initMessageWithContent(
     std::string_view content) {
+  return initMessageWithPayload(content, OnlinePayloadField::parseObject(content));
+}
+
+std::shared_ptr<ChatLeaveReceiveMessage> ChatLeaveReceiveMessage::initMessageWithPayload(
+    std::string_view content, const platform::Json& payload) {
   auto model = std::make_shared<ChatLeaveReceiveMessage>();
   model->content = std::string(content);
-  const platform::Json payload = OnlinePayloadField::parseObject(content);
   const platform::Json* member = platform::jsonMember(payload, "content");
   if (!member) return model;
   // The answers arrive as the JSON text of an object (an object itself reads the same).

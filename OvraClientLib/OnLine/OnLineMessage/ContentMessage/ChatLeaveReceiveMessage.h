@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "OvraClientLib/Src/Message/KoxMessageContent.h"
+#include "platform/foundation/Json.h"
 
 namespace ovra {
 
@@ -19,6 +20,9 @@ class ChatLeaveReceiveMessage : public KoxContentCoding<ChatLeaveReceiveMessage>
 
   // initMessageWithContent: (the payload's JSON text).
   static std::shared_ptr<ChatLeaveReceiveMessage> initMessageWithContent(std::string_view content);
+  // The same from the payload already parsed from content (an object, {} when it is none).
+  static std::shared_ptr<ChatLeaveReceiveMessage> initMessageWithPayload(
+      std::string_view content, const platform::Json& payload);
 
   static const platform::FieldTable<ChatLeaveReceiveMessage>& fields();
   std::string_view className() const override { return kClassName; }

@@ -96,9 +96,13 @@ std::string htmlOf(std::string_view text, const platform::Json& payload) {
 }  // namespace
 
 std::shared_ptr<RichTextMessage> RichTextMessage::initMessageWithContent(std::string_view content) {
+  return initMessageWithPayload(content, OnlinePayloadField::parseObject(content));
+}
+
+std::shared_ptr<RichTextMessage> RichTextMessage::initMessageWithPayload(
+    std::string_view content, const platform::Json& payload) {
   auto message = std::make_shared<RichTextMessage>();
   message->content = std::string(content);
-  const platform::Json payload = OnlinePayloadField::parseObject(content);
   if (auto record = OnlineChatRecordModel::fields().make(payload)) {
     message->repliedMessage = record->repliedMessage;
   }

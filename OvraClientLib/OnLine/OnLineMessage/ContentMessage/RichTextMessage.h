@@ -15,6 +15,7 @@
 #include "OvraClientLib/OnLine/OnLineMessage/OnlineRect.h"
 #include "OvraClientLib/OnLine/OnlineRequest/Model/RepliedMessageModel.h"
 #include "OvraClientLib/Src/Message/KoxMessageContent.h"
+#include "platform/foundation/Json.h"
 
 namespace ovra {
 
@@ -32,6 +33,9 @@ class RichTextMessage : public KoxContentCoding<RichTextMessage> {
   // initMessageWithContent: from an online payload's JSON text (HTML in its "content") or
   // from bare HTML. Hostile or malformed HTML gives fewer elements, never a failure.
   static std::shared_ptr<RichTextMessage> initMessageWithContent(std::string_view content);
+  // The same from the payload already parsed from content (an object, {} when it is none).
+  static std::shared_ptr<RichTextMessage> initMessageWithPayload(std::string_view content,
+                                                                 const platform::Json& payload);
 
   static const platform::FieldTable<RichTextMessage>& fields();
   std::string_view className() const override { return kClassName; }

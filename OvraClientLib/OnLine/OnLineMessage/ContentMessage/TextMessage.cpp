@@ -5,9 +5,13 @@
 namespace ovra {
 
 std::shared_ptr<TextMessage> TextMessage::initMessageWithContent(std::string_view content) {
+  return initMessageWithPayload(content, OnlinePayloadField::parseObject(content));
+}
+
+std::shared_ptr<TextMessage> TextMessage::initMessageWithPayload(std::string_view content,
+                                                                 const platform::Json& payload) {
   auto model = std::make_shared<TextMessage>();
   model->content = std::string(content);
-  const platform::Json payload = OnlinePayloadField::parseObject(content);
   OnlinePayloadField::takeAsIs(payload, "content", model->textContent);
   return model;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "OvraClientLib/Src/Message/KoxMessageContent.h"
+#include "platform/foundation/Json.h"
 
 namespace ovra {
 
@@ -19,6 +20,9 @@ class TextMessage : public KoxContentCoding<TextMessage> {
 
   // initMessageWithContent: (the payload's JSON text).
   static std::shared_ptr<TextMessage> initMessageWithContent(std::string_view content);
+  // The same from the payload already parsed from content (an object, {} when it is none).
+  static std::shared_ptr<TextMessage> initMessageWithPayload(std::string_view content,
+                                                             const platform::Json& payload);
 
   static const platform::FieldTable<TextMessage>& fields();
   std::string_view className() const override { return kClassName; }

@@ -22,9 +22,13 @@ std::string welcomeHtml(const platform::Json& payload) {
 
 std::shared_ptr<ChatBridgeMessage> ChatBridgeMessage::initMessageWithContent(
     std::string_view content) {
+  return initMessageWithPayload(content, OnlinePayloadField::parseObject(content));
+}
+
+std::shared_ptr<ChatBridgeMessage> ChatBridgeMessage::initMessageWithPayload(
+    std::string_view content, const platform::Json& payload) {
   auto model = std::make_shared<ChatBridgeMessage>();
   model->content = std::string(content);
-  const platform::Json payload = OnlinePayloadField::parseObject(content);
   OnlinePayloadField::takeAsIs(payload, "sender", model->sender);
   OnlinePayloadField::takeAsIs(payload, "clientIntroduce", model->clientIntroduce);
   model->welcomStr = welcomeHtml(payload);

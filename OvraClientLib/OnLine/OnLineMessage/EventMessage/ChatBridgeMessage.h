@@ -25,6 +25,9 @@ class ChatBridgeMessage : public KoxContentCoding<ChatBridgeMessage> {
   // initMessageWithContent: keeps the text and reads the members of its JSON object; text
   // that is not a JSON object leaves every other field at its default.
   static std::shared_ptr<ChatBridgeMessage> initMessageWithContent(std::string_view content);
+  // The same from the payload already parsed from content (an object, {} when it is none).
+  static std::shared_ptr<ChatBridgeMessage> initMessageWithPayload(std::string_view content,
+                                                                   const platform::Json& payload);
 
   // text without markup tags ("<" up to the next ">") and without line feeds.
   static std::string getZZwithString(std::string_view text);

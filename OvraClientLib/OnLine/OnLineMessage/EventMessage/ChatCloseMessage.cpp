@@ -6,9 +6,13 @@ namespace ovra {
 
 std::shared_ptr<ChatCloseMessage> ChatCloseMessage::initMessageWithContent(
     std::string_view content) {
+  return initMessageWithPayload(content, OnlinePayloadField::parseObject(content));
+}
+
+std::shared_ptr<ChatCloseMessage> ChatCloseMessage::initMessageWithPayload(
+    std::string_view content, const platform::Json& payload) {
   auto model = std::make_shared<ChatCloseMessage>();
   model->content = std::string(content);
-  const platform::Json payload = OnlinePayloadField::parseObject(content);
   model->endMessage = OnlinePayloadField::memberText(payload, "endMessage");
   return model;
 }

@@ -7,9 +7,13 @@ namespace ovra {
 
 std::shared_ptr<ChatInvestigationMessage> ChatInvestigationMessage::initMessageWithContent(
     std::string_view content) {
+  return initMessageWithPayload(content, OnlinePayloadField::parseObject(content));
+}
+
+std::shared_ptr<ChatInvestigationMessage> ChatInvestigationMessage::initMessageWithPayload(
+    std::string_view content, const platform::Json& payload) {
   auto model = std::make_shared<ChatInvestigationMessage>();
   model->content = std::string(content);
-  const platform::Json payload = OnlinePayloadField::parseObject(content);
   model->webUrl = OnlinePayloadField::memberText(payload, "investigationUrl");
   if (const platform::Json* isClose = platform::jsonMember(payload, "isClose")) {
     if (!isClose->is_null()) model->isClose = platform::loose::boolOf(*isClose);

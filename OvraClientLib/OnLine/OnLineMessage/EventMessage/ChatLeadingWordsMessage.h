@@ -23,6 +23,9 @@ class ChatLeadingWordsMessage : public KoxContentCoding<ChatLeadingWordsMessage>
   // initMessageWithContent: keeps the text and reads the members of its JSON object; text
   // that is not a JSON object leaves every other field at its default.
   static std::shared_ptr<ChatLeadingWordsMessage> initMessageWithContent(std::string_view content);
+  // The same from the payload already parsed from content (an object, {} when it is none).
+  static std::shared_ptr<ChatLeadingWordsMessage> initMessageWithPayload(
+      std::string_view content, const platform::Json& payload);
 
   static const platform::FieldTable<ChatLeadingWordsMessage>& fields();
   std::string_view className() const override { return kClassName; }

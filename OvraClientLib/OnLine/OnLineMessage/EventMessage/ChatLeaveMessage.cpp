@@ -6,9 +6,13 @@ namespace ovra {
 
 std::shared_ptr<ChatLeaveMessage> ChatLeaveMessage::initMessageWithContent(
     std::string_view content) {
+  return initMessageWithPayload(content, OnlinePayloadField::parseObject(content));
+}
+
+std::shared_ptr<ChatLeaveMessage> ChatLeaveMessage::initMessageWithPayload(
+    std::string_view content, const platform::Json& payload) {
   auto model = std::make_shared<ChatLeaveMessage>();
   model->content = std::string(content);
-  const platform::Json payload = OnlinePayloadField::parseObject(content);
   model->welcomContent = OnlinePayloadField::memberText(payload, "content");
   model->leaveTip = OnlinePayloadField::memberText(payload, "leaveTip");
   if (const platform::Json* fields = platform::jsonArray(payload, "leaveMessageFields")) {

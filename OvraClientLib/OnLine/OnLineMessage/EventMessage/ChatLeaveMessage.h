@@ -26,6 +26,9 @@ class ChatLeaveMessage : public KoxContentCoding<ChatLeaveMessage> {
   // initMessageWithContent: keeps the text and reads the members of its JSON object; text
   // that is not a JSON object leaves every other field at its default.
   static std::shared_ptr<ChatLeaveMessage> initMessageWithContent(std::string_view content);
+  // The same from the payload already parsed from content (an object, {} when it is none).
+  static std::shared_ptr<ChatLeaveMessage> initMessageWithPayload(std::string_view content,
+                                                                  const platform::Json& payload);
 
   static const platform::FieldTable<ChatLeaveMessage>& fields();
   std::string_view className() const override { return kClassName; }

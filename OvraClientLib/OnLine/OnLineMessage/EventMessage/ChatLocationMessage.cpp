@@ -6,9 +6,13 @@ namespace ovra {
 
 std::shared_ptr<ChatLocationMessage> ChatLocationMessage::initMessageWithContent(
     std::string_view content) {
+  return initMessageWithPayload(content, OnlinePayloadField::parseObject(content));
+}
+
+std::shared_ptr<ChatLocationMessage> ChatLocationMessage::initMessageWithPayload(
+    std::string_view content, const platform::Json& payload) {
   auto model = std::make_shared<ChatLocationMessage>();
   model->content = std::string(content);
-  const platform::Json payload = OnlinePayloadField::parseObject(content);
   OnlinePayloadField::takeAsIs(payload, "location", model->locationstr);
   return model;
 }

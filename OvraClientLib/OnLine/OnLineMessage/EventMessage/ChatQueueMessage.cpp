@@ -6,9 +6,13 @@ namespace ovra {
 
 std::shared_ptr<ChatQueueMessage> ChatQueueMessage::initMessageWithContent(
     std::string_view content) {
+  return initMessageWithPayload(content, OnlinePayloadField::parseObject(content));
+}
+
+std::shared_ptr<ChatQueueMessage> ChatQueueMessage::initMessageWithPayload(
+    std::string_view content, const platform::Json& payload) {
   auto model = std::make_shared<ChatQueueMessage>();
   model->content = std::string(content);
-  const platform::Json payload = OnlinePayloadField::parseObject(content);
   OnlinePayloadField::takeAsIs(payload, "location", model->locationstr);
   return model;
 }

@@ -23,6 +23,9 @@ class ChatQueueMessage : public KoxContentCoding<ChatQueueMessage> {
   // initMessageWithContent: keeps the text and reads the members of its JSON object; text
   // that is not a JSON object leaves every other field at its default.
   static std::shared_ptr<ChatQueueMessage> initMessageWithContent(std::string_view content);
+  // The same from the payload already parsed from content (an object, {} when it is none).
+  static std::shared_ptr<ChatQueueMessage> initMessageWithPayload(std::string_view content,
+                                                                  const platform::Json& payload);
 
   static const platform::FieldTable<ChatQueueMessage>& fields();
   std::string_view className() const override { return kClassName; }

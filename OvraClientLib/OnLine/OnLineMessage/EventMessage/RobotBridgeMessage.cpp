@@ -6,9 +6,13 @@ namespace ovra {
 
 std::shared_ptr<RobotBridgeMessage> RobotBridgeMessage::initMessageWithContent(
     std::string_view content) {
+  return initMessageWithPayload(content, OnlinePayloadField::parseObject(content));
+}
+
+std::shared_ptr<RobotBridgeMessage> RobotBridgeMessage::initMessageWithPayload(
+    std::string_view content, const platform::Json& payload) {
   auto model = std::make_shared<RobotBridgeMessage>();
   model->content = std::string(content);
-  const platform::Json payload = OnlinePayloadField::parseObject(content);
   // A null member gives ""; a missing one leaves the field empty as well.
   OnlinePayloadField::takeAsIs(payload, "robotNickName", model->robotNickName);
   OnlinePayloadField::takeAsIs(payload, "robotId", model->robotId);

@@ -25,6 +25,9 @@ class RobotBridgeMessage : public KoxContentCoding<RobotBridgeMessage> {
   // initMessageWithContent: keeps the text and reads the members of its JSON object; text
   // that is not a JSON object leaves every other field at its default.
   static std::shared_ptr<RobotBridgeMessage> initMessageWithContent(std::string_view content);
+  // The same from the payload already parsed from content (an object, {} when it is none).
+  static std::shared_ptr<RobotBridgeMessage> initMessageWithPayload(std::string_view content,
+                                                                    const platform::Json& payload);
 
   static const platform::FieldTable<RobotBridgeMessage>& fields();
   std::string_view className() const override { return kClassName; }

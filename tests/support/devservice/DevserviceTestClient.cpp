@@ -1,4 +1,4 @@
-#include "DevserviceTestClient.h"
+#include "tests/support/devservice/DevserviceTestClient.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -276,17 +276,32 @@ nlohmann::json onlinePayloadOf(const std::string& downstream) {
   return nlohmann::json::parse(content["extra"].get<std::string>(), nullptr, false);
 }
 
+namespace {
+
+int script(const std::string& name, const std::string& arguments) {
+  const std::string command =
+      std::string(OVRA_SCRIPTS_DIR) + "/" + name + " " + arguments + " >/dev/null";
+  return std::system(command.c_str());
+}
+
+}  // namespace
+
 PrivateDevservice::PrivateDevservice(const std::string& tag)
     : dir_(std::filesystem::temp_directory_path() / ("devservice-" + tag + "-" + nonce())) {
-  const std::string start = std::string(OVRA_DEVSERVICE_SCRIPT) + " start --dir " + dir_.string() +
-                            " --bin " + OVRA_DEVSERVICE_BIN + " >/dev/null";
-  started_ = std::system(start.c_str()) == 0;
+  started_ =
+      script("devservice", "start --dir " + dir_.string() + " --bin " + OVRA_DEVSERVICE_BIN) == 0;
+}
+
+bool PrivateDevservice::killBroker() {
+  return script("broker", "kill --dir " + (dir_ / "broker").string()) == 0;
+}
+
+bool PrivateDevservice::restartBroker() {
+  return script("broker", "start --dir " + (dir_ / "broker").string()) == 0;
 }
 
 PrivateDevservice::~PrivateDevservice() {
-  const std::string stop =
-      std::string(OVRA_DEVSERVICE_SCRIPT) + " stop --dir " + dir_.string() + " >/dev/null";
-  [[maybe_unused]] int rc = std::system(stop.c_str());
+  [[maybe_unused]] int rc = script("devservice", "stop --dir " + dir_.string());
   std::error_code ignored;
   std::filesystem::remove_all(dir_, ignored);
 }

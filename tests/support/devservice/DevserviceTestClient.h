@@ -1,6 +1,7 @@
 #pragma once
 // Test-side client of the stand-in service: reads the run file, signs requests with its own
-// digest code, and offers a plain libmosquitto probe. Shared by the devservice tests only.
+// digest code, drives the control API, offers a plain libmosquitto probe and starts private
+// instances. Shared by the stand-in's own tests and the client's fault tests.
 
 #include <mosquitto.h>
 
@@ -97,8 +98,8 @@ class MqttProbe {
 // Everything inside the JSON of an untagged downstream "[MESSAGE]|{...}": the online payload.
 nlohmann::json onlinePayloadOf(const std::string& downstream);
 
-// A stand-in of the test's own, for tests that disturb what other tests read from the shared
-// one (reset, reports with leaked secrets).
+// A stand-in of the test's own, with its own broker, for tests that disturb what other tests
+// read from the shared one (reset, reports with leaked secrets, broker restarts, long faults).
 class PrivateDevservice {
  public:
   explicit PrivateDevservice(const std::string& tag);
@@ -108,6 +109,10 @@ class PrivateDevservice {
 
   bool started() const { return started_; }
   std::string runFile() const { return (dir_ / "run.json").string(); }
+  // SIGKILL the broker (returns once it is gone) and start it again on the same port with
+  // the same certificates and passwords.
+  bool killBroker();
+  bool restartBroker();
 
  private:
   std::filesystem::path dir_;

@@ -1,0 +1,126 @@
+// Runs the animations that View::animate starts. Inside an animation block every change of a
+// view's center, bounds, transform, alpha or background colour takes its model value at once
+// and records where its presentation (what is drawn) starts; the presentation then moves to
+// the model over the block's duration on the main queue's clock, with a frame timer (about
+// 60 Hz) that exists only while something animates. Process-wide; views reach it through
+// View's setters and View::animate, tests through shared().
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include <QColor>
+#include <QPointF>
+#include <QSizeF>
+#include <QTransform>
+
+#include "platform/foundation/MainQueue.h"
+#include "platform/ui/AnimationCurve.h"
+#include "platform/ui/View.h"
+
+namespace ovra::platform {
+
+// The animatable parts of a view; bounds origin and size animate separately so that scrolling
+// (origin) does not disturb a running size change.
+enum class AnimatedProperty : int {
+  Center,
+  BoundsOrigin,
+  BoundsSize,
+  Transform,
+  Alpha,
+  Background
+};
+
+class ViewAnimator {
+ public:
+  static ViewAnimator& shared();
+
+  // Runs changes as one animation block; completion(finished) runs once on the main queue
+  // after every animation of the block ended (finished false when one was cut short).
+  void animate(Duration duration, Duration delay, unsigned options,
+               const std::function<void()>& changes, std::function<void(bool)> completion);
+  // Runs changes with animations off, also inside an enclosing animation block.
+  void performWithoutAnimation(const std::function<void()>& changes);
+
+  // --- Hooks from View ----------------------------------------------------------------------
+  // Before property changes on view: inside a block, starts (or supersedes) its animation.
+  void willChange(View& view, AnimatedProperty property);
+  // The model of an animating view changed: recomputes what it shows now.
+  void refresh(const View& view);
+  // view and its descendants leave their tree: their animations end, cut short.
+  void viewWillLeaveTree(View& view);
+  // view is being destroyed: forgets it without touching it.
+  void viewDestroyed(View& view);
+
+  // Brings every animating view's presentation up to the queue's clock (before rendering).
+  void updatePresentations();
+
+  // --- Tests ------------------------------------------------------------------------------
+  std::size_t runningAnimationCount() const;
+  bool isFrameScheduled() const { return frameScheduled_; }
+  // Drops every animation without calling completions (a new test, a new queue).
+  void resetForTesting();
+
+  static constexpr Duration kFrameInterval = std::chrono::nanoseconds(16'666'667);
+
+ private:
+  using Value = std::variant<QPointF, QSizeF, QTransform, double, QColor>;
+  static constexpr std::size_t kPropertyCount = 6;
+
+  struct Transaction {
+    std::function<void(bool)> completion;
+    int running = 0;
+    bool interrupted = false;
+    bool allowsInteraction = false;
+    bool closed = false;  // the block has returned
+  };
+  struct Animation {
+    Value from;
+    TimePoint begin;
+    Duration duration;
+    AnimationCurve curve;
+    std::shared_ptr<Transaction> transaction;
+  };
+  struct Track {
+    std::array<std::optional<Animation>, kPropertyCount> properties;
+  };
+  struct Block {
+    Duration duration;
+    Duration delay;
+    AnimationCurve curve;
+    unsigned options;
+    bool enabled;
+    std::shared_ptr<Transaction> transaction;
+  };
+
+  ViewAnimator() = default;
+
+  void runBlock(Block block, const std::function<void()>& changes);
+  void end(std::optional<Animation>& slot, bool finished);
+  void completeIfDone(const std::shared_ptr<Transaction>& transaction);
+  void stopTrack(Track& track);
+  // Fraction of the change shown at now.
+  static double progress(const Animation& animation, TimePoint now);
+  // What view shows at now.
+  View::Presentation compute(const View& view, const Track& track, TimePoint now) const;
+  void tick();
+  void scheduleFrame();
+  void dropIfQueueChanged();
+  static Value modelValue(const View& view, AnimatedProperty property);
+  Value presentationValue(const View& view, AnimatedProperty property) const;
+
+  std::unordered_map<View*, Track> tracks_;
+  std::vector<Block> blocks_;
+  Timer frameTimer_;
+  bool frameScheduled_ = false;
+  TimePoint frameAt_{};
+  MainQueue* queue_ = nullptr;  // the queue the running animations and the timer belong to
+};
+
+}  // namespace ovra::platform

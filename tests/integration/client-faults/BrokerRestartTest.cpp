@@ -1,0 +1,74 @@
+// The real client while its broker is killed and started again: the states the delegate sees,
+// the back-off reports, and sends whose acknowledgements were lost with the old connection
+// acknowledged once after the reconnection.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/integration/client-faults/ClientFaultsFixture.h"
+
+namespace ovra::faults {
+namespace {
+
+class BrokerRestartTest : public ClientFaultsTest {};
+
+TEST_F(BrokerRestartTest, ReconnectsWithBackOffAndAcknowledgesEarlierSendsOnce) {
+  ASSERT_NO_FATAL_FAILURE(connectAndSync(0));
+  // The acknowledgements of these go the way of the old connection: never delivered.
+  control("drop-acks", {{"userId", user(0).userId}, {"count", 3}});
+  std::vector<std::shared_ptr<SendRecord>> sends;
+  for (int i = 0; i < 3; ++i) sends.push_back(sendText("before the drop " + std::to_string(i)));
+  ASSERT_TRUE(waitForService([&](const platform::Json&) {
+    for (const auto& send : sends) {
+      if (ackFate(send->message->messageUUID) != "dropped") return false;
+    }
+    return true;
+  }));
+
+  ASSERT_TRUE(service->killBroker());
+  // The first attempt (after 1 s) finds the broker still away.
+  ASSERT_TRUE(waitFor([&] {
+    return events->has("reconnecting 1 2") &&
+           client->mqttManager().state() == JuxMQTTSessionManagerState::Error;
+  })) << ::testing::PrintToString(events->states);
+  for (const auto& send : sends) EXPECT_EQ(send->outcomes(), 0);
+  // Brought back while the client waits out its next interval (the main queue is not run
+  // here), and read by the stand-in again before the client's next attempt.
+  ASSERT_TRUE(service->restartBroker());
+  ASSERT_TRUE(waitServiceSubscribed(2));
+  ASSERT_TRUE(waitFor([&] { return events->has("reconnected") && events->count("synced") == 2; }))
+      << ::testing::PrintToString(events->states);
+  // Sent again with the reconnection, and acknowledged this time.
+  ASSERT_TRUE(waitFor([&] {
+    for (const auto& send : sends) {
+      if (send->outcomes() == 0) return false;
+    }
+    return true;
+  }));
+  settle();
+  for (const auto& send : sends) {
+    EXPECT_EQ(send->successes, 1);
+    EXPECT_EQ(send->progressCalls, 1);
+    EXPECT_TRUE(send->errors.empty());
+  }
+  EXPECT_TRUE(client->mutableSendingDictionary().empty());
+  const platform::Json got = received();
+  for (const auto& send : sends) {
+    int acks = 0;
+    for (const auto& ack : got["acks"]) acks += ack["messageUUID"] == send->message->messageUUID;
+    EXPECT_EQ(acks, 2);  // the dropped one and the one after the reconnection
+  }
+  EXPECT_EQ(events->states,
+            (std::vector<std::string>{"connecting", "syncing", "connected", "synced",
+                                      "disconnected", "reconnecting 1 2", "reconnecting 2 4",
+                                      "syncing", "reconnected", "synced"}));
+
+  // And the session works as before.
+  auto after = sendText("after the drop");
+  ASSERT_TRUE(waitFor([&] { return after->outcomes() > 0; }));
+  EXPECT_EQ(after->successes, 1);
+}
+
+}  // namespace
+}  // namespace ovra::faults
