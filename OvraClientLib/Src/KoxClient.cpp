@@ -455,8 +455,10 @@ void KoxClient::publish(const std::string& text, int qos) {
   mqttManager_->sendData(text, publishTopic_, qos, false);
 }
 
-// Published before the session manager subscribes again, so the broker has the new
-// subscriptions before it can pass on the answers.
+// Sends whose acknowledgement went down with the old connection (held by the broker, or
+// answered before this client was subscribed again) are published again once the new
+// subscriptions stand, so their answers are routed here; the service keys on the message
+// UUID, and the first acknowledgement settles the send.
 void KoxClient::republishPending() {
   for (const PendingSend& entry : pending_) {
     if (!entry.payload.empty()) mqttManager_->sendData(entry.payload, publishTopic_, 2, false);
@@ -472,6 +474,10 @@ void KoxClient::sendMQTTMessagePing() {
 
 void KoxClient::syncRequestSessionUnreadCount() {
   tellConnect([](auto& d) { d.onDataSyncing(); });
+  publishSyncRequest();
+}
+
+void KoxClient::publishSyncRequest() {
   syncDataCount_ = 0;
   const std::string appId = connectOption_ ? connectOption_->appId : std::string();
   const std::string user = connectOption_ ? connectOption_->userId : std::string();
@@ -500,12 +506,15 @@ void KoxClient::sessionManagerDidChangeState(JuxMQTTSessionManager& /*sessionMan
       tellConnect([](auto& d) { d.onConnecting(); });
       break;
     case JuxMQTTSessionManagerState::Connected:
-      syncRequestSessionUnreadCount();
+      // The request itself waits for the subscriptions: its pages would have nowhere to go.
+      tellConnect([](auto& d) { d.onDataSyncing(); });
+      syncWhenSubscribed_ = true;
       tellConnect([](auto& d) { d.onConnected(); });
       break;
     case JuxMQTTSessionManagerState::Reconnected:
-      syncRequestSessionUnreadCount();
-      republishPending();
+      tellConnect([](auto& d) { d.onDataSyncing(); });
+      syncWhenSubscribed_ = true;
+      republishWhenSubscribed_ = true;
       tellConnect([](auto& d) { d.onReConnected(); });
       KOX_DEBUG("sessionManager onReConnected");
       break;
@@ -516,6 +525,11 @@ void KoxClient::sessionManagerDidChangeState(JuxMQTTSessionManager& /*sessionMan
     default:
       break;
   }
+}
+
+void KoxClient::sessionManagerDidSubscribe(JuxMQTTSessionManager& /*sessionManager*/) {
+  if (std::exchange(syncWhenSubscribed_, false)) publishSyncRequest();
+  if (std::exchange(republishWhenSubscribed_, false)) republishPending();
 }
 
 void KoxClient::sessionManagerDidReconnecting(JuxMQTTSessionManager& /*sessionManager*/,

@@ -165,6 +165,7 @@ class KoxClient : public MQTTSessionManagerDelegate,
                                     JuxMQTTSessionManagerState newState) override;
   void sessionManagerDidReconnecting(JuxMQTTSessionManager& sessionManager, std::int32_t retryCount,
                                      std::int32_t interval) override;
+  void sessionManagerDidSubscribe(JuxMQTTSessionManager& sessionManager) override;
 
   // --- State -----------------------------------------------------------------------------
   const std::optional<KoxInitOption>& initOption() const { return initOption_; }
@@ -197,8 +198,9 @@ class KoxClient : public MQTTSessionManagerDelegate,
                         const KoxSuccessBlock& success, const AttemptError& error);
   void startMqttFromLogin(const platform::Json& data);
   void publish(const std::string& text, int qos);
-  // Publishes every pending send again (after a reconnection, before the resubscription).
+  // Publishes every pending send again (after a reconnection, once subscribed again).
   void republishPending();
+  void publishSyncRequest();
   std::string deviceId() const;
 
   // Downstream.
@@ -246,6 +248,9 @@ class KoxClient : public MQTTSessionManagerDelegate,
   std::string publishTopic_;
   std::string sendPushSource_;
   bool bConnected_ = false;
+  // Set by a (re)connection, carried out once its subscriptions stand.
+  bool syncWhenSubscribed_ = false;
+  bool republishWhenSubscribed_ = false;
   std::int32_t mReconnectTimes_ = 3;
   std::vector<PendingSend> pending_;
   std::weak_ptr<KoxClientReceiveMessageDelegate> recvMsgDelagate_;

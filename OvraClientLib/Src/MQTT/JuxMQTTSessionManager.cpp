@@ -229,9 +229,13 @@ bool JuxMQTTSessionManager::isCurrentConnection(std::uint64_t attempt) const {
 void JuxMQTTSessionManager::resubscribeAfterConnect(std::uint64_t attempt, bool sessionPresent) {
   const bool sessionKept = !parameters_.clean && reconnectFlag_ && sessionPresent;
   reconnectFlag_ = true;
-  if (sessionKept) return;
+  auto tellSubscribed = [this] {
+    tellDelegate([&](MQTTSessionManagerDelegate& d) { d.sessionManagerDidSubscribe(*this); });
+  };
+  if (sessionKept) return tellSubscribed();
   effectiveSubscriptions_.clear();
-  if (internalSubscriptions_.empty() || !transport_) return;
+  if (!transport_) return;
+  if (internalSubscriptions_.empty()) return tellSubscribed();
   std::vector<platform::MqttSubscription> request;
   for (const auto& [topic, qos] : internalSubscriptions_) request.push_back({topic, qos});
   std::weak_ptr<JuxMQTTSessionManager> weak = weak_from_this();
@@ -243,6 +247,7 @@ void JuxMQTTSessionManager::resubscribeAfterConnect(std::uint64_t attempt, bool 
       if (granted[i] == kRefusedQos || !self->internalSubscriptions_.count(topic)) continue;
       self->effectiveSubscriptions_[topic] = granted[i];
     }
+    self->tellDelegate([&](MQTTSessionManagerDelegate& d) { d.sessionManagerDidSubscribe(*self); });
   });
 }
 

@@ -38,6 +38,9 @@ class MQTTSessionManagerDelegate {
   // retryCount and interval (whole seconds) name the wait that follows if this attempt fails.
   virtual void sessionManagerDidReconnecting(JuxMQTTSessionManager& sessionManager,
                                              std::int32_t retryCount, std::int32_t interval) {}
+  // The connection's subscriptions are in place (confirmed, kept by the broker, or none to
+  // make): from here on the broker routes answers to this client.
+  virtual void sessionManagerDidSubscribe(JuxMQTTSessionManager& sessionManager) {}
 };
 
 }  // namespace ovra

@@ -71,7 +71,7 @@ TEST_F(ClientTest, LoginBodyCarriesOptionValuesAndSignature) {
   EXPECT_EQ(http.formValue(i, "nonce").size(), 10u);
 }
 
-TEST_F(ClientTest, ConnectReportsStatesAndPublishesSyncBeforePing) {
+TEST_F(ClientTest, ConnectReportsStatesAndPublishesSyncOnceSubscribed) {
   loginAndConnect();
   EXPECT_EQ(successes, 1);
   EXPECT_TRUE(client->bConnected());
@@ -79,8 +79,16 @@ TEST_F(ClientTest, ConnectReportsStatesAndPublishesSyncBeforePing) {
   const auto out = published();
   ASSERT_GE(out.size(), 2u);
   const std::string device = KoxHDeviceIdentifier::deviceIdentifier();
-  EXPECT_EQ(out[0], "[SYNC REQUEST]|app1|u1|" + device);
-  EXPECT_EQ(out[1], "[PING]|app1|u1|" + device);
+  // The sync answer is routed by the subscription: the request waits for its confirmation.
+  EXPECT_EQ(out[0], "[PING]|app1|u1|" + device);
+  EXPECT_EQ(out[1], "[SYNC REQUEST]|app1|u1|" + device);
+  const auto& log = fakes.log();
+  const auto subscribed = std::find_if(
+      log.begin(), log.end(), [](const std::string& e) { return e.ends_with(".subscribe"); });
+  const auto lastPublish = std::find_if(log.rbegin(), log.rend(), [](const std::string& e) {
+                             return e.ends_with(".publish");
+                           }).base();
+  EXPECT_LT(subscribed, lastPublish);
   EXPECT_TRUE(client->publishTopic() == "gw/a" || client->publishTopic() == "gw/b" ||
               client->publishTopic() == "gw/c");
   const auto& options = fakes.last()->connects().back();
@@ -320,7 +328,7 @@ TEST_F(ClientTest, BrokerDropReportsDisconnectThenReconnects) {
   EXPECT_TRUE(probe.errors.empty());
 }
 
-TEST_F(ClientTest, ReconnectionPublishesPendingSendsAgainBeforeResubscribing) {
+TEST_F(ClientTest, ReconnectionPublishesPendingSendsAgainOnceSubscribed) {
   loginAndConnect();
   SendProbe probe;
   sendText(*client, probe, "UUID-LOST");
@@ -332,13 +340,15 @@ TEST_F(ClientTest, ReconnectionPublishesPendingSendsAgainBeforeResubscribing) {
   const auto before = published().size();
   fakes.last()->fireConnected();
   queue.drain();
-  const auto after = published();
+  // Not before the broker confirmed the subscriptions: an answer would have nowhere to go.
+  auto after = published();
+  EXPECT_EQ(std::count(after.begin() + static_cast<long>(before), after.end(), sent), 0);
+  auto& subscribes = fakes.last()->subscribes();
+  ASSERT_FALSE(subscribes.empty());
+  fakes.last()->completeSubscribe(subscribes.size() - 1, true, {2});
+  queue.drain();
+  after = published();
   EXPECT_EQ(std::count(after.begin() + static_cast<long>(before), after.end(), sent), 1);
-  // Published before the subscribe request, so the broker can route the answer.
-  const auto& log = fakes.log();
-  ASSERT_GE(log.size(), 3u);
-  EXPECT_TRUE(log.back().ends_with(".subscribe")) << log.back();
-  EXPECT_TRUE(log[log.size() - 2].ends_with(".publish"));
   push("[MESSAGE ACK]|app1|u1|true|UUID-LOST|srv-1");
   push("[MESSAGE ACK]|app1|u1|true|UUID-LOST|srv-1");  // the first copy's, late after all
   EXPECT_EQ(probe.success, 1);
