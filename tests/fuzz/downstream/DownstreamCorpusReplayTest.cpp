@@ -3,26 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
 
 #include "DownstreamFuzzTarget.h"
+#include "tests/fuzz/CorpusReplay.h"
 
 namespace {
 
 TEST(DownstreamCorpusReplay, EverySeedIsHandledWithoutCrashing) {
   const std::filesystem::path dir = OVRA_DOWNSTREAM_CORPUS_DIR;
   ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
-  int seeds = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ovra::fuzz::runDownstream(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    ++seeds;
-  }
-  EXPECT_GT(seeds, 0);
+  EXPECT_GT(ovra::fuzz::replayCorpus(dir, ovra::fuzz::runDownstream), 0);
 }
 
 }  // namespace

@@ -3,27 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
 
 #include "OnlineFuzzTarget.h"
+#include "tests/fuzz/CorpusReplay.h"
 
 namespace {
 
 TEST(OnlineCorpusReplay, EverySeedDecodesWithoutCrashing) {
   const std::filesystem::path dir = OVRA_ONLINE_CORPUS_DIR;
   ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
-  int seeds = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ovra::fuzz::runOnlineDecoders(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
-                                  /*everyModel=*/true);
-    ++seeds;
-  }
-  EXPECT_GT(seeds, 0);
+  EXPECT_GT(ovra::fuzz::replayCorpus(dir,
+                                     [](const std::uint8_t* data, std::size_t size) {
+                                       ovra::fuzz::runOnlineDecoders(data, size,
+                                                                     /*everyModel=*/true);
+                                     }),
+            0);
 }
 
 }  // namespace
