@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -35,18 +34,10 @@ using platform::Json;
 
 using Events = test::ClientStateRecorder;
 
-Json readRun() {
-  const char* path = std::getenv("OVRA_DEVSERVICE_RUN");
-  if (!path) return nullptr;
-  std::ifstream in(path);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return platform::parseJsonOptional(text).value_or(Json());
-}
-
 class ClientServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    run = readRun();
+    run = test::readStandInRun();
     ASSERT_TRUE(run.is_object()) << "run.json missing";
     platform::SecretStore::setSharedForTesting(platform::SecretStore::makeMemoryBackend());
     test::useStandInSettings(run);
@@ -67,20 +58,10 @@ class ClientServiceTest : public ::testing::Test {
     return platform::RunLoop::runUntil(pred, timeout);
   }
   bool control(const std::string& route, const Json& body) {
-    platform::HttpRequest r;
-    r.method = platform::HttpMethod::Post;
-    r.url = run["controlUrl"].get<std::string>() + "/" + route;
-    r.bodyKind = platform::HttpBodyKind::Json;
-    r.json = platform::dumpJson(body);
-    bool done = false, ok = false;
-    platform::HttpClient::shared().send(r, [&](const platform::HttpResponse& reply) {
-      done = true;
-      ok = reply.ok();
-      if (!ok)
-        ADD_FAILURE() << "control " << reply.status << " " << reply.error << " " << reply.body;
-    });
-    waitFor([&] { return done; }, 10s);
-    return ok;
+    const platform::HttpResponse reply = test::postStandInControl(run, route, body);
+    if (!reply.ok())
+      ADD_FAILURE() << "control " << reply.status << " " << reply.error << " " << reply.body;
+    return reply.ok();
   }
 
   platform::AsioMainQueue queue;
@@ -210,7 +191,8 @@ TEST_F(ClientServiceTest, LoginRetriesThroughInjectedFailures) {
 
 TEST_F(ClientServiceTest, LoginOnAnotherDeviceKicksThisOneOut) {
   client->connect(user(1), {}, {}, {});
-  ASSERT_TRUE(waitFor([&] { return events->has("connected"); }));
+  // Synced: the user topic is subscribed, so the kick-out cannot pass by unseen.
+  ASSERT_TRUE(waitFor([&] { return events->has("synced"); }));
   // A second device of the same user logs in with kickout on.
   const KoxConnectOption other = user(1);
   const std::string nonce = KoxLibUtils::RandomString();

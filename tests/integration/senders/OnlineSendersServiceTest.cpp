@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,12 +19,13 @@
 #include "OvraClientLib/Src/KoxClient.h"
 #include "OvraClientLib/Src/Message/KoxTextMessage.h"
 #include "platform/foundation/AsioMainQueue.h"
-#include "platform/foundation/HostConfig.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/ManualMainQueue.h"
 #include "platform/foundation/SecretStore.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Http.h"
+#include "tests/support/client/ClientStateRecorder.h"
+#include "tests/support/client/StandInSettings.h"
 
 #include <unistd.h>
 
@@ -35,56 +35,26 @@ namespace {
 using namespace std::chrono_literals;
 using platform::Json;
 
-class States : public KoxConnectionStatusChangeDelegate {
- public:
-  bool connected = false;
-  void onConnecting() override {}
-  void onConnected() override { connected = true; }
-  void onDataSyncing() override {}
-  void onDataSynced() override {}
-  void onDisConnected() override {}
-  void onReConnecting(std::int32_t, std::int32_t) override {}
-  void onReConnected() override { connected = true; }
-  void onKickOut() override {}
-};
-
-class Received : public KoxClientReceiveMessageDelegate {
- public:
-  std::vector<std::shared_ptr<OvraMessage>> messages;
-  void onReceived(std::shared_ptr<OvraMessage> m, std::int32_t) override {
-    if (m) messages.push_back(std::move(m));
-  }
-  void onReceivedWithMessageType(std::shared_ptr<OvraMessage>, std::int32_t) override {}
-};
-
-Json readRun() {
-  const char* path = std::getenv("OVRA_DEVSERVICE_RUN");
-  if (!path) return nullptr;
-  std::ifstream in(path);
-  return platform::parseJsonOptional(std::string(std::istreambuf_iterator<char>(in), {}))
-      .value_or(Json());
-}
+using Events = test::ClientStateRecorder;
 
 class OnlineSendersServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    run = readRun();
+    run = test::readStandInRun();
     ASSERT_TRUE(run.is_object()) << "run.json missing";
     defaults = std::filesystem::temp_directory_path() /
                ("senders-it-" + std::to_string(::getpid()) + ".json");
     platform::UserDefaults::resetForTesting(defaults);
     platform::SecretStore::setSharedForTesting(platform::SecretStore::makeMemoryBackend());
-    platform::HostConfig::setSetting(KoxClient::kMqttPortSetting,
-                                     std::to_string(run["broker"]["port"].get<int>()));
-    platform::HostConfig::setSetting(KoxClient::kCaFileSetting,
-                                     run["broker"]["caFile"].get<std::string>());
+    test::useStandInSettings(run);
     KoxClient::resetForTesting();
     OnlineInitOption::shareOnlineInitOption().initWithOptionIsDebug(
         false, run["apiUrl"].get<std::string>(), run["onlineUrl"].get<std::string>(),
         run["online"]["accessSecret"].get<std::string>(),
         run["online"]["accessId"].get<std::string>(),
         run["online"]["enterpriseId"].get<std::string>());
-    KoxClient::sharedKoxClient().setKoxConnectionStatusChangeDelegate(states);
+    KoxClient::sharedKoxClient().setKoxConnectionStatusChangeDelegate(events);
+    KoxClient::sharedKoxClient().setKoxReceiveMessageDelegate(events);
   }
   void TearDown() override {
     KoxClient::resetForTesting();
@@ -96,26 +66,16 @@ class OnlineSendersServiceTest : public ::testing::Test {
   }
 
   bool control(const std::string& route, const Json& body) {
-    platform::HttpRequest r;
-    r.method = platform::HttpMethod::Post;
-    r.url = run["controlUrl"].get<std::string>() + "/" + route;
-    r.bodyKind = platform::HttpBodyKind::Json;
-    r.json = platform::dumpJson(body);
-    bool done = false, ok = false;
-    platform::HttpClient::shared().send(r, [&](const platform::HttpResponse& reply) {
-      done = true;
-      ok = reply.ok();
-      if (!ok) ADD_FAILURE() << "control " << reply.status << " " << reply.body;
-    });
-    waitFor([&] { return done; }, 10s);
-    return ok;
+    const platform::HttpResponse reply = test::postStandInControl(run, route, body);
+    if (!reply.ok()) ADD_FAILURE() << "control " << reply.status << " " << reply.body;
+    return reply.ok();
   }
 
   platform::AsioMainQueue queue;
   platform::ScopedMainQueue use{queue};
   Json run;
   std::filesystem::path defaults;
-  std::shared_ptr<States> states = std::make_shared<States>();
+  std::shared_ptr<Events> events = std::make_shared<Events>();
 };
 
 TEST_F(OnlineSendersServiceTest, VisitorTextIsAcknowledgedOnceWithTheAcknowledgedEnvelope) {
@@ -125,7 +85,7 @@ TEST_F(OnlineSendersServiceTest, VisitorTextIsAcknowledgedOnceWithTheAcknowledge
     errors.push_back(std::to_string(code) + " " + text);
   };
   manager.getUserInfoWithUserId("senders-visitor-1", "访客", "13800000000", "", {}, onError, {});
-  ASSERT_TRUE(waitFor([&] { return states->connected || !errors.empty(); }));
+  ASSERT_TRUE(waitFor([&] { return events->has("connected") || !errors.empty(); }));
   ASSERT_TRUE(errors.empty()) << errors[0];
 
   std::string session;
@@ -179,11 +139,10 @@ TEST_F(OnlineSendersServiceTest, PushedPayloadsArriveAsTheirTypedModels) {
   auto onError = [&](std::int64_t code, const std::string& text) {
     errors.push_back(std::to_string(code) + " " + text);
   };
-  auto received = std::make_shared<Received>();
-  KoxClient::sharedKoxClient().setKoxReceiveMessageDelegate(received);
   const std::string visitor = "senders-visitor-push";
   manager.getUserInfoWithUserId(visitor, "访客", "13800000000", "", {}, onError, {});
-  ASSERT_TRUE(waitFor([&] { return states->connected || !errors.empty(); }));
+  // Synced: the visitor's topic is subscribed, so no push can pass by before it.
+  ASSERT_TRUE(waitFor([&] { return events->has("synced") || !errors.empty(); }));
   ASSERT_TRUE(errors.empty()) << errors[0];
 
   struct Case {
@@ -239,14 +198,14 @@ TEST_F(OnlineSendersServiceTest, PushedPayloadsArriveAsTheirTypedModels) {
   // add messages of its own in between).
   auto matched = [&] {
     std::size_t next = 0;
-    for (const auto& m : received->messages) {
-      if (next < expected.size() && m->type == expected[next]) ++next;
+    for (const auto& m : events->received) {
+      if (m && next < expected.size() && m->type == expected[next]) ++next;
     }
     return next;
   };
   waitFor([&] { return matched() == expected.size(); }, 15s);
   std::string got;
-  for (const auto& m : received->messages) got += m->type + " ";
+  for (const auto& m : events->received) got += (m ? m->type : "<none>") + " ";
   EXPECT_EQ(matched(), expected.size()) << got;
 }
 

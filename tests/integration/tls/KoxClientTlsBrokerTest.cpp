@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +20,7 @@
 #include "platform/net/Http.h"
 #include "tests/integration/tls/TlsTestSupport.h"
 #include "tests/support/client/ClientStateRecorder.h"
+#include "tests/support/client/StandInSettings.h"
 
 namespace ovra::tlstest {
 namespace {
@@ -31,17 +30,10 @@ using platform::Json;
 
 using States = test::ClientStateRecorder;
 
-Json readRun() {
-  const char* path = std::getenv("OVRA_DEVSERVICE_RUN");
-  std::ifstream in(path ? path : "");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return platform::parseJsonOptional(text).value_or(Json());
-}
-
 class KoxClientTlsBrokerTest : public nettest::RealMainQueueTest {
  protected:
   void SetUp() override {
-    run_ = readRun();
+    run_ = test::readStandInRun();
     ASSERT_TRUE(run_.is_object()) << "run.json missing";
     dir_ = nettest::freshDir("tls-client");
     platform::HostConfig::resetForTesting();

@@ -1,11 +1,23 @@
 #include "tests/support/client/StandInSettings.h"
 
-#include <string>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "OvraClientLib/Src/KoxClient.h"
+#include "platform/foundation/AsioMainQueue.h"
 #include "platform/foundation/HostConfig.h"
 
 namespace ovra::test {
+
+platform::Json readStandInRun() {
+  const char* path = std::getenv("OVRA_DEVSERVICE_RUN");
+  if (!path) return nullptr;
+  std::ifstream in(path);
+  return platform::parseJsonOptional(std::string(std::istreambuf_iterator<char>(in), {}))
+      .value_or(platform::Json());
+}
 
 void useStandInSettings(const platform::Json& run) {
   platform::HostConfig::setSetting(KoxClient::kMqttPortSetting,
@@ -14,6 +26,24 @@ void useStandInSettings(const platform::Json& run) {
                                    run["broker"]["caFile"].get<std::string>());
   platform::HostConfig::setSetting(KoxClient::kLogReportSuffixSetting,
                                    run.value("logReportSuffix", std::string()));
+}
+
+platform::HttpResponse postStandInControl(const platform::Json& run, const std::string& route,
+                                          const platform::Json& body) {
+  platform::HttpRequest r;
+  r.method = platform::HttpMethod::Post;
+  r.url = run["controlUrl"].get<std::string>() + "/" + route;
+  r.bodyKind = platform::HttpBodyKind::Json;
+  r.json = platform::dumpJson(body);
+  platform::HttpResponse answer;
+  bool done = false;
+  platform::HttpClient::shared().send(r, [&](const platform::HttpResponse& reply) {
+    answer = reply;
+    done = true;
+  });
+  if (!platform::RunLoop::runUntil([&] { return done; }, std::chrono::seconds(10)))
+    answer.error = "control " + route + ": no answer";
+  return answer;
 }
 
 }  // namespace ovra::test

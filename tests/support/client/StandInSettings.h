@@ -1,11 +1,22 @@
-// Points the messaging client's deployment settings (broker port, CA file, log-report
-// suffix) at the stand-in described by a run file.
+// What the tests of the real client need of a stand-in: its run file, the deployment
+// settings (broker port, CA file, log-report suffix) that point the client at it, and its
+// control API.
 #pragma once
 
+#include <string>
+
 #include "platform/foundation/Json.h"
+#include "platform/net/Http.h"
 
 namespace ovra::test {
 
+// The run file named by $OVRA_DEVSERVICE_RUN; null when it is not set or not readable.
+platform::Json readStandInRun();
+
 void useStandInSettings(const platform::Json& run);
+
+// Posts body to the control route and runs the main queue until the stand-in answers.
+platform::HttpResponse postStandInControl(const platform::Json& run, const std::string& route,
+                                          const platform::Json& body);
 
 }  // namespace ovra::test
