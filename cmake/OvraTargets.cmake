@@ -120,6 +120,21 @@ function(ovra_add_fuzzer)
   set_tests_properties(${A_NAME}.run PROPERTIES LABELS fuzz-smoke TIMEOUT ${timeout})
 endfunction()
 
+# ovra_add_fuzz_target(NAME <area> REPLAY <test.cpp> FUZZER <entry.cpp> [SOURCES <shared...>]
+#                      LIBS <deps...>)
+#   The seeds in tests/fuzz/corpus/<area> feed two targets: <area>_corpus_replay, a fuzz-smoke
+#   test in every build (the seed folder as OVRA_FUZZ_CORPUS_DIR), and <area>_fuzzer, the
+#   libFuzzer target of fuzzing builds.
+function(ovra_add_fuzz_target)
+  cmake_parse_arguments(A "" "NAME;REPLAY;FUZZER" "SOURCES;LIBS" ${ARGN})
+  set(corpus ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${A_NAME})
+  ovra_add_test(NAME ${A_NAME}_corpus_replay SOURCES ${A_REPLAY} ${A_SOURCES} LIBS ${A_LIBS}
+    LABELS fuzz-smoke)
+  target_compile_definitions(${A_NAME}_corpus_replay PRIVATE OVRA_FUZZ_CORPUS_DIR="${corpus}")
+  ovra_add_fuzzer(NAME ${A_NAME}_fuzzer SOURCES ${A_FUZZER} ${A_SOURCES} LIBS ${A_LIBS}
+    CORPUS ${corpus})
+endfunction()
+
 # ovra_tests_core: every executable outside tests/bench and examples/, i.e. what the unit,
 # integration and fuzz-smoke suites run (the sanitizer build builds only this).
 function(ovra_collect_executables dir out)

@@ -52,6 +52,9 @@ struct Figures {
   bool ok = false;
 };
 
+// Figures of a finished run: round-trip samples in µs, then messages received in elapsed s.
+Figures measured(const std::vector<double>& samples, int messages, double elapsed);
+
 bool loadBroker(const std::string& path, Broker* b) {
   std::ifstream in(path);
   if (!in) return false;
@@ -138,12 +141,7 @@ Figures measureAdapter(const Broker& b, const Settings& s) {
   const double elapsed = std::chrono::duration<double>(SteadyClock::now() - t0).count();
 
   transport.disconnect();
-  f.rttMedianUs = median(samples);
-  f.rttMeanUs = mean(samples);
-  f.rttSamples = static_cast<int>(samples.size());
-  f.qos2PerSecond = s.messages / elapsed;
-  f.ok = true;
-  return f;
+  return measured(samples, s.messages, elapsed);
 }
 
 // ---------------------------------------------------------------- the bare loop
@@ -237,10 +235,15 @@ Figures measureBare(const Broker& b, const Settings& s) {
   mosquitto_loop_stop(m, false);
   mosquitto_destroy(m);
   if (!ok) return f;
+  return measured(samples, s.messages, elapsed);
+}
+
+Figures measured(const std::vector<double>& samples, int messages, double elapsed) {
+  Figures f;
   f.rttMedianUs = median(samples);
   f.rttMeanUs = mean(samples);
   f.rttSamples = static_cast<int>(samples.size());
-  f.qos2PerSecond = s.messages / elapsed;
+  f.qos2PerSecond = messages / elapsed;
   f.ok = true;
   return f;
 }

@@ -10,7 +10,7 @@
 namespace {
 
 TEST(ContentCorpusReplay, EverySeedDecodesWithoutCrashing) {
-  const std::filesystem::path dir = OVRA_CONTENT_CORPUS_DIR;
+  const std::filesystem::path dir = OVRA_FUZZ_CORPUS_DIR;
   ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
   EXPECT_GT(ovra::fuzz::replayCorpus(dir, ovra::fuzz::runContentDecoders), 0);
 }

@@ -10,7 +10,7 @@
 namespace {
 
 TEST(OnlineCorpusReplay, EverySeedDecodesWithoutCrashing) {
-  const std::filesystem::path dir = OVRA_ONLINE_CORPUS_DIR;
+  const std::filesystem::path dir = OVRA_FUZZ_CORPUS_DIR;
   ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
   EXPECT_GT(ovra::fuzz::replayCorpus(dir,
                                      [](const std::uint8_t* data, std::size_t size) {

@@ -12,7 +12,7 @@ namespace ovra {
 namespace {
 
 TEST(RichTextCorpus, EverySeedParses) {
-  const std::filesystem::path corpus(OVRA_RICHTEXT_CORPUS);
+  const std::filesystem::path corpus(OVRA_FUZZ_CORPUS_DIR);
   ASSERT_TRUE(std::filesystem::is_directory(corpus));
   int seeds = 0;
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {

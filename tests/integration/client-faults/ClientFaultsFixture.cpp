@@ -30,13 +30,7 @@ void ClientFaultsTest::SetUp() {
   platform::HostConfig::resetForTesting();
   platform::HostConfig::configure({.bundleId = "com.ovra.faults"});
   platform::UserDefaults::resetForTesting(dir / "defaults.json");
-  platform::SecretStore::setSharedForTesting(platform::SecretStore::makeMemoryBackend());
-  test::useStandInSettings(run);
-  KoxClient::resetForTesting();
-  client = &KoxClient::sharedKoxClient();
-  client->initWithOption(KoxInitOption(false, run["apiUrl"].get<std::string>(), false));
-  client->setKoxConnectionStatusChangeDelegate(events);
-  client->setKoxReceiveMessageDelegate(events);
+  client = &test::freshStandInClient(run, events);
 }
 
 void ClientFaultsTest::TearDown() {
@@ -77,15 +71,13 @@ void ClientFaultsTest::connectAndSync(int index) {
   ASSERT_TRUE(errors.empty()) << errors[0];
 }
 
-namespace {
-
-std::shared_ptr<SendRecord> track(KoxClient& client, const KoxMessageSendOption& option,
-                                  bool live) {
+std::shared_ptr<SendRecord> recordSend(
+    std::shared_ptr<OvraMessage> message, bool liveAtSend,
+    const std::function<void(KoxProgressBlock, KoxSendSuccessBlock, KoxSendErrorBlock)>& send) {
   auto record = std::make_shared<SendRecord>();
-  record->message = option.content;
-  record->liveAtSend = live;
-  client.sendMessage(
-      option,
+  record->message = std::move(message);
+  record->liveAtSend = liveAtSend;
+  send(
       [record](float progress) {
         if (progress == 1.0f) ++record->progressCalls;
       },
@@ -95,6 +87,15 @@ std::shared_ptr<SendRecord> track(KoxClient& client, const KoxMessageSendOption&
         record->errorText = text;
       });
   return record;
+}
+
+namespace {
+
+std::shared_ptr<SendRecord> track(KoxClient& client, const KoxMessageSendOption& option,
+                                  bool live) {
+  return recordSend(option.content, live, [&](auto progress, auto success, auto error) {
+    client.sendMessage(option, std::move(progress), std::move(success), std::move(error));
+  });
 }
 
 }  // namespace

@@ -37,6 +37,11 @@ struct SendRecord {
   int outcomes() const { return successes + static_cast<int>(errors.size()); }
 };
 
+// Makes a record, then calls send with a progress, success and error callback writing into it.
+std::shared_ptr<SendRecord> recordSend(
+    std::shared_ptr<OvraMessage> message, bool liveAtSend,
+    const std::function<void(KoxProgressBlock, KoxSendSuccessBlock, KoxSendErrorBlock)>& send);
+
 class ClientFaultsTest : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -14,19 +14,10 @@ class RecallTest : public ClientFaultsTest {
  protected:
   std::shared_ptr<SendRecord> revoke(const std::shared_ptr<OvraMessage>& message,
                                      const std::string& msgId) {
-    auto record = std::make_shared<SendRecord>();
-    record->message = message;
-    client->revokeMessage(
-        KoxMessageRevokeOption(user(1).userId, message, msgId),
-        [record](float progress) {
-          if (progress == 1.0f) ++record->progressCalls;
-        },
-        [record](std::shared_ptr<OvraMessage>) { ++record->successes; },
-        [record](std::shared_ptr<OvraMessage>, std::int64_t code, const std::string& text) {
-          record->errors.push_back(code);
-          record->errorText = text;
-        });
-    return record;
+    return recordSend(message, false, [&](auto progress, auto success, auto error) {
+      client->revokeMessage(KoxMessageRevokeOption(user(1).userId, message, msgId),
+                            std::move(progress), std::move(success), std::move(error));
+    });
   }
 };
 

@@ -21,7 +21,6 @@
 #include "platform/foundation/HostConfig.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/ManualMainQueue.h"
-#include "platform/foundation/SecretStore.h"
 #include "platform/net/Http.h"
 #include "tests/support/client/ClientStateRecorder.h"
 #include "tests/support/client/StandInSettings.h"
@@ -39,13 +38,7 @@ class ClientServiceTest : public ::testing::Test {
   void SetUp() override {
     run = test::readStandInRun();
     ASSERT_TRUE(run.is_object()) << "run.json missing";
-    platform::SecretStore::setSharedForTesting(platform::SecretStore::makeMemoryBackend());
-    test::useStandInSettings(run);
-    KoxClient::resetForTesting();
-    client = &KoxClient::sharedKoxClient();
-    client->initWithOption(KoxInitOption(false, run["apiUrl"].get<std::string>(), false));
-    client->setKoxConnectionStatusChangeDelegate(events);
-    client->setKoxReceiveMessageDelegate(events);
+    client = &test::freshStandInClient(run, events);
   }
   void TearDown() override { KoxClient::resetForTesting(); }
 

@@ -16,6 +16,19 @@
 namespace devservice::test {
 namespace {
 
+// A visitor's text as its client publishes it to the gateway.
+std::string visitorText(const DevserviceTestClient& c, const std::string& senderId,
+                        const std::string& uuid) {
+  const nlohmann::json message = {{"message",
+                                   {{"appId", c.appId()},
+                                    {"senderId", senderId},
+                                    {"type", "text"},
+                                    {"content", R"({"content":"hi","extra":""})"},
+                                    {"msgFrom", 1},
+                                    {"messageUUID", uuid}}}};
+  return "[MESSAGE]|1|" + message.dump();
+}
+
 TEST(DevserviceControl, PushSendsRawStringsAndPayloads) {
   DevserviceTestClient c;
   const auto v = c.visitor("control-push");
@@ -77,18 +90,9 @@ TEST(DevserviceControl, DroppedAckIsNotSentButTheMessageIsReceived) {
   MqttProbe probe(c.run(), c.login(v, "drop-d"));
   ASSERT_TRUE(probe.connected());
   c.control("drop-acks", {{"visitorId", "drop-v"}, {"count", 1}});
-  const nlohmann::json message = {{"message",
-                                   {{"appId", c.appId()},
-                                    {"senderId", v.userId},
-                                    {"type", "text"},
-                                    {"content", R"({"content":"hi","extra":""})"},
-                                    {"msgFrom", 1},
-                                    {"messageUUID", "UUID-DROP-1"}}}};
-  probe.publish("gateway/0", "[MESSAGE]|1|" + message.dump());
+  probe.publish("gateway/0", visitorText(c, v.userId, "UUID-DROP-1"));
   EXPECT_TRUE(probe.waitForPrefix("[MESSAGE ACK]", std::chrono::milliseconds(700)).empty());
-  auto second = message;
-  second["message"]["messageUUID"] = "UUID-DROP-2";
-  probe.publish("gateway/0", "[MESSAGE]|1|" + second.dump());
+  probe.publish("gateway/0", visitorText(c, v.userId, "UUID-DROP-2"));
   EXPECT_NE(probe.waitForPrefix("[MESSAGE ACK]").find("UUID-DROP-2"), std::string::npos);
   bool seen = false;
   const auto got = c.received();
@@ -122,14 +126,7 @@ TEST(DevserviceControl, AcksAreDelayedOrHeldUntilReleased) {
   MqttProbe probe(c.run(), c.login(v, "ack-fate-d"));
   ASSERT_TRUE(probe.connected());
   auto send = [&](const std::string& uuid) {
-    const nlohmann::json message = {{"message",
-                                     {{"appId", c.appId()},
-                                      {"senderId", v.userId},
-                                      {"type", "text"},
-                                      {"content", R"({"content":"hi","extra":""})"},
-                                      {"msgFrom", 1},
-                                      {"messageUUID", uuid}}}};
-    probe.publish("gateway/0", "[MESSAGE]|1|" + message.dump());
+    probe.publish("gateway/0", visitorText(c, v.userId, uuid));
   };
   auto ackFor = [](const std::string& uuid) {
     return [uuid](const std::string& m) {
@@ -181,14 +178,7 @@ TEST(DevserviceControl, ServiceReadsTheGatewayAgainAfterABrokerRestart) {
   const auto v = c.visitor("restart-v");
   MqttProbe probe(c.run(), c.login(v, "restart-d"));
   ASSERT_TRUE(probe.connected());
-  const nlohmann::json message = {{"message",
-                                   {{"appId", c.appId()},
-                                    {"senderId", v.userId},
-                                    {"type", "text"},
-                                    {"content", R"({"content":"hi","extra":""})"},
-                                    {"msgFrom", 1},
-                                    {"messageUUID", "UUID-AFTER-RESTART"}}}};
-  probe.publish("gateway/0", "[MESSAGE]|1|" + message.dump());
+  probe.publish("gateway/0", visitorText(c, v.userId, "UUID-AFTER-RESTART"));
   EXPECT_NE(probe.waitForPrefix("[MESSAGE ACK]").find("UUID-AFTER-RESTART"), std::string::npos);
 }
 

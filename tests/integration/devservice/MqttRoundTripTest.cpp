@@ -25,6 +25,18 @@ std::string messageRecord(const std::string& appId, const std::string& sender,
   return "[MESSAGE]|1|" + message.dump(2);
 }
 
+// Two messaging users, each on a probe of its own (device ids tag-1 and tag-2).
+struct SenderAndReceiver {
+  explicit SenderAndReceiver(const std::string& tag)
+      : sender(c.run(), c.login(user1, tag + "-1")),
+        receiver(c.run(), c.login(user2, tag + "-2")) {}
+  DevserviceTestClient c;
+  const Credentials user1 = c.imUser(0);
+  const Credentials user2 = c.imUser(1);
+  MqttProbe sender;
+  MqttProbe receiver;
+};
+
 std::vector<std::string> fields(const std::string& text) {
   std::vector<std::string> out;
   std::size_t start = 0;
@@ -36,11 +48,8 @@ std::vector<std::string> fields(const std::string& text) {
 }
 
 TEST(DevserviceMqtt, MessageIsAcknowledgedWithTrueAndServerIdAndRelayed) {
-  DevserviceTestClient c;
-  const auto user1 = c.imUser(0);
-  const auto user2 = c.imUser(1);
-  MqttProbe sender(c.run(), c.login(user1, "rt-1"));
-  MqttProbe receiver(c.run(), c.login(user2, "rt-2"));
+  SenderAndReceiver pair("rt");
+  auto& [c, user1, user2, sender, receiver] = pair;
   ASSERT_TRUE(sender.connected());
   ASSERT_TRUE(receiver.connected());
 
@@ -119,11 +128,8 @@ TEST(DevserviceMqtt, PingMarksTheDeviceOnline) {
 }
 
 TEST(DevserviceMqtt, MessageSentAgainIsAcknowledgedAgainButRelayedOnce) {
-  DevserviceTestClient c;
-  const auto user1 = c.imUser(0);
-  const auto user2 = c.imUser(1);
-  MqttProbe sender(c.run(), c.login(user1, "rt-again-1"));
-  MqttProbe receiver(c.run(), c.login(user2, "rt-again-2"));
+  SenderAndReceiver pair("rt-again");
+  auto& [c, user1, user2, sender, receiver] = pair;
   ASSERT_TRUE(sender.connected());
   ASSERT_TRUE(receiver.connected());
   const std::string record =

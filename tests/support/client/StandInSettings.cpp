@@ -8,6 +8,7 @@
 #include "OvraClientLib/Src/KoxClient.h"
 #include "platform/foundation/AsioMainQueue.h"
 #include "platform/foundation/HostConfig.h"
+#include "platform/foundation/SecretStore.h"
 
 namespace ovra::test {
 
@@ -26,6 +27,18 @@ void useStandInSettings(const platform::Json& run) {
                                    run["broker"]["caFile"].get<std::string>());
   platform::HostConfig::setSetting(KoxClient::kLogReportSuffixSetting,
                                    run.value("logReportSuffix", std::string()));
+}
+
+KoxClient& freshStandInClient(const platform::Json& run,
+                              const std::shared_ptr<ClientStateRecorder>& recorder) {
+  platform::SecretStore::setSharedForTesting(platform::SecretStore::makeMemoryBackend());
+  useStandInSettings(run);
+  KoxClient::resetForTesting();
+  KoxClient& client = KoxClient::sharedKoxClient();
+  client.initWithOption(KoxInitOption(false, run["apiUrl"].get<std::string>(), false));
+  client.setKoxConnectionStatusChangeDelegate(recorder);
+  client.setKoxReceiveMessageDelegate(recorder);
+  return client;
 }
 
 platform::HttpResponse postStandInControl(const platform::Json& run, const std::string& route,

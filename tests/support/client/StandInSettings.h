@@ -3,10 +3,12 @@
 // control API.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/foundation/Json.h"
 #include "platform/net/Http.h"
+#include "tests/support/client/ClientStateRecorder.h"
 
 namespace ovra::test {
 
@@ -14,6 +16,11 @@ namespace ovra::test {
 platform::Json readStandInRun();
 
 void useStandInSettings(const platform::Json& run);
+
+// A fresh shared client with a memory secret store, set up for the stand-in and reporting to
+// recorder.
+KoxClient& freshStandInClient(const platform::Json& run,
+                              const std::shared_ptr<ClientStateRecorder>& recorder);
 
 // Posts body to the control route and runs the main queue until the stand-in answers.
 platform::HttpResponse postStandInControl(const platform::Json& run, const std::string& route,
