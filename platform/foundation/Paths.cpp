@@ -179,7 +179,9 @@ Status writeFileAtomically(const fs::path& path, std::string_view bytes, unsigne
 }
 
 Expected<std::string> readFile(const fs::path& path, std::size_t maxBytes) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  // O_NONBLOCK: a FIFO in the file's place would otherwise wait for a writer; it is refused
+  // below as not a regular file. Reads of regular files ignore the flag.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return errnoError("cannot open " + path.string(), errno);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return errnoError("cannot stat " + path.string(), errno);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,6 +94,35 @@ TEST(UserDefaults, NonObjectJsonCountsAsCorrupt) {
   UserDefaults d(file);
   EXPECT_TRUE(d.keys().empty());
   EXPECT_TRUE(capture.contains("moved aside"));
+}
+
+// Opening a FIFO for reading waits for a writer: start-up must not hang on one.
+TEST(UserDefaults, FifoInTheFilesPlaceDoesNotBlockAndIsMovedAside) {
+  testing::TempDir dir;
+  const fs::path file = dir.path() / "d.json";
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    UserDefaults d(file);
+    ::_exit(d.keys().empty() && d.setString("k", "v") ? 0 : 1);
+  }
+  int status = 0;
+  bool exited = false;
+  for (int i = 0; i < 100 && !exited; ++i) {
+    exited = ::waitpid(child, &status, WNOHANG) == child;
+    if (!exited) std::this_thread::sleep_for(50ms);
+  }
+  if (!exited) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  ASSERT_TRUE(exited) << "opening the defaults blocked on a FIFO";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  fs::path aside = file;
+  aside += ".corrupt";
+  EXPECT_TRUE(fs::is_fifo(aside));
+  EXPECT_TRUE(isRegularFile(file));
 }
 
 // A child rewrites the file as fast as it can and is killed mid-flight; whatever it left
