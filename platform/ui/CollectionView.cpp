@@ -1,80 +1,38 @@
 #include "platform/ui/CollectionView.h"
 
 #include <algorithm>
-#include <set>
 #include <sstream>
-
-#include "platform/ui/Touch.h"
 
 namespace ovra::platform {
 
-CollectionView::CollectionView(const QRectF& frame) : ScrollView(frame) {
+namespace {
+
+std::optional<double> anchorFor(CollectionViewScrollPosition position) {
+  switch (position) {
+    case CollectionViewScrollPosition::Top:
+      return 0.0;
+    case CollectionViewScrollPosition::CenteredVertically:
+      return 0.5;
+    case CollectionViewScrollPosition::Bottom:
+      return 1.0;
+    case CollectionViewScrollPosition::None:
+      break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+CollectionView::CollectionView(const QRectF& frame) : ReusingListView(frame) {
   setAlwaysBounceVertical(true);
   setBackgroundColor(Qt::white);
 }
 
 CollectionView::~CollectionView() = default;
 
-void CollectionView::setDataSource(const std::shared_ptr<CollectionViewDataSource>& dataSource) {
-  dataSource_.set(dataSource);
-  loaded_ = false;
-  setNeedsLayout();
-}
-
-void CollectionView::setDataSource(CollectionViewDataSource* dataSource) {
-  dataSource_.set(dataSource);
-  loaded_ = false;
-  setNeedsLayout();
-}
-
-void CollectionView::setDelegate(const std::shared_ptr<CollectionViewDelegate>& delegate) {
-  delegate_.set(delegate);
-  ScrollView::setDelegate(std::shared_ptr<ScrollViewDelegate>(delegate));
-  loaded_ = false;
-  setNeedsLayout();
-}
-
-void CollectionView::setDelegate(CollectionViewDelegate* delegate) {
-  delegate_.set(delegate);
-  ScrollView::setDelegate(static_cast<ScrollViewDelegate*>(delegate));
-  loaded_ = false;
-  setNeedsLayout();
-}
-
-// --- Reuse ----------------------------------------------------------------------------------
-
-void CollectionView::registerFactory(const QString& reuseIdentifier, CellFactory factory) {
-  pool_.registerFactory(reuseIdentifier, std::move(factory));
-}
-
-std::unique_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(
-    const QString& reuseIdentifier, const IndexPath&) {
-  return pool_.dequeueOrMake(reuseIdentifier);
-}
-
-void CollectionView::recycle(const IndexPath& path, CollectionViewCell* cell) {
-  std::unique_ptr<View> owned = cell->takeFromSuperview();
-  if (auto d = delegate_.lock()) d->didEndDisplayingCell(*this, *cell, path);
-  if (!owned) return;
-  cell->setSelected(false);
-  cell->setHighlighted(false);
-  pool_.put(std::unique_ptr<CollectionViewCell>(static_cast<CollectionViewCell*>(owned.release())));
-}
-
-void CollectionView::recycleAllVisible() {
-  auto cells = std::move(visible_);
-  visible_.clear();
-  for (auto& [path, cell] : cells) recycle(path, cell);
-}
-
 // --- Data -----------------------------------------------------------------------------------
 
-void CollectionView::ensureLoaded() const {
-  // Queries before the first layout see the data source's current counts.
-  if (!loaded_) const_cast<CollectionView*>(this)->loadLayout();
-}
-
-void CollectionView::loadLayout() {
+void CollectionView::loadData() {
   loaded_ = true;
   auto source = dataSource_.lock();
   auto delegate = delegate_.lock();
@@ -95,16 +53,12 @@ void CollectionView::loadLayout() {
 }
 
 void CollectionView::reloadData() {
-  recycleAllVisible();
+  recycleVisibleCells();
   selected_.reset();
   highlighted_.reset();
-  touchItem_.reset();
-  loadLayout();
-  if (inLayout_) {
-    relayoutRequested_ = true;
-    return;
-  }
-  setNeedsLayout();
+  touchPath_.reset();
+  loadData();
+  layoutAfterReload();
 }
 
 int CollectionView::numberOfSections() const {
@@ -131,123 +85,40 @@ void CollectionView::scrollToItemAtIndexPath(const IndexPath& indexPath,
                                              CollectionViewScrollPosition position, bool animated) {
   ensureLoaded();
   if (!layout_.contains(indexPath)) return;
-  const QRectF item = layout_.frameForItem(indexPath);
-  const double h = bounds().height();
-  double y = contentOffset().y();
-  switch (position) {
-    case CollectionViewScrollPosition::Top:
-      y = item.top();
-      break;
-    case CollectionViewScrollPosition::CenteredVertically:
-      y = item.center().y() - h / 2;
-      break;
-    case CollectionViewScrollPosition::Bottom:
-      y = item.bottom() - h;
-      break;
-    case CollectionViewScrollPosition::None:
-      if (item.top() < y)
-        y = item.top();
-      else if (item.bottom() > y + h)
-        y = item.bottom() - h;
-      break;
-  }
-  y = std::clamp(y, minimumContentOffset().y(), maximumContentOffset().y());
-  setContentOffset(QPointF(contentOffset().x(), y), animated);
+  scrollToShow(layout_.frameForItem(indexPath), anchorFor(position), animated);
 }
 
 // --- Layout ---------------------------------------------------------------------------------
 
 void CollectionView::layoutSubviews() {
   ScrollView::layoutSubviews();
-  if (!loaded_) loadLayout();
-  layoutVisibleItems();
-}
-
-void CollectionView::contentOffsetDidChange() {
-  if (loaded_) layoutVisibleItems();
-}
-
-void CollectionView::boundsSizeDidChange(const QSizeF& oldSize) {
-  ScrollView::boundsSizeDidChange(oldSize);
-  // Lines wrap at the width: a new width moves every item.
-  if (oldSize.width() != bounds().width() && loaded_) {
-    loadLayout();
-    for (auto& [path, cell] : visible_) cell->setFrame(layout_.frameForItem(path));
-  }
-  setNeedsLayout();
-}
-
-CollectionViewCell* CollectionView::makeCell(const IndexPath& path) {
-  std::unique_ptr<CollectionViewCell> cell;
-  if (auto source = dataSource_.lock()) cell = source->cellForItemAtIndexPath(*this, path);
-  // A data source that returns nothing gets an empty item rather than a crash.
-  if (!cell) cell = std::make_unique<CollectionViewCell>();
-  cell->setHidden(false);
-  cell->setFrame(layout_.frameForItem(path));
-  if (selected_ && *selected_ == path) cell->setSelected(true);
-  return addSubview(std::move(cell));
-}
-
-void CollectionView::layoutVisibleItems() {
-  if (inLayout_) {
-    relayoutRequested_ = true;
-    return;
-  }
   ensureLoaded();
-  inLayout_ = true;
-  int passes = 0;
-  do {
-    relayoutRequested_ = false;
-    const std::vector<IndexPath> wanted = layout_.itemsInRect(bounds());
-    const std::set<IndexPath> wantedSet(wanted.begin(), wanted.end());
-    std::vector<std::pair<IndexPath, CollectionViewCell*>> gone;
-    for (auto& [path, cell] : visible_) {
-      if (!wantedSet.count(path)) gone.emplace_back(path, cell);
-    }
-    for (auto& [path, cell] : gone) {
-      visible_.erase(path);
-      recycle(path, cell);
-      if (relayoutRequested_) break;
-    }
-    if (relayoutRequested_) continue;
-    for (const IndexPath& path : wanted) {
-      if (relayoutRequested_) break;
-      if (auto it = visible_.find(path); it != visible_.end()) {
-        it->second->setFrame(layout_.frameForItem(path));
-        continue;
-      }
-      CollectionViewCell* cell = makeCell(path);
-      // The data source reloaded while making the cell: the path may be stale.
-      if (relayoutRequested_ || !layout_.contains(path)) {
-        recycle(path, cell);
-        break;
-      }
-      visible_[path] = cell;
-      if (auto d = delegate_.lock()) d->willDisplayCell(*this, *cell, path);
-    }
-  } while (relayoutRequested_ && ++passes < 4);
-  inLayout_ = false;
-  pool_.trim(2 * visible_.size() + 8);
+  layoutVisibleCells();
 }
 
-// --- Visible cells and selection ------------------------------------------------------------
+// Lines wrap at the width: a new width moves every item.
+void CollectionView::reflowForWidth() { loadData(); }
 
-CollectionViewCell* CollectionView::cellForItemAtIndexPath(const IndexPath& indexPath) const {
-  auto it = visible_.find(indexPath);
-  return it == visible_.end() ? nullptr : it->second;
+std::vector<IndexPath> CollectionView::pathsIn(const QRectF& rect) const {
+  return layout_.itemsInRect(rect);
 }
 
-std::vector<CollectionViewCell*> CollectionView::visibleCells() const {
-  std::vector<CollectionViewCell*> out;
-  for (const auto& [path, cell] : visible_) out.push_back(cell);
-  return out;
+QRectF CollectionView::frameForPath(const IndexPath& path) const {
+  return layout_.frameForItem(path);
 }
 
-std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() const {
-  std::vector<IndexPath> out;
-  for (const auto& [path, cell] : visible_) out.push_back(path);
-  return out;
+bool CollectionView::containsPath(const IndexPath& path) const { return layout_.contains(path); }
+
+std::optional<IndexPath> CollectionView::pathAtPoint(const QPointF& point) const {
+  return indexPathForItemAtPoint(point);
 }
+
+std::unique_ptr<CollectionViewCell> CollectionView::cellFromDataSource(const IndexPath& path) {
+  auto source = dataSource_.lock();
+  return source ? source->cellForItemAtIndexPath(*this, path) : nullptr;
+}
+
+// --- Selection ------------------------------------------------------------------------------
 
 void CollectionView::selectItemAtIndexPath(const IndexPath& indexPath) {
   if (selected_ && *selected_ != indexPath) deselectItemAtIndexPath(*selected_);
@@ -260,50 +131,17 @@ void CollectionView::deselectItemAtIndexPath(const IndexPath& indexPath) {
   if (CollectionViewCell* cell = cellForItemAtIndexPath(indexPath)) cell->setSelected(false);
 }
 
-std::optional<IndexPath> CollectionView::itemUnderTouch(const Touches& touches) const {
-  if (touches.empty()) return std::nullopt;
-  return indexPathForItemAtPoint(touches.front()->locationInView(this));
-}
-
-void CollectionView::setHighlightedItem(std::optional<IndexPath> item) {
-  if (highlighted_) {
-    if (CollectionViewCell* cell = cellForItemAtIndexPath(*highlighted_))
-      cell->setHighlighted(false);
-  }
-  highlighted_ = item;
-  if (highlighted_) {
-    if (CollectionViewCell* cell = cellForItemAtIndexPath(*highlighted_))
-      cell->setHighlighted(true);
-  }
-}
-
 void CollectionView::touchesBegan(const Touches& touches, const TouchEvent&) {
-  touchItem_ = allowsSelection_ ? itemUnderTouch(touches) : std::nullopt;
-  setHighlightedItem(touchItem_);
+  touchPath_ = allowsSelection_ ? pathUnderTouch(touches) : std::nullopt;
+  setHighlightedPath(touchPath_);
 }
 
-void CollectionView::touchesMoved(const Touches& touches, const TouchEvent&) {
-  if (touchItem_ && itemUnderTouch(touches) != touchItem_) {
-    touchItem_.reset();
-    setHighlightedItem(std::nullopt);
-  }
-}
-
-void CollectionView::touchesEnded(const Touches& touches, const TouchEvent&) {
-  const std::optional<IndexPath> item = touchItem_;
-  touchItem_.reset();
-  setHighlightedItem(std::nullopt);
-  if (!item || isDragging() || itemUnderTouch(touches) != item) return;
+void CollectionView::selectFromTouch(const IndexPath& path) {
   if (auto d = delegate_.lock()) {
-    if (!d->shouldSelectItemAtIndexPath(*this, *item)) return;
+    if (!d->shouldSelectItemAtIndexPath(*this, path)) return;
   }
-  selectItemAtIndexPath(*item);
-  if (auto d = delegate_.lock()) d->didSelectItemAtIndexPath(*this, *item);
-}
-
-void CollectionView::touchesCancelled(const Touches&, const TouchEvent&) {
-  touchItem_.reset();
-  setHighlightedItem(std::nullopt);
+  selectItemAtIndexPath(path);
+  if (auto d = delegate_.lock()) d->didSelectItemAtIndexPath(*this, path);
 }
 
 std::string CollectionView::debugDescription() const {

@@ -11,7 +11,6 @@
 #pragma once
 
 #include <QString>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,29 +20,21 @@
 #include "platform/ui/CollectionViewDataSource.h"
 #include "platform/ui/CollectionViewDelegate.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
-#include "platform/ui/DelegatePointer.h"
 #include "platform/ui/IndexPath.h"
-#include "platform/ui/ReusePool.h"
-#include "platform/ui/ScrollView.h"
+#include "platform/ui/ReusingListView.h"
 
 namespace ovra::platform {
 
 enum class CollectionViewScrollPosition { None, Top, CenteredVertically, Bottom };
 
-class CollectionView : public ScrollView {
+class CollectionView : public ReusingListView<CollectionView, CollectionViewCell,
+                                              CollectionViewDataSource, CollectionViewDelegate> {
   Q_OBJECT
 
  public:
-  using CellFactory = ReusePool<CollectionViewCell>::Factory;
-
   explicit CollectionView(const QRectF& frame = QRectF());
   ~CollectionView() override;
 
-  void setDataSource(const std::shared_ptr<CollectionViewDataSource>& dataSource);
-  void setDataSource(CollectionViewDataSource* dataSource);
-  // Also becomes the scroll view delegate.
-  void setDelegate(const std::shared_ptr<CollectionViewDelegate>& delegate);
-  void setDelegate(CollectionViewDelegate* delegate);
   // Changes take effect on the next reloadData() or layout.
   CollectionViewFlowLayout& flowLayout() { return layout_; }
 
@@ -53,20 +44,6 @@ class CollectionView : public ScrollView {
     registerFactory(reuseIdentifier,
                     [reuseIdentifier] { return std::make_unique<T>(reuseIdentifier); });
   }
-  void registerFactory(const QString& reuseIdentifier, CellFactory factory);
-  // A free cell, else a new one from the registration (nullptr when none is registered).
-  std::unique_ptr<CollectionViewCell> dequeueReusableCell(const QString& reuseIdentifier,
-                                                          const IndexPath& indexPath);
-  template <class T>
-  std::unique_ptr<T> dequeueReusableCell(const QString& reuseIdentifier,
-                                         const IndexPath& indexPath) {
-    std::unique_ptr<CollectionViewCell> cell = dequeueReusableCell(reuseIdentifier, indexPath);
-    auto* typed = dynamic_cast<T*>(cell.get());
-    if (!typed) return nullptr;
-    cell.release();
-    return std::unique_ptr<T>(typed);
-  }
-  std::size_t reusePoolSize() const { return pool_.size(); }
 
   // --- Data and geometry ------------------------------------------------------------------
   // Asks the data source and delegate again for counts and sizes; visible cells go back to
@@ -81,11 +58,10 @@ class CollectionView : public ScrollView {
                                bool animated);
 
   // --- Visible cells and selection --------------------------------------------------------
-  CollectionViewCell* cellForItemAtIndexPath(const IndexPath& indexPath) const;
-  std::vector<CollectionViewCell*> visibleCells() const;
-  std::vector<IndexPath> indexPathsForVisibleItems() const;
-  bool allowsSelection() const { return allowsSelection_; }
-  void setAllowsSelection(bool allows) { allowsSelection_ = allows; }
+  CollectionViewCell* cellForItemAtIndexPath(const IndexPath& indexPath) const {
+    return visibleCell(indexPath);
+  }
+  std::vector<IndexPath> indexPathsForVisibleItems() const { return visiblePaths(); }
   std::optional<IndexPath> indexPathForSelectedItem() const { return selected_; }
   void selectItemAtIndexPath(const IndexPath& indexPath);
   void deselectItemAtIndexPath(const IndexPath& indexPath);
@@ -94,36 +70,18 @@ class CollectionView : public ScrollView {
   std::string debugDescription() const override;
 
   void touchesBegan(const Touches& touches, const TouchEvent& event) override;
-  void touchesMoved(const Touches& touches, const TouchEvent& event) override;
-  void touchesEnded(const Touches& touches, const TouchEvent& event) override;
-  void touchesCancelled(const Touches& touches, const TouchEvent& event) override;
-
- protected:
-  void contentOffsetDidChange() override;
-  void boundsSizeDidChange(const QSizeF& oldSize) override;
 
  private:
-  void ensureLoaded() const;
-  void loadLayout();
-  void layoutVisibleItems();
-  CollectionViewCell* makeCell(const IndexPath& path);
-  void recycle(const IndexPath& path, CollectionViewCell* cell);
-  void recycleAllVisible();
-  std::optional<IndexPath> itemUnderTouch(const Touches& touches) const;
-  void setHighlightedItem(std::optional<IndexPath> item);
+  void loadData() override;
+  std::vector<IndexPath> pathsIn(const QRectF& rect) const override;
+  QRectF frameForPath(const IndexPath& path) const override;
+  bool containsPath(const IndexPath& path) const override;
+  std::optional<IndexPath> pathAtPoint(const QPointF& point) const override;
+  std::unique_ptr<CollectionViewCell> cellFromDataSource(const IndexPath& path) override;
+  void selectFromTouch(const IndexPath& path) override;
+  void reflowForWidth() override;
 
-  DelegatePointer<CollectionViewDataSource> dataSource_;
-  DelegatePointer<CollectionViewDelegate> delegate_;
   CollectionViewFlowLayout layout_;
-  ReusePool<CollectionViewCell> pool_;
-  std::map<IndexPath, CollectionViewCell*> visible_;
-  bool loaded_ = false;
-  bool inLayout_ = false;
-  bool relayoutRequested_ = false;
-  bool allowsSelection_ = true;
-  std::optional<IndexPath> selected_;
-  std::optional<IndexPath> highlighted_;
-  std::optional<IndexPath> touchItem_;
 };
 
 }  // namespace ovra::platform

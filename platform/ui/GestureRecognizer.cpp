@@ -1,5 +1,6 @@
 #include "platform/ui/GestureRecognizer.h"
 
+#include <QLineF>
 #include <algorithm>
 
 #include "platform/ui/View.h"
@@ -31,13 +32,18 @@ void GestureRecognizer::requireGestureRecognizerToFail(GestureRecognizer* other)
 
 Window* GestureRecognizer::window() const { return view_ ? view_->window() : nullptr; }
 
+QPointF GestureRecognizer::trackedCentroid() const {
+  QPointF sum;
+  for (const Touch* t : touches_) sum += t->locationInWindow();
+  return touches_.empty() ? sum : sum / double(touches_.size());
+}
+
+double GestureRecognizer::distanceBetween(const QPointF& a, const QPointF& b) {
+  return QLineF(a, b).length();
+}
+
 QPointF GestureRecognizer::locationInView(const View* view) const {
-  QPointF location = lastLocation_;
-  if (!touches_.empty()) {
-    QPointF sum;
-    for (const Touch* t : touches_) sum += t->locationInWindow();
-    location = sum / double(touches_.size());
-  }
+  const QPointF location = touches_.empty() ? lastLocation_ : trackedCentroid();
   if (!view) return location;
   return view->convertPointFrom(location, nullptr);
 }

@@ -65,6 +65,9 @@ class GestureRecognizer : public QObject {
   // the should-begin hooks and exclusivity with other recognizers.
   void setState(GestureState state);
   const Touches& trackedTouches() const { return touches_; }
+  // Centroid of the tracked touches in window coordinates (origin when none is down).
+  QPointF trackedCentroid() const;
+  static double distanceBetween(const QPointF& a, const QPointF& b);
   // True while waiting for the next touch of a multi-touch-sequence gesture (multi-tap).
   virtual bool waitsBetweenTouches() const { return false; }
   Window* window() const;

@@ -1,23 +1,8 @@
 #include "platform/ui/LongPressGestureRecognizer.h"
 
-#include <QLineF>
 #include <QPointer>
-#include <cmath>
-
-#include "platform/ui/View.h"
 
 namespace ovra::platform {
-namespace {
-
-QPointF centroid(const GestureRecognizer::Touches& touches) {
-  QPointF sum;
-  for (const Touch* t : touches) sum += t->locationInWindow();
-  return touches.empty() ? sum : sum / double(touches.size());
-}
-
-double distance(const QPointF& a, const QPointF& b) { return QLineF(a, b).length(); }
-
-}  // namespace
 
 void LongPressGestureRecognizer::reset() {
   GestureRecognizer::reset();
@@ -31,7 +16,7 @@ void LongPressGestureRecognizer::touchesBegan(const Touches&, const TouchEvent&)
     return;
   }
   if (numberOfTouches() != numberOfTouchesRequired) return;
-  start_ = centroid(trackedTouches());
+  start_ = trackedCentroid();
   QPointer<LongPressGestureRecognizer> guard(this);
   timer_ = MainQueue::current().after(minimumPressDuration, [guard] {
     if (guard && guard->state() == GestureState::Possible) {
@@ -42,7 +27,7 @@ void LongPressGestureRecognizer::touchesBegan(const Touches&, const TouchEvent&)
 
 void LongPressGestureRecognizer::touchesMoved(const Touches&, const TouchEvent&) {
   if (state() == GestureState::Possible) {
-    if (distance(centroid(trackedTouches()), start_) > allowableMovement) {
+    if (distanceBetween(trackedCentroid(), start_) > allowableMovement) {
       timer_.cancel();
       setState(GestureState::Failed);
     }

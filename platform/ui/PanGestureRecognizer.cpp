@@ -1,21 +1,11 @@
 #include "platform/ui/PanGestureRecognizer.h"
 
-#include <QLineF>
-#include <QPointer>
-#include <cmath>
+#include <chrono>
 
 #include "platform/ui/View.h"
 
 namespace ovra::platform {
 namespace {
-
-QPointF centroid(const GestureRecognizer::Touches& touches) {
-  QPointF sum;
-  for (const Touch* t : touches) sum += t->locationInWindow();
-  return touches.empty() ? sum : sum / double(touches.size());
-}
-
-double distance(const QPointF& a, const QPointF& b) { return QLineF(a, b).length(); }
 
 // Vector from window coordinates to view's (rotation and scale only).
 QPointF vectorInView(const QPointF& v, const View* view) {
@@ -48,19 +38,19 @@ QPointF PanGestureRecognizer::velocityInView(const View* view) const {
 
 void PanGestureRecognizer::touchesBegan(const Touches&, const TouchEvent& event) {
   if (numberOfTouches() > maximumNumberOfTouches) return;
-  origin_ = current_ = centroid(trackedTouches());
+  origin_ = current_ = trackedCentroid();
   lastTime_ = event.timestamp;
 }
 
 void PanGestureRecognizer::touchesMoved(const Touches&, const TouchEvent& event) {
   if (numberOfTouches() < minimumNumberOfTouches) return;
-  QPointF next = centroid(trackedTouches());
+  QPointF next = trackedCentroid();
   double seconds = std::chrono::duration<double>(event.timestamp - lastTime_).count();
   if (seconds > 0) velocity_ = (next - current_) / seconds;
   lastTime_ = event.timestamp;
   current_ = next;
   if (state() == GestureState::Possible) {
-    if (distance(current_, origin_) >= kHysteresis) setState(GestureState::Began);
+    if (distanceBetween(current_, origin_) >= kHysteresis) setState(GestureState::Began);
     return;
   }
   setState(GestureState::Changed);

@@ -8,8 +8,26 @@
 
 namespace ovra::platform {
 
+namespace {
+
+std::optional<double> anchorFor(TableViewScrollPosition position) {
+  switch (position) {
+    case TableViewScrollPosition::Top:
+      return 0.0;
+    case TableViewScrollPosition::Middle:
+      return 0.5;
+    case TableViewScrollPosition::Bottom:
+      return 1.0;
+    case TableViewScrollPosition::None:
+      break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 TableView::TableView(const QRectF& frame, TableViewStyle style)
-    : ScrollView(frame),
+    : ReusingListView(frame),
       style_(style),
       sectionHeaderHeight_(style == TableViewStyle::Grouped ? 18 : 0),
       sectionFooterHeight_(style == TableViewStyle::Grouped ? 18 : 0) {
@@ -19,69 +37,14 @@ TableView::TableView(const QRectF& frame, TableViewStyle style)
 
 TableView::~TableView() = default;
 
-void TableView::setDataSource(const std::shared_ptr<TableViewDataSource>& dataSource) {
-  dataSource_.set(dataSource);
-  loaded_ = false;
-  setNeedsLayout();
-}
-
-void TableView::setDataSource(TableViewDataSource* dataSource) {
-  dataSource_.set(dataSource);
-  loaded_ = false;
-  setNeedsLayout();
-}
-
-void TableView::setDelegate(const std::shared_ptr<TableViewDelegate>& delegate) {
-  tableDelegate_.set(delegate);
-  ScrollView::setDelegate(std::shared_ptr<ScrollViewDelegate>(delegate));
-  loaded_ = false;
-  setNeedsLayout();
-}
-
-void TableView::setDelegate(TableViewDelegate* delegate) {
-  tableDelegate_.set(delegate);
-  ScrollView::setDelegate(static_cast<ScrollViewDelegate*>(delegate));
-  loaded_ = false;
-  setNeedsLayout();
-}
-
 // --- Reuse ----------------------------------------------------------------------------------
-
-void TableView::registerFactory(const QString& reuseIdentifier, CellFactory factory) {
-  pool_.registerFactory(reuseIdentifier, std::move(factory));
-}
 
 std::unique_ptr<TableViewCell> TableView::dequeueReusableCell(const QString& reuseIdentifier) {
   return pool_.dequeue(reuseIdentifier);
 }
 
-std::unique_ptr<TableViewCell> TableView::dequeueReusableCell(const QString& reuseIdentifier,
-                                                              const IndexPath&) {
-  return pool_.dequeueOrMake(reuseIdentifier);
-}
-
-std::size_t TableView::reusePoolLimit() const { return 2 * visible_.size() + 8; }
-
-void TableView::enqueue(std::unique_ptr<TableViewCell> cell) {
-  if (!cell) return;
-  cell->setSelected(false);
-  cell->setHighlighted(false);
-  pool_.put(std::move(cell));
-}
-
-void TableView::trimPool() { pool_.trim(reusePoolLimit()); }
-
-void TableView::recycle(const IndexPath& path, TableViewCell* cell) {
-  std::unique_ptr<View> owned = cell->takeFromSuperview();
-  if (auto d = tableDelegate_.lock()) d->didEndDisplayingCell(*this, *cell, path);
-  if (!owned) return;
-  enqueue(std::unique_ptr<TableViewCell>(static_cast<TableViewCell*>(owned.release())));
-}
-
 void TableView::recycleAllVisible() {
-  auto cells = std::move(visible_);
-  visible_.clear();
-  for (auto& [path, cell] : cells) recycle(path, cell);
+  recycleVisibleCells();
   for (auto& [section, view] : headers_) view->removeFromSuperview();
   for (auto& [section, view] : footers_) view->removeFromSuperview();
   headers_.clear();
@@ -92,15 +55,15 @@ void TableView::recycleAllVisible() {
 
 double TableView::heightForRow(const IndexPath& path) {
   double h = TableViewDelegate::kUseTableDefault;
-  if (auto d = tableDelegate_.lock()) h = d->heightForRowAtIndexPath(*this, path);
+  if (auto d = delegate_.lock()) h = d->heightForRowAtIndexPath(*this, path);
   return h < 0 ? rowHeight_ : h;
 }
 
-void TableView::loadGeometry() {
+void TableView::loadData() {
   loaded_ = true;
   std::vector<TableGeometry::Section> sections;
   auto source = dataSource_.lock();
-  auto delegate = tableDelegate_.lock();
+  auto delegate = delegate_.lock();
   const int count = source ? std::max(0, source->numberOfSectionsInTableView(*this)) : 0;
   sections.resize(static_cast<std::size_t>(count));
   for (int s = 0; s < count; ++s) {
@@ -134,15 +97,11 @@ void TableView::updateContentSize() {
 
 void TableView::reloadData() {
   recycleAllVisible();
-  if (selected_) selected_.reset();
+  selected_.reset();
   highlighted_.reset();
-  loadGeometry();
+  loadData();
   trimPool();
-  if (inLayout_) {
-    relayoutRequested_ = true;
-    return;
-  }
-  setNeedsLayout();
+  layoutAfterReload();
 }
 
 void TableView::reloadRows(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation) {
@@ -150,14 +109,10 @@ void TableView::reloadRows(const std::vector<IndexPath>& indexPaths, TableViewRo
   for (const IndexPath& p : indexPaths) {
     if (!geometry_.contains(p)) continue;
     geometry_.setRowHeight(p, heightForRow(p));
-    auto it = visible_.find(p);
-    if (it == visible_.end()) continue;
-    TableViewCell* cell = it->second;
-    visible_.erase(it);
-    recycle(p, cell);
+    recycleCellAt(p);
   }
   updateContentSize();
-  layoutVisibleRows();
+  layoutVisibleCells();
 }
 
 void TableView::insertRows(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation) {
@@ -169,22 +124,12 @@ void TableView::insertRows(const std::vector<IndexPath>& indexPaths, TableViewRo
         p.row > geometry_.numberOfRows(p.section)) {
       continue;
     }
-    std::map<IndexPath, TableViewCell*> shifted;
-    for (auto& [path, cell] : visible_) {
-      IndexPath q = path;
-      if (q.section == p.section && q.row >= p.row) ++q.row;
-      shifted[q] = cell;
-    }
-    visible_ = std::move(shifted);
+    shiftVisibleRows(p.section, p.row, 1);
     geometry_.insertRow(p, heightForRow(p));
   }
-  auto source = dataSource_.lock();
-  for (int s = 0; source && s < geometry_.numberOfSections(); ++s) {
-    // The data source disagrees with the change it announced: start over from its counts.
-    if (source->numberOfRowsInSection(*this, s) != geometry_.numberOfRows(s)) return reloadData();
-  }
+  if (!sourceAgreesWithGeometry()) return reloadData();
   updateContentSize();
-  layoutVisibleRows();
+  layoutVisibleCells();
 }
 
 void TableView::deleteRows(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation) {
@@ -193,27 +138,34 @@ void TableView::deleteRows(const std::vector<IndexPath>& indexPaths, TableViewRo
   std::sort(sorted.rbegin(), sorted.rend());
   for (const IndexPath& p : sorted) {
     if (!geometry_.contains(p)) continue;
-    if (auto it = visible_.find(p); it != visible_.end()) {
-      TableViewCell* cell = it->second;
-      visible_.erase(it);
-      recycle(p, cell);
-    }
-    std::map<IndexPath, TableViewCell*> shifted;
-    for (auto& [path, cell] : visible_) {
-      IndexPath q = path;
-      if (q.section == p.section && q.row > p.row) --q.row;
-      shifted[q] = cell;
-    }
-    visible_ = std::move(shifted);
+    recycleCellAt(p);
+    shiftVisibleRows(p.section, p.row + 1, -1);
     geometry_.removeRow(p);
   }
-  auto source = dataSource_.lock();
-  for (int s = 0; source && s < geometry_.numberOfSections(); ++s) {
-    if (source->numberOfRowsInSection(*this, s) != geometry_.numberOfRows(s)) return reloadData();
-  }
+  if (!sourceAgreesWithGeometry()) return reloadData();
   if (selected_ && !geometry_.contains(*selected_)) selected_.reset();
   updateContentSize();
-  layoutVisibleRows();
+  layoutVisibleCells();
+}
+
+void TableView::shiftVisibleRows(int section, int fromRow, int delta) {
+  std::map<IndexPath, TableViewCell*> shifted;
+  for (auto& [path, cell] : visible_) {
+    IndexPath q = path;
+    if (q.section == section && q.row >= fromRow) q.row += delta;
+    shifted[q] = cell;
+  }
+  visible_ = std::move(shifted);
+}
+
+// False when the data source's counts differ from the change it announced: the caller starts
+// over from its counts.
+bool TableView::sourceAgreesWithGeometry() {
+  auto source = dataSource_.lock();
+  for (int s = 0; source && s < geometry_.numberOfSections(); ++s) {
+    if (source->numberOfRowsInSection(*this, s) != geometry_.numberOfRows(s)) return false;
+  }
+  return true;
 }
 
 void TableView::beginUpdates() { ++updateDepth_; }
@@ -226,16 +178,16 @@ void TableView::endUpdates() {
       geometry_.setRowHeight({s, r}, heightForRow({s, r}));
   }
   updateContentSize();
-  layoutVisibleRows();
+  layoutVisibleCells();
 }
 
 int TableView::numberOfSections() const {
-  if (!loaded_) const_cast<TableView*>(this)->loadGeometry();
+  ensureLoaded();
   return geometry_.numberOfSections();
 }
 
 int TableView::numberOfRowsInSection(int section) const {
-  if (!loaded_) const_cast<TableView*>(this)->loadGeometry();
+  ensureLoaded();
   return geometry_.numberOfRows(section);
 }
 
@@ -243,92 +195,47 @@ int TableView::numberOfRowsInSection(int section) const {
 
 void TableView::layoutSubviews() {
   ScrollView::layoutSubviews();
-  if (!loaded_) loadGeometry();
-  if (backgroundView_) {
-    backgroundView_->setFrame(bounds());
-  }
+  ensureLoaded();
+  if (backgroundView_) backgroundView_->setFrame(bounds());
   placeTableHeaderAndFooter();
-  layoutVisibleRows();
+  layoutVisibleCells();
 }
 
-void TableView::contentOffsetDidChange() {
-  if (loaded_) layoutVisibleRows();
-}
-
-void TableView::boundsSizeDidChange(const QSizeF& oldSize) {
-  ScrollView::boundsSizeDidChange(oldSize);
-  if (oldSize.width() != bounds().width() && loaded_) {
-    updateContentSize();
-    for (auto& [path, cell] : visible_) cell->setFrame(rectForRowAtIndexPath(path));
-  }
-  setNeedsLayout();
-}
+void TableView::reflowForWidth() { updateContentSize(); }
 
 void TableView::styleCell(TableViewCell& cell) const {
   cell.setSeparator(separatorStyle_ == TableViewCellSeparatorStyle::SingleLine, separatorColor_);
 }
 
-TableViewCell* TableView::makeCell(const IndexPath& path) {
-  std::unique_ptr<TableViewCell> cell;
-  if (auto source = dataSource_.lock()) cell = source->cellForRowAtIndexPath(*this, path);
-  // A data source that returns nothing gets an empty row rather than a crash.
-  if (!cell) cell = std::make_unique<TableViewCell>();
-  cell->setHidden(false);
-  styleCell(*cell);
-  cell->setFrame(rectForRowAtIndexPath(path));
-  if (selected_ && *selected_ == path) cell->setSelected(true);
-  TableViewCell* raw = addSubview(std::move(cell));
-  if (backgroundView_) sendSubviewToBack(backgroundView_);
-  return raw;
+std::vector<IndexPath> TableView::pathsIn(const QRectF& rect) const {
+  return geometry_.rowsIn(rect.top(), rect.bottom());
 }
 
-void TableView::layoutVisibleRows() {
-  if (inLayout_) {
-    relayoutRequested_ = true;
-    return;
-  }
-  if (!loaded_) loadGeometry();
-  inLayout_ = true;
-  int passes = 0;
-  do {
-    relayoutRequested_ = false;
-    const QRectF visible = bounds();
-    const double top = visible.top(), bottom = visible.bottom();
-    const std::vector<IndexPath> wanted = geometry_.rowsIn(top, bottom);
-    const std::set<IndexPath> wantedSet(wanted.begin(), wanted.end());
-    std::vector<std::pair<IndexPath, TableViewCell*>> gone;
-    for (auto& [path, cell] : visible_) {
-      if (!wantedSet.count(path)) gone.emplace_back(path, cell);
-    }
-    for (auto& [path, cell] : gone) {
-      visible_.erase(path);
-      recycle(path, cell);
-      if (relayoutRequested_) break;
-    }
-    if (relayoutRequested_) continue;
-    for (const IndexPath& path : wanted) {
-      if (relayoutRequested_) break;
-      auto it = visible_.find(path);
-      if (it != visible_.end()) {
-        it->second->setFrame(rectForRowAtIndexPath(path));
-        continue;
-      }
-      TableViewCell* cell = makeCell(path);
-      if (relayoutRequested_ || !geometry_.contains(path)) {
-        recycle(path, cell);
-        break;
-      }
-      visible_[path] = cell;
-      if (auto d = tableDelegate_.lock()) d->willDisplayCell(*this, *cell, path);
-    }
-    if (!relayoutRequested_) layoutSectionViews(top, bottom);
-  } while (relayoutRequested_ && ++passes < 4);
-  inLayout_ = false;
-  trimPool();
+QRectF TableView::frameForPath(const IndexPath& path) const { return rectForRowAtIndexPath(path); }
+
+bool TableView::containsPath(const IndexPath& path) const { return geometry_.contains(path); }
+
+std::optional<IndexPath> TableView::pathAtPoint(const QPointF& point) const {
+  return indexPathForRowAtPoint(point);
+}
+
+std::unique_ptr<TableViewCell> TableView::cellFromDataSource(const IndexPath& path) {
+  auto source = dataSource_.lock();
+  return source ? source->cellForRowAtIndexPath(*this, path) : nullptr;
+}
+
+void TableView::prepareCell(TableViewCell& cell) { styleCell(cell); }
+
+void TableView::cellAdded(TableViewCell&) {
+  if (backgroundView_) sendSubviewToBack(backgroundView_);
+}
+
+void TableView::cellsPlaced(const QRectF& shown) {
+  layoutSectionViews(shown.top(), shown.bottom());
 }
 
 void TableView::layoutSectionViews(double top, double bottom) {
-  auto delegate = tableDelegate_.lock();
+  auto delegate = delegate_.lock();
   std::set<int> sections;
   for (int s : geometry_.sectionsIn(top, bottom)) sections.insert(s);
   auto sync = [&](std::map<int, View*>& views, bool header) {
@@ -373,14 +280,14 @@ void TableView::placeTableHeaderAndFooter() {
 void TableView::setTableHeaderView(std::unique_ptr<View> view) {
   if (tableHeaderView_) tableHeaderView_->removeFromSuperview();
   tableHeaderView_ = view ? addSubview(std::move(view)) : nullptr;
-  if (loaded_) loadGeometry();
+  if (loaded_) loadData();
   setNeedsLayout();
 }
 
 void TableView::setTableFooterView(std::unique_ptr<View> view) {
   if (tableFooterView_) tableFooterView_->removeFromSuperview();
   tableFooterView_ = view ? addSubview(std::move(view)) : nullptr;
-  if (loaded_) loadGeometry();
+  if (loaded_) loadData();
   setNeedsLayout();
 }
 
@@ -403,7 +310,7 @@ void TableView::setSeparatorColor(const QColor& color) {
 // --- Geometry queries -----------------------------------------------------------------------
 
 QRectF TableView::rectForRowAtIndexPath(const IndexPath& indexPath) const {
-  if (!loaded_) const_cast<TableView*>(this)->loadGeometry();
+  ensureLoaded();
   if (!geometry_.contains(indexPath)) return {};
   const auto [y, h] = geometry_.rowSpan(indexPath);
   return QRectF(0, y, bounds().width(), h);
@@ -415,7 +322,7 @@ QRectF TableView::rectForHeaderInSection(int section) const {
 }
 
 std::optional<IndexPath> TableView::indexPathForRowAtPoint(const QPointF& point) const {
-  if (!loaded_) const_cast<TableView*>(this)->loadGeometry();
+  ensureLoaded();
   if (point.x() < 0 || point.x() >= bounds().width()) return std::nullopt;
   const IndexPath p = geometry_.rowAt(point.y());
   if (p.section < 0) return std::nullopt;
@@ -423,41 +330,15 @@ std::optional<IndexPath> TableView::indexPathForRowAtPoint(const QPointF& point)
 }
 
 std::vector<IndexPath> TableView::indexPathsForRowsInRect(const QRectF& rect) const {
-  if (!loaded_) const_cast<TableView*>(this)->loadGeometry();
+  ensureLoaded();
   return geometry_.rowsIn(rect.top(), rect.bottom());
 }
 
 void TableView::scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScrollPosition position,
                                        bool animated) {
-  if (!loaded_) loadGeometry();
+  ensureLoaded();
   if (!geometry_.contains(indexPath)) return;
-  const QRectF row = rectForRowAtIndexPath(indexPath);
-  const double h = bounds().height();
-  double y = contentOffset().y();
-  switch (position) {
-    case TableViewScrollPosition::Top:
-      y = row.top();
-      break;
-    case TableViewScrollPosition::Middle:
-      y = row.center().y() - h / 2;
-      break;
-    case TableViewScrollPosition::Bottom:
-      y = row.bottom() - h;
-      break;
-    case TableViewScrollPosition::None:
-      if (row.top() < y)
-        y = row.top();
-      else if (row.bottom() > y + h)
-        y = row.bottom() - h;
-      break;
-  }
-  y = std::clamp(y, minimumContentOffset().y(), maximumContentOffset().y());
-  setContentOffset(QPointF(contentOffset().x(), y), animated);
-}
-
-TableViewCell* TableView::cellForRowAtIndexPath(const IndexPath& indexPath) const {
-  auto it = visible_.find(indexPath);
-  return it == visible_.end() ? nullptr : it->second;
+  scrollToShow(rectForRowAtIndexPath(indexPath), anchorFor(position), animated);
 }
 
 std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell* cell) const {
@@ -465,18 +346,6 @@ std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell* cell) 
     if (c == cell) return path;
   }
   return std::nullopt;
-}
-
-std::vector<TableViewCell*> TableView::visibleCells() const {
-  std::vector<TableViewCell*> out;
-  for (const auto& [path, cell] : visible_) out.push_back(cell);
-  return out;
-}
-
-std::vector<IndexPath> TableView::indexPathsForVisibleRows() const {
-  std::vector<IndexPath> out;
-  for (const auto& [path, cell] : visible_) out.push_back(path);
-  return out;
 }
 
 // --- Selection ------------------------------------------------------------------------------
@@ -496,51 +365,20 @@ void TableView::deselectRowAtIndexPath(const IndexPath& indexPath, bool animated
   if (TableViewCell* cell = cellForRowAtIndexPath(indexPath)) cell->setSelected(false, animated);
 }
 
-std::optional<IndexPath> TableView::rowUnderTouch(const Touches& touches) const {
-  if (touches.empty()) return std::nullopt;
-  return indexPathForRowAtPoint(touches.front()->locationInView(this));
-}
-
-void TableView::setHighlightedRow(std::optional<IndexPath> row) {
-  if (highlighted_) {
-    if (TableViewCell* cell = cellForRowAtIndexPath(*highlighted_)) cell->setHighlighted(false);
-  }
-  highlighted_ = row;
-  if (highlighted_) {
-    if (TableViewCell* cell = cellForRowAtIndexPath(*highlighted_)) cell->setHighlighted(true);
-  }
-}
-
 void TableView::touchesBegan(const Touches& touches, const TouchEvent&) {
-  touchRow_ = allowsSelection_ ? rowUnderTouch(touches) : std::nullopt;
-  if (!touchRow_) return;
-  auto d = tableDelegate_.lock();
-  if (d && !d->shouldHighlightRowAtIndexPath(*this, *touchRow_)) {
-    touchRow_.reset();
+  touchPath_ = allowsSelection_ ? pathUnderTouch(touches) : std::nullopt;
+  if (!touchPath_) return;
+  auto d = delegate_.lock();
+  if (d && !d->shouldHighlightRowAtIndexPath(*this, *touchPath_)) {
+    touchPath_.reset();
     return;
   }
-  setHighlightedRow(touchRow_);
+  setHighlightedPath(touchPath_);
 }
 
-void TableView::touchesMoved(const Touches& touches, const TouchEvent&) {
-  if (touchRow_ && rowUnderTouch(touches) != touchRow_) {
-    touchRow_.reset();
-    setHighlightedRow(std::nullopt);
-  }
-}
-
-void TableView::touchesEnded(const Touches& touches, const TouchEvent&) {
-  const std::optional<IndexPath> row = touchRow_;
-  touchRow_.reset();
-  setHighlightedRow(std::nullopt);
-  if (!row || isDragging() || rowUnderTouch(touches) != row) return;
-  selectRowAtIndexPath(*row, false, TableViewScrollPosition::None);
-  if (auto d = tableDelegate_.lock()) d->didSelectRowAtIndexPath(*this, *row);
-}
-
-void TableView::touchesCancelled(const Touches&, const TouchEvent&) {
-  touchRow_.reset();
-  setHighlightedRow(std::nullopt);
+void TableView::selectFromTouch(const IndexPath& path) {
+  selectRowAtIndexPath(path, false, TableViewScrollPosition::None);
+  if (auto d = delegate_.lock()) d->didSelectRowAtIndexPath(*this, path);
 }
 
 std::string TableView::debugDescription() const {

@@ -11,16 +11,13 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "platform/ui/DelegatePointer.h"
 #include "platform/ui/IndexPath.h"
-#include "platform/ui/ReusePool.h"
-#include "platform/ui/ScrollView.h"
+#include "platform/ui/ReusingListView.h"
 #include "platform/ui/TableGeometry.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TableViewDataSource.h"
@@ -34,21 +31,15 @@ enum class TableViewScrollPosition { None, Top, Middle, Bottom };
 enum class TableViewRowAnimation { Fade, Right, Left, Top, Bottom, None, Middle, Automatic };
 enum class TableViewCellSeparatorStyle { None, SingleLine };
 
-class TableView : public ScrollView {
+class TableView
+    : public ReusingListView<TableView, TableViewCell, TableViewDataSource, TableViewDelegate> {
   Q_OBJECT
 
  public:
-  using CellFactory = ReusePool<TableViewCell>::Factory;
-
   explicit TableView(const QRectF& frame = QRectF(), TableViewStyle style = TableViewStyle::Plain);
   ~TableView() override;
 
   TableViewStyle style() const { return style_; }
-  void setDataSource(const std::shared_ptr<TableViewDataSource>& dataSource);
-  void setDataSource(TableViewDataSource* dataSource);
-  // Also becomes the scroll view delegate.
-  void setDelegate(const std::shared_ptr<TableViewDelegate>& delegate);
-  void setDelegate(TableViewDelegate* delegate);
 
   // --- Cells and reuse --------------------------------------------------------------------
   // dequeueReusableCell(id, indexPath) makes a T when no cell is free.
@@ -58,24 +49,16 @@ class TableView : public ScrollView {
       return std::make_unique<T>(TableViewCellStyle::Default, reuseIdentifier);
     });
   }
-  void registerFactory(const QString& reuseIdentifier, CellFactory factory);
+  // Also: dequeueReusableCell(id, indexPath), a free cell or a new one from the registration.
+  using ReusingListView::dequeueReusableCell;
   // A free cell with the identifier, or nullptr.
   std::unique_ptr<TableViewCell> dequeueReusableCell(const QString& reuseIdentifier);
-  // A free cell, else a new one from the registration (nullptr when none is registered).
-  std::unique_ptr<TableViewCell> dequeueReusableCell(const QString& reuseIdentifier,
-                                                     const IndexPath& indexPath);
-  template <class T>
-  std::unique_ptr<T> dequeueReusableCell(const QString& reuseIdentifier,
-                                         const IndexPath& indexPath) {
-    return downcast<T>(dequeueReusableCell(reuseIdentifier, indexPath));
-  }
   template <class T>
   std::unique_ptr<T> dequeueReusableCell(const QString& reuseIdentifier) {
     return downcast<T>(dequeueReusableCell(reuseIdentifier));
   }
   // Free cells kept for reuse at most (default: 2 × visible rows + 8).
-  std::size_t reusePoolLimit() const;
-  std::size_t reusePoolSize() const { return pool_.size(); }
+  using ReusingListView::reusePoolLimit;
 
   // --- Data -------------------------------------------------------------------------------
   // Asks the data source and delegate again for counts and every height; visible cells go
@@ -122,14 +105,13 @@ class TableView : public ScrollView {
 
   // --- Visible cells ----------------------------------------------------------------------
   // The cell on screen for the row, or nullptr.
-  TableViewCell* cellForRowAtIndexPath(const IndexPath& indexPath) const;
+  TableViewCell* cellForRowAtIndexPath(const IndexPath& indexPath) const {
+    return visibleCell(indexPath);
+  }
   std::optional<IndexPath> indexPathForCell(const TableViewCell* cell) const;
-  std::vector<TableViewCell*> visibleCells() const;
-  std::vector<IndexPath> indexPathsForVisibleRows() const;
+  std::vector<IndexPath> indexPathsForVisibleRows() const { return visiblePaths(); }
 
   // --- Selection --------------------------------------------------------------------------
-  bool allowsSelection() const { return allowsSelection_; }
-  void setAllowsSelection(bool allows) { allowsSelection_ = allows; }
   std::optional<IndexPath> indexPathForSelectedRow() const { return selected_; }
   void selectRowAtIndexPath(const IndexPath& indexPath, bool animated,
                             TableViewScrollPosition position);
@@ -139,51 +121,34 @@ class TableView : public ScrollView {
   std::string debugDescription() const override;
 
   void touchesBegan(const Touches& touches, const TouchEvent& event) override;
-  void touchesMoved(const Touches& touches, const TouchEvent& event) override;
-  void touchesEnded(const Touches& touches, const TouchEvent& event) override;
-  void touchesCancelled(const Touches& touches, const TouchEvent& event) override;
-
- protected:
-  void contentOffsetDidChange() override;
-  void boundsSizeDidChange(const QSizeF& oldSize) override;
 
  private:
-  template <class T>
-  static std::unique_ptr<T> downcast(std::unique_ptr<TableViewCell> cell) {
-    if (!cell) return nullptr;
-    if (auto* typed = dynamic_cast<T*>(cell.get())) {
-      cell.release();
-      return std::unique_ptr<T>(typed);
-    }
-    return nullptr;
-  }
+  void loadData() override;
+  std::vector<IndexPath> pathsIn(const QRectF& rect) const override;
+  QRectF frameForPath(const IndexPath& path) const override;
+  bool containsPath(const IndexPath& path) const override;
+  std::optional<IndexPath> pathAtPoint(const QPointF& point) const override;
+  std::unique_ptr<TableViewCell> cellFromDataSource(const IndexPath& path) override;
+  void selectFromTouch(const IndexPath& path) override;
+  void reflowForWidth() override;
+  void prepareCell(TableViewCell& cell) override;
+  void cellAdded(TableViewCell& cell) override;
+  void cellsPlaced(const QRectF& shown) override;
 
-  void loadGeometry();
   double heightForRow(const IndexPath& path);
-  void layoutVisibleRows();
   void layoutSectionViews(double top, double bottom);
   void placeTableHeaderAndFooter();
-  void recycle(const IndexPath& path, TableViewCell* cell);
-  void enqueue(std::unique_ptr<TableViewCell> cell);
-  void trimPool();
   void recycleAllVisible();
-  TableViewCell* makeCell(const IndexPath& path);
+  // Moves visible cells of section at fromRow and below by delta rows.
+  void shiftVisibleRows(int section, int fromRow, int delta);
+  bool sourceAgreesWithGeometry();
   void styleCell(TableViewCell& cell) const;
   void updateContentSize();
-  std::optional<IndexPath> rowUnderTouch(const Touches& touches) const;
-  void setHighlightedRow(std::optional<IndexPath> row);
 
   TableViewStyle style_;
-  DelegatePointer<TableViewDataSource> dataSource_;
-  DelegatePointer<TableViewDelegate> tableDelegate_;
-  ReusePool<TableViewCell> pool_;
-  std::map<IndexPath, TableViewCell*> visible_;
   std::map<int, View*> headers_;
   std::map<int, View*> footers_;
   TableGeometry geometry_;
-  bool loaded_ = false;
-  bool inLayout_ = false;
-  bool relayoutRequested_ = false;
   int updateDepth_ = 0;
 
   double rowHeight_ = 44;
@@ -195,11 +160,6 @@ class TableView : public ScrollView {
   View* backgroundView_ = nullptr;
   TableViewCellSeparatorStyle separatorStyle_ = TableViewCellSeparatorStyle::SingleLine;
   QColor separatorColor_ = QColor(200, 199, 204);
-
-  bool allowsSelection_ = true;
-  std::optional<IndexPath> selected_;
-  std::optional<IndexPath> highlighted_;
-  std::optional<IndexPath> touchRow_;
 };
 
 }  // namespace ovra::platform

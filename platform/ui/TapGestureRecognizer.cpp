@@ -1,23 +1,9 @@
 #include "platform/ui/TapGestureRecognizer.h"
 
-#include <QLineF>
 #include <QPointer>
-#include <cmath>
-
-#include "platform/ui/View.h"
+#include <algorithm>
 
 namespace ovra::platform {
-namespace {
-
-QPointF centroid(const GestureRecognizer::Touches& touches) {
-  QPointF sum;
-  for (const Touch* t : touches) sum += t->locationInWindow();
-  return touches.empty() ? sum : sum / double(touches.size());
-}
-
-double distance(const QPointF& a, const QPointF& b) { return QLineF(a, b).length(); }
-
-}  // namespace
 
 void TapGestureRecognizer::reset() {
   GestureRecognizer::reset();
@@ -33,12 +19,12 @@ void TapGestureRecognizer::touchesBegan(const Touches&, const TouchEvent&) {
     setState(GestureState::Failed);
     return;
   }
-  if (count == 1) start_ = centroid(trackedTouches());
+  if (count == 1) start_ = trackedCentroid();
   maxTouches_ = std::max(maxTouches_, count);
 }
 
 void TapGestureRecognizer::touchesMoved(const Touches&, const TouchEvent&) {
-  if (distance(centroid(trackedTouches()), start_) > kAllowableMovement) {
+  if (distanceBetween(trackedCentroid(), start_) > kAllowableMovement) {
     setState(GestureState::Failed);
   }
 }

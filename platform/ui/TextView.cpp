@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -32,6 +33,13 @@ QTextCursor cursorFor(QTextDocument& doc, TextRange range) {
   c.setPosition(static_cast<int>(range.location));
   c.setPosition(static_cast<int>(range.end()), QTextCursor::KeepAnchor);
   return c;
+}
+
+// Text already typed takes the new look too, not only what is typed next.
+void mergeIntoWholeDocument(QTextDocument& doc, const QTextCharFormat& format) {
+  QTextCursor c(&doc);
+  c.select(QTextCursor::Document);
+  c.mergeCharFormat(format);
 }
 
 }  // namespace
@@ -104,21 +112,17 @@ void TextView::replaceProgrammatically(TextRange range, const AttributedString& 
 void TextView::setFont(const QFont& font) {
   font_ = font;
   doc_->setDefaultFont(font);
-  QTextCursor c(doc_.get());
-  c.select(QTextCursor::Document);
   QTextCharFormat f;
   f.setFont(font);
-  c.mergeCharFormat(f);
+  mergeIntoWholeDocument(*doc_, f);
   contentChanged();
 }
 
 void TextView::setTextColor(const QColor& color) {
   textColor_ = color;
-  QTextCursor c(doc_.get());
-  c.select(QTextCursor::Document);
   QTextCharFormat f;
   f.setForeground(color);
-  c.mergeCharFormat(f);
+  mergeIntoWholeDocument(*doc_, f);
   contentChanged();
 }
 

@@ -174,44 +174,40 @@ void ViewAnimator::completeIfDone(const std::shared_ptr<Transaction>& transactio
 
 // --- Presentation ---------------------------------------------------------------------------
 
-ViewAnimator::Value ViewAnimator::modelValue(const View& view, AnimatedProperty property) {
+ViewAnimator::Value ViewAnimator::valueOf(const View::Presentation& shown,
+                                          AnimatedProperty property) {
   switch (property) {
     case AnimatedProperty::Center:
-      return view.center_;
+      return shown.center;
     case AnimatedProperty::BoundsOrigin:
-      return view.bounds_.topLeft();
+      return shown.bounds.topLeft();
     case AnimatedProperty::BoundsSize:
-      return view.bounds_.size();
+      return shown.bounds.size();
     case AnimatedProperty::Transform:
-      return view.transform_;
+      return shown.transform;
     case AnimatedProperty::Alpha:
-      return view.alpha_;
+      return shown.alpha;
     case AnimatedProperty::Background:
-      return view.backgroundColor_;
+      return shown.backgroundColor;
   }
   return 0.0;
+}
+
+ViewAnimator::Value ViewAnimator::modelValue(const View& view, AnimatedProperty property) {
+  View::Presentation model;
+  model.center = view.center_;
+  model.bounds = view.bounds_;
+  model.transform = view.transform_;
+  model.alpha = view.alpha_;
+  model.backgroundColor = view.backgroundColor_;
+  return valueOf(model, property);
 }
 
 ViewAnimator::Value ViewAnimator::presentationValue(const View& view,
                                                     AnimatedProperty property) const {
   auto it = tracks_.find(const_cast<View*>(&view));
   if (it == tracks_.end()) return modelValue(view, property);
-  const View::Presentation p = compute(view, it->second, MainQueue::current().now());
-  switch (property) {
-    case AnimatedProperty::Center:
-      return p.center;
-    case AnimatedProperty::BoundsOrigin:
-      return p.bounds.topLeft();
-    case AnimatedProperty::BoundsSize:
-      return p.bounds.size();
-    case AnimatedProperty::Transform:
-      return p.transform;
-    case AnimatedProperty::Alpha:
-      return p.alpha;
-    case AnimatedProperty::Background:
-      return p.backgroundColor;
-  }
-  return 0.0;
+  return valueOf(compute(view, it->second, MainQueue::current().now()), property);
 }
 
 double ViewAnimator::progress(const Animation& animation, TimePoint now) {

@@ -112,6 +112,8 @@ class ViewAnimator {
   void tick();
   void scheduleFrame();
   void dropIfQueueChanged();
+  // One property of what a view shows (or would show without animations).
+  static Value valueOf(const View::Presentation& shown, AnimatedProperty property);
   static Value modelValue(const View& view, AnimatedProperty property);
   Value presentationValue(const View& view, AnimatedProperty property) const;
 

@@ -15,6 +15,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
+struct HudsLeft {
+  Duration after;  // more time since the previous step
+  int count;
+};
+
+// Bubbles leave on the clock: checks how many are left after each step.
+void expectHudsLeft(test::UiTestDriver& ui, const std::vector<HudsLeft>& steps) {
+  for (const HudsLeft& step : steps) {
+    ui.advance(step.after);
+    EXPECT_EQ(Hud::visibleCount(&ui.root()), step.count);
+  }
+}
+
 TEST(HudAndAppStateTest, EachTextGetsItsOwnBubbleThatHidesAfterItsDuration) {
   test::UiTestDriver ui;
   View* first = Hud::showText("first");
@@ -26,10 +39,7 @@ TEST(HudAndAppStateTest, EachTextGetsItsOwnBubbleThatHidesAfterItsDuration) {
   EXPECT_EQ(ui.root().subviews().back(), second);  // the newer on top
   EXPECT_EQ(second->center(), QPointF(187.5, 609));
   EXPECT_FALSE(second->isUserInteractionEnabled());
-  ui.advance(1s);
-  EXPECT_EQ(Hud::visibleCount(&ui.root()), 1);
-  ui.advance(1s);
-  EXPECT_EQ(Hud::visibleCount(&ui.root()), 0);
+  expectHudsLeft(ui, {{1s, 1}, {1s, 0}});
 }
 
 TEST(HudAndAppStateTest, ToastsShownTogetherStackUpwards) {
@@ -41,10 +51,7 @@ TEST(HudAndAppStateTest, ToastsShownTogetherStackUpwards) {
   EXPECT_LT(b->frame().bottom(), a->frame().top());
   std::string dump = ui.dump();
   EXPECT_NE(dump.find("text=\"one\""), std::string::npos);
-  ui.advance(2s);
-  EXPECT_EQ(Hud::visibleCount(&ui.root()), 1);
-  ui.advance(1s);
-  EXPECT_EQ(Hud::visibleCount(&ui.root()), 0);
+  expectHudsLeft(ui, {{2s, 1}, {1s, 0}});
 }
 
 TEST(HudAndAppStateTest, TouchesPassThroughTheHud) {

@@ -248,5 +248,65 @@ TEST_F(CollectionViewTest, ReloadDataAsksAgainAndScrollToItemShowsIt) {
   EXPECT_DOUBLE_EQ(grid->contentOffset().y(), grid->maximumContentOffset().y());
 }
 
+TEST_F(CollectionViewTest, ScrollPositionsAlignTheItemOrScrollOnlyAsFarAsNeeded) {
+  Items items({300});
+  grid->flowLayout().setItemSize({100, 100});
+  show(items);
+  const QRectF item = grid->frameForItemAtIndexPath({0, 150});
+  ASSERT_GT(item.top(), 1000);
+  struct Case {
+    const char* name;
+    CollectionViewScrollPosition position;
+    double start;
+    double offset;
+  };
+  const Case cases[] = {
+      {"centered", CollectionViewScrollPosition::CenteredVertically, 0, item.center().y() - 300},
+      {"bottom", CollectionViewScrollPosition::Bottom, 0, item.bottom() - 600},
+      {"none, item below", CollectionViewScrollPosition::None, 0, item.bottom() - 600},
+      {"none, item above", CollectionViewScrollPosition::None, item.bottom() + 1000, item.top()},
+      {"none, item already shown", CollectionViewScrollPosition::None, item.top() - 100,
+       item.top() - 100},
+  };
+  for (const Case& c : cases) {
+    grid->setContentOffset({0, c.start});
+    grid->scrollToItemAtIndexPath({0, 150}, c.position, false);
+    EXPECT_DOUBLE_EQ(grid->contentOffset().y(), c.offset) << c.name;
+    EXPECT_NE(grid->cellForItemAtIndexPath({0, 150}), nullptr) << c.name;
+  }
+}
+
+TEST_F(CollectionViewTest, ItemTheDelegateWillNotSelectStaysUnselected) {
+  struct NoSecondItem : Items {
+    using Items::Items;
+    bool shouldSelectItemAtIndexPath(CollectionView&, const IndexPath& path) override {
+      return path.item() != 1;
+    }
+  } items({6});
+  grid->flowLayout().setItemSize({100, 100});
+  show(items);
+  ui.tap({150, 50});
+  EXPECT_TRUE(items.selected.empty());
+  EXPECT_EQ(grid->indexPathForSelectedItem(), std::nullopt);
+  EXPECT_FALSE(grid->cellForItemAtIndexPath({0, 1})->isSelected());
+  ui.tap({50, 50});
+  EXPECT_EQ(items.selected, std::vector<IndexPath>{IndexPath::forItem(0, 0)});
+}
+
+TEST_F(CollectionViewTest, NewWidthRewrapsVisibleItems) {
+  Items items({6});
+  grid->flowLayout().setItemSize({100, 100});
+  show(items);
+  EXPECT_GT(grid->frameForItemAtIndexPath({0, 2}).left(), 0);  // three per line at 320
+  grid->setFrame(QRectF(0, 0, 210, 600));
+  ui.layout();
+  EXPECT_DOUBLE_EQ(grid->frameForItemAtIndexPath({0, 2}).left(), 0);  // two per line
+  ASSERT_EQ(grid->visibleCells().size(), 6u);
+  for (const IndexPath& path : grid->indexPathsForVisibleItems()) {
+    EXPECT_EQ(grid->cellForItemAtIndexPath(path)->frame(), grid->frameForItemAtIndexPath(path))
+        << path.item();
+  }
+}
+
 }  // namespace
 }  // namespace ovra::platform

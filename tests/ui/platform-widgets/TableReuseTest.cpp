@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -132,6 +134,34 @@ TEST_F(TableReuseTest, ScrollToRowPositionsTheRow) {
   EXPECT_DOUBLE_EQ(table->contentOffset().y(), table->maximumContentOffset().y());
 }
 
+TEST_F(TableReuseTest, ScrollPositionsAlignTheRowOrScrollOnlyAsFarAsNeeded) {
+  Rows rows(1000);
+  show(rows);
+  // Row 500 spans 34970..35070 (166 cycles of 210, then 40 and 70); the view is 600 high.
+  struct Case {
+    const char* name;
+    int row;
+    TableViewScrollPosition position;
+    double start;
+    double offset;
+  };
+  const Case cases[] = {
+      {"top", 500, TableViewScrollPosition::Top, 0, 34970},
+      {"middle", 500, TableViewScrollPosition::Middle, 0, 35020 - 300},
+      {"bottom", 500, TableViewScrollPosition::Bottom, 0, 35070 - 600},
+      {"none, row below", 500, TableViewScrollPosition::None, 0, 35070 - 600},
+      {"none, row above", 500, TableViewScrollPosition::None, 40000, 34970},
+      {"none, row already shown", 500, TableViewScrollPosition::None, 34700, 34700},
+      {"bottom of the first row stops at the top", 0, TableViewScrollPosition::Bottom, 500, 0},
+  };
+  for (const Case& c : cases) {
+    table->setContentOffset({0, c.start});
+    table->scrollToRowAtIndexPath({0, c.row}, c.position, false);
+    EXPECT_DOUBLE_EQ(table->contentOffset().y(), c.offset) << c.name;
+    EXPECT_NE(table->cellForRowAtIndexPath({0, c.row}), nullptr) << c.name;
+  }
+}
+
 TEST_F(TableReuseTest, AnimatedScrollToRowArrivesOnTheClock) {
   Rows rows(1000);
   show(rows);
@@ -162,6 +192,25 @@ TEST_F(TableReuseTest, ReloadAndInsertKeepCellsMatchingRows) {
   }
 }
 
+TEST_F(TableReuseTest, DeleteMovesLaterCellsUpAndRecyclesTheDeletedOne) {
+  Rows rows(10);
+  show(rows);  // rows 0..8 on screen (row 9 starts at 630)
+  rows.count = 9;
+  table->deleteRows({{0, 2}});
+  ui.layout();
+  EXPECT_EQ(table->numberOfRowsInSection(0), 9);
+  EXPECT_DOUBLE_EQ(table->contentSize().height(), 670 - 100);
+  EXPECT_NE(std::find(rows.ended.begin(), rows.ended.end(), 2), rows.ended.end());
+  ASSERT_EQ(table->visibleCells().size(), 9u);
+  for (TableViewCell* cell : table->visibleCells()) {
+    const int row = table->indexPathForCell(cell)->row;
+    // Rows below the deleted one keep their cells; the old row 9 came on screen as row 8.
+    const int configured = row < 2 ? row : (row == 8 ? 8 : row + 1);
+    EXPECT_EQ(static_cast<CountedCell*>(cell)->configuredRow, configured) << row;
+    EXPECT_EQ(cell->frame(), table->rectForRowAtIndexPath({0, row})) << row;
+  }
+}
+
 TEST_F(TableReuseTest, DataSourceThatDisagreesWithAnInsertIsReloaded) {
   Rows rows(10);
   show(rows);
@@ -176,6 +225,35 @@ TEST_F(TableReuseTest, TapSelectsTheRowUnderTheFinger) {
   ASSERT_EQ(rows.selected.size(), 1u);
   EXPECT_EQ(rows.selected[0], (IndexPath{0, 1}));
   EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath{0, 1}));
+}
+
+TEST_F(TableReuseTest, RowTheDelegateWillNotHighlightIsNotSelectedByATap) {
+  struct NoSecondRow : Rows {
+    using Rows::Rows;
+    bool shouldHighlightRowAtIndexPath(TableView&, const IndexPath& path) override {
+      return path.row != 1;
+    }
+  } rows(10);
+  show(rows);
+  ui.tap({100, 45});
+  EXPECT_TRUE(rows.selected.empty());
+  EXPECT_EQ(table->indexPathForSelectedRow(), std::nullopt);
+  ui.tap({100, 10});
+  EXPECT_EQ(rows.selected, std::vector<IndexPath>{(IndexPath{0, 0})});
+}
+
+TEST_F(TableReuseTest, NewWidthResizesVisibleCells) {
+  Rows rows(10);
+  show(rows);
+  table->setFrame(QRectF(0, 0, 300, 600));
+  ui.layout();
+  EXPECT_DOUBLE_EQ(table->contentSize().width(), 300);
+  ASSERT_FALSE(table->visibleCells().empty());
+  for (TableViewCell* cell : table->visibleCells()) {
+    const IndexPath path = *table->indexPathForCell(cell);
+    EXPECT_EQ(cell->frame(), table->rectForRowAtIndexPath(path)) << path.row;
+    EXPECT_DOUBLE_EQ(cell->frame().width(), 300) << path.row;
+  }
 }
 
 TEST_F(TableReuseTest, DragScrollsWithoutSelecting) {
