@@ -25,10 +25,12 @@
 #include "OvraClientLib/Src/Message/KoxTextMessage.h"
 #include "OvraClientLib/Src/Message/KoxVideoMessage.h"
 #include "OvraClientLib/Src/Message/KoxVoiceMessage.h"
+#include "platform/foundation/Digest.h"
 #include "platform/foundation/HostConfig.h"
 #include "platform/foundation/Loose.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WorkerPool.h"
 #include "platform/net/Http.h"
@@ -85,31 +87,6 @@ std::vector<std::string> splitFields(const std::string& text) {
   }
 }
 
-bool isValidUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t extra = 0;
-    if (c < 0x80) {
-      extra = 0;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      extra = 2;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3;
-    } else {
-      return false;
-    }
-    if (text.size() - i <= extra) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += extra + 1;
-  }
-  return true;
-}
-
 std::string textMember(const Json& object, std::string_view key) {
   const Json* value = platform::jsonMember(object, key);
   if (!value || value->is_null()) return {};
@@ -130,6 +107,35 @@ std::string resultReport(const Json& reply) {
 
 std::string descriptionReport(std::string_view description) {
   return platform::dumpJson(Json{{"description", std::string(description)}});
+}
+
+// receiverId, or groupId for a message that carries none.
+std::string receiverOf(const Json& message) {
+  return textMember(message, message.contains("receiverId") ? "receiverId" : "groupId");
+}
+
+// The origin field of "[MESSAGE]": only messages from a user (1) or a visitor (3) go out.
+std::string messageOrigin(const OvraMessage& message) {
+  return message.msg_from == 3 ? "3" : message.msg_from == 1 ? "1" : "";
+}
+
+// The record every "[MESSAGE]" publish carries, before its receiver is added.
+Json messageRecord(const std::string& appId, const std::string& senderId,
+                   const OvraMessage& message, const std::string& kind, const Json& content,
+                   const Json& push) {
+  return {
+      {"appId", appId},
+      {"senderId", senderId},
+      {"content", jsonText(content)},
+      {"type", kind},
+      {"msgFrom", message.msg_from},
+      {"messageUUID", message.messageUUID},
+      {"pushPayload", jsonText(push)},
+  };
+}
+
+std::string messagePayload(const std::string& origin, const Json& record) {
+  return "[MESSAGE]|" + origin + "|" + jsonText(Json{{"message", record}});
 }
 
 bool replySucceeded(const Json& reply) {
@@ -587,7 +593,7 @@ void KoxClient::disconnect(const std::optional<OvraDisConnectOption>& option,
 
 void KoxClient::handleMessage(const std::string& data, const std::string& /*topic*/,
                               bool /*retained*/) {
-  if (!isValidUtf8(data)) {
+  if (!platform::isValidUtf8(data)) {
     KOX_DEBUG("接收消息的格式不正确");
     return;
   }
@@ -699,12 +705,10 @@ bool KoxClient::isUnSupportMessageState(std::int64_t status) {
 }
 
 std::shared_ptr<OvraMessage> KoxClient::createUnSupportMsg(const Json& message) {
-  std::string receiver = textMember(message, "receiverId");
-  if (!message.contains("receiverId")) receiver = textMember(message, "groupId");
   const Json* content = platform::jsonMember(message, "content");
   return std::make_shared<OvraMessage>(
       KoxLibUtils::getMsgUUID(), textMember(message, "msgId"), "unSupport",
-      textMember(message, "senderId"), receiver,
+      textMember(message, "senderId"), receiverOf(message),
       OvraMessageContent(content ? *content : Json(nullptr)),
       platform::loose::intOf(message.value("msgFrom", Json(0))),
       platform::loose::intOf(message.value("status", Json(0))),
@@ -741,11 +745,10 @@ void KoxClient::handleChatMessage(const std::string& text) {
 
 std::shared_ptr<OvraMessage> KoxClient::envelope(const Json& json, std::string type,
                                                  OvraMessageContent content) const {
-  std::string receiver = textMember(json, "receiverId");
-  if (!json.contains("receiverId")) receiver = textMember(json, "groupId");
   return std::make_shared<OvraMessage>(textMember(json, "messageUUID"), textMember(json, "msgId"),
-                                       std::move(type), textMember(json, "senderId"), receiver,
-                                       std::move(content), platform::loose::intOf(json["msgFrom"]),
+                                       std::move(type), textMember(json, "senderId"),
+                                       receiverOf(json), std::move(content),
+                                       platform::loose::intOf(json["msgFrom"]),
                                        platform::loose::intOf(json.value("status", Json(0))),
                                        platform::loose::doubleOf(json.value("sendTime", Json(0))));
 }
@@ -974,23 +977,16 @@ void KoxClient::sendMessage(const KoxMessageSendOption& option, KoxProgressBlock
     if (error) error(message, 4004, "当前网络不畅通");
     return;
   }
-  Json record = {
-      {"appId", connectOption_ ? connectOption_->appId : std::string()},
-      {"senderId", userId_},
-      {"content", jsonText(*content)},
-      {"type", kind},
-      {"msgFrom", message->msg_from},
-      {"messageUUID", message->messageUUID},
-      {"pushPayload", jsonText(pushObject(option, pushText))},
-  };
+  Json record = messageRecord(connectOption_ ? connectOption_->appId : std::string(), userId_,
+                              *message, kind, *content, pushObject(option, pushText));
   if (!option.targetId.empty()) {
     record["receiverId"] = option.targetId;
     record["targetId"] = option.targetId;
   }
-  const std::string origin = message->msg_from == 3 ? "3" : message->msg_from == 1 ? "1" : "";
+  const std::string origin = messageOrigin(*message);
   std::string published;
   if (!origin.empty()) {
-    const std::string payload = "[MESSAGE]|" + origin + "|" + jsonText(Json{{"message", record}});
+    const std::string payload = messagePayload(origin, record);
     KOX_DEBUG("发送Text的消息:", payload);
     if (mqttManager_->sendData(payload, publishTopic_, 2, false) < 0) {
       // Refused by the transport (outgoing queue full): no ack can ever come for it.
@@ -1114,22 +1110,15 @@ void KoxClient::publishMedia(const KoxMessageSendOption& option, const std::stri
   if (!KoxLibUtils::isBlankString(localPath) && kind != "text" && kind != "private") {
     content["localFileURL"] = localPath;
   }
-  Json record = {
-      {"appId", connectOption_ ? connectOption_->appId : std::string()},
-      {"senderId", userId_},
-      {"content", jsonText(content)},
-      {"type", kind},
-      {"msgFrom", message->msg_from},
-      {"messageUUID", message->messageUUID},
-      {"pushPayload", jsonText(pushObject(option, kindLabel(kind)))},
-  };
+  Json record = messageRecord(connectOption_ ? connectOption_->appId : std::string(), userId_,
+                              *message, kind, content, pushObject(option, kindLabel(kind)));
   if (!option.targetId.empty()) record["receiverId"] = option.targetId;
-  const std::string origin = message->msg_from == 3 ? "3" : message->msg_from == 1 ? "1" : "";
+  const std::string origin = messageOrigin(*message);
   if (origin.empty()) {
     if (error) error(message, 4004, "上传文件失败");
     return;
   }
-  const std::string payload = "[MESSAGE]|" + origin + "|" + jsonText(Json{{"message", record}});
+  const std::string payload = messagePayload(origin, record);
   KOX_DEBUG("发送file的消息:", payload);
   if (mqttManager_->sendData(payload, publishTopic_, 2, false) < 0) {
     if (error) error(message, 4004, "当前网络不畅通");
@@ -1351,21 +1340,12 @@ std::string KoxClient::genFileUrlWithFileId(const std::string& fileId) {
 
 namespace {
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::string percentDecode(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size()) {
-      const int high = hexValue(text[i + 1]);
-      const int low = hexValue(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        out.push_back(static_cast<char>(high * 16 + low));
+      if (auto byte = platform::hexDecode(text.substr(i + 1, 2))) {
+        out += *byte;
         i += 2;
         continue;
       }

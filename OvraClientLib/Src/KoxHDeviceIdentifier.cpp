@@ -1,6 +1,5 @@
 #include "OvraClientLib/Src/KoxHDeviceIdentifier.h"
 
-#include <cctype>
 #include <optional>
 #include <string>
 
@@ -17,16 +16,6 @@ namespace {
 // settings: on a first install it is the device identifier itself.
 constexpr const char* kVendorIdentifierFile = "vendor-identifier";
 
-bool looksLikeUuid(const std::string& text) {
-  if (text.size() != 36) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-    if (dash ? c != '-' : !std::isxdigit(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
-}
-
 std::optional<std::string> storedIdentifier() {
   auto stored = platform::SecretStore::shared().get(platform::HostConfig::bundleId(),
                                                     KoxHDeviceIdentifier::kAccount);
@@ -34,12 +23,18 @@ std::optional<std::string> storedIdentifier() {
   return stored;
 }
 
+void storeVendorIdentifier() {
+  (void)platform::SecretStore::shared().set(platform::HostConfig::bundleId(),
+                                            KoxHDeviceIdentifier::kAccount,
+                                            KoxHDeviceIdentifier::identifierForVendor());
+}
+
 }  // namespace
 
 std::string KoxHDeviceIdentifier::identifierForVendor() {
   const auto folder = platform::Paths::library();
   const auto file = folder / kVendorIdentifierFile;
-  if (auto kept = platform::readFile(file, 64); kept && looksLikeUuid(*kept)) return *kept;
+  if (auto kept = platform::readFile(file, 64); kept && platform::isUuid(*kept)) return *kept;
   std::string made = platform::makeUuid();
   // A failed write only means a new identifier next start; the stored one wins anyway.
   if (platform::ensureDirectory(folder).ok()) {
@@ -49,13 +44,13 @@ std::string KoxHDeviceIdentifier::identifierForVendor() {
 }
 
 void KoxHDeviceIdentifier::syncDeviceIdentifier() {
-  if (storedIdentifier()) return;
-  (void)platform::SecretStore::shared().set(platform::HostConfig::bundleId(), kAccount,
-                                            identifierForVendor());
+  if (!storedIdentifier()) storeVendorIdentifier();
 }
 
 std::string KoxHDeviceIdentifier::deviceIdentifier() {
-  syncDeviceIdentifier();
+  // Read once in the usual case: every connect attempt asks, and the store may be a keyring.
+  if (auto stored = storedIdentifier()) return *stored;
+  storeVendorIdentifier();
   return storedIdentifier().value_or("");
 }
 

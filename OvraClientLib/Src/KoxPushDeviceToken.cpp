@@ -1,5 +1,7 @@
 #include "OvraClientLib/Src/KoxPushDeviceToken.h"
 
+#include "platform/foundation/Digest.h"
+
 namespace ovra {
 
 std::string KoxPushDeviceToken::getDeviceTokenWithNSString() {
@@ -7,14 +9,7 @@ std::string KoxPushDeviceToken::getDeviceTokenWithNSString() {
     uploadedDeviceToken_ = false;
     return {};
   }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(deviceToken_.size() * 2);
-  for (unsigned char byte : deviceToken_) {
-    out.push_back(kHex[byte >> 4]);
-    out.push_back(kHex[byte & 0x0F]);
-  }
-  return out;
+  return platform::hexEncode(deviceToken_);
 }
 
 }  // namespace ovra

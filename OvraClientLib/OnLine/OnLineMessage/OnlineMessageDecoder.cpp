@@ -126,16 +126,20 @@ std::optional<OnlineDecodedContent> OnlineMessageDecoder::decodeChatMessage(
       return decoded(TextMessage::kClassName,
                      TextMessage::initMessageWithPayload(payloadText, payload));
     case 2:
-      return decoded(ImageMessage::kClassName, ImageMessage::initMessageWithContent(payloadText));
+      return decoded(ImageMessage::kClassName,
+                     ImageMessage::initMessageWithPayload(payloadText, payload));
     case 3:
-      return decoded(FileMessage::kClassName, FileMessage::initMessageWithContent(payloadText));
+      return decoded(FileMessage::kClassName,
+                     FileMessage::initMessageWithPayload(payloadText, payload));
     case 4:
-      return decoded(VideoMessage::kClassName, VideoMessage::initMessageWithContent(payloadText));
+      return decoded(VideoMessage::kClassName,
+                     VideoMessage::initMessageWithPayload(payloadText, payload));
     case 5:
       return decoded(RichTextMessage::kClassName,
                      RichTextMessage::initMessageWithPayload(payloadText, payload));
     case 7:
-      return decoded(VoiceMessage::kClassName, VoiceMessage::initMessageWithContent(payloadText));
+      return decoded(VoiceMessage::kClassName,
+                     VoiceMessage::initMessageWithPayload(payloadText, payload));
     case 10:
       return decoded(KoxCommodityCardMessage::kClassName, cardOf(member(payload, "content")));
     case 12:

@@ -353,7 +353,7 @@ void OnlineRequestManager::visitorReadyWithDict(
   extra["手机系统版本"] = KoxLibUtils::getOSVersion();
   extra["手机型号"] = getCurrentDeviceModel();
   extra["手机类型"] = "苹果";
-  extra["SDK版本"] = "1.5.8";
+  extra["SDK版本"] = KoxLibUtils::getSDKVersion();
   Json body = visitorFields(timestamp);
   body["visitorName"] = store().getVisitorName();
   body["tel"] = store().getVisitorPhoneNum();

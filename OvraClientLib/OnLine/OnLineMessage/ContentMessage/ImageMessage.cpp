@@ -6,15 +6,13 @@
 
 namespace ovra {
 
-std::shared_ptr<ImageMessage> ImageMessage::initMessageWithContent(std::string_view content) {
-  return initMessageWithContent(content, OnlineSignedUrl::nowSeconds());
-}
+namespace {
 
-std::shared_ptr<ImageMessage> ImageMessage::initMessageWithContent(std::string_view content,
-                                                                   std::string_view timestamp) {
+// Signs the payload's file at timestamp (whole seconds as decimal text).
+std::shared_ptr<ImageMessage> build(std::string_view content, const platform::Json& payload,
+                                    std::string_view timestamp) {
   auto model = std::make_shared<ImageMessage>();
   model->content = std::string(content);
-  const platform::Json payload = OnlinePayloadField::parseObject(content);
   const auto [fileKey, fileName] = OnlinePayloadField::fileRef(payload);
   // A blank key or name still gives a URL, naming the file "null".
   const std::string key = KoxLibUtils::isBlankString(std::string_view(fileKey))
@@ -26,6 +24,22 @@ std::shared_ptr<ImageMessage> ImageMessage::initMessageWithContent(std::string_v
   model->imgUrlPath = OnlineSignedUrl::fileUrl(key, name, timestamp);
   model->thumbImgUrlPath = OnlineSignedUrl::thumbUrl(key, name);
   return model;
+}
+
+}  // namespace
+
+std::shared_ptr<ImageMessage> ImageMessage::initMessageWithContent(std::string_view content) {
+  return initMessageWithContent(content, OnlineSignedUrl::nowSeconds());
+}
+
+std::shared_ptr<ImageMessage> ImageMessage::initMessageWithContent(std::string_view content,
+                                                                   std::string_view timestamp) {
+  return build(content, OnlinePayloadField::parseObject(content), timestamp);
+}
+
+std::shared_ptr<ImageMessage> ImageMessage::initMessageWithPayload(std::string_view content,
+                                                                   const platform::Json& payload) {
+  return build(content, payload, OnlineSignedUrl::nowSeconds());
 }
 
 const platform::FieldTable<ImageMessage>& ImageMessage::fields() {

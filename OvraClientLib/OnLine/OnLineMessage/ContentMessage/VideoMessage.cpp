@@ -5,21 +5,35 @@
 
 namespace ovra {
 
-std::shared_ptr<VideoMessage> VideoMessage::initMessageWithContent(std::string_view content) {
-  return initMessageWithContent(content, OnlineSignedUrl::nowSeconds());
-}
+namespace {
 
-std::shared_ptr<VideoMessage> VideoMessage::initMessageWithContent(std::string_view content,
-                                                                   std::string_view timestamp) {
+// Signs the payload's file at timestamp (whole seconds as decimal text).
+std::shared_ptr<VideoMessage> build(std::string_view content, const platform::Json& payload,
+                                    std::string_view timestamp) {
   auto model = std::make_shared<VideoMessage>();
   model->content = std::string(content);
-  const platform::Json payload = OnlinePayloadField::parseObject(content);
   const auto [fileKey, fileName] = OnlinePayloadField::fileRef(payload);
   const std::string key = OnlineSignedUrl::escape(fileKey);
   const std::string name = OnlineSignedUrl::escape(fileName);
   const bool isMp4 = name.find("mp4") != std::string::npos || name.find("MP4") != std::string::npos;
   if (!name.empty() && isMp4) model->videoUrlPath = OnlineSignedUrl::fileUrl(key, name, timestamp);
   return model;
+}
+
+}  // namespace
+
+std::shared_ptr<VideoMessage> VideoMessage::initMessageWithContent(std::string_view content) {
+  return initMessageWithContent(content, OnlineSignedUrl::nowSeconds());
+}
+
+std::shared_ptr<VideoMessage> VideoMessage::initMessageWithContent(std::string_view content,
+                                                                   std::string_view timestamp) {
+  return build(content, OnlinePayloadField::parseObject(content), timestamp);
+}
+
+std::shared_ptr<VideoMessage> VideoMessage::initMessageWithPayload(std::string_view content,
+                                                                   const platform::Json& payload) {
+  return build(content, payload, OnlineSignedUrl::nowSeconds());
 }
 
 const platform::FieldTable<VideoMessage>& VideoMessage::fields() {

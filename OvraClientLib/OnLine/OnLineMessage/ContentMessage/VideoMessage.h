@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "OvraClientLib/Src/Message/KoxMessageContent.h"
+#include "platform/foundation/Json.h"
 
 namespace ovra {
 
@@ -22,6 +23,9 @@ class VideoMessage : public KoxContentCoding<VideoMessage> {
   // The same at a given time (whole seconds as decimal text).
   static std::shared_ptr<VideoMessage> initMessageWithContent(std::string_view content,
                                                               std::string_view timestamp);
+  // The same from the payload already parsed from content (an object, {} when it is none).
+  static std::shared_ptr<VideoMessage> initMessageWithPayload(std::string_view content,
+                                                              const platform::Json& payload);
 
   static const platform::FieldTable<VideoMessage>& fields();
   std::string_view className() const override { return kClassName; }

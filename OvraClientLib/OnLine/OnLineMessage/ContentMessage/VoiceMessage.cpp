@@ -5,15 +5,13 @@
 
 namespace ovra {
 
-std::shared_ptr<VoiceMessage> VoiceMessage::initMessageWithContent(std::string_view content) {
-  return initMessageWithContent(content, OnlineSignedUrl::nowSeconds());
-}
+namespace {
 
-std::shared_ptr<VoiceMessage> VoiceMessage::initMessageWithContent(std::string_view content,
-                                                                   std::string_view timestamp) {
+// Signs the payload's file at timestamp (whole seconds as decimal text).
+std::shared_ptr<VoiceMessage> build(std::string_view content, const platform::Json& payload,
+                                    std::string_view timestamp) {
   auto model = std::make_shared<VoiceMessage>();
   model->content = std::string(content);
-  const platform::Json payload = OnlinePayloadField::parseObject(content);
   const auto [fileKey, fileName] = OnlinePayloadField::fileRef(payload);
   const std::string key = OnlineSignedUrl::escape(fileKey);
   const std::string name = OnlineSignedUrl::escape(fileName);
@@ -22,6 +20,22 @@ std::shared_ptr<VoiceMessage> VoiceMessage::initMessageWithContent(std::string_v
     model->voiceUrlPath = OnlineSignedUrl::fileUrl(key, name, timestamp);
   }
   return model;
+}
+
+}  // namespace
+
+std::shared_ptr<VoiceMessage> VoiceMessage::initMessageWithContent(std::string_view content) {
+  return initMessageWithContent(content, OnlineSignedUrl::nowSeconds());
+}
+
+std::shared_ptr<VoiceMessage> VoiceMessage::initMessageWithContent(std::string_view content,
+                                                                   std::string_view timestamp) {
+  return build(content, OnlinePayloadField::parseObject(content), timestamp);
+}
+
+std::shared_ptr<VoiceMessage> VoiceMessage::initMessageWithPayload(std::string_view content,
+                                                                   const platform::Json& payload) {
+  return build(content, payload, OnlineSignedUrl::nowSeconds());
 }
 
 const platform::FieldTable<VoiceMessage>& VoiceMessage::fields() {

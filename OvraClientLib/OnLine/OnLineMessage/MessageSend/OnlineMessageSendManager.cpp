@@ -20,6 +20,14 @@ using platform::Json;
 // Local id of an uploaded message: the clock to the millisecond, then "-0".
 std::string uploadLocalId() { return std::to_string(platform::nowMillis()) + "-0"; }
 
+// An upload's success handed on with the local id it gets once the service took it.
+OnlineRequestManager::SuccessBlock withLocalId(
+    OnlineMessageSendManager::UploadSuccessBlock success) {
+  return [success = std::move(success)] {
+    if (success) success(uploadLocalId());
+  };
+}
+
 }  // namespace
 
 OnlineMessageSendManager& OnlineMessageSendManager::sharedOnlineMessageSendManager() {
@@ -121,22 +129,14 @@ void OnlineMessageSendManager::sendVoiceMessageWithVoiceData(const std::string& 
                                                              UploadSuccessBlock success,
                                                              ErrorBlock error) {
   OnlineRequestManager::sharedCustomerManager().sendVoiceMessageWithVoiceData(
-      voiceData,
-      [success = std::move(success)] {
-        if (success) success(uploadLocalId());
-      },
-      std::move(error));
+      voiceData, withLocalId(std::move(success)), std::move(error));
 }
 
 void OnlineMessageSendManager::sendVideoMessageWithVideoData(const std::string& videoData,
                                                              UploadSuccessBlock success,
                                                              ErrorBlock error) {
   OnlineRequestManager::sharedCustomerManager().sendVideoMessageWithVideoData(
-      videoData,
-      [success = std::move(success)] {
-        if (success) success(uploadLocalId());
-      },
-      std::move(error));
+      videoData, withLocalId(std::move(success)), std::move(error));
 }
 
 void OnlineMessageSendManager::sendFileMessageWithFileData(const std::string& fileData,
@@ -144,11 +144,7 @@ void OnlineMessageSendManager::sendFileMessageWithFileData(const std::string& fi
                                                            UploadSuccessBlock success,
                                                            ErrorBlock error) {
   OnlineRequestManager::sharedCustomerManager().sendFileMessageWithFileData(
-      fileData, fileType,
-      [success = std::move(success)] {
-        if (success) success(uploadLocalId());
-      },
-      std::move(error));
+      fileData, fileType, withLocalId(std::move(success)), std::move(error));
 }
 
 }  // namespace ovra
