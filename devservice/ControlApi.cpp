@@ -269,6 +269,7 @@ void ControlApi::reset(const httplib::Request&, httplib::Response& res) {
   script_.configure({{"queueMs", 800}, {"closeStyle", "investigation"}});
   mqtt_.setSyncPages(1);
   mqtt_.releaseAcks();  // nothing stays held past a reset
+  mqtt_.forgetMessages();
   replies::json(res, {{"reset", true}});
 }
 

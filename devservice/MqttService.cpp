@@ -132,6 +132,11 @@ bool MqttService::publishToUser(const std::string& appId, const std::string& use
   return topic && publish(*topic, payload);
 }
 
+void MqttService::forgetMessages() {
+  std::lock_guard lock(mutex_);
+  serverIds_.clear();
+}
+
 int MqttService::releaseAcks() {
   std::vector<HeldAck> held;
   {

@@ -59,6 +59,8 @@ class MqttService {
                      const std::string& payload);
   // Sends the acknowledgements held so far; returns how many.
   int releaseAcks();
+  // Forgets which message UUIDs were seen, as a reset forgets the messages themselves.
+  void forgetMessages();
   // {"connected", "subscribed", "connects", "heldAcks"}: whether the gateway is being read.
   nlohmann::json statusJson();
 

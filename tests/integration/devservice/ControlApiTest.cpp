@@ -187,8 +187,18 @@ TEST(DevserviceControl, ResetClearsReceivedItemsAndFaults) {
   PrivateDevservice service("reset");
   ASSERT_TRUE(service.started());
   DevserviceTestClient c(service.runFile());
-  c.visitor("reset-v");
+  const auto v = c.visitor("reset-v");
   c.openSession("reset-v");
+  MqttProbe probe(c.run(), c.login(v, "reset-d"));
+  ASSERT_TRUE(probe.connected());
+  // The server id is the ack's last field.
+  auto sendAndAck = [&] {
+    probe.publish("gateway/0", visitorText(c, v.userId, "UUID-RESET"));
+    const std::string ack = probe.waitForPrefix("[MESSAGE ACK]");
+    return ack.substr(ack.rfind('|') + 1);
+  };
+  const std::string firstId = sendAndAck();
+  ASSERT_FALSE(firstId.empty());
   c.control("fail", {{"endpoint", "api/app/setting"}, {"count", 5}});
   auto before = c.received();
   EXPECT_FALSE(before["visitorReady"].empty());
@@ -201,6 +211,10 @@ TEST(DevserviceControl, ResetClearsReceivedItemsAndFaults) {
   auto params = c.signedOnline();
   params.emplace("visitorId", "reset-v");
   EXPECT_EQ(c.getJson("/api/app/setting", params).value("message", ""), "OK");
+  // A UUID seen before the reset is a new message after it.
+  const std::string secondId = sendAndAck();
+  EXPECT_FALSE(secondId.empty());
+  EXPECT_NE(secondId, firstId);
 }
 
 }  // namespace
