@@ -111,6 +111,9 @@ TEST(DevserviceConversation, TransferToAgentQueuesBridgesAndAgentReplies) {
   // The agent's last message can be withdrawn on command.
   EXPECT_EQ(c.control("withdraw", {{"visitorId", "script-agent"}}).value("sent", false), true);
   EXPECT_FALSE(v.expect("withdraw").value("messageUniqueId", "").empty());
+  // Closing leaves the shared stand-in's visitor ready for a robot greeting on the next run.
+  v.event("chatClose");
+  EXPECT_TRUE(v.expect("chatInvestigation").is_object());
 }
 
 TEST(DevserviceConversation, LeavingTheQueueOffersTheFormAndALeftMessageGetsAReceipt) {

@@ -53,14 +53,16 @@ TEST(DevserviceMqtt, MessageIsAcknowledgedWithTrueAndServerIdAndRelayed) {
   ASSERT_TRUE(sender.connected());
   ASSERT_TRUE(receiver.connected());
 
+  // The stand-in relays a message id once per run of the shared instance: a fresh id each time.
+  const std::string uuid = "UUID-RT-1-" + nonce();
   ASSERT_TRUE(sender.publish(
-      "gateway/1", messageRecord(c.appId(), user1.userId, user2.userId, "UUID-RT-1", "你好|世界")));
+      "gateway/1", messageRecord(c.appId(), user1.userId, user2.userId, uuid, "你好|世界")));
   const auto ack = fields(sender.waitForPrefix("[MESSAGE ACK]"));
   ASSERT_EQ(ack.size(), 6u);
   EXPECT_EQ(ack[1], c.appId());
   EXPECT_EQ(ack[2], user1.userId);
   EXPECT_EQ(ack[3], "true");
-  EXPECT_EQ(ack[4], "UUID-RT-1");
+  EXPECT_EQ(ack[4], uuid);
   EXPECT_FALSE(ack[5].empty());
 
   const std::string relayed = receiver.waitForPrefix("[MESSAGE]|{");
@@ -68,7 +70,7 @@ TEST(DevserviceMqtt, MessageIsAcknowledgedWithTrueAndServerIdAndRelayed) {
   const auto record = nlohmann::json::parse(relayed.substr(relayed.find('|') + 1));
   EXPECT_EQ(record["msgId"], ack[5]);
   EXPECT_EQ(record["senderId"], user1.userId);
-  EXPECT_EQ(record["messageUUID"], "UUID-RT-1");
+  EXPECT_EQ(record["messageUUID"], uuid);
   EXPECT_EQ(nlohmann::json::parse(record["content"].get<std::string>())["content"], "你好|世界");
 }
 
@@ -132,15 +134,15 @@ TEST(DevserviceMqtt, MessageSentAgainIsAcknowledgedAgainButRelayedOnce) {
   auto& [c, user1, user2, sender, receiver] = pair;
   ASSERT_TRUE(sender.connected());
   ASSERT_TRUE(receiver.connected());
-  const std::string record =
-      messageRecord(c.appId(), user1.userId, user2.userId, "UUID-RT-AGAIN", "twice");
+  const std::string uuid = "UUID-RT-AGAIN-" + nonce();
+  const std::string record = messageRecord(c.appId(), user1.userId, user2.userId, uuid, "twice");
   ASSERT_TRUE(sender.publish("gateway/1", record));
   const auto first = fields(sender.waitForPrefix("[MESSAGE ACK]"));
   ASSERT_TRUE(sender.publish("gateway/1", record));
   const auto second = fields(sender.waitForPrefix("[MESSAGE ACK]"));
   ASSERT_EQ(first.size(), 6u);
   ASSERT_EQ(second.size(), 6u);
-  EXPECT_EQ(second[4], "UUID-RT-AGAIN");
+  EXPECT_EQ(second[4], uuid);
   EXPECT_EQ(second[5], first[5]);  // the same server id
   EXPECT_FALSE(receiver.waitForPrefix("[MESSAGE]|{").empty());
   EXPECT_TRUE(receiver.waitForPrefix("[MESSAGE]|{", std::chrono::milliseconds(700)).empty());

@@ -70,16 +70,17 @@ TEST(DevserviceOnlineRest, VisitorReadyRefusesUnknownVisitorAndBadBodySign) {
 
 TEST(DevserviceOnlineRest, HistoryPagesOldestFirstWithSecondOrMillisecondCursor) {
   DevserviceTestClient c;
-  c.visitor("history-v");
-  c.openSession("history-v");
+  // A visitor of this run only: the shared stand-in keeps the history of earlier runs.
+  const std::string visitor = "history-v-" + nonce();
+  c.visitor(visitor);
+  c.openSession(visitor);
   for (int i = 0; i < 3; ++i) {
-    ASSERT_EQ(
-        upload(c, "/api/app/message/image", "history-v", "image", "p.jpg", "").value("status", 0),
-        200);
+    ASSERT_EQ(upload(c, "/api/app/message/image", visitor, "image", "p.jpg", "").value("status", 0),
+              200);
   }
   const auto all = c.getJson(
       "/api/app/chat_record/list",
-      signedFor(c, "history-v", {{"lastTime", std::to_string(nowSeconds() + 5)}, {"limit", "20"}}));
+      signedFor(c, visitor, {{"lastTime", std::to_string(nowSeconds() + 5)}, {"limit", "20"}}));
   expectEnvelopeOk(all);
   ASSERT_EQ(all["result"].size(), 3u);
   const auto t0 = std::stoll(all["result"][0]["createTime"].get<std::string>());
@@ -90,22 +91,23 @@ TEST(DevserviceOnlineRest, HistoryPagesOldestFirstWithSecondOrMillisecondCursor)
 
   const auto page = c.getJson(
       "/api/app/chat_record/list",
-      signedFor(c, "history-v", {{"lastTime", all["result"][2]["createTime"]}, {"limit", "1"}}));
+      signedFor(c, visitor, {{"lastTime", all["result"][2]["createTime"]}, {"limit", "1"}}));
   ASSERT_EQ(page["result"].size(), 1u);
   EXPECT_EQ(page["result"][0]["uniqueId"], all["result"][1]["uniqueId"]);
 }
 
 TEST(DevserviceOnlineRest, UploadsStoreFilesAndImageReplyCarriesFileKey) {
   DevserviceTestClient c;
-  c.visitor("upload-v");
-  const auto image = upload(c, "/api/app/message/image", "upload-v", "image", "a.jpg", "");
+  const std::string visitor = "upload-v-" + nonce();
+  c.visitor(visitor);
+  const auto image = upload(c, "/api/app/message/image", visitor, "image", "a.jpg", "");
   expectEnvelopeOk(image);
   const std::string fileKey = image["result"]["values"]["fileKey"];
   EXPECT_FALSE(fileKey.empty());
-  expectEnvelopeOk(upload(c, "/api/app/message/voice", "upload-v", "voice", "a.wav", "wav"));
-  expectEnvelopeOk(upload(c, "/api/app/message/video", "upload-v", "file", "a.mp4", "mp4"));
-  expectEnvelopeOk(upload(c, "/api/app/message/file", "upload-v", "file", "20261215", "pdf"));
-  EXPECT_NE(upload(c, "/api/app/message/voice", "upload-v", "wrongpart", "a.wav", "wav")
+  expectEnvelopeOk(upload(c, "/api/app/message/voice", visitor, "voice", "a.wav", "wav"));
+  expectEnvelopeOk(upload(c, "/api/app/message/video", visitor, "file", "a.mp4", "mp4"));
+  expectEnvelopeOk(upload(c, "/api/app/message/file", visitor, "file", "20261215", "pdf"));
+  EXPECT_NE(upload(c, "/api/app/message/voice", visitor, "wrongpart", "a.wav", "wav")
                 .value("status", 200),
             200);
 
@@ -119,7 +121,7 @@ TEST(DevserviceOnlineRest, UploadsStoreFilesAndImageReplyCarriesFileKey) {
   int seen = 0;
   const auto got = c.received();
   for (const auto& u : got["uploads"]) {
-    seen += u["visitorId"] == "upload-v" ? 1 : 0;
+    seen += u["visitorId"] == visitor ? 1 : 0;
   }
   EXPECT_EQ(seen, 4);
 }
@@ -154,17 +156,17 @@ TEST(DevserviceOnlineRest, DownloadRoutesServeFixtureMedia) {
 
 TEST(DevserviceOnlineRest, ClientInfoAndSurveyCalls) {
   DevserviceTestClient c;
-  c.visitor("survey-v");
-  const std::string session = c.openSession("survey-v");
-  const auto info =
-      c.getJson("/api/app/client_info",
-                signedFor(c, "survey-v", {{"sender", "agent-01"}, {"senderType", "1"}}));
+  const std::string visitor = "survey-v-" + nonce();
+  c.visitor(visitor);
+  const std::string session = c.openSession(visitor);
+  const auto info = c.getJson("/api/app/client_info",
+                              signedFor(c, visitor, {{"sender", "agent-01"}, {"senderType", "1"}}));
   expectEnvelopeOk(info);
   EXPECT_FALSE(info["result"].value("nickName", "").empty());
   EXPECT_FALSE(info["result"].value("avatar", "").empty());
 
   const auto url = c.getJson("/api/app/chat_interact/getInvestigationUrl",
-                             signedFor(c, "survey-v", {{"mainUniqueId", session}}));
+                             signedFor(c, visitor, {{"mainUniqueId", session}}));
   const std::string page = url["result"]["investigationUrl"];
   EXPECT_NE(page.find('?'), std::string::npos);
   auto html = c.http().Get(page.substr(c.run()["onlineUrl"].get<std::string>().size()));
@@ -172,20 +174,20 @@ TEST(DevserviceOnlineRest, ClientInfoAndSurveyCalls) {
   EXPECT_EQ(html->status, 200);
   EXPECT_NE(html->body.find("<form"), std::string::npos);
 
-  const auto cfg = c.getJson("/api/app/chat_record/investigation",
-                             signedFor(c, "survey-v", {{"startTime", "1"}}));
+  const auto cfg =
+      c.getJson("/api/app/chat_record/investigation", signedFor(c, visitor, {{"startTime", "1"}}));
   expectEnvelopeOk(cfg);
   EXPECT_EQ(cfg["result"]["options"].size(), 5u);
   EXPECT_EQ(cfg["result"]["mainUniqueId"], session);
 
   auto submit = [&] {
     const std::string ts = std::to_string(nowSeconds());
-    nlohmann::json body = {{"visitorId", "survey-v"},
+    nlohmann::json body = {{"visitorId", visitor},
                            {"mainUniqueId", session},
                            {"uniqueId", "u-1"},
                            {"remark", ""},
                            {"options", {{{"name", "满意度"}, {"star", 5}, {"label", "态度好"}}}}};
-    std::string query = c.onlineQuery(ts) + "&visitorId=survey-v";
+    std::string query = c.onlineQuery(ts) + "&visitorId=" + visitor;
     for (const auto& [k, v] : c.signedOnline(ts)) {
       body[k] = v;
     }
@@ -200,16 +202,17 @@ TEST(DevserviceOnlineRest, ClientInfoAndSurveyCalls) {
 
   const auto state =
       c.getJson("/api/app/chat_record/getChatInfo",
-                signedFor(c, "survey-v", {{"mainUniqueId", session}, {"uniqueId", "u-1"}}));
+                signedFor(c, visitor, {{"mainUniqueId", session}, {"uniqueId", "u-1"}}));
   expectEnvelopeOk(state);
   EXPECT_EQ(state["result"]["alreadyInvestigation"], "1");
 }
 
 TEST(DevserviceOnlineRest, SessionInfoCountsUnreadUntilReadReceipt) {
   DevserviceTestClient c;
-  c.visitor("unread-v");
-  const std::string session = c.openSession("unread-v");
-  c.control("push", {{"visitorId", "unread-v"},
+  const std::string visitor = "unread-v-" + nonce();
+  c.visitor(visitor);
+  const std::string session = c.openSession(visitor);
+  c.control("push", {{"visitorId", visitor},
                      {"payload",
                       {{"event", "chatMessage"},
                        {"senderType", "1"},
@@ -218,7 +221,7 @@ TEST(DevserviceOnlineRest, SessionInfoCountsUnreadUntilReadReceipt) {
                        {"content", "未读消息"}}}});
   const auto ms = std::to_string(nowSeconds() * 1000);
   auto query = c.signedOnline(ms);
-  query.emplace("visitorId", "unread-v");
+  query.emplace("visitorId", visitor);
   query.emplace("mainUniqueId", session);
   for (const std::string& prefix :
        {std::string(), c.apiPath("").substr(0, c.apiPath("").size() - 1)}) {
