@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/integration/net/NetTestSupport.h"
+#include "tests/support/net/LoopbackListener.h"
 
 namespace ovra::nettest {
 namespace {
@@ -27,16 +28,9 @@ class ScriptedPeer {
  public:
   ScriptedPeer(std::vector<std::string> replies, bool closeAfter)
       : replies_(std::move(replies)), closeAfter_(closeAfter) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-    ::listen(listener_, 1);
-    socklen_t len = sizeof(addr);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
+    const auto listener = test::listenOnLoopback(1);
+    listener_ = listener.fd;
+    port_ = listener.port;
     thread_ = std::thread([this] { serve(); });
   }
   ~ScriptedPeer() {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/integration/net/NetTestSupport.h"
+#include "tests/support/net/LoopbackListener.h"
 
 namespace ovra::tlstest {
 
@@ -108,15 +109,9 @@ inline CertFiles makeCertFiles(const std::string& dir, ServerCert cert) {
 class RecordingPeer {
  public:
   explicit RecordingPeer(std::string reply) : reply_(std::move(reply)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-    ::listen(listener_, 8);
-    socklen_t len = sizeof(addr);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
+    const auto listener = test::listenOnLoopback(8);
+    listener_ = listener.fd;
+    port_ = listener.port;
     thread_ = std::thread([this] { serve(); });
   }
   ~RecordingPeer() {
