@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -220,15 +221,9 @@ TEST_F(ClientServiceTest, LoginOnAnotherDeviceKicksThisOneOut) {
 
 // Runs after the others (gtest order within the file): the service saw every log report.
 TEST_F(ClientServiceTest, ZzLogReportsCarriedNoSecrets) {
-  platform::HttpRequest r;
-  r.url = run["controlUrl"].get<std::string>() + "/received";
-  bool done = false;
-  Json received;
-  platform::HttpClient::shared().send(r, [&](const platform::HttpResponse& reply) {
-    done = true;
-    received = platform::parseJsonOptional(reply.body).value_or(Json());
-  });
-  ASSERT_TRUE(waitFor([&] { return done; }));
+  const std::optional<Json> answer = test::standInReceived(run);
+  ASSERT_TRUE(answer);
+  const Json& received = *answer;
   ASSERT_TRUE(received.contains("logReportViolations")) << platform::dumpJson(received);
   EXPECT_EQ(received["logReportViolations"], 0) << received["logReportViolationKinds"];
 }

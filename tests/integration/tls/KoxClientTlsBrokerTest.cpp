@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -60,15 +61,9 @@ class KoxClientTlsBrokerTest : public nettest::RealMainQueueTest {
 
   // Log reports of this user at the stand-in with the given title.
   int reportsTitled(const std::string& title) {
-    platform::HttpRequest r;
-    r.url = run_["controlUrl"].get<std::string>() + "/received";
-    bool done = false;
-    Json received;
-    platform::HttpClient::shared().send(r, [&](const platform::HttpResponse& reply) {
-      done = true;
-      received = platform::parseJsonOptional(reply.body).value_or(Json());
-    });
-    EXPECT_TRUE(waitFor([&] { return done; }, 10s));
+    const std::optional<Json> answer = test::standInReceived(run_);
+    EXPECT_TRUE(answer);
+    const Json received = answer.value_or(Json());
     int n = 0;
     if (!received.is_object() || !received["logReports"].is_array()) return -1;
     for (const Json& report : received["logReports"]) {

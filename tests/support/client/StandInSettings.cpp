@@ -41,6 +41,23 @@ KoxClient& freshStandInClient(const platform::Json& run,
   return client;
 }
 
+namespace {
+
+// Sends r and runs the main queue until the stand-in answers.
+platform::HttpResponse askStandIn(const platform::HttpRequest& r, const std::string& route) {
+  platform::HttpResponse answer;
+  bool done = false;
+  platform::HttpClient::shared().send(r, [&](const platform::HttpResponse& reply) {
+    answer = reply;
+    done = true;
+  });
+  if (!platform::RunLoop::runUntil([&] { return done; }, std::chrono::seconds(15)))
+    answer.error = "control " + route + ": no answer";
+  return answer;
+}
+
+}  // namespace
+
 platform::HttpResponse postStandInControl(const platform::Json& run, const std::string& route,
                                           const platform::Json& body) {
   platform::HttpRequest r;
@@ -48,15 +65,15 @@ platform::HttpResponse postStandInControl(const platform::Json& run, const std::
   r.url = run["controlUrl"].get<std::string>() + "/" + route;
   r.bodyKind = platform::HttpBodyKind::Json;
   r.json = platform::dumpJson(body);
-  platform::HttpResponse answer;
-  bool done = false;
-  platform::HttpClient::shared().send(r, [&](const platform::HttpResponse& reply) {
-    answer = reply;
-    done = true;
-  });
-  if (!platform::RunLoop::runUntil([&] { return done; }, std::chrono::seconds(10)))
-    answer.error = "control " + route + ": no answer";
-  return answer;
+  return askStandIn(r, route);
+}
+
+std::optional<platform::Json> standInReceived(const platform::Json& run) {
+  platform::HttpRequest r;
+  r.url = run["controlUrl"].get<std::string>() + "/received";
+  const platform::HttpResponse reply = askStandIn(r, "received");
+  if (!reply.error.empty()) return std::nullopt;
+  return platform::parseJsonOptional(reply.body).value_or(platform::Json());
 }
 
 }  // namespace ovra::test

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/foundation/Json.h"
@@ -25,5 +26,8 @@ KoxClient& freshStandInClient(const platform::Json& run,
 // Posts body to the control route and runs the main queue until the stand-in answers.
 platform::HttpResponse postStandInControl(const platform::Json& run, const std::string& route,
                                           const platform::Json& body);
+
+// What the stand-in received so far (its "received" route); none when it did not answer.
+std::optional<platform::Json> standInReceived(const platform::Json& run);
 
 }  // namespace ovra::test
