@@ -1,0 +1,22 @@
+// The caps every decoder, probe and converter of platform/media checks before it allocates.
+// One place, so a hostile file meets the same limit whichever path opens it.
+#pragma once
+
+#include <cstdint>
+
+namespace ovra::platform::media {
+
+struct MediaLimits {
+  // Still and animated images.
+  static constexpr int kMaxImageSide = 16384;
+  static constexpr std::int64_t kMaxImagePixels = 50'000'000;
+  static constexpr int kMaxAnimationFrames = 1000;
+  static constexpr std::int64_t kMaxDecodedPixelsPerFile = 512'000'000;
+  static constexpr std::int64_t kMaxImageFileBytes = 64LL * 1024 * 1024;
+  // Video.
+  static constexpr int kMaxVideoSide = 8192;
+  // Voice: AMR and WAV PCM.
+  static constexpr std::int64_t kMaxPcmBytes = 64LL * 1024 * 1024;
+};
+
+}  // namespace ovra::platform::media
