@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGraphicsView>
+#include <QInputMethodEvent>
 #include <QPainter>
+#include <QTextCharFormat>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -119,6 +122,39 @@ View* UiTestDriver::viewAt(const QPointF& point) {
   layout();
   View& r = root();
   return r.hitTest(r.convertPointFrom(point, nullptr), nullptr);
+}
+
+bool UiTestDriver::wheel(const QPointF& point, const QPoint& angleDelta,
+                         const QPointF& pixelDelta) {
+  WheelInput input;
+  input.location = point;
+  input.angleDelta = angleDelta;
+  input.pixelDelta = pixelDelta;
+  const bool taken = window_->dispatchWheel(input);
+  drain();
+  return taken;
+}
+
+bool UiTestDriver::inputMethod(const QString& preedit, int caret, const QString& commit,
+                               int replacementStart, int replacementLength) {
+  QTextCharFormat underline;
+  underline.setFontUnderline(true);
+  QList<QInputMethodEvent::Attribute> attributes{
+      {QInputMethodEvent::Cursor, caret, 1, QVariant()},
+      {QInputMethodEvent::TextFormat, 0, static_cast<int>(preedit.size()), underline}};
+  QInputMethodEvent event(preedit, attributes);
+  if (!commit.isEmpty() || replacementLength > 0) {
+    event.setCommitString(commit, replacementStart, replacementLength);
+  }
+  const bool taken = window_->sendInputMethodEvent(event);
+  drain();
+  return taken;
+}
+
+QGraphicsView* UiTestDriver::showHost() {
+  QGraphicsView* view = window_->show();
+  layout();
+  return view;
 }
 
 bool UiTestDriver::typeText(const QString& text) {
