@@ -289,11 +289,16 @@ RefreshControl* ScrollView::setRefreshControl(std::unique_ptr<RefreshControl> co
 
 void ScrollView::setRefreshInset(double top) {
   if (top == refreshInsetTop_) return;
+  const double restingTop = minimumContentOffset().y();
   refreshInsetTop_ = top;
   if (dragging_) return;  // the rubber band follows the new edge
-  // Keep the header in sight while refreshing; put it away when done.
+  // Keep the header in sight while refreshing (scrolled in when the content rested at its
+  // top); put it away when done.
   const QPointF offset = contentOffset();
-  const QPointF target = clampOffset(offset);
+  QPointF target = clampOffset(offset);
+  if (top > 0 && motion_ == Motion::None && std::abs(offset.y() - restingTop) < 0.5) {
+    target.setY(minimumContentOffset().y());
+  }
   if (target.y() == offset.y()) return;
   stopScrolling();
   startAnimation(QPointF(offset.x(), target.y()), kRefreshInsetAnimation, false);

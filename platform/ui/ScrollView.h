@@ -185,7 +185,7 @@ class ScrollView : public View {
   bool showsIndicatorH() const;
 
   DelegatePointer<ScrollViewDelegate> delegate_;
-  QSizeF contentSize_;
+  QSizeF contentSize_{0, 0};
   EdgeInsets contentInset_;
   bool scrollEnabled_ = true;
   bool pagingEnabled_ = false;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGraphicsView>
 #include <QInputMethodEvent>
 #include <QPainter>
@@ -237,6 +238,12 @@ QImage UiTestDriver::render(View* view, double scale) {
 
 bool UiTestDriver::savePng(const QString& path, View* view, double scale) {
   return render(view, scale).save(path, "PNG");
+}
+
+bool UiTestDriver::saveScreenshot(const QString& area, const QString& state) {
+  const QDir dir(QStringLiteral(OVRA_SCREENS_DIR "/") + area);
+  if (!dir.mkpath(QStringLiteral("."))) return false;
+  return savePng(dir.filePath(state + QStringLiteral(".png")));
 }
 
 }  // namespace ovra::test

@@ -101,6 +101,8 @@ class UiTestDriver {
   QImage render(platform::View* view = nullptr, double scale = 0);
   // Writes render() to path as PNG; true on success.
   bool savePng(const QString& path, platform::View* view = nullptr, double scale = 0);
+  // The whole window at the screen's scale as <build dir>/screens/<area>/<state>.png.
+  bool saveScreenshot(const QString& area, const QString& state);
 
   static constexpr Duration kNextTapDelay = std::chrono::milliseconds(100);
 
