@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QGraphicsView>
+#include <QLinearGradient>
+#include <QPainter>
 
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
@@ -93,7 +95,22 @@ TEST_F(AlertContentTest, Screenshot) {
   root->view()->setBackgroundColor(Qt::white);
   auto alert = AlertController::make("发送图片", "确定发送这张图片吗？", AlertStyle::Alert);
   auto picture = std::make_unique<ImageView>();
-  picture->setImage(Image::filled(QColor(90, 160, 230), {220, 140}, 2));
+  // A photo stand-in: sky, sun and a hill.
+  QImage photo(440, 280, QImage::Format_ARGB32_Premultiplied);
+  {
+    QPainter p(&photo);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, 280);
+    sky.setColorAt(0, QColor(90, 160, 230));
+    sky.setColorAt(1, QColor(200, 230, 250));
+    p.fillRect(photo.rect(), sky);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 210, 80));
+    p.drawEllipse(QPointF(330, 80), 36, 36);
+    p.setBrush(QColor(90, 170, 90));
+    p.drawEllipse(QRectF(-120, 180, 480, 260));
+  }
+  picture->setImage(Image(photo, 2));
   picture->setCornerRadius(4);
   picture->setClipsToBounds(true);
   alert->setContentView(std::move(picture), {220, 140});

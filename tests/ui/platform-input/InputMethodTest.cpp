@@ -10,6 +10,7 @@
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "tests/support/ui/EmojiPicture.h"
 #include "tests/support/ui/UiTestDriver.h"
 
 namespace ovra::platform {
@@ -28,14 +29,6 @@ class Hooks : public TextViewDelegate {
   }
   std::vector<std::string> calls;
 };
-
-AttributedString picture(const std::string& code) {
-  TextAttachment a;
-  a.image = Image::filled(Qt::yellow, {16, 16}, 2);
-  a.bounds = QRectF(0, -4, 16, 16);
-  a.payload = code;
-  return AttributedString::withAttachment(a);
-}
 
 class InputMethodTest : public ::testing::Test {
  protected:
@@ -108,7 +101,7 @@ TEST_F(InputMethodTest, CommitReplacesWhatItNames) {
 
 TEST_F(InputMethodTest, AttachmentBeforeTheCaretSurvivesCompositionAndCommit) {
   AttributedString text("a");
-  text.append(picture("[微笑]"));
+  text.append(test::emojiPicture("[微笑]"));
   view->setAttributedText(text);
   ASSERT_EQ(view->selectedRange(), (TextRange{2, 0}));
   ASSERT_TRUE(ui.inputMethod("ni'hao", 6));
@@ -223,8 +216,13 @@ TEST_F(InputMethodTest, PlaceholderShowsOnlyWhileEmptyAndIsNeverText) {
 }
 
 TEST_F(InputMethodTest, Screenshot) {
-  ui.root().setBackgroundColor(QColor(244, 244, 244));
-  view->setFrame(QRectF(10, 720, 300, 44));
+  ui.root().setBackgroundColor(QColor(237, 237, 237));
+  // The input bar along the bottom, above the home indicator's area.
+  auto* bar = ui.root().insertSubview(std::make_unique<View>(QRectF(0, 708, 375, 104)), 0);
+  bar->setBackgroundColor(QColor(247, 247, 247));
+  auto* line = bar->addSubview(std::make_unique<View>(QRectF(0, 0, 375, 0.5)));
+  line->setBackgroundColor(QColor(200, 200, 200));
+  view->setFrame(QRectF(10, 718, 355, 44));
   view->setCornerRadius(6);
   view->setTextContainerInset({12, 8, 10, 8});
   TextAttributes font;

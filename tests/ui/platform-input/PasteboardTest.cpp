@@ -3,17 +3,11 @@
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/TextView.h"
+#include "tests/support/ui/EmojiPicture.h"
 #include "tests/support/ui/UiTestDriver.h"
 
 namespace ovra::platform {
 namespace {
-
-AttributedString picture(const std::string& code) {
-  TextAttachment a;
-  a.image = Image::filled(Qt::yellow, {16, 16}, 2);
-  a.payload = code;
-  return AttributedString::withAttachment(a);
-}
 
 TEST(PasteboardTest, PlainTextRoundTripsThroughTheClipboard) {
   test::UiTestDriver::ensureApplication();
@@ -28,7 +22,7 @@ TEST(PasteboardTest, PlainTextRoundTripsThroughTheClipboard) {
 TEST(PasteboardTest, AttachmentsGoOnItAsTheCodesTheyCarry) {
   test::UiTestDriver::ensureApplication();
   AttributedString text(QString::fromUtf8("好"));
-  text.append(picture("[微笑]"));
+  text.append(test::emojiPicture("[微笑]"));
   text.append(AttributedString("ok"));
   TextAttachment bare;  // a picture with no code adds nothing
   bare.image = Image::filled(Qt::red, {16, 16}, 2);
@@ -41,7 +35,7 @@ TEST(PasteboardTest, TextViewCopiesCodesAndPastesThemAsText) {
   test::UiTestDriver ui;
   auto* view = ui.root().addSubview(std::make_unique<TextView>(QRectF(0, 0, 300, 80)));
   AttributedString text("ab");
-  text.insert(1, picture("[微笑]"));
+  text.insert(1, test::emojiPicture("[微笑]"));
   view->setAttributedText(text);
   ASSERT_TRUE(view->becomeFirstResponder());
   view->setSelectedRange({1, 2});
