@@ -32,6 +32,8 @@ std::string_view notificationName(AppEvent event) {
       return kUIApplicationDidBecomeActiveNotification;
     case AppEvent::WillTerminate:
       return kUIApplicationWillTerminateNotification;
+    case AppEvent::DidReceiveMemoryWarning:
+      return kUIApplicationDidReceiveMemoryWarningNotification;
   }
   return {};
 }
@@ -49,6 +51,8 @@ std::string_view toString(AppEvent event) {
       return "didBecomeActive";
     case AppEvent::WillTerminate:
       return "willTerminate";
+    case AppEvent::DidReceiveMemoryWarning:
+      return "didReceiveMemoryWarning";
   }
   return "unknown";
 }
@@ -90,6 +94,7 @@ void AppLifecycle::didEnterBackground() { fire(AppEvent::DidEnterBackground); }
 void AppLifecycle::willEnterForeground() { fire(AppEvent::WillEnterForeground); }
 void AppLifecycle::didBecomeActive() { fire(AppEvent::DidBecomeActive); }
 void AppLifecycle::willTerminate() { fire(AppEvent::WillTerminate); }
+void AppLifecycle::didReceiveMemoryWarning() { fire(AppEvent::DidReceiveMemoryWarning); }
 
 void AppLifecycle::fire(AppEvent event) {
   std::vector<std::shared_ptr<LifecycleObserver>> targets;
@@ -107,6 +112,7 @@ void AppLifecycle::fire(AppEvent event) {
         impl_->state = AppState::Active;
         break;
       case AppEvent::WillTerminate:
+      case AppEvent::DidReceiveMemoryWarning:
         break;
     }
     targets = impl_->observers;

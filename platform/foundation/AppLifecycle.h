@@ -26,6 +26,7 @@ enum class AppEvent {
   WillEnterForeground,  // Background -> Inactive
   DidBecomeActive,      // -> Active
   WillTerminate,
+  DidReceiveMemoryWarning,  // state unchanged; hosts and tests post it (Linux sends none)
 };
 
 inline constexpr std::string_view kUIApplicationWillResignActiveNotification =
@@ -38,6 +39,8 @@ inline constexpr std::string_view kUIApplicationDidBecomeActiveNotification =
     "UIApplicationDidBecomeActiveNotification";
 inline constexpr std::string_view kUIApplicationWillTerminateNotification =
     "UIApplicationWillTerminateNotification";
+inline constexpr std::string_view kUIApplicationDidReceiveMemoryWarningNotification =
+    "UIApplicationDidReceiveMemoryWarningNotification";
 
 // Text name of an event or state ("didEnterBackground", "background"), for logs and tests.
 std::string_view toString(AppEvent event);
@@ -68,6 +71,8 @@ class AppLifecycle {
   void willEnterForeground();  // state Inactive
   void didBecomeActive();      // state Active
   void willTerminate();        // state unchanged
+  // Memory is short: caches should be emptied (state unchanged).
+  void didReceiveMemoryWarning();
   // Fires the transition for event (tests drive tables of events with it).
   void fire(AppEvent event);
 

@@ -12,9 +12,12 @@
 namespace ovra::platform {
 namespace {
 constexpr double kAlertWidth = 270;
+constexpr double kAlertMargin = 16;  // to the screen's edges when a content view widens it
 constexpr double kSheetMargin = 8;
 constexpr double kActionHeight = 44;
+constexpr double kSheetActionHeight = kActionHeight + 13;
 constexpr double kTextPadding = 16;
+constexpr double kContentGap = 12;
 const QColor kActionBlue(0, 122, 255);
 const QColor kDestructiveRed(255, 59, 48);
 }  // namespace
@@ -32,113 +35,145 @@ AlertController::AlertController(const QString& title, const QString& message, A
 
 void AlertController::addAction(AlertAction action) { actions_.push_back(std::move(action)); }
 
+void AlertController::setContentView(std::unique_ptr<View> view, const QSizeF& size) {
+  if (isViewLoaded()) return;
+  pendingContent_ = std::move(view);
+  contentSize_ = size.expandedTo(QSizeF(0, 0));
+}
+
 void AlertController::loadView() {
+  const bool sheet = style_ == AlertStyle::ActionSheet;
   auto root = std::make_unique<View>(ScreenProfile::main().bounds());
   root->setBackgroundColor(QColor(0, 0, 0, 102));
-  auto* box = root->addSubview(std::make_unique<View>());
-  box->setBackgroundColor(QColor(255, 255, 255, 245));
-  box->setCornerRadius(style_ == AlertStyle::Alert ? 13 : 13);
-  box->setClipsToBounds(true);
+  box_ = root->addSubview(std::make_unique<View>());
+  box_->setBackgroundColor(QColor(255, 255, 255, 245));
+  box_->setCornerRadius(13);
+  box_->setClipsToBounds(true);
+  auto addText = [&](const QString& text, const QFont& font) -> TextBlock* {
+    if (text.isEmpty()) return nullptr;
+    auto* block = box_->addSubview(std::make_unique<TextBlock>(text));
+    block->setFont(font);
+    if (sheet) block->setTextColor(QColor(143, 143, 143));
+    return block;
+  };
+  titleBlock_ =
+      addText(title(), FontAliases::shared().systemFont(sheet ? 13 : 17, QFont::DemiBold));
+  messageBlock_ = addText(message_, FontAliases::shared().systemFont(13));
+  if (pendingContent_) contentView_ = box_->addSubview(std::move(pendingContent_));
+  cancelIndex_ = actions_.size();
   for (std::size_t i = 0; i < actions_.size(); ++i) {
-    auto* button = box->addSubview(std::make_unique<Button>());
     const AlertAction& a = actions_[i];
+    const bool cancel = a.style == AlertActionStyle::Cancel;
+    // The sheet's cancel action sits apart at the bottom, as on the original platform.
+    const bool apart = sheet && cancel && cancelIndex_ == actions_.size();
+    if (apart) cancelIndex_ = i;
+    auto* button = (apart ? root.get() : box_)->addSubview(std::make_unique<Button>());
     button->setTitle(a.title);
-    QColor color = a.style == AlertActionStyle::Destructive ? kDestructiveRed : kActionBlue;
-    button->setTitleColor(color);
-    QFont font = FontAliases::shared().systemFont(
-        17, a.style == AlertActionStyle::Cancel ? QFont::DemiBold : QFont::Normal);
-    button->setTitleFont(font);
-    button->setBorderWidth(0.5);
-    button->setBorderColor(QColor(0, 0, 0, 40));
+    button->setTitleColor(a.style == AlertActionStyle::Destructive ? kDestructiveRed : kActionBlue);
+    button->setTitleFont(
+        FontAliases::shared().systemFont(17, cancel ? QFont::DemiBold : QFont::Normal));
+    if (apart) {
+      button->setBackgroundColor(Qt::white);
+      button->setCornerRadius(13);
+    } else {
+      button->setBorderWidth(0.5);
+      button->setBorderColor(QColor(0, 0, 0, 40));
+    }
     button->addTarget(kControlEventTouchUpInside, [this, i](Control&) { choose(i); });
     buttons_.push_back(button);
   }
-  if (style_ == AlertStyle::Alert) {
-    layoutAlert(*root, *box);
-  } else {
-    layoutSheet(*root, *box);
-  }
   auto* outside = root->addGestureRecognizer(std::make_unique<TapGestureRecognizer>());
-  View* boxView = box;
-  outside->addAction([this, boxView](GestureRecognizer& g) {
+  outside->addAction([this](GestureRecognizer& g) {
     if (style_ != AlertStyle::ActionSheet) return;
-    if (boxView->bounds().contains(g.locationInView(boxView))) return;
+    if (box_->bounds().contains(g.locationInView(box_))) return;
     auto cancel = std::find_if(actions_.begin(), actions_.end(), [](const AlertAction& a) {
       return a.style == AlertActionStyle::Cancel;
     });
     if (cancel != actions_.end()) choose(static_cast<std::size_t>(cancel - actions_.begin()));
   });
+  View& shown = *root;
   setView(std::move(root));
+  if (sheet) {
+    layoutSheet(shown);
+  } else {
+    layoutAlert(shown);
+  }
 }
 
-void AlertController::layoutAlert(View& root, View& box) {
+void AlertController::viewDidLayoutSubviews() {
+  if (!box_) return;
+  if (style_ == AlertStyle::Alert) {
+    layoutAlert(*view());
+  } else {
+    layoutSheet(*view());
+  }
+}
+
+void AlertController::layoutAlert(View& root) {
+  const QSizeF screen = root.bounds().size();
+  const double width = std::clamp(contentSize_.width() + 2 * kTextPadding, kAlertWidth,
+                                  std::max(kAlertWidth, screen.width() - 2 * kAlertMargin));
+  const double textWidth = width - 2 * kTextPadding;
   double y = kTextPadding;
-  auto addText = [&](const QString& text, const QFont& font) {
-    if (text.isEmpty()) return;
-    auto* block = box.addSubview(std::make_unique<TextBlock>(text));
-    block->setFont(font);
-    QSizeF fit = block->sizeThatFits(QSizeF(kAlertWidth - 2 * kTextPadding, 0));
-    block->setFrame(QRectF(kTextPadding, y, kAlertWidth - 2 * kTextPadding, fit.height()));
+  for (TextBlock* block : {titleBlock_, messageBlock_}) {
+    if (!block) continue;
+    const QSizeF fit = block->sizeThatFits(QSizeF(textWidth, 0));
+    block->setFrame(QRectF(kTextPadding, y, textWidth, fit.height()));
     y += fit.height() + 4;
-  };
-  addText(title(), FontAliases::shared().systemFont(17, QFont::DemiBold));
-  addText(message_, FontAliases::shared().systemFont(13));
+  }
+  if (contentView_) {
+    if (titleBlock_ || messageBlock_) y += kContentGap - 4;
+    contentView_->setFrame(
+        QRectF((width - contentSize_.width()) / 2, y, contentSize_.width(), contentSize_.height()));
+    y += contentSize_.height() + 4;
+  }
   y += kTextPadding - 4;
-  bool sideBySide = buttons_.size() == 2;
+  const bool sideBySide = buttons_.size() == 2;
   for (std::size_t i = 0; i < buttons_.size(); ++i) {
     if (sideBySide) {
-      buttons_[i]->setFrame(QRectF(i * kAlertWidth / 2, y, kAlertWidth / 2, kActionHeight));
+      buttons_[i]->setFrame(QRectF(i * width / 2, y, width / 2, kActionHeight));
     } else {
-      buttons_[i]->setFrame(QRectF(0, y + i * kActionHeight, kAlertWidth, kActionHeight));
+      buttons_[i]->setFrame(QRectF(0, y + i * kActionHeight, width, kActionHeight));
     }
   }
-  double rows = sideBySide ? 1 : double(buttons_.size());
-  double height = y + rows * kActionHeight;
-  QSizeF screen = root.bounds().size();
-  box.setFrame(QRectF((screen.width() - kAlertWidth) / 2, (screen.height() - height) / 2,
-                      kAlertWidth, height));
+  const double rows = sideBySide ? 1 : double(buttons_.size());
+  const double height = y + rows * kActionHeight;
+  box_->setFrame(
+      QRectF((screen.width() - width) / 2, (screen.height() - height) / 2, width, height));
 }
 
-void AlertController::layoutSheet(View& root, View& box) {
-  QSizeF screen = root.bounds().size();
-  double width = screen.width() - 2 * kSheetMargin;
+void AlertController::layoutSheet(View& root) {
+  const QSizeF screen = root.bounds().size();
+  const double width = screen.width() - 2 * kSheetMargin;
+  const double textWidth = width - 2 * kTextPadding;
   double y = 0;
-  auto addText = [&](const QString& text, const QFont& font) {
-    if (text.isEmpty()) return;
-    auto* block = box.addSubview(std::make_unique<TextBlock>(text));
-    block->setFont(font);
-    block->setTextColor(QColor(143, 143, 143));
-    QSizeF fit = block->sizeThatFits(QSizeF(width - 2 * kTextPadding, 0));
-    block->setFrame(QRectF(kTextPadding, y + 12, width - 2 * kTextPadding, fit.height()));
+  for (TextBlock* block : {titleBlock_, messageBlock_}) {
+    if (!block) continue;
+    const QSizeF fit = block->sizeThatFits(QSizeF(textWidth, 0));
+    block->setFrame(QRectF(kTextPadding, y + 12, textWidth, fit.height()));
     y += fit.height() + 12;
-  };
-  addText(title(), FontAliases::shared().systemFont(13, QFont::DemiBold));
-  addText(message_, FontAliases::shared().systemFont(13));
+  }
+  if (contentView_) {
+    y += kContentGap;
+    contentView_->setFrame(
+        QRectF((width - contentSize_.width()) / 2, y, contentSize_.width(), contentSize_.height()));
+    y += contentSize_.height();
+  }
   if (y > 0) y += 12;
-  // The cancel action sits apart at the bottom, as on the original platform.
-  std::vector<std::size_t> order;
-  std::size_t cancel = buttons_.size();
-  for (std::size_t i = 0; i < actions_.size(); ++i) {
-    if (actions_[i].style == AlertActionStyle::Cancel && cancel == buttons_.size()) {
-      cancel = i;
-    } else {
-      order.push_back(i);
-    }
+  for (std::size_t i = 0; i < buttons_.size(); ++i) {
+    if (i == cancelIndex_) continue;
+    buttons_[i]->setFrame(QRectF(0, y, width, kSheetActionHeight));
+    y += kSheetActionHeight;
   }
-  for (std::size_t i : order) {
-    buttons_[i]->setFrame(QRectF(0, y, width, kActionHeight + 13));
-    y += kActionHeight + 13;
-  }
-  double bottomInset = ScreenProfile::main().safeAreaInsets().bottom;
-  double cancelHeight = cancel < buttons_.size() ? kActionHeight + 13 + kSheetMargin : 0;
-  double boxTop = screen.height() - bottomInset - kSheetMargin - cancelHeight - y;
-  box.setFrame(QRectF(kSheetMargin, boxTop, width, y));
-  if (cancel < buttons_.size()) {
-    Button* b = buttons_[cancel];
-    b->setFrame(QRectF(kSheetMargin, boxTop + y + kSheetMargin, width, kActionHeight + 13));
-    b->setBackgroundColor(Qt::white);
-    b->setCornerRadius(13);
-    root.addSubview(b);
+  const double bottomInset =
+      root.window() ? root.safeAreaInsets().bottom : ScreenProfile::main().safeAreaInsets().bottom;
+  const bool apart = cancelIndex_ < buttons_.size();
+  const double cancelHeight = apart ? kSheetActionHeight + kSheetMargin : 0;
+  const double boxTop = screen.height() - bottomInset - kSheetMargin - cancelHeight - y;
+  box_->setFrame(QRectF(kSheetMargin, boxTop, width, y));
+  if (apart) {
+    buttons_[cancelIndex_]->setFrame(
+        QRectF(kSheetMargin, boxTop + y + kSheetMargin, width, kSheetActionHeight));
   }
 }
 

@@ -22,5 +22,6 @@ void Application::willResignActive() { AppLifecycle::shared().willResignActive()
 void Application::didEnterBackground() { AppLifecycle::shared().didEnterBackground(); }
 void Application::willEnterForeground() { AppLifecycle::shared().willEnterForeground(); }
 void Application::didBecomeActive() { AppLifecycle::shared().didBecomeActive(); }
+void Application::didReceiveMemoryWarning() { AppLifecycle::shared().didReceiveMemoryWarning(); }
 
 }  // namespace ovra::platform

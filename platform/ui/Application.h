@@ -28,6 +28,8 @@ class Application : public Responder {
   void didEnterBackground();
   void willEnterForeground();
   void didBecomeActive();
+  // Memory is short (hosts and tests post it; Linux sends none).
+  void didReceiveMemoryWarning();
 
  private:
   friend class Window;

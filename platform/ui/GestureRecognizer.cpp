@@ -72,7 +72,8 @@ bool GestureRecognizer::isRecognizing() const {
 }
 
 void GestureRecognizer::setState(GestureState state) {
-  if (isFinished() || state == state_) return;
+  // Changed repeats: every move of a continuous gesture reaches its actions.
+  if (isFinished() || (state == state_ && state != GestureState::Changed)) return;
   bool starting = state_ == GestureState::Possible &&
                   (state == GestureState::Began || state == GestureState::Ended);
   if (!starting) {

@@ -7,6 +7,8 @@
 namespace ovra::platform {
 namespace {
 
+constexpr Duration kRestBeforeLift = std::chrono::milliseconds(100);
+
 // Vector from window coordinates to view's (rotation and scale only).
 QPointF vectorInView(const QPointF& v, const View* view) {
   if (!view) return v;
@@ -56,8 +58,10 @@ void PanGestureRecognizer::touchesMoved(const Touches&, const TouchEvent& event)
   setState(GestureState::Changed);
 }
 
-void PanGestureRecognizer::touchesEnded(const Touches& touches, const TouchEvent&) {
+void PanGestureRecognizer::touchesEnded(const Touches& touches, const TouchEvent& event) {
   if (numberOfTouches() > static_cast<int>(touches.size())) return;
+  // Lifted after resting: the fingers were not moving any more.
+  if (event.timestamp - lastTime_ > kRestBeforeLift) velocity_ = QPointF();
   setState(state() == GestureState::Possible ? GestureState::Failed : GestureState::Ended);
 }
 

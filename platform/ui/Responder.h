@@ -9,14 +9,19 @@
 //     didBecomeFirstResponder() / willResignFirstResponder() and drives KeyboardService, whose
 //     hide notifications are posted while isFirstResponder() is still true;
 //   - typed input reaches the first responder through insertText(), deleteBackward() and
-//     keyPressed() (Window::sendText / sendKey, the test driver and the host's QGraphicsView).
+//     keyPressed() (Window::sendText / sendKey, the test driver and the host's QGraphicsView);
+//   - a desktop input method's composition (preedit) and commit text arrive through
+//     inputMethodEvent(), and it asks about the text at the caret through inputMethodQuery().
 #pragma once
 
 #include <QString>
+#include <QVariant>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/Any.h"
+
+class QInputMethodEvent;
 
 namespace ovra::platform {
 
@@ -67,6 +72,10 @@ class Responder {
   virtual bool insertText(const QString& text) { return false; }
   virtual bool deleteBackward() { return false; }
   virtual bool keyPressed(const KeyPress& key) { return false; }
+  // Input methods. Defaults take nothing; a responder that takes text answers Qt::ImEnabled
+  // with true. Rectangles are in window coordinates.
+  virtual bool inputMethodEvent(const QInputMethodEvent& event) { return false; }
+  virtual QVariant inputMethodQuery(Qt::InputMethodQuery query) const { return {}; }
 
  protected:
   // Called by the window after this became first responder.

@@ -1,11 +1,15 @@
 #include "platform/ui/ScrollView.h"
 
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <algorithm>
 #include <cmath>
 #include <sstream>
 
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/PinchGestureRecognizer.h"
+#include "platform/ui/RefreshControl.h"
+#include "platform/ui/Touch.h"
 #include "platform/ui/Window.h"
 
 namespace ovra::platform {
@@ -20,6 +24,13 @@ constexpr double kStopVelocity = 8.0;       // points per second
 constexpr double kMinFlingVelocity = 50.0;  // below this a release does not decelerate
 constexpr double kSnapDistance = 0.5;
 constexpr double kPageFlingVelocity = 400.0;  // a slower release settles on the nearest page
+constexpr Duration kRefreshInsetAnimation = 250ms;
+
+// Scroll indicators: thin rounded bars inside the edges.
+constexpr double kIndicatorThickness = 2.5;
+constexpr double kIndicatorMargin = 3;
+constexpr double kIndicatorMinLength = 36;
+const QColor kIndicatorColor(0, 0, 0, 90);
 
 double seconds(Duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -78,25 +89,45 @@ ScrollView::ScrollView(const QRectF& frame) : View(frame) {
   pan_->shouldBegin = [this](GestureRecognizer&) { return scrollEnabled_; };
 }
 
-ScrollView::~ScrollView() { timer_.cancel(); }
+ScrollView::~ScrollView() {
+  timer_.cancel();
+  indicatorTimer_.cancel();
+}
 
 void ScrollView::setDelegate(const std::shared_ptr<ScrollViewDelegate>& delegate) {
   delegate_.set(delegate);
 }
 void ScrollView::setDelegate(ScrollViewDelegate* delegate) { delegate_.set(delegate); }
 
-void ScrollView::setContentSize(const QSizeF& size) { contentSize_ = size; }
+void ScrollView::setContentSize(const QSizeF& size) {
+  if (size == contentSize_) return;
+  const QSizeF old = contentSize_;
+  contentSize_ = size;
+  if (indicatorV_ || indicatorH_) layoutIndicators();
+  emit contentSizeChanged(old);
+}
 
-void ScrollView::setContentInset(const EdgeInsets& insets) { contentInset_ = insets; }
+void ScrollView::setContentInset(const EdgeInsets& insets) {
+  contentInset_ = insets;
+  if (refreshControl_) refreshControl_->placeInScrollView();
+}
+
+EdgeInsets ScrollView::adjustedContentInset() const {
+  EdgeInsets insets = contentInset_;
+  insets.top += refreshInsetTop_;
+  return insets;
+}
 
 QPointF ScrollView::minimumContentOffset() const {
-  return {-contentInset_.left, -contentInset_.top};
+  const EdgeInsets in = adjustedContentInset();
+  return {-in.left, -in.top};
 }
 
 QPointF ScrollView::maximumContentOffset() const {
   const QSizeF s = bounds().size();
-  return {std::max(contentSize_.width() + contentInset_.right - s.width(), -contentInset_.left),
-          std::max(contentSize_.height() + contentInset_.bottom - s.height(), -contentInset_.top)};
+  const EdgeInsets in = adjustedContentInset();
+  return {std::max(contentSize_.width() + in.right - s.width(), -in.left),
+          std::max(contentSize_.height() + in.bottom - s.height(), -in.top)};
 }
 
 QPointF ScrollView::clampOffset(QPointF o) const {
@@ -112,22 +143,53 @@ QPointF ScrollView::rubberBand(QPointF o) const {
 }
 
 bool ScrollView::canScrollHorizontally() const {
-  return alwaysBounceHorizontal_ ||
-         contentSize_.width() + contentInset_.left + contentInset_.right > bounds().width();
+  const EdgeInsets in = adjustedContentInset();
+  return alwaysBounceHorizontal_ || contentSize_.width() + in.left + in.right > bounds().width();
 }
 
 bool ScrollView::canScrollVertically() const {
-  return alwaysBounceVertical_ ||
-         contentSize_.height() + contentInset_.top + contentInset_.bottom > bounds().height();
+  const EdgeInsets in = adjustedContentInset();
+  return alwaysBounceVertical_ || contentSize_.height() + in.top + in.bottom > bounds().height();
 }
 
 void ScrollView::applyContentOffset(const QPointF& offset) {
   if (offset == contentOffset()) return;
+  QPointer<ScrollView> guard(this);
   QRectF b = bounds();
   b.moveTopLeft(offset);
   setBounds(b);
   contentOffsetDidChange();
+  if (!guard) return;
   if (auto d = delegate_.lock()) d->scrollViewDidScroll(*this);
+  if (!guard) return;
+  if (refreshControl_) refreshControl_->scrollViewDidScroll();
+  // Indicators follow the visitor's scrolling, not offsets set from code.
+  if (dragging_ || decelerating_ || wheelScrolling_) {
+    showIndicators();
+  } else if (indicatorV_ || indicatorH_) {
+    layoutIndicators();
+  }
+  emit contentOffsetChanged();
+}
+
+void ScrollView::shiftContentOffset(QPointF delta) {
+  if (delta.isNull()) return;
+  const QPointF target = contentOffset() + delta;
+  motionFrom_ += delta;
+  motionTo_ += delta;
+  for (AxisMotion* a : {&axisX_, &axisY_}) {
+    const double d = a == &axisX_ ? delta.x() : delta.y();
+    a->start += d;
+    a->position += d;
+    a->edge += d;
+  }
+  if (dragging_) {
+    // The next move must continue from what is shown, rubber band included.
+    const QPointF t = pan_->translationInView(this);
+    dragStartOffset_ = QPointF(target.x() + (canScrollHorizontally() ? t.x() : 0),
+                               target.y() + (canScrollVertically() ? t.y() : 0));
+  }
+  applyContentOffset(target);
 }
 
 void ScrollView::setContentOffset(const QPointF& offset, bool animated) {
@@ -163,7 +225,204 @@ void ScrollView::stopScrolling() {
   axisY_ = {};
 }
 
-void ScrollView::boundsSizeDidChange(const QSizeF& oldSize) { View::boundsSizeDidChange(oldSize); }
+void ScrollView::boundsSizeDidChange(const QSizeF& oldSize) {
+  View::boundsSizeDidChange(oldSize);
+  if (refreshControl_) refreshControl_->placeInScrollView();
+  if (indicatorV_ || indicatorH_) layoutIndicators();
+}
+
+void ScrollView::layoutSubviews() {
+  View::layoutSubviews();
+  if (refreshControl_) refreshControl_->placeInScrollView();
+}
+
+void ScrollView::didAddSubview(View* subview) {
+  View::didAddSubview(subview);
+  // Indicators stay above the content.
+  if (indicatorV_ && subview != indicatorV_) bringSubviewToFront(indicatorV_);
+  if (indicatorH_ && subview != indicatorH_) bringSubviewToFront(indicatorH_);
+}
+
+// --- Wheel and trackpad ---------------------------------------------------------------------
+
+bool ScrollView::scrollByWheel(const WheelInput& input) {
+  if (!scrollEnabled_ || dragging_) return false;
+  QPointF delta = input.pixelDelta;
+  if (delta.isNull()) {
+    const double notch = QGuiApplication::styleHints()->wheelScrollLines() * kWheelLineHeight;
+    delta = QPointF(input.angleDelta) / 120.0 * notch;
+  }
+  // The content follows the wheel; the offset moves the other way.
+  const QPointF move(canScrollHorizontally() ? -delta.x() : 0,
+                     canScrollVertically() ? -delta.y() : 0);
+  if (move.isNull()) return false;
+  if (motion_ != Motion::None) stopScrolling();
+  const QPointF from = contentOffset();
+  const QPointF target = clampOffset(from + move);
+  if (target == from) {
+    // Pushing on past the top pulls the refresh header.
+    const double pastTop = minimumContentOffset().y() - (from.y() + move.y());
+    return refreshControl_ && move.y() < 0 && pastTop > 0 &&
+           refreshControl_->wheelPulled(std::min(pastTop, -move.y()));
+  }
+  wheelScrolling_ = true;
+  QPointer<ScrollView> guard(this);
+  applyContentOffset(target);
+  if (guard) wheelScrolling_ = false;
+  return true;
+}
+
+// --- Pull to refresh ------------------------------------------------------------------------
+
+RefreshControl* ScrollView::setRefreshControl(std::unique_ptr<RefreshControl> control) {
+  if (refreshControl_) {
+    RefreshControl* old = refreshControl_;
+    refreshControl_ = nullptr;
+    setRefreshInset(0);
+    (void)old->takeFromSuperview();
+  }
+  if (!control) return nullptr;
+  refreshControl_ = insertSubview(std::move(control), 0);
+  refreshControl_->placeInScrollView();
+  return refreshControl_;
+}
+
+void ScrollView::setRefreshInset(double top) {
+  if (top == refreshInsetTop_) return;
+  const double restingTop = minimumContentOffset().y();
+  refreshInsetTop_ = top;
+  if (dragging_) return;  // the rubber band follows the new edge
+  // Keep the header in sight while refreshing (scrolled in when the content rested at its
+  // top); put it away when done.
+  const QPointF offset = contentOffset();
+  QPointF target = clampOffset(offset);
+  if (top > 0 && motion_ == Motion::None && std::abs(offset.y() - restingTop) < 0.5) {
+    target.setY(minimumContentOffset().y());
+  }
+  if (target.y() == offset.y()) return;
+  stopScrolling();
+  startAnimation(QPointF(offset.x(), target.y()), kRefreshInsetAnimation, false);
+}
+
+// --- Indicators -----------------------------------------------------------------------------
+
+void ScrollView::setShowsVerticalScrollIndicator(bool on) {
+  showsVertical_ = on;
+  if (!on && indicatorV_) (void)indicatorV_->takeFromSuperview();
+}
+
+void ScrollView::setShowsHorizontalScrollIndicator(bool on) {
+  showsHorizontal_ = on;
+  if (!on && indicatorH_) (void)indicatorH_->takeFromSuperview();
+}
+
+bool ScrollView::showsIndicatorV() const {
+  const EdgeInsets in = adjustedContentInset();
+  return showsVertical_ && contentSize_.height() + in.top + in.bottom > bounds().height() + 0.5;
+}
+
+bool ScrollView::showsIndicatorH() const {
+  const EdgeInsets in = adjustedContentInset();
+  return showsHorizontal_ && contentSize_.width() + in.left + in.right > bounds().width() + 0.5;
+}
+
+void ScrollView::flashScrollIndicators() { showIndicators(); }
+
+void ScrollView::showIndicators() {
+  auto make = [this] {
+    auto bar = std::make_unique<View>();
+    bar->setBackgroundColor(kIndicatorColor);
+    bar->setCornerRadius(kIndicatorThickness / 2);
+    bar->setUserInteractionEnabled(false);
+    return addSubview(std::move(bar));
+  };
+  const bool v = showsIndicatorV(), h = showsIndicatorH();
+  if (v && !indicatorV_) indicatorV_ = make();
+  if (h && !indicatorH_) indicatorH_ = make();
+  if (!indicatorV_ && !indicatorH_) return;
+  for (View* bar : {indicatorV_.data(), indicatorH_.data()}) {
+    if (bar) bar->setAlpha(1);
+  }
+  layoutIndicators();
+  indicatorActivity_ = MainQueue::current().now();
+  if (indicatorsFading_ || !indicatorTimer_.isActive()) scheduleIndicatorFade();
+}
+
+void ScrollView::layoutIndicators() {
+  const QRectF b = bounds();
+  const EdgeInsets in = adjustedContentInset();
+  const QPointF o = contentOffset(), lo = minimumContentOffset(), hi = maximumContentOffset();
+  const bool both = indicatorV_ && indicatorH_;
+  const double corner = both ? kIndicatorThickness + kIndicatorMargin : 0;
+  // Length along one axis: the visible share of the content, squeezed while past an edge.
+  auto bar = [](double track, double visible, double extent, double offset, double min,
+                double max) {
+    double length = std::min(track, std::max(kIndicatorMinLength, track * visible / extent));
+    const double over = offset < min ? min - offset : (offset > max ? offset - max : 0);
+    length = std::max(kIndicatorThickness * 2, length - over);
+    const double progress = max > min ? std::clamp((offset - min) / (max - min), 0.0, 1.0) : 0;
+    return std::pair{(track - length) * progress, length};
+  };
+  if (indicatorV_) {
+    const double track = b.height() - in.top - in.bottom - 2 * kIndicatorMargin - corner;
+    const double extent = contentSize_.height() + in.top + in.bottom;
+    const auto [pos, length] = bar(track, b.height(), extent, o.y(), lo.y(), hi.y());
+    indicatorV_->setFrame(QRectF(b.right() - kIndicatorMargin - kIndicatorThickness,
+                                 b.top() + in.top + kIndicatorMargin + pos, kIndicatorThickness,
+                                 length));
+    bringSubviewToFront(indicatorV_);
+  }
+  if (indicatorH_) {
+    const double track = b.width() - in.left - in.right - 2 * kIndicatorMargin - corner;
+    const double extent = contentSize_.width() + in.left + in.right;
+    const auto [pos, length] = bar(track, b.width(), extent, o.x(), lo.x(), hi.x());
+    indicatorH_->setFrame(QRectF(b.left() + in.left + kIndicatorMargin + pos,
+                                 b.bottom() - kIndicatorMargin - kIndicatorThickness, length,
+                                 kIndicatorThickness));
+    bringSubviewToFront(indicatorH_);
+  }
+}
+
+void ScrollView::scheduleIndicatorFade() {
+  indicatorTimer_.cancel();
+  indicatorsFading_ = false;
+  MainQueue& queue = MainQueue::current();
+  const Duration waited = queue.now() - indicatorActivity_;
+  const Duration wait = waited < kIndicatorHold ? kIndicatorHold - waited : Duration::zero();
+  indicatorTimer_ = queue.after(wait, [this] {
+    MainQueue& q = MainQueue::current();
+    if (tracking_ || dragging_ || decelerating_ || motion_ != Motion::None) {
+      indicatorActivity_ = q.now();  // still moving, or a finger is down: hold on
+    }
+    if (q.now() - indicatorActivity_ < kIndicatorHold) {
+      scheduleIndicatorFade();
+      return;
+    }
+    indicatorsFading_ = true;
+    indicatorFadeStart_ = q.now();
+    indicatorTimer_ = q.every(kFrame, [this] { fadeIndicators(); });
+  });
+}
+
+void ScrollView::fadeIndicators() {
+  const double t =
+      seconds(MainQueue::current().now() - indicatorFadeStart_) / seconds(kIndicatorFade);
+  if (t >= 1) {
+    removeIndicators();
+    return;
+  }
+  for (View* bar : {indicatorV_.data(), indicatorH_.data()}) {
+    if (bar) bar->setAlpha(1 - t);
+  }
+}
+
+void ScrollView::removeIndicators() {
+  indicatorTimer_.cancel();
+  indicatorsFading_ = false;
+  for (View* bar : {indicatorV_.data(), indicatorH_.data()}) {
+    if (bar) (void)bar->takeFromSuperview();
+  }
+}
 
 // --- Dragging -------------------------------------------------------------------------------
 
@@ -222,6 +481,8 @@ QPointF ScrollView::pagedTarget(QPointF velocity) const {
 
 void ScrollView::endDrag(QPointF velocity) {
   if (!dragging_) return;
+  // Released past the trigger: the header starts refreshing and the content settles below it.
+  if (refreshControl_) refreshControl_->scrollViewWillEndDragging();
   if (!canScrollHorizontally()) velocity.setX(0);
   if (!canScrollVertically()) velocity.setY(0);
   const QPointF offset = contentOffset();
@@ -398,7 +659,7 @@ void ScrollView::applyZoom(double scale, QPointF anchorInContent, QPointF anchor
   const QSizeF base = v->bounds().size();
   v->setTransform(QTransform::fromScale(scale, scale));
   v->setCenter(QPointF(base.width() * scale / 2, base.height() * scale / 2));
-  contentSize_ = QSizeF(base.width() * scale, base.height() * scale);
+  setContentSize(QSizeF(base.width() * scale, base.height() * scale));
   const QPointF inView = anchorInContent / old;
   applyContentOffset(clampOffset(inView * scale - anchorInBounds));
 }

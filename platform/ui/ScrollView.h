@@ -1,6 +1,8 @@
 // A view whose bounds origin (the content offset) moves over a larger content: dragging with
 // rubber-band bounce, deceleration, paging and pinch zooming, all timed on
-// MainQueue::current()'s clock so tests run them in virtual time. Owned like any view.
+// MainQueue::current()'s clock so tests run them in virtual time; the mouse wheel and trackpad
+// scroll it within the content (no bounce); scroll indicators show while it moves and fade
+// after; an optional pull-to-refresh header sits above the content. Owned like any view.
 //
 //   auto* scroll = parent->addSubview(std::make_unique<ScrollView>(QRectF(0, 0, 375, 600)));
 //   scroll->setContentSize({375, 2000});
@@ -9,6 +11,7 @@
 #pragma once
 
 #include <QPointF>
+#include <QPointer>
 #include <QSizeF>
 #include <memory>
 
@@ -23,6 +26,8 @@ namespace ovra::platform {
 class PanGestureRecognizer;
 class PinchGestureRecognizer;
 class GestureRecognizer;
+class RefreshControl;
+struct WheelInput;
 
 class ScrollView : public View {
   Q_OBJECT
@@ -41,19 +46,36 @@ class ScrollView : public View {
 
   // --- Content ----------------------------------------------------------------------------
   QSizeF contentSize() const { return contentSize_; }
+  // Emits contentSizeChanged when it changes.
   void setContentSize(const QSizeF& size);
   EdgeInsets contentInset() const { return contentInset_; }
   void setContentInset(const EdgeInsets& insets);
+  // The insets the offsets are bounded by: contentInset plus the refresh header's height at the
+  // top while it is refreshing.
+  EdgeInsets adjustedContentInset() const;
   QPointF contentOffset() const { return bounds().topLeft(); }
   // Stops any deceleration; animated runs 0.3 s on the clock and then reports
   // scrollViewDidEndScrollingAnimation.
   void setContentOffset(const QPointF& offset, bool animated = false);
   // Scrolls the least amount that shows rect (content coordinates).
   void scrollRectToVisible(const QRectF& rect, bool animated);
-  // Offset range for the current size, content size and insets.
+  // Offset range for the current size, content size and adjusted insets.
   QPointF minimumContentOffset() const;
   QPointF maximumContentOffset() const;
 
+  // --- Wheel and trackpad -----------------------------------------------------------------
+  // Scrolls by the wheel's delta (trackpad pixels as they come, a wheel notch by
+  // wheelScrollLines × kWheelLineHeight), bounded by the content; false when it cannot move
+  // that way (the window then offers it to the scroll view outside). Pushing on past the top
+  // edge pulls the refresh header, if there is one.
+  bool scrollByWheel(const WheelInput& input);
+  static constexpr double kWheelLineHeight = 16;
+
+  // --- Pull to refresh --------------------------------------------------------------------
+  // Installs the header above the content, replacing (and destroying) any previous one;
+  // nullptr removes it. Returns the installed header.
+  RefreshControl* setRefreshControl(std::unique_ptr<RefreshControl> control);
+  RefreshControl* refreshControl() const { return refreshControl_; }
   // --- Behaviour --------------------------------------------------------------------------
   bool isScrollEnabled() const { return scrollEnabled_; }
   void setScrollEnabled(bool enabled);
@@ -69,11 +91,19 @@ class ScrollView : public View {
   void setDecelerationRate(double rate) { decelerationRate_ = rate; }
   bool scrollsToTop() const { return scrollsToTop_; }
   void setScrollsToTop(bool on) { scrollsToTop_ = on; }
-  // Indicators are not drawn; the flags are kept for callers that set them.
+  // Indicators: thin bars on the right and bottom edges while the content moves, fading out
+  // kIndicatorHold after it stopped; only along an axis whose content is larger than the view.
   bool showsVerticalScrollIndicator() const { return showsVertical_; }
-  void setShowsVerticalScrollIndicator(bool on) { showsVertical_ = on; }
+  void setShowsVerticalScrollIndicator(bool on);
   bool showsHorizontalScrollIndicator() const { return showsHorizontal_; }
-  void setShowsHorizontalScrollIndicator(bool on) { showsHorizontal_ = on; }
+  void setShowsHorizontalScrollIndicator(bool on);
+  // Shows the indicators for a moment without scrolling.
+  void flashScrollIndicators();
+  static constexpr Duration kIndicatorHold = std::chrono::milliseconds(500);
+  static constexpr Duration kIndicatorFade = std::chrono::milliseconds(300);
+  // The indicator views while shown (tests), else nullptr.
+  View* verticalScrollIndicator() const { return indicatorV_.data(); }
+  View* horizontalScrollIndicator() const { return indicatorH_.data(); }
   bool keyboardDismissOnDrag() const { return keyboardDismissOnDrag_; }
   void setKeyboardDismissOnDrag(bool on) { keyboardDismissOnDrag_ = on; }
 
@@ -102,16 +132,29 @@ class ScrollView : public View {
   PanGestureRecognizer* panGestureRecognizer() const { return pan_; }
   PinchGestureRecognizer* pinchGestureRecognizer() const { return pinch_; }
 
+  void layoutSubviews() override;
   std::string debugDescription() const override;
+
+ signals:
+  // After the content size changed; oldSize is what it was.
+  void contentSizeChanged(const QSizeF& oldSize);
+  // After every change of the content offset (after scrollViewDidScroll).
+  void contentOffsetChanged();
 
  protected:
   // Called after every change of the content offset, before scrollViewDidScroll.
   virtual void contentOffsetDidChange() {}
   void boundsSizeDidChange(const QSizeF& oldSize) override;
+  void didAddSubview(View* subview) override;
   // Sets the offset without stopping animations (subclasses and physics).
   void applyContentOffset(const QPointF& offset);
+  // Moves the offset by delta as if the content had moved under a still finger: a drag,
+  // deceleration or offset animation carries on from the moved place (rows inserted above).
+  void shiftContentOffset(QPointF delta);
 
  private:
+  friend class RefreshControl;
+
   enum class Motion { None, Decelerate, Animate, ZoomAnimate };
   struct Axis;
 
@@ -131,9 +174,18 @@ class ScrollView : public View {
   View* zoomView();
   void applyZoom(double scale, QPointF anchorInView, QPointF anchorInBounds);
   void ensureTimer();
+  // RefreshControl: the extra top inset while refreshing, and how the offset follows it.
+  void setRefreshInset(double top);
+  void showIndicators();
+  void layoutIndicators();
+  void scheduleIndicatorFade();
+  void fadeIndicators();
+  void removeIndicators();
+  bool showsIndicatorV() const;
+  bool showsIndicatorH() const;
 
   DelegatePointer<ScrollViewDelegate> delegate_;
-  QSizeF contentSize_;
+  QSizeF contentSize_{0, 0};
   EdgeInsets contentInset_;
   bool scrollEnabled_ = true;
   bool pagingEnabled_ = false;
@@ -145,6 +197,7 @@ class ScrollView : public View {
   bool showsVertical_ = true;
   bool showsHorizontal_ = true;
   bool keyboardDismissOnDrag_ = false;
+  bool wheelScrolling_ = false;
 
   bool tracking_ = false;
   bool dragging_ = false;
@@ -185,6 +238,16 @@ class ScrollView : public View {
   };
   AxisMotion axisX_;
   AxisMotion axisY_;
+
+  RefreshControl* refreshControl_ = nullptr;
+  double refreshInsetTop_ = 0;
+
+  QPointer<View> indicatorV_;
+  QPointer<View> indicatorH_;
+  Timer indicatorTimer_;
+  TimePoint indicatorActivity_{};
+  TimePoint indicatorFadeStart_{};
+  bool indicatorsFading_ = false;
 };
 
 }  // namespace ovra::platform

@@ -35,10 +35,58 @@ void TableGeometry::rebuild(std::size_t from) {
   }
 }
 
+void TableGeometry::setTopAndBottom(double top, double bottomExtra) {
+  top_ = top;
+  bottomExtra_ = bottomExtra;
+  rebuild(0);
+}
+
 void TableGeometry::setRowHeight(const IndexPath& path, double height) {
   if (!contains(path)) return;
   sections_[path.section].rows[path.row] = height;
   rebuild(path.section);
+}
+
+void TableGeometry::setRowHeights(const std::vector<std::pair<IndexPath, double>>& heights) {
+  int first = numberOfSections();
+  for (const auto& [path, height] : heights) {
+    if (!contains(path)) continue;
+    sections_[path.section].rows[path.row] = height;
+    first = std::min(first, path.section);
+  }
+  if (first < numberOfSections()) rebuild(static_cast<std::size_t>(first));
+}
+
+void TableGeometry::insertRows(int section, const std::vector<int>& rows,
+                               const std::vector<double>& heights) {
+  if (section < 0 || section >= numberOfSections() || rows.empty()) return;
+  auto& old = sections_[section].rows;
+  std::vector<double> merged;
+  merged.reserve(old.size() + rows.size());
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto at = static_cast<std::size_t>(std::max(0, rows[i]));
+    while (merged.size() < at && kept < old.size()) merged.push_back(old[kept++]);
+    merged.push_back(i < heights.size() ? heights[i] : 0);
+  }
+  while (kept < old.size()) merged.push_back(old[kept++]);
+  old = std::move(merged);
+  rebuild(static_cast<std::size_t>(section));
+}
+
+void TableGeometry::removeRows(int section, const std::vector<int>& rows) {
+  if (section < 0 || section >= numberOfSections() || rows.empty()) return;
+  auto& old = sections_[section].rows;
+  std::vector<double> kept;
+  kept.reserve(old.size());
+  std::size_t r = 0;
+  for (std::size_t i = 0; i < old.size(); ++i) {
+    while (r < rows.size() && rows[r] < static_cast<int>(i)) ++r;
+    if (r < rows.size() && rows[r] == static_cast<int>(i)) continue;
+    kept.push_back(old[i]);
+  }
+  old = std::move(kept);
+  rebuild(static_cast<std::size_t>(section));
 }
 
 void TableGeometry::insertRow(const IndexPath& path, double height) {

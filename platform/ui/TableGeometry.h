@@ -22,9 +22,18 @@ class TableGeometry {
 
   // Replaces everything; top is where the first section starts (the table header's height).
   void reset(std::vector<Section> sections, double top, double bottomExtra);
+  // The table header's and footer's heights changed; row heights stay.
+  void setTopAndBottom(double top, double bottomExtra);
   void setRowHeight(const IndexPath& path, double height);
+  // Several heights with one pass over the offsets; paths outside are skipped.
+  void setRowHeights(const std::vector<std::pair<IndexPath, double>>& heights);
   void insertRow(const IndexPath& path, double height);
+  // rows: ascending, distinct indices in the section after the insertion, each with its height
+  // (heights[i] for rows[i]); one pass over the offsets however many.
+  void insertRows(int section, const std::vector<int>& rows, const std::vector<double>& heights);
   void removeRow(const IndexPath& path);
+  // rows: ascending, distinct current indices.
+  void removeRows(int section, const std::vector<int>& rows);
 
   int numberOfSections() const { return static_cast<int>(sections_.size()); }
   int numberOfRows(int section) const;

@@ -61,22 +61,29 @@ double TableView::heightForRow(const IndexPath& path) {
 
 void TableView::loadData() {
   loaded_ = true;
-  std::vector<TableGeometry::Section> sections;
   auto source = dataSource_.lock();
-  auto delegate = delegate_.lock();
   const int count = source ? std::max(0, source->numberOfSectionsInTableView(*this)) : 0;
-  sections.resize(static_cast<std::size_t>(count));
+  std::vector<int> rows(static_cast<std::size_t>(count));
   for (int s = 0; s < count; ++s) {
-    auto& section = sections[static_cast<std::size_t>(s)];
-    const int rows = std::max(0, source->numberOfRowsInSection(*this, s));
-    section.rows.resize(static_cast<std::size_t>(rows));
+    rows[static_cast<std::size_t>(s)] = std::max(0, source->numberOfRowsInSection(*this, s));
+  }
+  askAllHeights(rows);
+}
+
+void TableView::askAllHeights(const std::vector<int>& rowCounts) {
+  std::vector<TableGeometry::Section> sections(rowCounts.size());
+  auto delegate = delegate_.lock();
+  for (std::size_t s = 0; s < sections.size(); ++s) {
+    auto& section = sections[s];
+    const int index = static_cast<int>(s);
+    section.rows.resize(static_cast<std::size_t>(rowCounts[s]));
     if (delegate) {
-      for (int r = 0; r < rows; ++r) {
-        const double h = delegate->heightForRowAtIndexPath(*this, {s, r});
+      for (int r = 0; r < rowCounts[s]; ++r) {
+        const double h = delegate->heightForRowAtIndexPath(*this, {index, r});
         section.rows[static_cast<std::size_t>(r)] = h < 0 ? rowHeight_ : h;
       }
-      const double header = delegate->heightForHeaderInSection(*this, s);
-      const double footer = delegate->heightForFooterInSection(*this, s);
+      const double header = delegate->heightForHeaderInSection(*this, index);
+      const double footer = delegate->heightForFooterInSection(*this, index);
       section.header = header < 0 ? sectionHeaderHeight_ : header;
       section.footer = footer < 0 ? sectionFooterHeight_ : footer;
     } else {
@@ -106,56 +113,114 @@ void TableView::reloadData() {
 
 void TableView::reloadRows(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation) {
   if (!loaded_) return reloadData();
+  std::vector<std::pair<IndexPath, double>> heights;
   for (const IndexPath& p : indexPaths) {
     if (!geometry_.contains(p)) continue;
-    geometry_.setRowHeight(p, heightForRow(p));
+    heights.emplace_back(p, heightForRow(p));
     recycleCellAt(p);
   }
+  geometry_.setRowHeights(heights);
   updateContentSize();
   layoutVisibleCells();
 }
 
+template <class Map>
+void TableView::remapPaths(Map map) {
+  std::map<IndexPath, TableViewCell*> moved;
+  std::vector<std::pair<IndexPath, TableViewCell*>> gone;
+  for (auto& [path, cell] : visible_) {
+    if (auto q = map(path)) {
+      moved[*q] = cell;
+    } else {
+      gone.emplace_back(path, cell);
+    }
+  }
+  visible_ = std::move(moved);
+  for (auto& [path, cell] : gone) recycle(path, cell);
+  for (std::optional<IndexPath>* kept : {&selected_, &highlighted_, &touchPath_}) {
+    if (*kept) *kept = map(**kept);
+  }
+}
+
+std::optional<std::pair<IndexPath, double>> TableView::topVisibleRow() const {
+  const QRectF shown = bounds();
+  const std::vector<IndexPath> rows = geometry_.rowsIn(shown.top(), shown.bottom());
+  if (rows.empty()) return std::nullopt;
+  return std::pair{rows.front(), geometry_.rowSpan(rows.front()).first - shown.top()};
+}
+
+void TableView::keepOnScreen(const std::optional<std::pair<IndexPath, double>>& anchor) {
+  if (!anchor || !geometry_.contains(anchor->first)) return;
+  const double now = contentOffset().y();
+  double y = geometry_.rowSpan(anchor->first).first - anchor->second;
+  // Never past the bottom further than it already was (short content shows the new rows).
+  if (!isDragging()) y = std::min(y, std::max(maximumContentOffset().y(), now));
+  shiftContentOffset(QPointF(0, y - now));
+}
+
 void TableView::insertRows(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation) {
   if (!loaded_) return reloadData();
-  std::vector<IndexPath> sorted = indexPaths;
-  std::sort(sorted.begin(), sorted.end());
-  for (const IndexPath& p : sorted) {
-    if (p.section < 0 || p.section >= geometry_.numberOfSections() || p.row < 0 ||
-        p.row > geometry_.numberOfRows(p.section)) {
-      continue;
+  // Per section, ascending and distinct; a row can land at most right after the rows before it.
+  std::map<int, std::vector<int>> added;
+  for (const IndexPath& p : indexPaths) {
+    if (p.section >= 0 && p.section < geometry_.numberOfSections() && p.row >= 0) {
+      added[p.section].push_back(p.row);
     }
-    shiftVisibleRows(p.section, p.row, 1);
-    geometry_.insertRow(p, heightForRow(p));
   }
+  for (auto& [section, rows] : added) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    const int before = geometry_.numberOfRows(section);
+    std::size_t valid = 0;
+    while (valid < rows.size() && rows[valid] <= before + static_cast<int>(valid)) ++valid;
+    rows.resize(valid);
+  }
+  const auto anchor = topVisibleRow();
+  for (const auto& [section, rows] : added) {
+    std::vector<double> heights;
+    heights.reserve(rows.size());
+    for (int r : rows) heights.push_back(heightForRow({section, r}));
+    geometry_.insertRows(section, rows, heights);
+  }
+  auto map = [&added](const IndexPath& p) -> std::optional<IndexPath> {
+    auto it = added.find(p.section);
+    if (it == added.end()) return p;
+    IndexPath q = p;
+    for (int r : it->second) {
+      if (r > q.row) break;
+      ++q.row;
+    }
+    return q;
+  };
+  remapPaths(map);
   if (!sourceAgreesWithGeometry()) return reloadData();
   updateContentSize();
+  keepOnScreen(anchor ? std::optional(std::pair{*map(anchor->first), anchor->second}) : anchor);
   layoutVisibleCells();
 }
 
 void TableView::deleteRows(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation) {
   if (!loaded_) return reloadData();
-  std::vector<IndexPath> sorted = indexPaths;
-  std::sort(sorted.rbegin(), sorted.rend());
-  for (const IndexPath& p : sorted) {
-    if (!geometry_.contains(p)) continue;
-    recycleCellAt(p);
-    shiftVisibleRows(p.section, p.row + 1, -1);
-    geometry_.removeRow(p);
+  std::map<int, std::vector<int>> removed;
+  for (const IndexPath& p : indexPaths) {
+    if (geometry_.contains(p)) removed[p.section].push_back(p.row);
   }
+  for (auto& [section, rows] : removed) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  }
+  remapPaths([&removed](const IndexPath& p) -> std::optional<IndexPath> {
+    auto it = removed.find(p.section);
+    if (it == removed.end()) return p;
+    const auto& rows = it->second;
+    auto at = std::lower_bound(rows.begin(), rows.end(), p.row);
+    if (at != rows.end() && *at == p.row) return std::nullopt;
+    return IndexPath{p.section, p.row - static_cast<int>(at - rows.begin())};
+  });
+  for (const auto& [section, rows] : removed) geometry_.removeRows(section, rows);
   if (!sourceAgreesWithGeometry()) return reloadData();
-  if (selected_ && !geometry_.contains(*selected_)) selected_.reset();
   updateContentSize();
   layoutVisibleCells();
-}
-
-void TableView::shiftVisibleRows(int section, int fromRow, int delta) {
-  std::map<IndexPath, TableViewCell*> shifted;
-  for (auto& [path, cell] : visible_) {
-    IndexPath q = path;
-    if (q.section == section && q.row >= fromRow) q.row += delta;
-    shifted[q] = cell;
-  }
-  visible_ = std::move(shifted);
 }
 
 // False when the data source's counts differ from the change it announced: the caller starts
@@ -173,10 +238,6 @@ void TableView::beginUpdates() { ++updateDepth_; }
 void TableView::endUpdates() {
   if (updateDepth_ > 0) --updateDepth_;
   if (updateDepth_ > 0) return;
-  for (int s = 0; s < geometry_.numberOfSections(); ++s) {
-    for (int r = 0; r < geometry_.numberOfRows(s); ++r)
-      geometry_.setRowHeight({s, r}, heightForRow({s, r}));
-  }
   updateContentSize();
   layoutVisibleCells();
 }
@@ -201,7 +262,14 @@ void TableView::layoutSubviews() {
   layoutVisibleCells();
 }
 
-void TableView::reflowForWidth() { updateContentSize(); }
+void TableView::reflowForWidth() {
+  // Heights depend on the width: every row is asked again.
+  std::vector<int> counts(static_cast<std::size_t>(geometry_.numberOfSections()));
+  for (std::size_t s = 0; s < counts.size(); ++s) {
+    counts[s] = geometry_.numberOfRows(static_cast<int>(s));
+  }
+  askAllHeights(counts);
+}
 
 void TableView::styleCell(TableViewCell& cell) const {
   cell.setSeparator(separatorStyle_ == TableViewCellSeparatorStyle::SingleLine, separatorColor_);
@@ -280,14 +348,21 @@ void TableView::placeTableHeaderAndFooter() {
 void TableView::setTableHeaderView(std::unique_ptr<View> view) {
   if (tableHeaderView_) tableHeaderView_->removeFromSuperview();
   tableHeaderView_ = view ? addSubview(std::move(view)) : nullptr;
-  if (loaded_) loadData();
-  setNeedsLayout();
+  updateHeaderAndFooterHeights();
 }
 
 void TableView::setTableFooterView(std::unique_ptr<View> view) {
   if (tableFooterView_) tableFooterView_->removeFromSuperview();
   tableFooterView_ = view ? addSubview(std::move(view)) : nullptr;
-  if (loaded_) loadData();
+  updateHeaderAndFooterHeights();
+}
+
+void TableView::updateHeaderAndFooterHeights() {
+  if (loaded_) {
+    geometry_.setTopAndBottom(tableHeaderView_ ? tableHeaderView_->bounds().height() : 0,
+                              tableFooterView_ ? tableFooterView_->bounds().height() : 0);
+    updateContentSize();
+  }
   setNeedsLayout();
 }
 

@@ -1,7 +1,10 @@
 // A vertically scrolling list of sections and rows built from a data source, showing cells
 // only for the rows on screen and reusing the cells that scroll away (so the number of live
 // cell views follows the visible rows, not the row count). Heights come from the delegate
-// (model-given) or rowHeight. Owned like any view; data source and delegate are not owned.
+// (model-given) or rowHeight and are kept per row: asked again only by reloadData, a reload
+// of the row, or a change of the table's width. Rows inserted above the visible ones (older
+// history paged in) leave the visible rows where they are on screen. Owned like any view;
+// data source and delegate are not owned.
 //
 //   table->registerClass<MessageCell>("HuvText");
 //   table->setDataSource(this);  table->setDelegate(this);
@@ -64,13 +67,17 @@ class TableView
   // Asks the data source and delegate again for counts and every height; visible cells go
   // back to the pool and are asked for again on the next layout.
   void reloadData();
+  // Asks for these rows' heights and cells again.
   void reloadRows(const std::vector<IndexPath>& indexPaths,
                   TableViewRowAnimation animation = TableViewRowAnimation::None);
+  // indexPaths are where the new rows are in the table after the insertion; only their
+  // heights are asked for. The row at the top of the view stays where it is on screen, so
+  // rows inserted above it move the content offset by their height.
   void insertRows(const std::vector<IndexPath>& indexPaths,
                   TableViewRowAnimation animation = TableViewRowAnimation::None);
   void deleteRows(const std::vector<IndexPath>& indexPaths,
                   TableViewRowAnimation animation = TableViewRowAnimation::None);
-  // endUpdates asks for every height again and lays out (the original's height refresh).
+  // Changes between them are applied at once; endUpdates lays out (heights are not asked).
   void beginUpdates();
   void endUpdates();
   int numberOfSections() const;
@@ -79,8 +86,6 @@ class TableView
   // --- Geometry ---------------------------------------------------------------------------
   double rowHeight() const { return rowHeight_; }
   void setRowHeight(double height) { rowHeight_ = height; }
-  double estimatedRowHeight() const { return estimatedRowHeight_; }
-  void setEstimatedRowHeight(double height) { estimatedRowHeight_ = height; }
   double sectionHeaderHeight() const { return sectionHeaderHeight_; }
   void setSectionHeaderHeight(double height) { sectionHeaderHeight_ = height; }
   double sectionFooterHeight() const { return sectionFooterHeight_; }
@@ -136,11 +141,19 @@ class TableView
   void cellsPlaced(const QRectF& shown) override;
 
   double heightForRow(const IndexPath& path);
+  // Every height again for the current counts (the width changed).
+  void askAllHeights(const std::vector<int>& rowCounts);
+  // The first row crossing the top of the view and its top's distance below it.
+  std::optional<std::pair<IndexPath, double>> topVisibleRow() const;
+  // Keeps that row where it was on screen after the rows moved.
+  void keepOnScreen(const std::optional<std::pair<IndexPath, double>>& anchor);
+  // Rewrites every kept index path (visible cells, selection, highlight, touch).
+  template <class Map>
+  void remapPaths(Map map);
   void layoutSectionViews(double top, double bottom);
   void placeTableHeaderAndFooter();
+  void updateHeaderAndFooterHeights();
   void recycleAllVisible();
-  // Moves visible cells of section at fromRow and below by delta rows.
-  void shiftVisibleRows(int section, int fromRow, int delta);
   bool sourceAgreesWithGeometry();
   void styleCell(TableViewCell& cell) const;
   void updateContentSize();
@@ -152,7 +165,6 @@ class TableView
   int updateDepth_ = 0;
 
   double rowHeight_ = 44;
-  double estimatedRowHeight_ = 0;
   double sectionHeaderHeight_;
   double sectionFooterHeight_;
   View* tableHeaderView_ = nullptr;

@@ -3,8 +3,6 @@
 #include <QFontMetricsF>
 #include <cmath>
 
-#include "platform/ui/Label.h"
-
 namespace ovra::platform {
 
 namespace {
@@ -16,18 +14,11 @@ bool isLineBreak(QChar c) {
 }  // namespace
 
 TextField::TextField(const QRectF& frame) : View(frame) {
-  placeholder_ = addSubview(std::make_unique<Label>());
-  placeholder_->setTextColor(QColor(199, 199, 205));
-  placeholder_->setNumberOfLines(1);
-  placeholder_->setUserInteractionEnabled(false);
   textView_ = addSubview(std::make_unique<TextView>());
   textView_->setBackgroundColor(Qt::transparent);
   textView_->setScrollEnabled(false);
   textView_->setDelegate(static_cast<TextViewDelegate*>(this));
-  connect(textView_, &TextView::textChanged, this, [this] {
-    updatePlaceholder();
-    emit textChanged();
-  });
+  connect(textView_, &TextView::textChanged, this, [this] { emit textChanged(); });
   setNeedsLayout();
 }
 
@@ -60,24 +51,22 @@ QString TextField::flattened(const QString& text) {
 
 QString TextField::text() const { return textView_->text(); }
 void TextField::setText(const QString& text) { textView_->setText(flattened(text)); }
-QString TextField::placeholder() const { return placeholder_->text(); }
+QString TextField::placeholder() const { return textView_->placeholder(); }
 
 void TextField::setPlaceholder(const QString& placeholder) {
-  placeholder_->setText(flattened(placeholder));
-  updatePlaceholder();
+  textView_->setPlaceholder(flattened(placeholder));
 }
 
 QFont TextField::font() const { return textView_->font(); }
 
 void TextField::setFont(const QFont& font) {
   textView_->setFont(font);
-  placeholder_->setFont(font);
   setNeedsLayout();
 }
 
 QColor TextField::textColor() const { return textView_->textColor(); }
 void TextField::setTextColor(const QColor& color) { textView_->setTextColor(color); }
-void TextField::setPlaceholderColor(const QColor& color) { placeholder_->setTextColor(color); }
+void TextField::setPlaceholderColor(const QColor& color) { textView_->setPlaceholderColor(color); }
 ReturnKeyType TextField::returnKeyType() const { return textView_->returnKeyType(); }
 void TextField::setReturnKeyType(ReturnKeyType type) { textView_->setReturnKeyType(type); }
 TextRange TextField::selectedRange() const { return textView_->selectedRange(); }
@@ -85,8 +74,6 @@ void TextField::setSelectedRange(TextRange range) { textView_->setSelectedRange(
 bool TextField::isEditing() const { return textView_->isFirstResponder(); }
 bool TextField::becomeFirstResponder() { return textView_->becomeFirstResponder(); }
 bool TextField::resignFirstResponder() { return textView_->resignFirstResponder(); }
-
-void TextField::updatePlaceholder() { placeholder_->setHidden(!textView_->text().isEmpty()); }
 
 // --- Inner text view callbacks ----------------------------------------------------------------
 
@@ -142,12 +129,13 @@ void TextField::layoutSubviews() {
   textView_->setFrame(b);
   const EdgeInsets inset{top, 0, 0, 0};
   if (textView_->textContainerInset() != inset) textView_->setTextContainerInset(inset);
-  placeholder_->setFrame(QRectF(0, top, b.width(), line));
 }
 
 std::string TextField::debugDescription() const {
   std::string out = "text=\"" + text().toStdString() + "\"";
-  if (!placeholder_->isHidden()) out += " placeholder=\"" + placeholder().toStdString() + "\"";
+  if (textView_->isShowingPlaceholder()) {
+    out += " placeholder=\"" + placeholder().toStdString() + "\"";
+  }
   return out;
 }
 

@@ -23,8 +23,6 @@
 
 namespace ovra::platform {
 
-class Label;
-
 class TextField : public View, private TextViewDelegate {
   Q_OBJECT
 
@@ -79,11 +77,9 @@ class TextField : public View, private TextViewDelegate {
   bool shouldChangeTextInRange(TextView& textView, TextRange range,
                                const QString& replacement) override;
   void textViewDidChange(TextView& textView) override;
-  void updatePlaceholder();
 
   DelegatePointer<TextFieldDelegate> delegate_;
   TextView* textView_ = nullptr;
-  Label* placeholder_ = nullptr;
 };
 
 }  // namespace ovra::platform

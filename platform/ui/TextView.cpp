@@ -1,20 +1,26 @@
 #include "platform/ui/TextView.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QClipboard>
+#include <QFontMetricsF>
 #include <QGraphicsTextItem>
+#include <QGraphicsView>
 #include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
 #include "platform/ui/AttachmentRenderer.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/Touch.h"
+#include "platform/ui/Window.h"
 
 namespace ovra::platform {
 namespace {
@@ -61,6 +67,10 @@ void TextView::setDelegate(const std::shared_ptr<TextViewDelegate>& delegate) {
 void TextView::setDelegate(TextViewDelegate* delegate) { delegate_.set(delegate); }
 
 void TextView::installDocument(std::unique_ptr<QTextDocument> doc) {
+  // A composition shown in the old document's layout goes with it.
+  markedText_.clear();
+  markedCaret_ = 0;
+  markedPosition_ = -1;
   doc->setDefaultFont(font_);
   textItem_->setDocument(doc.get());
   AttachmentRenderer::install(*doc);
@@ -131,6 +141,20 @@ void TextView::setTextContainerInset(const EdgeInsets& inset) {
   contentChanged();
 }
 
+void TextView::setPlaceholder(const QString& placeholder) {
+  placeholder_ = placeholder;
+  setNeedsDisplay();
+}
+
+void TextView::setPlaceholderColor(const QColor& color) {
+  placeholderColor_ = color;
+  setNeedsDisplay();
+}
+
+bool TextView::isShowingPlaceholder() const {
+  return !placeholder_.isEmpty() && length() == 0 && markedText_.isEmpty();
+}
+
 TextRange TextView::clamp(TextRange range) const {
   const std::size_t len = length();
   if (!range.found() || range.location > len) return {len, 0};
@@ -152,6 +176,7 @@ void TextView::contentChanged() {
 // --- Edits ----------------------------------------------------------------------------------
 
 void TextView::applyEdit(TextRange range, const AttributedString* rich, const QString& plain) {
+  clearMarkedText();
   QTextCursor c = cursorFor(*doc_, range);
   QTextCharFormat format = c.charFormat();
   if (range.length > 0) {
@@ -262,42 +287,152 @@ bool TextView::keyPressed(const KeyPress& key) {
 }
 
 QString TextView::plainTextForCopy(const AttributedString& text) const {
-  QString out;
-  const QString plain = text.string();
-  text.enumerateRuns({0, text.length()}, [&](TextRange run, const TextAttributes& a) {
-    if (!a.attachment) {
-      out += plain.mid(static_cast<qsizetype>(run.location), static_cast<qsizetype>(run.length));
-      return;
-    }
-    const Any& payload = a.attachment->payload;
-    QString code;
-    if (const auto* s = payload.get<std::string>()) code = QString::fromStdString(*s);
-    if (const auto* q = payload.get<QString>()) code = *q;
-    for (std::size_t i = 0; i < run.length; ++i) out += code;
-  });
-  return out;
+  return Pasteboard::plainText(text);
 }
 
 void TextView::copy() {
   if (selection_.length == 0) return;
-  if (QClipboard* cb = QGuiApplication::clipboard()) {
-    cb->setText(plainTextForCopy(attributedText().substring(selection_)));
-  }
+  Pasteboard::general().setString(plainTextForCopy(attributedText().substring(selection_)));
 }
 
 void TextView::cut() {
   if (selection_.length == 0 || !editable_) return;
   const QString copied = plainTextForCopy(attributedText().substring(selection_));
-  if (userEdit(selection_, nullptr, QString())) {
-    if (QClipboard* cb = QGuiApplication::clipboard()) cb->setText(copied);
-  }
+  if (userEdit(selection_, nullptr, QString())) Pasteboard::general().setString(copied);
 }
 
 void TextView::paste() {
-  QClipboard* cb = QGuiApplication::clipboard();
-  if (!cb) return;
-  const QString text = cb->text();
+  const QString text = Pasteboard::general().string();
   if (!text.isEmpty()) userEdit(selection_, nullptr, text);
+}
+
+// --- Input method composition ---------------------------------------------------------------
+
+void TextView::clearMarkedText() {
+  if (markedPosition_ >= 0) {
+    const QTextBlock block = doc_->findBlock(markedPosition_);
+    if (block.isValid() && block.layout()) {
+      block.layout()->setPreeditArea(-1, QString());
+      block.layout()->setFormats({});
+      doc_->markContentsDirty(block.position(), block.length());
+    }
+  }
+  markedPosition_ = -1;
+  markedText_.clear();
+  markedCaret_ = 0;
+}
+
+void TextView::applyMarkedText(const QInputMethodEvent* event) {
+  const int position = static_cast<int>(selection_.location);
+  const QTextBlock block = doc_->findBlock(position);
+  if (!block.isValid() || !block.layout()) return;
+  const int inBlock = position - block.position();
+  QTextLayout* layout = block.layout();
+  layout->setPreeditArea(inBlock, markedText_);
+  QList<QTextLayout::FormatRange> formats;
+  QTextCharFormat underline;
+  underline.setFontUnderline(true);
+  formats.append({inBlock, static_cast<int>(markedText_.size()), underline});
+  if (event) {
+    for (const QInputMethodEvent::Attribute& a : event->attributes()) {
+      if (a.type != QInputMethodEvent::TextFormat) continue;
+      const QTextCharFormat f = qvariant_cast<QTextFormat>(a.value).toCharFormat();
+      if (f.isValid() && a.length > 0) formats.append({inBlock + a.start, a.length, f});
+    }
+  }
+  layout->setFormats(formats);
+  doc_->markContentsDirty(block.position(), block.length());
+  markedPosition_ = position;
+}
+
+void TextView::setMarkedText(const QString& text, int caret) {
+  if (!editable_) return;
+  clearMarkedText();
+  markedText_ = text;
+  markedCaret_ = std::clamp(caret, 0, static_cast<int>(text.size()));
+  if (!markedText_.isEmpty()) applyMarkedText(nullptr);
+  contentChanged();
+  inputStateChanged();
+}
+
+void TextView::unmarkText() {
+  const QString marked = markedText_;
+  setMarkedText(QString(), 0);
+  if (!marked.isEmpty()) userEdit(selection_, nullptr, marked);
+}
+
+bool TextView::inputMethodEvent(const QInputMethodEvent& event) {
+  if (!editable_ || !isFirstResponder()) return false;
+  clearMarkedText();
+  const QString commit = event.commitString();
+  if (!commit.isEmpty() || event.replacementLength() > 0) {
+    // The commit replaces the selection, or what the method names around the caret.
+    TextRange range = selection_;
+    if (range.length == 0 && (event.replacementStart() != 0 || event.replacementLength() > 0)) {
+      const long long start = static_cast<long long>(range.location) + event.replacementStart();
+      range = clamp({static_cast<std::size_t>(std::max(0LL, start)),
+                     static_cast<std::size_t>(std::max(0, event.replacementLength()))});
+    }
+    userEdit(range, nullptr, commit);
+  }
+  markedText_ = event.preeditString();
+  markedCaret_ = static_cast<int>(markedText_.size());
+  for (const QInputMethodEvent::Attribute& a : event.attributes()) {
+    if (a.type == QInputMethodEvent::Cursor) {
+      markedCaret_ = std::clamp(a.start, 0, static_cast<int>(markedText_.size()));
+    }
+  }
+  if (!markedText_.isEmpty()) applyMarkedText(&event);
+  contentChanged();
+  inputStateChanged();
+  return true;
+}
+
+QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
+  const QTextBlock block = doc_->findBlock(static_cast<int>(selection_.end()));
+  const int blockStart = block.isValid() ? block.position() : 0;
+  const QString blockText = block.isValid() ? block.text() : QString();
+  const int cursor = static_cast<int>(selection_.end()) - blockStart;
+  switch (query) {
+    case Qt::ImEnabled:
+      return editable_ && isFirstResponder();
+    case Qt::ImCursorRectangle: {
+      QRectF caret = caretRectForPosition(selection_.end());
+      if (markedPosition_ >= 0) {
+        const QTextBlock marked = doc_->findBlock(markedPosition_);
+        caret = caretRectInLayout(marked, markedPosition_ - marked.position() + markedCaret_);
+      }
+      return convertRectTo(caret, nullptr);
+    }
+    case Qt::ImInputItemClipRectangle:
+      return convertRectTo(bounds(), nullptr);
+    case Qt::ImFont:
+      return font_;
+    case Qt::ImCursorPosition:
+      return cursor;
+    case Qt::ImAnchorPosition:
+      return static_cast<int>(selection_.location) - blockStart;
+    case Qt::ImAbsolutePosition:
+      return static_cast<int>(selection_.end());
+    case Qt::ImSurroundingText:
+      return blockText;
+    case Qt::ImTextBeforeCursor:
+      return blockText.left(cursor);
+    case Qt::ImTextAfterCursor:
+      return blockText.mid(cursor);
+    case Qt::ImCurrentSelection:
+      return text().mid(static_cast<qsizetype>(selection_.location),
+                        static_cast<qsizetype>(selection_.length));
+    case Qt::ImHints:
+      return static_cast<int>(Qt::ImhNone);
+    default:
+      return {};
+  }
+}
+
+void TextView::inputStateChanged() const {
+  if (!isFirstResponder()) return;
+  if (Window* w = window()) w->updateInputMethod();
 }
 
 void TextView::selectAll() { changeSelection({0, length()}, true); }
@@ -307,8 +442,15 @@ void TextView::selectAll() { changeSelection({0, length()}, true); }
 void TextView::changeSelection(TextRange range, bool notify) {
   range = clamp(range);
   if (range == selection_) return;
+  if (markedPosition_ >= 0) {
+    // The caret left the composition: it is dropped here and in the input method.
+    clearMarkedText();
+    contentChanged();
+    if (Window* w = window(); w && w->graphicsView()) QGuiApplication::inputMethod()->reset();
+  }
   selection_ = range;
   setNeedsDisplay();
+  inputStateChanged();
   emit selectionChanged();
   if (!notify) return;
   if (auto d = delegate_.lock()) d->textViewDidChangeSelection(*this);
@@ -325,13 +467,22 @@ std::size_t TextView::closestPositionToPoint(const QPointF& point) const {
 QRectF TextView::caretRectForPosition(std::size_t offset) const {
   offset = std::min(offset, length());
   const QTextBlock block = doc_->findBlock(static_cast<int>(offset));
+  int inBlock = static_cast<int>(offset) - block.position();
+  // Past the composition the layout holds its characters too.
+  if (markedPosition_ >= 0 && block.contains(markedPosition_) &&
+      inBlock > markedPosition_ - block.position()) {
+    inBlock += static_cast<int>(markedText_.size());
+  }
+  return caretRectInLayout(block, inBlock);
+}
+
+QRectF TextView::caretRectInLayout(const QTextBlock& block, int layoutPosition) const {
   if (!block.isValid() || !block.layout())
     return QRectF(textOrigin(), QSizeF(2, font_.pointSizeF()));
   const QRectF br = doc_->documentLayout()->blockBoundingRect(block);
-  const int inBlock = static_cast<int>(offset) - block.position();
-  const QTextLine line = block.layout()->lineForTextPosition(inBlock);
+  const QTextLine line = block.layout()->lineForTextPosition(layoutPosition);
   if (!line.isValid()) return QRectF(br.topLeft() + textOrigin(), QSizeF(2, br.height()));
-  const double x = line.cursorToX(inBlock);
+  const double x = line.cursorToX(layoutPosition);
   return QRectF(br.left() + x + inset_.left, br.top() + line.y() + inset_.top, 2, line.height());
 }
 
@@ -369,6 +520,10 @@ void TextView::didBecomeFirstResponder() {
 
 void TextView::didResignFirstResponder() {
   editing_ = false;
+  if (markedPosition_ >= 0) {
+    clearMarkedText();
+    contentChanged();
+  }
   setNeedsDisplay();
   if (auto d = delegate_.lock()) d->textViewDidEndEditing(*this);
 }
@@ -407,10 +562,27 @@ void TextView::contentOffsetDidChange() { setNeedsDisplay(); }
 void TextView::draw(QPainter& painter) {
   painter.save();
   painter.translate(textOrigin());
+  if (isShowingPlaceholder()) {
+    const QFontMetricsF metrics(font_);
+    const double width = std::max(0.0, bounds().width() - inset_.left - inset_.right);
+    const double height = std::max(0.0, bounds().height() - inset_.top - inset_.bottom);
+    painter.setFont(font_);
+    painter.setPen(placeholderColor_);
+    if (height < 2 * metrics.lineSpacing()) {
+      painter.drawText(QRectF(0, 0, width, metrics.height()), Qt::AlignLeft | Qt::AlignTop,
+                       metrics.elidedText(placeholder_, Qt::ElideRight, width));
+    } else {
+      painter.drawText(QRectF(0, 0, width, height), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                       placeholder_);
+    }
+  }
   QAbstractTextDocumentLayout::PaintContext ctx;
   ctx.palette.setColor(QPalette::Text, textColor_);
   ctx.clip = bounds().translated(-textOrigin());
-  if (editing_) {
+  if (editing_ && markedPosition_ >= 0) {
+    // The caret sits inside the composition (the layout's convention for it).
+    ctx.cursorPosition = -(markedCaret_ + 2);
+  } else if (editing_) {
     if (selection_.length > 0) {
       QAbstractTextDocumentLayout::Selection sel;
       sel.cursor = cursorFor(*doc_, selection_);
@@ -425,7 +597,10 @@ void TextView::draw(QPainter& painter) {
 }
 
 std::string TextView::debugDescription() const {
-  return "text=\"" + text().toStdString() + "\" " + ScrollView::debugDescription();
+  std::string out = "text=\"" + text().toStdString() + "\"";
+  if (!markedText_.isEmpty()) out += " marked=\"" + markedText_.toStdString() + "\"";
+  if (isShowingPlaceholder()) out += " placeholder=\"" + placeholder_.toStdString() + "\"";
+  return out + " " + ScrollView::debugDescription();
 }
 
 }  // namespace ovra::platform

@@ -1,7 +1,10 @@
 // An editable, scrolling block of attributed text on a QGraphicsTextItem/QTextDocument.
 // Keyboard input arrives as first responder (tracked by the window, not Qt focus) through
-// insertText/deleteBackward/keyPressed; every such edit asks the delegate first. Attachments
-// (e.g. emoji pictures) keep their payload through edits, copy and read-back.
+// insertText/deleteBackward/keyPressed; every such edit asks the delegate first. A desktop
+// input method's composition (marked text, e.g. pinyin before it becomes 你好) is shown
+// underlined at the caret without entering the text or asking the delegate; its commit is
+// entered like typed text. Attachments (e.g. emoji pictures) keep their payload through
+// edits, copy and read-back. A placeholder shows while the text is empty.
 //
 //   auto* tv = bar->addSubview(std::make_unique<TextView>(QRectF(0, 0, 300, 40)));
 //   tv->setDelegate(this);
@@ -21,6 +24,7 @@
 #include "platform/ui/TextViewDelegate.h"
 
 class QGraphicsTextItem;
+class QTextBlock;
 class QTextDocument;
 
 namespace ovra::platform {
@@ -61,7 +65,24 @@ class TextView : public ScrollView {
   void setSelectable(bool selectable) { selectable_ = selectable; }
   ReturnKeyType returnKeyType() const { return returnKeyType_; }
   void setReturnKeyType(ReturnKeyType type) { returnKeyType_ = type; }
+  // Drawn in the view's font at the text's place while the text is empty and nothing is
+  // being composed; never part of the text.
+  QString placeholder() const { return placeholder_; }
+  void setPlaceholder(const QString& placeholder);
+  QColor placeholderColor() const { return placeholderColor_; }
+  void setPlaceholderColor(const QColor& color);
+  bool isShowingPlaceholder() const;
 
+  // --- Input method composition -----------------------------------------------------------
+  // The text being composed (empty when none) and the caret inside it (UTF-16).
+  QString markedText() const { return markedText_; }
+  int markedTextCaret() const { return markedCaret_; }
+  // Shows text as the composition at the caret (replacing any earlier one); "" ends it.
+  void setMarkedText(const QString& text, int caret);
+  // Drops the composition without entering it.
+  void unmarkText();
+  bool inputMethodEvent(const QInputMethodEvent& event) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
   // --- Selection --------------------------------------------------------------------------
   TextRange selectedRange() const { return selection_; }
   // Clamped to the text; reports textViewDidChangeSelection when it changes.
@@ -82,8 +103,8 @@ class TextView : public ScrollView {
   virtual void cut();
   virtual void paste();
   void selectAll();
-  // Plain text of part of the text for the clipboard: attachments whose payload is text
-  // contribute it, others nothing.
+  // Plain text of part of the text for the pasteboard: attachments whose payload is text
+  // contribute it, others nothing (Pasteboard::plainText).
   virtual QString plainTextForCopy(const AttributedString& text) const;
 
   // --- First responder --------------------------------------------------------------------
@@ -119,6 +140,13 @@ class TextView : public ScrollView {
   void changeSelection(TextRange range, bool notify);
   TextRange clamp(TextRange range) const;
   QPointF textOrigin() const;
+  // Shows the composition in the layout of the block holding the caret, with the input
+  // method's formats when it sent some.
+  void applyMarkedText(const QInputMethodEvent* event);
+  void clearMarkedText();
+  // Caret rectangle at a position of a block's layout (which includes the composition).
+  QRectF caretRectInLayout(const QTextBlock& block, int layoutPosition) const;
+  void inputStateChanged() const;
 
   DelegatePointer<TextViewDelegate> delegate_;
   std::unique_ptr<QTextDocument> doc_;
@@ -133,6 +161,11 @@ class TextView : public ScrollView {
   ReturnKeyType returnKeyType_ = ReturnKeyType::Default;
   TextRange selection_{0, 0};
   bool editing_ = false;
+  QString placeholder_;
+  QColor placeholderColor_ = QColor(199, 199, 205);
+  QString markedText_;
+  int markedCaret_ = 0;
+  int markedPosition_ = -1;  // document position the composition is shown at
 };
 
 }  // namespace ovra::platform

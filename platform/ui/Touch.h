@@ -2,6 +2,7 @@
 // touches of one dispatch. Window owns the touches; responders and recognizers only see them.
 #pragma once
 
+#include <QPoint>
 #include <QPointF>
 #include <QPointer>
 #include <vector>
@@ -56,6 +57,14 @@ struct TouchInput {
   int id = 0;
   TouchPhase phase = TouchPhase::Began;
   QPointF location;  // window coordinates
+};
+
+// Input to Window::dispatchWheel: one step of a mouse wheel or a trackpad scroll. Signs as
+// Qt gives them: positive moves the content down / right (towards the start).
+struct WheelInput {
+  QPointF location;    // window coordinates
+  QPoint angleDelta;   // eighths of a degree; 120 is one notch of a common wheel
+  QPointF pixelDelta;  // points, from trackpads; preferred when not null
 };
 
 }  // namespace ovra::platform

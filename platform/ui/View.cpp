@@ -89,7 +89,10 @@ View::View(const QRectF& frame)
 
 View::~View() {
   ViewAnimator::shared().viewDestroyed(*this);
-  if (Window* w = window()) w->forgetResponderIn(this);
+  if (Window* w = window()) {
+    w->subtreeWillBeDestroyed(this);
+    w->forgetResponderIn(this);
+  }
   for (auto& r : recognizers_) r->view_ = nullptr;
   auto children = std::move(subviews_);
   subviews_.clear();
@@ -414,7 +417,10 @@ void View::attach(View* view, int index, bool owned) {
   restack();
   view->didMoveToSuperview();
   didAddSubview(view);
-  if (view->window() != oldWindow) view->notifyWindowChanged(oldWindow);
+  if (view->window() != oldWindow) {
+    view->notifyWindowChanged(oldWindow);
+    if (oldWindow) oldWindow->subtreeDidLeave(view);
+  }
   if (view->needsLayout_ || view->descendantNeedsLayout_) view->markAncestorsForLayout();
   (void)owned;
 }
@@ -449,7 +455,10 @@ std::unique_ptr<View> View::takeFromSuperview() {
   willMoveToSuperview(nullptr);
   detach();
   didMoveToSuperview();
-  if (oldWindow) notifyWindowChanged(oldWindow);
+  if (oldWindow) {
+    notifyWindowChanged(oldWindow);
+    oldWindow->subtreeDidLeave(this);
+  }
   return owned;
 }
 
@@ -458,6 +467,19 @@ bool View::isDescendantOfView(const View* view) const {
     if (v == view) return true;
   }
   return false;
+}
+
+EdgeInsets View::safeAreaInsets() const {
+  Window* w = window();
+  if (!w) return {};
+  const EdgeInsets screen = w->safeAreaInsets();
+  const QRectF win = w->bounds();
+  const QRectF mine = convertRectTo(bounds(), nullptr);
+  auto clampTo = [](double v, double limit) { return std::clamp(v, 0.0, std::max(0.0, limit)); };
+  return {clampTo(win.top() + screen.top - mine.top(), mine.height()),
+          clampTo(win.left() + screen.left - mine.left(), mine.width()),
+          clampTo(mine.bottom() - (win.bottom() - screen.bottom), mine.height()),
+          clampTo(mine.right() - (win.right() - screen.right), mine.width())};
 }
 
 Window* View::window() const {

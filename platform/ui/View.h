@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/foundation/MainQueue.h"
+#include "platform/ui/Geometry.h"
 #include "platform/ui/Responder.h"
 
 class QPainter;
@@ -144,6 +145,9 @@ class View : public QGraphicsObject, public Responder {
   bool isDescendantOfView(const View* view) const;
   // The window this view is shown in, or nullptr.
   Window* window() const;
+  // How far the window's unsafe areas (ScreenProfile) reach into this view; zero outside a
+  // window.
+  EdgeInsets safeAreaInsets() const;
 
   // --- Layout -----------------------------------------------------------------------------
   // Marks the view for a layout pass, run on the main queue after the current event or by

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/AppLifecycle.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenProfile.h"
 #include "platform/ui/View.h"
@@ -9,7 +10,12 @@
 
 namespace ovra::platform {
 
-ViewController::ViewController() = default;
+ViewController::ViewController() {
+  // The token unregisters in the destructor, so capturing this is safe.
+  memoryWarningObserver_ = AppLifecycle::shared().observe([this](AppEvent event) {
+    if (event == AppEvent::DidReceiveMemoryWarning) didReceiveMemoryWarning();
+  });
+}
 
 ViewController::~ViewController() {
   for (auto& child : children_) child->parent_ = nullptr;

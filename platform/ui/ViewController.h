@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/ObserverToken.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Responder.h"
 
@@ -97,6 +98,8 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
   virtual void viewDidDisappear(bool animated) {}
   virtual void viewWillLayoutSubviews() {}
   virtual void viewDidLayoutSubviews() {}
+  // Every controller, loaded or not, on AppLifecycle's memory warning: empty caches here.
+  virtual void didReceiveMemoryWarning() {}
 
  protected:
   // Children that follow this controller's appearance (all by default).
@@ -141,6 +144,7 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
   std::vector<PendingDismiss> pendingDismisses_;
   Appearance appearance_ = Appearance::Disappeared;
   bool appearanceAnimated_ = false;
+  ObserverToken memoryWarningObserver_;
 };
 
 }  // namespace ovra::platform

@@ -2,16 +2,24 @@
 
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
+#include <QGraphicsSceneWheelEvent>
 #include <QGraphicsView>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineF>
 #include <algorithm>
 
+#include "platform/foundation/AppLifecycle.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/KeyboardService.h"
 #include "platform/ui/ScreenProfile.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WindowHostView.h"
+#include "platform/ui/WindowObserver.h"
 
 namespace ovra::platform {
 namespace {
@@ -22,21 +30,32 @@ constexpr int kMouseTouchId = 0;
 
 }  // namespace
 
-// The scene of a window: maps mouse input to one touch and keys to the first responder.
+// The scene of a window: maps mouse input to one touch, the wheel to scroll views, and keys
+// and input methods to the first responder.
 class WindowScene : public QGraphicsScene {
  public:
   explicit WindowScene(Window* window) : window_(window) {}
   Window* window() const { return window_; }
 
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override {
+    return window_->inputMethodQuery(query);
+  }
+
  protected:
   void mousePressEvent(QGraphicsSceneMouseEvent* e) override {
     if (e->button() != Qt::LeftButton) return;
+    // A press while the last one is still down means its release was lost.
+    if (window_->touches_.count(kMouseTouchId)) {
+      window_->dispatchTouch(kMouseTouchId, TouchPhase::Cancelled, e->scenePos());
+    }
     window_->dispatchTouch(kMouseTouchId, TouchPhase::Began, e->scenePos());
     e->accept();
   }
   void mouseMoveEvent(QGraphicsSceneMouseEvent* e) override {
     if (e->buttons() & Qt::LeftButton) {
       window_->dispatchTouch(kMouseTouchId, TouchPhase::Moved, e->scenePos());
+    } else if (window_->touches_.count(kMouseTouchId)) {
+      window_->dispatchTouch(kMouseTouchId, TouchPhase::Cancelled, e->scenePos());
     }
   }
   void mouseReleaseEvent(QGraphicsSceneMouseEvent* e) override {
@@ -49,6 +68,17 @@ class WindowScene : public QGraphicsScene {
     KeyPress key{e->key(), int(e->modifiers()), e->text()};
     if (window_->sendKey(key)) return;
     if (!e->text().isEmpty() && e->text().at(0).isPrint()) window_->sendText(e->text());
+  }
+  void inputMethodEvent(QInputMethodEvent* e) override {
+    if (window_->sendInputMethodEvent(*e)) e->accept();
+  }
+  void wheelEvent(QGraphicsSceneWheelEvent* e) override {
+    WheelInput input;
+    input.location = e->scenePos();
+    input.angleDelta =
+        e->orientation() == Qt::Horizontal ? QPoint(e->delta(), 0) : QPoint(0, e->delta());
+    input.pixelDelta = e->pixelDelta();
+    e->setAccepted(window_->dispatchWheel(input));
   }
 
  private:
@@ -72,9 +102,16 @@ Window::Window(const QRectF& frame)
   scene_->setSceneRect(QRectF(QPointF(0, 0), frame.size()));
   scene_->addItem(rootView_.get());
   Application::shared().registerWindow(this);
+  lifecycleObserver_ = AppLifecycle::shared().observe([this](AppEvent event) {
+    if (event == AppEvent::WillResignActive || event == AppEvent::DidEnterBackground) {
+      cancelAllTouches();
+    }
+  });
 }
 
 Window::~Window() {
+  lifecycleObserver_.reset();
+  observers_.clear();
   Application::shared().unregisterWindow(this);
   touches_.clear();
   activeRecognizers_.clear();
@@ -128,17 +165,14 @@ bool Window::isKeyWindow() const { return Application::shared().keyWindow() == t
 
 QGraphicsView* Window::show(QWidget* parent) {
   if (!graphicsView_) {
-    ownedGraphicsView_ = std::make_unique<QGraphicsView>(scene_.get(), parent);
+    ownedGraphicsView_ = std::make_unique<WindowHostView>(*this, parent);
     graphicsView_ = ownedGraphicsView_.get();
-    graphicsView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    graphicsView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    graphicsView_->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
-                                  QPainter::SmoothPixmapTransform);
-    graphicsView_->setFixedSize(bounds().size().toSize());
   }
   graphicsView_->show();
   return graphicsView_;
 }
+
+EdgeInsets Window::safeAreaInsets() const { return ScreenProfile::main().safeAreaInsets(); }
 
 // --- Touches --------------------------------------------------------------------------------
 
@@ -191,8 +225,21 @@ void Window::dispatchTouches(const std::vector<TouchInput>& inputs) {
   pruneRecognizers();
 }
 
+void Window::cancelAllTouches() {
+  std::vector<TouchInput> inputs;
+  for (auto& [id, record] : touches_) {
+    inputs.push_back({id, TouchPhase::Cancelled, record->touch.locationInWindow()});
+  }
+  if (!inputs.empty()) dispatchTouches(inputs);
+}
+
 void Window::beginTouch(const TouchInput& input, std::vector<const Touch*>& began) {
   if (touches_.count(input.id)) return;
+  for (WindowObserver* o : std::vector<WindowObserver*>(observers_)) {
+    if (std::find(observers_.begin(), observers_.end(), o) != observers_.end()) {
+      o->windowTouchWillBegin(*this, input.location);
+    }
+  }
   if (touches_.empty()) pruneRecognizers();
   TimePoint now = MainQueue::current().now();
   auto record = std::make_unique<TouchRecord>(input.id, this, input.location, now);
@@ -285,6 +332,74 @@ void Window::deliverToViews(TouchPhase phase, const std::vector<const Touch*>& t
   }
 }
 
+void Window::subtreeDidLeave(View* subtree) {
+  if (!subtree) return;
+  QPointer<View> guard(subtree);
+  TouchEvent event;
+  event.timestamp = MainQueue::current().now();
+  std::vector<std::pair<QPointer<View>, std::vector<const Touch*>>> views;
+  std::vector<std::pair<QPointer<GestureRecognizer>, std::vector<const Touch*>>> recognizers;
+  for (auto& [id, record] : touches_) {
+    event.allTouches.push_back(&record->touch);
+    // Touches finishing in this dispatch already had their last word.
+    const TouchPhase phase = record->touch.phase();
+    if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) continue;
+    if (record->deliveredToView && record->view && record->view->isDescendantOfView(subtree)) {
+      record->deliveredToView = false;
+      views.push_back({record->view, {&record->touch}});
+    }
+    auto& list = record->recognizers;
+    for (auto it = list.begin(); it != list.end();) {
+      GestureRecognizer* r = *it;
+      if (!r || !r->view() || !r->view()->isDescendantOfView(subtree)) {
+        ++it;
+        continue;
+      }
+      auto g = std::find_if(recognizers.begin(), recognizers.end(),
+                            [r](auto& p) { return p.first == r; });
+      if (g == recognizers.end()) {
+        recognizers.push_back({QPointer<GestureRecognizer>(r), {&record->touch}});
+      } else {
+        g->second.push_back(&record->touch);
+      }
+      it = list.erase(it);
+    }
+  }
+  for (auto& [r, list] : recognizers) {
+    if (!r || r->isFinished()) continue;
+    r->touchesCancelled(list, event);
+    if (r) r->removeTouches(list);
+  }
+  for (auto& [view, list] : views) {
+    if (view) view->touchesCancelled(list, event);
+  }
+  if (!guard) return;
+  for (WindowObserver* o : std::vector<WindowObserver*>(observers_)) {
+    if (!guard) return;
+    if (std::find(observers_.begin(), observers_.end(), o) != observers_.end()) {
+      o->windowSubtreeDidLeave(*this, *subtree);
+    }
+  }
+}
+
+void Window::subtreeWillBeDestroyed(View* subtree) {
+  for (WindowObserver* o : std::vector<WindowObserver*>(observers_)) {
+    if (std::find(observers_.begin(), observers_.end(), o) != observers_.end()) {
+      o->windowSubtreeDidLeave(*this, *subtree);
+    }
+  }
+}
+
+void Window::addObserver(WindowObserver* observer) {
+  if (observer && std::find(observers_.begin(), observers_.end(), observer) == observers_.end()) {
+    observers_.push_back(observer);
+  }
+}
+
+void Window::removeObserver(WindowObserver* observer) {
+  observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
 void Window::cancelViewTouchesFor(GestureRecognizer& recognizer) {
   std::vector<std::pair<QPointer<View>, std::vector<const Touch*>>> groups;
   for (auto& [id, record] : touches_) {
@@ -364,6 +479,8 @@ bool Window::changeFirstResponder(Responder* responder) {
       return false;
     }
     if (keyboardWasUp && !responder->wantsKeyboard()) KeyboardService::shared().hide();
+    // A composition in progress belongs to the old responder.
+    if (graphicsView_) QGuiApplication::inputMethod()->reset();
     old->willResignFirstResponder();
     old->isFirstResponder_ = false;
     firstResponder_ = nullptr;
@@ -374,6 +491,7 @@ bool Window::changeFirstResponder(Responder* responder) {
   responder->didBecomeFirstResponder();
   changingFirstResponder_ = false;
   if (firstResponder_ == responder && responder->wantsKeyboard()) KeyboardService::shared().show();
+  updateInputMethod();
   return true;
 }
 
@@ -382,11 +500,13 @@ bool Window::resign(Responder* responder) {
   if (changingFirstResponder_ || !responder->canResignFirstResponder()) return false;
   changingFirstResponder_ = true;
   if (responder->wantsKeyboard()) KeyboardService::shared().hide();
+  if (graphicsView_) QGuiApplication::inputMethod()->reset();
   responder->willResignFirstResponder();
   responder->isFirstResponder_ = false;
   firstResponder_ = nullptr;
   responder->didResignFirstResponder();
   changingFirstResponder_ = false;
+  updateInputMethod();
   return true;
 }
 
@@ -415,6 +535,37 @@ bool Window::sendKey(const KeyPress& key) {
 }
 
 bool Window::sendDeleteBackward() { return firstResponder_ && firstResponder_->deleteBackward(); }
+
+bool Window::sendInputMethodEvent(const QInputMethodEvent& event) {
+  return firstResponder_ && firstResponder_->inputMethodEvent(event);
+}
+
+QVariant Window::inputMethodQuery(Qt::InputMethodQuery query) const {
+  if (!firstResponder_) return query == Qt::ImEnabled ? QVariant(false) : QVariant();
+  QVariant value = firstResponder_->inputMethodQuery(query);
+  if (query == Qt::ImEnabled) return QVariant(value.toBool());
+  return value;
+}
+
+void Window::updateInputMethod() {
+  if (!graphicsView_) return;
+  const bool enabled = inputMethodQuery(Qt::ImEnabled).toBool();
+  graphicsView_->setAttribute(Qt::WA_InputMethodEnabled, enabled);
+  graphicsView_->viewport()->setAttribute(Qt::WA_InputMethodEnabled, enabled);
+  if (graphicsView_->hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImQueryAll);
+}
+
+// --- Wheel ----------------------------------------------------------------------------------
+
+bool Window::dispatchWheel(const WheelInput& input) {
+  layoutIfNeeded();
+  View* hit = rootView_->hitTest(rootView_->convertPointFrom(input.location, nullptr), nullptr);
+  for (View* v = hit; v; v = v->superview()) {
+    auto* scroll = dynamic_cast<ScrollView*>(v);
+    if (scroll && scroll->scrollByWheel(input)) return true;
+  }
+  return false;
+}
 
 // --- Layout, rendering, chain ---------------------------------------------------------------
 

@@ -12,10 +12,13 @@
 
 #include <QImage>
 #include <QRectF>
+#include <QVariant>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "platform/foundation/ObserverToken.h"
+#include "platform/ui/Geometry.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/View.h"
@@ -28,6 +31,7 @@ namespace ovra::platform {
 
 class GestureRecognizer;
 class ViewController;
+class WindowObserver;
 class WindowScene;
 
 class Window : public Responder {
@@ -53,8 +57,12 @@ class Window : public Responder {
   // Makes this the application's key window; shows it on screen when a QGraphicsView exists.
   void makeKeyAndVisible();
   bool isKeyWindow() const;
-  // Opens a QGraphicsView on this window's scene (hosts); offscreen windows never need it.
+  // Opens a view of this window on screen (hosts); offscreen windows never need it. The window
+  // follows the view's size when the host resizes it; while it is the key window, so does
+  // ScreenProfile::main() (insets kept).
   QGraphicsView* show(QWidget* parent = nullptr);
+  // The insets of the screen's unsafe areas (ScreenProfile) in this window.
+  EdgeInsets safeAreaInsets() const;
   // The QGraphicsView showing this window, or nullptr offscreen (adapters such as the web view
   // place native widgets over it).
   QGraphicsView* graphicsView() const { return graphicsView_; }
@@ -65,6 +73,15 @@ class Window : public Responder {
   void dispatchTouch(int id, TouchPhase phase, const QPointF& location);
   // The live touches (tests).
   std::size_t activeTouchCount() const { return touches_.size(); }
+  // Ends every live touch as cancelled: the host lost the press (mouse grab lost, window
+  // deactivated or blocked by a modal dialog, the application resigning active). Recognizers
+  // and views get touchesCancelled, never touchesEnded.
+  void cancelAllTouches();
+
+  // --- Wheel and trackpad -----------------------------------------------------------------
+  // Scrolls the innermost scroll view under the location that can move along the delta, and
+  // its ancestors once it is at its edge; false when none moved.
+  bool dispatchWheel(const WheelInput& input);
 
   // --- First responder --------------------------------------------------------------------
   Responder* firstResponder() const { return firstResponder_; }
@@ -74,6 +91,16 @@ class Window : public Responder {
   bool sendText(const QString& text);
   bool sendKey(const KeyPress& key);
   bool sendDeleteBackward();
+  // A desktop input method's composition and commit text, for the first responder.
+  bool sendInputMethodEvent(const QInputMethodEvent& event);
+  // The input method's questions, answered by the first responder (window coordinates).
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const;
+  // Tells the platform input method to ask again (first responder or caret moved).
+  void updateInputMethod();
+
+  // --- Observers --------------------------------------------------------------------------
+  void addObserver(WindowObserver* observer);
+  void removeObserver(WindowObserver* observer);
 
   // --- Layout and rendering ---------------------------------------------------------------
   // Runs pending layout in the whole tree.
@@ -98,6 +125,10 @@ class Window : public Responder {
   bool changeFirstResponder(Responder* responder);
   bool resign(Responder* responder);
   void forgetResponderIn(View* subtree);
+  // subtree left this window: touches on it end as cancelled for it, observers hear of it.
+  void subtreeDidLeave(View* subtree);
+  // subtree is being destroyed while in this window: observers hear of it.
+  void subtreeWillBeDestroyed(View* subtree);
   void beginTouch(const TouchInput& input, std::vector<const Touch*>& began);
   void deliverToRecognizers(TouchPhase phase, const std::vector<const Touch*>& touches,
                             const TouchEvent& event);
@@ -122,6 +153,8 @@ class Window : public Responder {
   QPointF lastTapLocation_;
   int lastTapCount_ = 0;
   int dispatchDepth_ = 0;
+  std::vector<WindowObserver*> observers_;
+  ObserverToken lifecycleObserver_;
 };
 
 }  // namespace ovra::platform

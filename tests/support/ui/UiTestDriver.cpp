@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QGraphicsView>
+#include <QInputMethodEvent>
 #include <QPainter>
+#include <QTextCharFormat>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -121,6 +125,39 @@ View* UiTestDriver::viewAt(const QPointF& point) {
   return r.hitTest(r.convertPointFrom(point, nullptr), nullptr);
 }
 
+bool UiTestDriver::wheel(const QPointF& point, const QPoint& angleDelta,
+                         const QPointF& pixelDelta) {
+  WheelInput input;
+  input.location = point;
+  input.angleDelta = angleDelta;
+  input.pixelDelta = pixelDelta;
+  const bool taken = window_->dispatchWheel(input);
+  drain();
+  return taken;
+}
+
+bool UiTestDriver::inputMethod(const QString& preedit, int caret, const QString& commit,
+                               int replacementStart, int replacementLength) {
+  QTextCharFormat underline;
+  underline.setFontUnderline(true);
+  QList<QInputMethodEvent::Attribute> attributes{
+      {QInputMethodEvent::Cursor, caret, 1, QVariant()},
+      {QInputMethodEvent::TextFormat, 0, static_cast<int>(preedit.size()), underline}};
+  QInputMethodEvent event(preedit, attributes);
+  if (!commit.isEmpty() || replacementLength > 0) {
+    event.setCommitString(commit, replacementStart, replacementLength);
+  }
+  const bool taken = window_->sendInputMethodEvent(event);
+  drain();
+  return taken;
+}
+
+QGraphicsView* UiTestDriver::showHost() {
+  QGraphicsView* view = window_->show();
+  layout();
+  return view;
+}
+
 bool UiTestDriver::typeText(const QString& text) {
   bool taken = window_->sendText(text);
   drain();
@@ -201,6 +238,12 @@ QImage UiTestDriver::render(View* view, double scale) {
 
 bool UiTestDriver::savePng(const QString& path, View* view, double scale) {
   return render(view, scale).save(path, "PNG");
+}
+
+bool UiTestDriver::saveScreenshot(const QString& area, const QString& state) {
+  const QDir dir(QStringLiteral(OVRA_SCREENS_DIR "/") + area);
+  if (!dir.mkpath(QStringLiteral("."))) return false;
+  return savePng(dir.filePath(state + QStringLiteral(".png")));
 }
 
 }  // namespace ovra::test

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
@@ -20,6 +21,8 @@
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/ManualMainQueue.h"
 #include "platform/ui/Window.h"
+
+class QGraphicsView;
 
 namespace ovra::platform {
 class View;
@@ -68,11 +71,21 @@ class UiTestDriver {
   }
   // The view a touch at point would hit.
   platform::View* viewAt(const QPointF& point);
+  // One wheel step at point: angle delta in eighths of a degree (120 = one notch, positive
+  // moves the content down / right), or a trackpad's pixel delta. True when a view scrolled.
+  bool wheel(const QPointF& point, const QPoint& angleDelta, const QPointF& pixelDelta = {});
 
   // --- Keyboard ----------------------------------------------------------------------------
   bool typeText(const QString& text);
   bool pressKey(int key, int modifiers = 0);
   bool deleteBackward();
+  // What a desktop input method sends: the composition with its caret (drawn underlined), and
+  // text committed before it, replacing replacementLength characters from replacementStart
+  // (relative to the caret). True when the first responder took it.
+  bool inputMethod(const QString& preedit, int caret, const QString& commit = {},
+                   int replacementStart = 0, int replacementLength = 0);
+  // The window on screen (a WindowHostView on the offscreen platform), for host events.
+  QGraphicsView* showHost();
 
   // --- Time --------------------------------------------------------------------------------
   void advance(Duration d);
@@ -88,6 +101,8 @@ class UiTestDriver {
   QImage render(platform::View* view = nullptr, double scale = 0);
   // Writes render() to path as PNG; true on success.
   bool savePng(const QString& path, platform::View* view = nullptr, double scale = 0);
+  // The whole window at the screen's scale as <build dir>/screens/<area>/<state>.png.
+  bool saveScreenshot(const QString& area, const QString& state);
 
   static constexpr Duration kNextTapDelay = std::chrono::milliseconds(100);
 

@@ -5,18 +5,11 @@
 
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/TextView.h"
+#include "tests/support/ui/EmojiPicture.h"
 #include "tests/support/ui/UiTestDriver.h"
 
 namespace ovra::platform {
 namespace {
-
-AttributedString picture(const std::string& code) {
-  TextAttachment a;
-  a.image = Image::filled(Qt::yellow, {16, 16}, 2);
-  a.bounds = QRectF(0, -4, 16, 16);
-  a.payload = code;
-  return AttributedString::withAttachment(a);
-}
 
 std::vector<std::string> payloads(const AttributedString& s) {
   std::vector<std::string> out;
@@ -26,8 +19,8 @@ std::vector<std::string> payloads(const AttributedString& s) {
 
 TEST(AttachmentRoundTrip, PayloadSurvivesCopiesEditsAndSubstrings) {
   AttributedString s("ab");
-  s.insert(1, picture("[smile]"));
-  s.append(picture("[cry]"));
+  s.insert(1, test::emojiPicture("[smile]"));
+  s.append(test::emojiPicture("[cry]"));
   EXPECT_EQ(s.length(), 4u);
   EXPECT_EQ(s.string(), QString("a\uFFFCb\uFFFC"));
   const AttributedString copy = s;
@@ -40,7 +33,7 @@ TEST(AttachmentRoundTrip, PayloadSurvivesCopiesEditsAndSubstrings) {
 }
 
 TEST(AttachmentRoundTrip, TextTypedAfterAnAttachmentIsPlainText) {
-  AttributedString s = picture("[smile]");
+  AttributedString s = test::emojiPicture("[smile]");
   s.replaceCharacters({1, 0}, QString("hi"));
   EXPECT_EQ(s.string(), QString("\uFFFChi"));
   EXPECT_EQ(s.attachments().size(), 1u);
@@ -50,7 +43,7 @@ TEST(AttachmentRoundTrip, RangesAreUtf16Units) {
   AttributedString s(QString::fromUtf8("你😀b"));
   EXPECT_EQ(s.length(), 4u);
   EXPECT_EQ(s.find("b"), (TextRange{3, 1}));
-  s.replaceCharacters({1, 2}, picture("[x]"));
+  s.replaceCharacters({1, 2}, test::emojiPicture("[x]"));
   EXPECT_EQ(s.length(), 3u);
   EXPECT_EQ(s.attachments().front().first, 1u);
 }
@@ -70,7 +63,7 @@ TEST(AttachmentRoundTrip, TextViewKeepsAttachmentsAndCopiesTheirCodes) {
   test::UiTestDriver ui;
   auto* view = ui.root().addSubview(std::make_unique<TextView>(QRectF(0, 0, 300, 80)));
   AttributedString s("hi ");
-  s.append(picture("[smile]"));
+  s.append(test::emojiPicture("[smile]"));
   s.append(AttributedString("!"));
   view->setAttributedText(s);
   EXPECT_EQ(payloads(view->attributedText()), (std::vector<std::string>{"[smile]"}));

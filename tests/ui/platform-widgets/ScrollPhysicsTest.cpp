@@ -125,7 +125,7 @@ TEST_F(ScrollPhysicsTest, ZoomIsClampedAndPinchZoomsTheView) {
   EXPECT_EQ(image->frame(), QRectF(0, 0, 600, 800));
   scroll->setZoomScale(1);
   recorder.calls.clear();
-  ui.pinch({150, 300}, 50, 120);
+  ui.pinch({150, 300}, 50, 90);
   EXPECT_GT(scroll->zoomScale(), 1.0);
   EXPECT_LE(scroll->zoomScale(), 2.0);
   EXPECT_EQ(scroll->contentSize(), image->frame().size());

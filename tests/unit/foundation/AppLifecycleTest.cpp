@@ -26,6 +26,7 @@ TEST(AppLifecycle, TransitionsSetTheStateAndNotifyInOrder) {
       {AppEvent::WillEnterForeground, AppState::Inactive},
       {AppEvent::DidBecomeActive, AppState::Active},
       {AppEvent::WillTerminate, AppState::Active},
+      {AppEvent::DidReceiveMemoryWarning, AppState::Active},
   };
   EXPECT_TRUE(app.isActive());
   for (const auto& c : cases) {
@@ -35,7 +36,7 @@ TEST(AppLifecycle, TransitionsSetTheStateAndNotifyInOrder) {
   EXPECT_EQ(seen,
             (std::vector<std::string>{"willResignActive/inactive", "didEnterBackground/background",
                                       "willEnterForeground/inactive", "didBecomeActive/active",
-                                      "willTerminate/active"}));
+                                      "willTerminate/active", "didReceiveMemoryWarning/active"}));
 }
 
 TEST(AppLifecycle, PostsTheOriginalNotificationNames) {
@@ -49,10 +50,14 @@ TEST(AppLifecycle, PostsTheOriginalNotificationNames) {
         names.push_back(n.name);
         EXPECT_EQ(n.object.valueOr(AppEvent::WillTerminate), AppEvent::DidBecomeActive);
       });
+  ObserverToken c = nc.observe(kUIApplicationDidReceiveMemoryWarningNotification,
+                               [&](const Notification& n) { names.push_back(n.name); });
   app.didEnterBackground();
   app.didBecomeActive();
+  app.didReceiveMemoryWarning();
   EXPECT_EQ(names, (std::vector<std::string>{"UIApplicationDidEnterBackgroundNotification",
-                                             "UIApplicationDidBecomeActiveNotification"}));
+                                             "UIApplicationDidBecomeActiveNotification",
+                                             "UIApplicationDidReceiveMemoryWarningNotification"}));
 }
 
 TEST(AppLifecycle, TokenUnregisters) {
