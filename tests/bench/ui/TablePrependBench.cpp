@@ -106,5 +106,8 @@ int main(int argc, char** argv) {
   std::printf("insertRows at the top, all pages: %.3f ms\n", p);
   std::printf("reloadData after each page:       %.3f ms\n", r);
   std::printf("prepend / reload ratio:           %.2f (allowed %.1f)\n", ratio, kAllowedRatio);
+  // Three runs on a loaded CI machine say nothing about the ratio: the smoke pass only
+  // proves the benchmark runs; the full run holds it to the bound.
+  if (smoke) return 0;
   return ratio <= kAllowedRatio ? 0 : 1;
 }
