@@ -74,8 +74,8 @@ std::optional<int> jpegExifOrientation(std::string_view jpeg) {
       continue;
     }
     if (marker == 0xDA || marker == 0xD9) return std::nullopt;  // scan data or the end
-    const std::size_t length = (static_cast<std::uint8_t>(jpeg[at + 2]) << 8) |
-                               static_cast<std::uint8_t>(jpeg[at + 3]);
+    const std::size_t length =
+        (static_cast<std::uint8_t>(jpeg[at + 2]) << 8) | static_cast<std::uint8_t>(jpeg[at + 3]);
     if (length < 2 || at + 2 + length > jpeg.size()) return std::nullopt;
     const std::string_view body = jpeg.substr(at + 4, length - 2);
     if (marker == 0xE1 && body.substr(0, 6) == "Exif\0\0"sv) return exifOrientationFromTiff(body);
@@ -86,14 +86,22 @@ std::optional<int> jpegExifOrientation(std::string_view jpeg) {
 
 ImageOrientation orientationFromExif(int value) {
   switch (value) {
-    case 2: return ImageOrientation::UpMirrored;
-    case 3: return ImageOrientation::Down;
-    case 4: return ImageOrientation::DownMirrored;
-    case 5: return ImageOrientation::LeftMirrored;
-    case 6: return ImageOrientation::Right;
-    case 7: return ImageOrientation::RightMirrored;
-    case 8: return ImageOrientation::Left;
-    default: return ImageOrientation::Up;
+    case 2:
+      return ImageOrientation::UpMirrored;
+    case 3:
+      return ImageOrientation::Down;
+    case 4:
+      return ImageOrientation::DownMirrored;
+    case 5:
+      return ImageOrientation::LeftMirrored;
+    case 6:
+      return ImageOrientation::Right;
+    case 7:
+      return ImageOrientation::RightMirrored;
+    case 8:
+      return ImageOrientation::Left;
+    default:
+      return ImageOrientation::Up;
   }
 }
 

@@ -132,7 +132,8 @@ class GifDecoder : public ImageDecoder {
       if (type == EXTENSION_RECORD_TYPE) {
         int code = 0;
         GifByteType* block = nullptr;
-        if (DGifGetExtension(gif_.get(), &code, &block) == GIF_ERROR || !skipExtension(gif_.get())) {
+        if (DGifGetExtension(gif_.get(), &code, &block) == GIF_ERROR ||
+            !skipExtension(gif_.get())) {
           return gifError("extension", gif_->Error);
         }
         continue;
@@ -159,8 +160,7 @@ class GifDecoder : public ImageDecoder {
     const GifFrame& frame = frames_[index];
     if (index > 0) dispose(frames_[index - 1]);
     if (frame.disposal == DISPOSE_PREVIOUS) saved_ = canvas_.copy();
-    const ColorMapObject* map =
-        gif_->Image.ColorMap ? gif_->Image.ColorMap : gif_->SColorMap;
+    const ColorMapObject* map = gif_->Image.ColorMap ? gif_->Image.ColorMap : gif_->SColorMap;
     const int width = gif_->Image.Width;
     const int height = gif_->Image.Height;
     std::vector<GifPixelType> line(std::max(width, 1));
@@ -189,7 +189,8 @@ class GifDecoder : public ImageDecoder {
     static constexpr int kStart[4] = {0, 4, 2, 1};
     static constexpr int kStep[4] = {8, 8, 4, 2};
     for (int pass = 0; pass < 4; ++pass) {
-      const int rows = kStart[pass] < height ? (height - kStart[pass] + kStep[pass] - 1) / kStep[pass] : 0;
+      const int rows =
+          kStart[pass] < height ? (height - kStart[pass] + kStep[pass] - 1) / kStep[pass] : 0;
       if (n < rows) return kStart[pass] + n * kStep[pass];
       n -= rows;
     }
@@ -206,19 +207,29 @@ class GifDecoder : public ImageDecoder {
   int current_ = -1;
 };
 
+// The graphics control block that applies to the next frame.
+struct PendingControl {
+  bool set = false;
+  int disposal = DISPOSAL_UNSPECIFIED;
+  int transparent = NO_TRANSPARENT_COLOR;
+  int delayCs = 0;
+};
+
 struct GifScan {
   std::vector<GifFrame> frames;
   std::optional<int> loopCount;
   long long storedPixels = 0;
 };
 
-MediaStatus scanExtension(GifFileType* gif, GifScan& scan, std::optional<GraphicsControlBlock>& gcb) {
+MediaStatus scanExtension(GifFileType* gif, GifScan& scan, PendingControl& gcb) {
   int code = 0;
   GifByteType* block = nullptr;
   if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return gifError("extension", gif->Error);
   if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
     GraphicsControlBlock parsed{};
-    if (DGifExtensionToGCB(block[0], block + 1, &parsed) == GIF_OK) gcb = parsed;
+    if (DGifExtensionToGCB(block[0], block + 1, &parsed) == GIF_OK) {
+      gcb = PendingControl{true, parsed.DisposalMode, parsed.TransparentColor, parsed.DelayTime};
+    }
   } else if (code == APPLICATION_EXT_FUNC_CODE && isLoopExtension(block)) {
     if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return gifError("extension", gif->Error);
     if (block && block[0] >= 3 && block[1] == 1) scan.loopCount = block[2] | (block[3] << 8);
@@ -228,7 +239,7 @@ MediaStatus scanExtension(GifFileType* gif, GifScan& scan, std::optional<Graphic
   return {};
 }
 
-MediaStatus scanImage(GifFileType* gif, GifScan& scan, std::optional<GraphicsControlBlock>& gcb) {
+MediaStatus scanImage(GifFileType* gif, GifScan& scan, PendingControl& gcb) {
   if (DGifGetImageDesc(gif) == GIF_ERROR) return gifError("frame", gif->Error);
   const GifImageDesc& desc = gif->Image;
   const long long area = static_cast<long long>(desc.Width) * desc.Height;
@@ -242,12 +253,12 @@ MediaStatus scanImage(GifFileType* gif, GifScan& scan, std::optional<GraphicsCon
   GifFrame frame;
   frame.rect = QRect(desc.Left, desc.Top, desc.Width, desc.Height);
   frame.interlaced = desc.Interlace;
-  if (gcb) {
-    frame.disposal = gcb->DisposalMode;
-    frame.transparent = gcb->TransparentColor;
-    frame.delayCs = gcb->DelayTime;
+  if (gcb.set) {
+    frame.disposal = gcb.disposal;
+    frame.transparent = gcb.transparent;
+    frame.delayCs = gcb.delayCs;
   }
-  gcb.reset();
+  gcb = PendingControl{};
   scan.frames.push_back(frame);
   if (int(scan.frames.size()) > MediaLimits::kMaxAnimationFrames) {
     return mediaError(MediaErrorKind::TooLarge, "GIF has too many frames");
@@ -263,16 +274,22 @@ MediaStatus scanImage(GifFileType* gif, GifScan& scan, std::optional<GraphicsCon
 }
 
 MediaStatus scanGif(GifFileType* gif, GifScan& scan) {
-  std::optional<GraphicsControlBlock> gcb;
+  PendingControl gcb;
   for (;;) {
     GifRecordType type = UNDEFINED_RECORD_TYPE;
     if (DGifGetRecordType(gif, &type) == GIF_ERROR) return gifError("record", gif->Error);
     MediaStatus status;
     switch (type) {
-      case IMAGE_DESC_RECORD_TYPE: status = scanImage(gif, scan, gcb); break;
-      case EXTENSION_RECORD_TYPE: status = scanExtension(gif, scan, gcb); break;
-      case TERMINATE_RECORD_TYPE: return {};
-      default: return mediaError(MediaErrorKind::Corrupt, "GIF record unknown");
+      case IMAGE_DESC_RECORD_TYPE:
+        status = scanImage(gif, scan, gcb);
+        break;
+      case EXTENSION_RECORD_TYPE:
+        status = scanExtension(gif, scan, gcb);
+        break;
+      case TERMINATE_RECORD_TYPE:
+        return {};
+      default:
+        return mediaError(MediaErrorKind::Corrupt, "GIF record unknown");
     }
     if (!status) return status;
   }

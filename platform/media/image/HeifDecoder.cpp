@@ -55,7 +55,8 @@ class HeifDecoder : public ImageDecoder {
     std::unique_ptr<heif_image, ImageCloser> image(raw);
     if (e.code != heif_error_Ok || !image) return heifError("decode", e);
     int stride = 0;
-    const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    const uint8_t* plane =
+        heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
     const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
     if (!plane || width != info_.pixelWidth || height != info_.pixelHeight) {
@@ -104,8 +105,8 @@ MediaExpected<std::unique_ptr<ImageDecoder>> openHeifDecoder(SharedBytes bytes) 
   info.pixelWidth = width;
   info.pixelHeight = height;
   info.frameCount = 1;
-  return std::unique_ptr<ImageDecoder>(std::make_unique<HeifDecoder>(
-      std::move(bytes), std::move(context), std::move(handle), info));
+  return std::unique_ptr<ImageDecoder>(
+      std::make_unique<HeifDecoder>(std::move(bytes), std::move(context), std::move(handle), info));
 }
 
 }  // namespace ovra::platform::media

@@ -21,18 +21,25 @@ MediaExpected<std::unique_ptr<ImageDecoder>> ImageDecoder::open(SharedBytes byte
   }
   const ImageFormat format = sniffImageFormat(*bytes);
   switch (format) {
-    case ImageFormat::JPEG: return openJpegDecoder(std::move(bytes));
-    case ImageFormat::PNG: return openPngDecoder(std::move(bytes));
-    case ImageFormat::GIF: return openGifDecoder(std::move(bytes));
-    case ImageFormat::WebP: return openWebpDecoder(std::move(bytes));
-    case ImageFormat::HEIF: return openHeifDecoder(std::move(bytes));
+    case ImageFormat::JPEG:
+      return openJpegDecoder(std::move(bytes));
+    case ImageFormat::PNG:
+      return openPngDecoder(std::move(bytes));
+    case ImageFormat::GIF:
+      return openGifDecoder(std::move(bytes));
+    case ImageFormat::WebP:
+      return openWebpDecoder(std::move(bytes));
+    case ImageFormat::HEIF:
+      return openHeifDecoder(std::move(bytes));
     case ImageFormat::TIFF:
     case ImageFormat::BMP:
     case ImageFormat::ICO:
-    case ImageFormat::ICNS: return openQtImageDecoder(std::move(bytes), format);
+    case ImageFormat::ICNS:
+      return openQtImageDecoder(std::move(bytes), format);
     case ImageFormat::JPEG2000:
       return mediaError(MediaErrorKind::Unsupported, "JPEG 2000 images are not supported");
-    case ImageFormat::Unknown: break;
+    case ImageFormat::Unknown:
+      break;
   }
   return mediaError(MediaErrorKind::Unsupported, "not a known image format");
 }

@@ -60,9 +60,9 @@ MediaExpected<std::string> ImageEncoder::jpeg(const Image& image, double quality
   unsigned char* out = nullptr;
   unsigned long size = 0;
   const int q = std::clamp(int(std::lround(percent(quality))), 1, 100);
-  const int rc = tjCompress2(handle.get(), pixels.constBits(), pixels.width(),
-                             int(pixels.bytesPerLine()), pixels.height(), kTjPixelFormat, &out,
-                             &size, TJSAMP_420, q, 0);
+  const int rc =
+      tjCompress2(handle.get(), pixels.constBits(), pixels.width(), int(pixels.bytesPerLine()),
+                  pixels.height(), kTjPixelFormat, &out, &size, TJSAMP_420, q, 0);
   std::unique_ptr<unsigned char, decltype(&tjFree)> owned(out, &tjFree);
   if (rc != 0 || !out) {
     return mediaError(MediaErrorKind::Io, std::string("JPEG: ") + tjGetErrorStr2(handle.get()));
@@ -86,11 +86,10 @@ MediaExpected<std::string> ImageEncoder::webp(const Image& image, double quality
   const QImage pixels = uprightArgb(image);
   uint8_t* out = nullptr;
   const int stride = int(pixels.bytesPerLine());
-  const size_t size =
-      lossless ? WebPEncodeLosslessBGRA(pixels.constBits(), pixels.width(), pixels.height(),
-                                        stride, &out)
-               : WebPEncodeBGRA(pixels.constBits(), pixels.width(), pixels.height(), stride,
-                                percent(quality), &out);
+  const size_t size = lossless ? WebPEncodeLosslessBGRA(pixels.constBits(), pixels.width(),
+                                                        pixels.height(), stride, &out)
+                               : WebPEncodeBGRA(pixels.constBits(), pixels.width(), pixels.height(),
+                                                stride, percent(quality), &out);
   std::unique_ptr<uint8_t, decltype(&WebPFree)> owned(out, &WebPFree);
   if (size == 0 || !out) return mediaError(MediaErrorKind::Io, "WebP not encoded");
   return std::string(reinterpret_cast<const char*>(out), size);
@@ -123,9 +122,9 @@ MediaExpected<std::string> ImageEncoder::animatedWebp(const AnimatedImage& image
   }
   WebPData data;
   WebPDataInit(&data);
-  const bool done = WebPAnimEncoderAdd(encoder.get(), nullptr, int(std::lround(elapsed * 1000)),
-                                       nullptr) &&
-                    WebPAnimEncoderAssemble(encoder.get(), &data);
+  const bool done =
+      WebPAnimEncoderAdd(encoder.get(), nullptr, int(std::lround(elapsed * 1000)), nullptr) &&
+      WebPAnimEncoderAssemble(encoder.get(), &data);
   std::string out = done ? std::string(reinterpret_cast<const char*>(data.bytes), data.size) : "";
   WebPDataClear(&data);
   if (out.empty()) return mediaError(MediaErrorKind::Io, "WebP animation not encoded");

@@ -23,8 +23,7 @@ class ImageEncoder {
   // quality is clamped to 0..1 (0 the smallest file, 1 the best picture).
   static MediaExpected<std::string> jpeg(const Image& image, double quality);
   static MediaExpected<std::string> png(const Image& image);
-  static MediaExpected<std::string> webp(const Image& image, double quality,
-                                         bool lossless = false);
+  static MediaExpected<std::string> webp(const Image& image, double quality, bool lossless = false);
   // Every frame at the first frame's size, with its duration and the loop count.
   static MediaExpected<std::string> animatedWebp(const AnimatedImage& image, double quality,
                                                  bool lossless = false);

@@ -52,34 +52,56 @@ ImageFormat sniffImageFormat(std::string_view bytes) {
 
 std::string_view preferredExtension(ImageFormat format) {
   switch (format) {
-    case ImageFormat::JPEG: return ".jpg";
-    case ImageFormat::PNG: return ".png";
-    case ImageFormat::GIF: return ".gif";
-    case ImageFormat::WebP: return ".webp";
-    case ImageFormat::HEIF: return ".heic";
-    case ImageFormat::TIFF: return ".tiff";
-    case ImageFormat::BMP: return ".bmp";
-    case ImageFormat::ICO: return ".ico";
-    case ImageFormat::ICNS: return ".icns";
-    case ImageFormat::JPEG2000: return ".jp2";
-    case ImageFormat::Unknown: break;
+    case ImageFormat::JPEG:
+      return ".jpg";
+    case ImageFormat::PNG:
+      return ".png";
+    case ImageFormat::GIF:
+      return ".gif";
+    case ImageFormat::WebP:
+      return ".webp";
+    case ImageFormat::HEIF:
+      return ".heic";
+    case ImageFormat::TIFF:
+      return ".tiff";
+    case ImageFormat::BMP:
+      return ".bmp";
+    case ImageFormat::ICO:
+      return ".ico";
+    case ImageFormat::ICNS:
+      return ".icns";
+    case ImageFormat::JPEG2000:
+      return ".jp2";
+    case ImageFormat::Unknown:
+      break;
   }
   return "";
 }
 
 std::string_view formatName(ImageFormat format) {
   switch (format) {
-    case ImageFormat::JPEG: return "JPEG";
-    case ImageFormat::PNG: return "PNG";
-    case ImageFormat::GIF: return "GIF";
-    case ImageFormat::WebP: return "WebP";
-    case ImageFormat::HEIF: return "HEIF";
-    case ImageFormat::TIFF: return "TIFF";
-    case ImageFormat::BMP: return "BMP";
-    case ImageFormat::ICO: return "ICO";
-    case ImageFormat::ICNS: return "ICNS";
-    case ImageFormat::JPEG2000: return "JPEG 2000";
-    case ImageFormat::Unknown: break;
+    case ImageFormat::JPEG:
+      return "JPEG";
+    case ImageFormat::PNG:
+      return "PNG";
+    case ImageFormat::GIF:
+      return "GIF";
+    case ImageFormat::WebP:
+      return "WebP";
+    case ImageFormat::HEIF:
+      return "HEIF";
+    case ImageFormat::TIFF:
+      return "TIFF";
+    case ImageFormat::BMP:
+      return "BMP";
+    case ImageFormat::ICO:
+      return "ICO";
+    case ImageFormat::ICNS:
+      return "ICNS";
+    case ImageFormat::JPEG2000:
+      return "JPEG 2000";
+    case ImageFormat::Unknown:
+      break;
   }
   return "unknown";
 }

@@ -50,7 +50,10 @@ void cmykToRgb(const unsigned char* cmyk, QImage& out) {
 class JpegDecoder : public ImageDecoder {
  public:
   JpegDecoder(SharedBytes bytes, TjHandle handle, ImageInfo info, int colorspace)
-      : bytes_(std::move(bytes)), handle_(std::move(handle)), info_(info), colorspace_(colorspace) {}
+      : bytes_(std::move(bytes)),
+        handle_(std::move(handle)),
+        info_(info),
+        colorspace_(colorspace) {}
 
   const ImageInfo& info() const override { return info_; }
 

@@ -25,6 +25,7 @@ struct PngJob {
   std::size_t size = 0;
   std::size_t position = 0;
   std::string error;
+  std::string warning;  // libpng warns of a broken limit, then fails with a general error
   bool headerOnly = false;
   ImageInfo info;
   QImage image;
@@ -44,7 +45,10 @@ void onError(png_structp png, png_const_charp message) {
   png_longjmp(png, 1);
 }
 
-void onWarning(png_structp, png_const_charp) {}
+void onWarning(png_structp png, png_const_charp message) {
+  auto* job = static_cast<PngJob*>(png_get_error_ptr(png));
+  if (message && job->warning.empty()) job->warning = message;
+}
 
 class PngReader {
  public:
@@ -113,6 +117,7 @@ MediaStatus runPng(PngJob& job) {
   png_set_read_fn(reader.png(), &job, readBytes);
   if (setjmp(png_jmpbuf(reader.png()))) {
     const bool tooLarge = job.error.find("limit") != std::string::npos ||
+                          job.warning.find("limit") != std::string::npos ||
                           job.error.find("out of memory") != std::string::npos;
     return mediaError(tooLarge ? MediaErrorKind::TooLarge : MediaErrorKind::Corrupt,
                       "PNG: " + job.error);

@@ -5,8 +5,10 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "platform/media/MediaLimits.h"
 #include "platform/media/image/ImageDecoder.h"
@@ -22,13 +24,37 @@ void setAllocationLimit() {
   });
 }
 
+std::uint32_t le32(const std::string& b, std::size_t at) {
+  if (b.size() < at + 4) return 0;
+  return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8 |
+         std::uint32_t(std::uint8_t(b[at + 2])) << 16 |
+         std::uint32_t(std::uint8_t(b[at + 3])) << 24;
+}
+
+// Qt's reader fills the rows of a cut uncompressed bitmap with black instead of failing.
+bool bitmapIsCut(const std::string& bytes, QSize size) {
+  constexpr std::size_t kInfoHeader = 14;
+  if (bytes.size() < kInfoHeader + 20 || bytes.compare(0, 2, "BM") != 0) return false;
+  const std::uint32_t pixelOffset = le32(bytes, 10);
+  const unsigned bitsPerPixel = std::uint8_t(bytes[28]) | std::uint8_t(bytes[29]) << 8;
+  const std::uint32_t compression = le32(bytes, 30);
+  if (le32(bytes, kInfoHeader) < 40 || (compression != 0 && compression != 3)) return false;
+  const std::uint64_t stride = (std::uint64_t(size.width()) * bitsPerPixel + 31) / 32 * 4;
+  return bytes.size() < pixelOffset + stride * std::uint64_t(size.height());
+}
+
 const char* qtFormat(ImageFormat format) {
   switch (format) {
-    case ImageFormat::TIFF: return "tiff";
-    case ImageFormat::BMP: return "bmp";
-    case ImageFormat::ICO: return "ico";
-    case ImageFormat::ICNS: return "icns";
-    default: return "";
+    case ImageFormat::TIFF:
+      return "tiff";
+    case ImageFormat::BMP:
+      return "bmp";
+    case ImageFormat::ICO:
+      return "ico";
+    case ImageFormat::ICNS:
+      return "icns";
+    default:
+      return "";
   }
 }
 
@@ -50,15 +76,18 @@ class QtImageDecoder : public ImageDecoder {
     if (imageNumber_ > 0 && !reader.jumpToImage(imageNumber_)) {
       return mediaError(MediaErrorKind::Corrupt, std::string(formatName(format_)) + " unreadable");
     }
+    if (format_ == ImageFormat::BMP &&
+        bitmapIsCut(*bytes_, QSize(info_.pixelWidth, info_.pixelHeight))) {
+      return mediaError(MediaErrorKind::Corrupt, "BMP: pixel data cut short");
+    }
     QImage image = reader.read();
     if (image.isNull() || image.width() != info_.pixelWidth ||
         image.height() != info_.pixelHeight) {
-      return mediaError(MediaErrorKind::Corrupt,
-                        std::string(formatName(format_)) + ": " +
-                            reader.errorString().toStdString());
+      return mediaError(MediaErrorKind::Corrupt, std::string(formatName(format_)) + ": " +
+                                                     reader.errorString().toStdString());
     }
     return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
-                                                          : QImage::Format_RGB32);
+                                                         : QImage::Format_RGB32);
   }
 
  private:

@@ -6,9 +6,9 @@
 #include <QImage>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
-#include <memory>
 
 #include "platform/media/image/ExifReader.h"
 #include "platform/media/image/ImageDecoder.h"
@@ -76,12 +76,12 @@ class WebpDecoder : public ImageDecoder {
     config.output.u.RGBA.rgba = out.bits();
     config.output.u.RGBA.stride = static_cast<int>(out.bytesPerLine());
     config.output.u.RGBA.size = static_cast<size_t>(out.sizeInBytes());
-    const VP8StatusCode status = WebPDecode(reinterpret_cast<const uint8_t*>(bytes_->data()),
-                                            bytes_->size(), &config);
+    const VP8StatusCode status =
+        WebPDecode(reinterpret_cast<const uint8_t*>(bytes_->data()), bytes_->size(), &config);
     WebPFreeDecBuffer(&config.output);
     if (status != VP8_STATUS_OK) {
-      return mediaError(MediaErrorKind::Corrupt, "WebP: decoding failed (" +
-                                                     std::to_string(int(status)) + ")");
+      return mediaError(MediaErrorKind::Corrupt,
+                        "WebP: decoding failed (" + std::to_string(int(status)) + ")");
     }
     return out;
   }
