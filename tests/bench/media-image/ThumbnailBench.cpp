@@ -48,9 +48,8 @@ double median(std::vector<double> v) {
 double viaThumbnailer(ManualMainQueue& queue, Thumbnailer& thumbnailer, const std::string& jpeg) {
   const auto start = Clock::now();
   std::optional<QSize> size;
-  thumbnailer.thumbnail(jpeg, kThumb, 1.0, [&](MediaExpected<Image> r) {
-    size = r ? r->pixels().size() : QSize();
-  });
+  thumbnailer.thumbnail(jpeg, kThumb, 1.0,
+                        [&](MediaExpected<Image> r) { size = r ? r->pixels().size() : QSize(); });
   while (!size) {
     queue.waitForPosts(std::chrono::seconds(5));
     queue.drain();
@@ -85,8 +84,9 @@ int main(int argc, char** argv) {
     full.push_back(viaFullDecode(jpeg));
   }
   const double ratio = median(full) / median(fast);
-  std::printf("12-Mpx JPEG (%zu bytes) to %d px, median of %d: thumbnailer %.1f ms, full decode "
-              "+ scaler %.1f ms, ratio %.1fx (required %.1fx)\n",
-              jpeg.size(), kThumb, runs, median(fast), median(full), ratio, kRequiredRatio);
+  std::printf(
+      "12-Mpx JPEG (%zu bytes) to %d px, median of %d: thumbnailer %.1f ms, full decode "
+      "+ scaler %.1f ms, ratio %.1fx (required %.1fx)\n",
+      jpeg.size(), kThumb, runs, median(fast), median(full), ratio, kRequiredRatio);
   return ratio >= kRequiredRatio ? 0 : 1;
 }
