@@ -1,6 +1,6 @@
 // The PCM layout every audio device, recorder and player of platform/media exchanges:
 // signed 16-bit samples, channels interleaved, at one sample rate. AudioChunk is one piece
-// of captured PCM with the place of its first frame in the capture.
+// of captured PCM with the place of its first frame in the capture; PcmBuffer a whole clip.
 //
 //   AudioFormat voice{8000, 1};
 //   voice.framesIn(std::chrono::milliseconds(20));   // 160
@@ -46,6 +46,17 @@ struct AudioChunk {
   std::int64_t frames() const {
     return format.channels > 0 ? static_cast<std::int64_t>(samples.size()) / format.channels : 0;
   }
+};
+
+// A whole clip of PCM in one format (a decoded WAV or AMR file).
+struct PcmBuffer {
+  AudioFormat format;
+  std::vector<std::int16_t> samples;
+
+  std::int64_t frames() const {
+    return format.channels > 0 ? static_cast<std::int64_t>(samples.size()) / format.channels : 0;
+  }
+  Duration duration() const { return format.durationOf(frames()); }
 };
 
 }  // namespace ovra::platform::media
