@@ -157,7 +157,7 @@ TEST_F(VideoExporterTest, NoFittingPresetFailsOnce) {
       auto w = *VideoWriter::create(path("audio.m4a"), audioOnly);
       ASSERT_TRUE(w->startWriting().ok());
       w->startSession(0);
-      ASSERT_TRUE(w->appendAudio(syntheticTone(0, 22050, 22050, 1)).ok());
+      ASSERT_TRUE(w->appendAudio(test::toneChunk(0, 22050, 22050)).ok());
       std::optional<MediaStatus> done;
       w->finishWriting([&](MediaStatus s) { done = s; });
       ASSERT_TRUE(test::waitUntil(queue_, [&] { return done.has_value(); }));
