@@ -48,10 +48,12 @@ class FfmpegInput {
   MediaStatus openContext();
   MediaStatus checkStreams(bool afterProbe) const;
   MediaStatus checkIndexInsideFile() const;
+  void measureEstimatedDuration();
 
   MediaSource source_;
   std::unique_ptr<Io> io_;
   AVFormatContext* context_ = nullptr;
+  double measuredDuration_ = -1;
 };
 
 // Refused for text that is a playlist or a concat list, whatever its name.
