@@ -6,6 +6,7 @@ namespace ovra::platform::media {
 
 CapturePreviewView::CapturePreviewView(const QRectF& frame) : VideoOutputView(frame) {
   setBackgroundColor(Qt::black);
+  connection_.setVideoOrientation(CaptureVideoOrientation::Portrait);
 }
 
 CapturePreviewView::~CapturePreviewView() = default;

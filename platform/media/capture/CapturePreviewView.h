@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/foundation/ObserverToken.h"
+#include "platform/media/capture/CaptureConnection.h"
 #include "platform/media/video/VideoOutputView.h"
 
 namespace ovra::platform::media {
@@ -30,6 +31,10 @@ class CapturePreviewView : public VideoOutputView {
   void setMirrored(bool mirrored);
   bool isMirrored() const { return mirrored_; }
 
+  // The preview's own connection: its orientation is how the screen is held (portrait unless
+  // told otherwise), which a recording copies onto the movie output's connection.
+  CaptureConnection& connection() { return connection_; }
+
   // point (bounds coordinates) on the camera's picture; points outside the picture map
   // outside 0..1. (0.5, 0.5) before the first picture.
   QPointF captureDevicePointOfInterestForPoint(QPointF point) const;
@@ -39,6 +44,7 @@ class CapturePreviewView : public VideoOutputView {
   CaptureSession* session_ = nullptr;
   ObserverToken frames_;
   bool mirrored_ = false;
+  CaptureConnection connection_{MediaType::Video};
 };
 
 }  // namespace ovra::platform::media

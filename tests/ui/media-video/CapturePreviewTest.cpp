@@ -29,6 +29,7 @@ TEST(CapturePreviewTest, ShowsTheLivePictureAndMapsPointsUnderAspectFill) {
   ui.advance(1s);
 
   ASSERT_FALSE(preview->displayedImage().isNull());
+  EXPECT_EQ(preview->connection().videoOrientation(), CaptureVideoOrientation::Portrait);
   EXPECT_EQ(preview->displayedImage().size(), QSize(640, 480));
   // 640 × 480 filling 375 × 812: 812 high, 1082.7 wide, centred.
   const QRectF r = preview->videoRect();
