@@ -19,6 +19,7 @@
 #include "platform/media/capture/V4l2CaptureDevice.h"
 #include "platform/media/video/MediaAsset.h"
 #include "tests/support/media-video/MediaTestSupport.h"
+#include "tests/support/media-video/MediaVideoTest.h"
 #include "tests/support/ui/UiTestDriver.h"
 
 namespace ovra::platform::media {
@@ -26,10 +27,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class CaptureSessionTest : public ::testing::Test {
+class CaptureSessionTest : public test::MediaVideoTest {
  protected:
   void SetUp() override {
-    test::UiTestDriver::ensureApplication();
+    MediaVideoTest::SetUp();
     back_ = std::make_shared<SyntheticCaptureDevice>(CaptureDevicePosition::Back);
     front_ = std::make_shared<SyntheticCaptureDevice>(CaptureDevicePosition::Front);
     mic_ = SyntheticCaptureDevice::makeMicrophone();
@@ -64,9 +65,6 @@ class CaptureSessionTest : public ::testing::Test {
     queue_.drain();
   }
 
-  QTemporaryDir dir_;
-  ManualMainQueue queue_;
-  ScopedMainQueue scope_{queue_};
   std::shared_ptr<SyntheticCaptureDevice> back_, front_;
   std::shared_ptr<CaptureDevice> mic_;
 };
@@ -161,7 +159,7 @@ TEST_F(CaptureSessionTest, TheMovieFileOutputRecordsAnMp4WithSoundAndItsOrientat
   session.addOutput(movie);
   session.startRunning();
   movie->connection(MediaType::Video)->setVideoOrientation(CaptureVideoOrientation::Portrait);
-  const std::string path = dir_.filePath("recording.mp4").toStdString();
+  const std::string path = this->path("recording.mp4");
   int ends = 0;
   std::optional<MediaStatus> status;
   movie->startRecording(path, [&](const std::string& p, MediaStatus s) {

@@ -12,6 +12,7 @@
 #include "platform/media/video/MediaAsset.h"
 #include "platform/media/video/MediaPlayer.h"
 #include "tests/support/media-video/MediaTestSupport.h"
+#include "tests/support/media-video/MediaVideoTest.h"
 #include "tests/support/ui/UiTestDriver.h"
 
 namespace ovra::platform::media {
@@ -25,15 +26,7 @@ std::vector<std::int16_t> voice(double seconds) {
   return pcm;
 }
 
-class MediaAssetTest : public ::testing::Test {
- protected:
-  void SetUp() override { test::UiTestDriver::ensureApplication(); }
-  std::string path(const char* name) const { return dir_.filePath(name).toStdString(); }
-
-  QTemporaryDir dir_;
-  ManualMainQueue queue_;
-  ScopedMainQueue scope_{queue_};
-};
+class MediaAssetTest : public test::MediaVideoTest {};
 
 TEST_F(MediaAssetTest, DurationsInMillisecondsFollowTheContentNotTheName) {
   const auto pcm = voice(2.5);

@@ -8,6 +8,7 @@
 #include "platform/media/audio/RecordingAudioOutput.h"
 #include "platform/media/video/MediaPlayer.h"
 #include "tests/support/media-video/MediaTestSupport.h"
+#include "tests/support/media-video/MediaVideoTest.h"
 #include "tests/support/ui/UiTestDriver.h"
 
 namespace ovra::platform::media {
@@ -15,12 +16,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class MediaPlayerTest : public ::testing::Test {
+class MediaPlayerTest : public test::MediaVideoTest {
  protected:
   void SetUp() override {
-    test::UiTestDriver::ensureApplication();
-    clip_ = dir_.filePath("clip.mp4").toStdString();
-    ASSERT_TRUE(test::writeClip(queue_, clip_, {}).ok());
+    MediaVideoTest::SetUp();
+    clip_ = clip("clip.mp4");
   }
 
   // A player with a recording speaker whose samples the test can read.
@@ -48,9 +48,6 @@ class MediaPlayerTest : public ::testing::Test {
     }
   }
 
-  QTemporaryDir dir_;
-  ManualMainQueue queue_;
-  ScopedMainQueue scope_{queue_};
   std::string clip_;
   RecordingAudioOutput* speaker_ = nullptr;
   std::vector<PlayerStatus> statuses_;
@@ -161,8 +158,7 @@ TEST_F(MediaPlayerTest, BadInputFailsOnceWithItsError) {
 TEST_F(MediaPlayerTest, ANewSourceDropsEverythingOfTheOldOne) {
   test::ClipSpec shortSpec;
   shortSpec.frames = 12;
-  const std::string second = dir_.filePath("short.mp4").toStdString();
-  ASSERT_TRUE(test::writeClip(queue_, second, shortSpec).ok());
+  const std::string second = clip("short.mp4", shortSpec);
   auto player = makePlayer();
   player->setSource(MediaSource::file(clip_));
   player->play();

@@ -12,23 +12,21 @@
 #include "platform/media/video/VideoFrameReader.h"
 #include "platform/media/video/VideoWriter.h"
 #include "tests/support/media-video/MediaTestSupport.h"
+#include "tests/support/media-video/MediaVideoTest.h"
 #include "tests/support/ui/UiTestDriver.h"
 
 namespace ovra::platform::media {
 namespace {
 
-class VideoExporterTest : public ::testing::Test {
+class VideoExporterTest : public test::MediaVideoTest {
  protected:
   void SetUp() override {
-    test::UiTestDriver::ensureApplication();
+    MediaVideoTest::SetUp();
     test::ClipSpec spec;
     spec.faststart = false;
     spec.transform = AffineTransform::rotation(90, 160, 120);
     source_ = path("recording.mp4");
     ASSERT_TRUE(test::writeClip(queue_, source_, spec).ok());
-  }
-  std::string path(const std::string& name) const {
-    return dir_.filePath(name.c_str()).toStdString();
   }
 
   ExportResult exportOnce(VideoExporter& exporter) {
@@ -45,9 +43,6 @@ class VideoExporterTest : public ::testing::Test {
     return result.value_or(ExportResult{});
   }
 
-  QTemporaryDir dir_;
-  ManualMainQueue queue_;
-  ScopedMainQueue scope_{queue_};
   std::string source_;
 };
 

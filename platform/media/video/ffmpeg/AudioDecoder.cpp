@@ -42,31 +42,18 @@ AudioDecoder::~AudioDecoder() = default;
 MediaStatus AudioDecoder::openCodec() {
   streamIndex_ = input_->bestStream(AVMEDIA_TYPE_AUDIO);
   if (streamIndex_ < 0) return mediaError(MediaErrorKind::Unsupported, "no audio track");
-  AVFormatContext* ctx = input_->context();
-  for (unsigned i = 0; i < ctx->nb_streams; ++i) {
-    if (static_cast<int>(i) != streamIndex_) ctx->streams[i]->discard = AVDISCARD_ALL;
-  }
-  AVStream* st = input_->stream(streamIndex_);
-  const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-  if (!codec) return mediaError(MediaErrorKind::Unsupported, "no decoder for the audio codec");
+  input_->keepOnly(streamIndex_);
+  auto context = input_->openDecoder(streamIndex_);
+  if (!context) return context.error();
   codec_ = std::make_unique<Codec>();
-  codec_->context.reset(avcodec_alloc_context3(codec));
-  AVCodecContext* c = codec_->context.get();
-  if (avcodec_parameters_to_context(c, st->codecpar) < 0) {
-    return mediaError(MediaErrorKind::Corrupt, "bad audio parameters");
-  }
-  c->pkt_timebase = st->time_base;
-  if (int r = avcodec_open2(c, codec, nullptr); r < 0) {
-    return errorFromCode(r, "cannot start the audio decoder", MediaErrorKind::Unsupported);
-  }
+  codec_->context = std::move(*context);
+  const AVCodecContext* c = codec_->context.get();
   if (c->sample_rate <= 0 || c->sample_rate > 384000 || c->ch_layout.nb_channels <= 0) {
     return mediaError(MediaErrorKind::Corrupt, "bad audio format");
   }
   format_ = AudioFormat{c->sample_rate, std::min(2, c->ch_layout.nb_channels)};
   av_channel_layout_default(&codec_->outLayout, format_.channels);
-  if (ctx->start_time != AV_NOPTS_VALUE) {
-    codec_->startTime = static_cast<double>(ctx->start_time) / AV_TIME_BASE;
-  }
+  codec_->startTime = input_->startTime();
   return {};
 }
 

@@ -17,6 +17,7 @@
 extern "C" {
 #include <libavutil/avstring.h>
 #include <libavutil/dict.h>
+#include <libavutil/opt.h>
 }
 
 namespace ovra::platform::media::ffmpeg {
@@ -345,6 +346,37 @@ MediaTrack FfmpegInput::track(int index) const {
     t.channels = par->ch_layout.nb_channels;
   }
   return t;
+}
+
+void FfmpegInput::keepOnly(int index) {
+  for (unsigned i = 0; i < context_->nb_streams; ++i) {
+    if (static_cast<int>(i) != index) context_->streams[i]->discard = AVDISCARD_ALL;
+  }
+}
+
+MediaExpected<CodecContextPtr> FfmpegInput::openDecoder(int index) const {
+  AVStream* st = stream(index);
+  if (!st) return mediaError(MediaErrorKind::Unsupported, "no such track");
+  const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+  if (!codec) return mediaError(MediaErrorKind::Unsupported, "no decoder for the codec");
+  CodecContextPtr c(avcodec_alloc_context3(codec));
+  if (!c) return mediaError(MediaErrorKind::TooLarge, "out of memory");
+  if (avcodec_parameters_to_context(c.get(), st->codecpar) < 0) {
+    return mediaError(MediaErrorKind::Corrupt, "bad stream parameters");
+  }
+  c->pkt_timebase = st->time_base;
+  c->thread_count = 2;
+  av_opt_set_int(c.get(), "max_pixels", MediaLimits::kMaxVideoPixels, 0);
+  if (int r = avcodec_open2(c.get(), codec, nullptr); r < 0) {
+    return errorFromCode(r, "cannot start a decoder", MediaErrorKind::Unsupported);
+  }
+  return c;
+}
+
+double FfmpegInput::startTime() const {
+  return context_->start_time != AV_NOPTS_VALUE
+             ? static_cast<double>(context_->start_time) / AV_TIME_BASE
+             : 0;
 }
 
 std::string FfmpegInput::formatName() const {
