@@ -17,13 +17,13 @@ namespace ovra::platform::media {
 
 enum class MediaErrorKind {
   None,
-  Unsupported,    // a format or codec we do not handle (e.g. JPEG 2000)
-  Corrupt,        // the data is cut short or malformed
-  TooLarge,       // past a MediaLimits cap
-  NotFound,       // no such file or device
-  Io,             // reading or writing failed
-  Refused,        // refused on purpose (a URL, a playlist, an existing output)
-  Denied,         // no authorisation
+  Unsupported,  // a format or codec we do not handle (e.g. JPEG 2000)
+  Corrupt,      // the data is cut short or malformed
+  TooLarge,     // past a MediaLimits cap
+  NotFound,     // no such file or device
+  Io,           // reading or writing failed
+  Refused,      // refused on purpose (a URL, a playlist, an existing output)
+  Denied,       // no authorisation
   Cancelled,
   DeviceFailure,  // a device failed to start or stopped
 };
