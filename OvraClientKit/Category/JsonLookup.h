@@ -29,6 +29,9 @@ Json readPlistFileWithFileName(std::string_view name);
 // The value of JSON text; nullopt for no text or a parse error.
 std::optional<Json> dictionaryWithJsonString(const std::optional<std::string>& text);
 std::optional<Json> dictionaryWithJsonString(std::string_view text);
+inline std::optional<Json> dictionaryWithJsonString(const std::string& text) {
+  return dictionaryWithJsonString(std::string_view(text));
+}
 // Pretty-printed JSON text of an object or array; nullopt for other values.
 std::optional<std::string> jsonString(const Json& value);
 std::optional<std::string> jsonStr(const Json& value);

@@ -74,6 +74,12 @@ class kitUtils {
   static std::optional<platform::Json> dictionaryWithJsonString(std::string_view text);
   static std::optional<platform::Json> dictionaryWithJsonString(
       const std::optional<std::string>& text);
+  static std::optional<platform::Json> dictionaryWithJsonString(const std::string& text) {
+    return dictionaryWithJsonString(std::string_view(text));
+  }
+  static std::optional<platform::Json> dictionaryWithJsonString(const char* text) {
+    return text ? dictionaryWithJsonString(std::string_view(text)) : std::nullopt;
+  }
 
   // --- Dates and durations ----------------------------------------------------------------
   static kit::Date getDateTimeFromMilliSeconds(std::int64_t millis);
