@@ -54,7 +54,10 @@ platform::AttributedString KitTextEngine::emojiAttachment(std::string_view faceN
   platform::TextAttachment attachment;
   attachment.image = emojiImage(faceName);
   attachment.bounds = QRectF(0, 0, lineHeight, lineHeight);
-  attachment.alignment = platform::TextAttachment::Alignment::Center;
+  // Bottom on the font's descent: a square one line high then spans the font's line exactly,
+  // centred on it, and the line keeps its height (Qt centres middle-aligned objects on half
+  // the x-height, which pushes the line down).
+  attachment.alignment = platform::TextAttachment::Alignment::Bottom;
   attachment.payload = std::string(faceName);
   platform::TextAttributes attributes;
   attributes.font = font;
@@ -81,9 +84,10 @@ int KitTextEngine::replaceEmojiCodes(platform::AttributedString& text, const QFo
 platform::AttributedString KitTextEngine::measuredText(std::string_view text, const QFont& font) {
   platform::TextAttributes attributes;
   attributes.font = font;
+  // The font goes on before the pictures, which carry it themselves: setting a font over a
+  // range afterwards would reset their kern.
   platform::AttributedString out(plainTextOfHtml(text), attributes);
   replaceEmojiCodes(out, font, lineHeight(font));
-  out.addAttributes({0, out.length()}, attributes);
   return out;
 }
 

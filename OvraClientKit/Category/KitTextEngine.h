@@ -41,8 +41,8 @@ class KitTextEngine {
   // The bundle picture "OvraClient.bundle/<faceName>" redrawn at the main screen's scale;
   // null when the bundle has none.
   static platform::Image emojiImage(std::string_view faceName);
-  // One attachment character showing the emoji: a lineHeight square centred on the line of
-  // font, carrying faceName as its payload; kern is applied when given.
+  // One attachment character showing the emoji: a lineHeight square standing on the font's
+  // descent (so centred on its line), carrying faceName as its payload; kerned when asked.
   static platform::AttributedString emojiAttachment(std::string_view faceName, const QFont& font,
                                                     double lineHeight, bool kerned = true);
   // Replaces every emoji code of text that the live catalogue holds with its picture, from the
