@@ -3,6 +3,7 @@
 #include <plist/plist.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -40,15 +41,6 @@ std::uint64_t readBigEndian(std::string_view bytes, std::size_t at, std::size_t 
   return v;
 }
 
-Status checkBinary(std::string_view bytes) {
-  // Trailer: 6 unused bytes, offset size, reference size, then three 64-bit counts, the
-  // first of which is the number of objects.
-  if (bytes.size() < kBinaryMagic.size() + 32) return makeError("binary property list too short");
-  const std::uint64_t objects = readBigEndian(bytes, bytes.size() - 24, 8);
-  if (objects > kMaxBinaryObjects) return makeError("binary property list has too many objects");
-  return okStatus();
-}
-
 // Deepest element nesting of XML text, counted from its tags (comments, CDATA, processing
 // instructions and declarations skipped). Run before libplist, whose tree is freed
 // recursively.
@@ -83,6 +75,78 @@ int xmlDepth(std::string_view text) {
   return deepest;
 }
 
+// libplist asserts (aborting the process) when a string or key holds a NUL character, so
+// such lists are refused before it sees them.
+bool hasNulReference(std::string_view text) {
+  for (std::size_t at = text.find("&#"); at != std::string_view::npos;
+       at = text.find("&#", at + 2)) {
+    std::size_t i = at + 2;
+    const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
+    if (hex) ++i;
+    bool digits = false, zero = true;
+    for (; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); ++i) {
+      if (!hex && !std::isdigit(static_cast<unsigned char>(text[i]))) break;
+      digits = true;
+      zero = zero && text[i] == '0';
+    }
+    if (digits && zero) return true;
+  }
+  return false;
+}
+
+Status checkXml(std::string_view bytes) {
+  if (bytes.find('\0') != std::string_view::npos || hasNulReference(bytes)) {
+    return makeError("property list text holds a NUL character");
+  }
+  // + 1 for <plist> itself.
+  if (xmlDepth(bytes) > kMaxPropertyListDepth + 1)
+    return makeError("property list nested too deeply");
+  return okStatus();
+}
+
+// Checks the trailer and every string object of a binary list.
+Status checkBinary(std::string_view bytes) {
+  // Trailer: 6 unused bytes, offset size, reference size, the number of objects, the top
+  // object and where the offset table starts.
+  if (bytes.size() < kBinaryMagic.size() + 32) return makeError("binary property list too short");
+  const std::size_t trailer = bytes.size() - 32;
+  const std::size_t offsetSize = static_cast<unsigned char>(bytes[trailer + 6]);
+  const std::uint64_t objects = readBigEndian(bytes, trailer + 8, 8);
+  const std::uint64_t table = readBigEndian(bytes, trailer + 24, 8);
+  if (objects > kMaxBinaryObjects) return makeError("binary property list has too many objects");
+  const Error malformed = makeError("not a property list");
+  if (offsetSize < 1 || offsetSize > 8 || table > trailer ||
+      objects * offsetSize > trailer - table) {
+    return malformed;
+  }
+  for (std::uint64_t n = 0; n < objects; ++n) {
+    const std::uint64_t at = readBigEndian(bytes, std::size_t(table + n * offsetSize), offsetSize);
+    if (at >= trailer) return malformed;
+    const unsigned char marker = static_cast<unsigned char>(bytes[at]);
+    const unsigned kind = marker >> 4;
+    if (kind != 0x5 && kind != 0x6) continue;  // ASCII and UTF-16 strings
+    std::uint64_t length = marker & 0x0F;
+    std::uint64_t start = at + 1;
+    if (length == 0x0F) {  // the length follows as an integer object
+      if (start >= trailer) return malformed;
+      const unsigned char intMarker = static_cast<unsigned char>(bytes[start]);
+      const std::size_t width = std::size_t{1} << (intMarker & 0x0F);
+      if ((intMarker >> 4) != 0x1 || width > 8 || start + 1 + width > trailer) return malformed;
+      length = readBigEndian(bytes, std::size_t(start + 1), width);
+      start += 1 + width;
+    }
+    const std::uint64_t unit = kind == 0x6 ? 2 : 1;
+    if (length > (trailer - start) / unit) return malformed;
+    for (std::uint64_t i = 0; i < length; ++i) {
+      const std::size_t p = std::size_t(start + i * unit);
+      if (bytes[p] == '\0' && (unit == 1 || bytes[p + 1] == '\0')) {
+        return makeError("property list text holds a NUL character");
+      }
+    }
+  }
+  return okStatus();
+}
+
 std::string isoDate(std::int32_t secondsSince2001) {
   const std::time_t t = static_cast<std::time_t>(secondsSince2001 + kPlistEpochOffset);
   std::tm utc{};
@@ -94,12 +158,11 @@ std::string isoDate(std::int32_t secondsSince2001) {
 
 Expected<Json> toJson(plist_t node, int depth);
 
-Expected<Json> textValue(char* raw, bool isKey) {
+// A dictionary key as libplist hands it out (a copy the caller frees).
+Expected<Json> keyText(char* raw) {
   PlistText text(raw);
-  std::string_view view = text ? std::string_view(text.get()) : std::string_view();
-  if (!isValidUtf8(view)) {
-    return makeError(isKey ? "property list key is not UTF-8" : "property list text is not UTF-8");
-  }
+  const std::string_view view = text ? std::string_view(text.get()) : std::string_view();
+  if (!isValidUtf8(view)) return makeError("property list key is not UTF-8");
   return Json(std::string(view));
 }
 
@@ -116,7 +179,7 @@ Expected<Json> dictionaryToJson(plist_t node, int depth) {
       std::free(key);
       break;
     }
-    Expected<Json> name = textValue(key, true);
+    Expected<Json> name = keyText(key);
     if (!name) {
       status = name.error();
       break;
@@ -152,9 +215,11 @@ Expected<Json> toJson(plist_t node, int depth) {
     case PLIST_ARRAY:
       return arrayToJson(node, depth);
     case PLIST_STRING: {
-      char* raw = nullptr;
-      plist_get_string_val(node, &raw);
-      return textValue(raw, false);
+      std::uint64_t length = 0;
+      const char* text = plist_get_string_ptr(node, &length);
+      const std::string_view view = text ? std::string_view(text, length) : std::string_view();
+      if (!isValidUtf8(view)) return makeError("property list text is not UTF-8");
+      return Json(std::string(view));
     }
     case PLIST_BOOLEAN: {
       std::uint8_t v = 0;
@@ -203,11 +268,8 @@ Expected<Json> parsePropertyList(std::string_view bytes, std::size_t maxBytes) {
   if (bytes.size() > maxBytes || bytes.size() > UINT32_MAX) {
     return makeError("property list larger than " + std::to_string(maxBytes) + " bytes");
   }
-  if (bytes.starts_with(kBinaryMagic)) {
-    if (Status s = checkBinary(bytes); !s) return s.error();
-  } else if (xmlDepth(bytes) > kMaxPropertyListDepth + 1) {  // + 1 for <plist> itself
-    return makeError("property list nested too deeply");
-  }
+  const Status checked = bytes.starts_with(kBinaryMagic) ? checkBinary(bytes) : checkXml(bytes);
+  if (!checked) return checked.error();
   plist_t raw = nullptr;
   plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &raw);
   PlistNode root(raw);

@@ -27,14 +27,25 @@ TEST(PropertyList, XmlValuesBecomeJson) {
       "no": false, "when": "2001-01-02T00:00:00Z", "bytes": "AAE=", "list": ["a", {}]})"));
 }
 
-TEST(PropertyList, BinaryListsAreRead) {
-  // {"name": "微笑", "n": 7, "on": true} as the binary format writes it.
-  const std::string bytes(
+// {"name": "微笑", "n": 7, "on": true} as the binary format writes it.
+std::string binaryDict() {
+  return std::string(
       "\x62\x70\x6c\x69\x73\x74\x30\x30\xd3\x01\x03\x05\x02\x04\x06\x54\x6e\x61\x6d\x65\x62\x5f"
       "\xae\x7b\x11\x51\x6e\x10\x07\x52\x6f\x6e\x09\x08\x0f\x14\x19\x1b\x1d\x20\x00\x00\x00\x00"
       "\x00\x00\x01\x01\x00\x00\x00\x00\x00\x00\x00\x07\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
       "\x00\x00\x00\x00\x00\x21",
       72);
+}
+
+// The same with the key "name" spelt "n\0me".
+std::string binaryDictWithNulKey() {
+  std::string bytes = binaryDict();
+  bytes[0x11] = '\0';
+  return bytes;
+}
+
+TEST(PropertyList, BinaryListsAreRead) {
+  const std::string bytes = binaryDict();
   const auto value = parsePropertyList(bytes);
   ASSERT_TRUE(value) << value.error().message;
   EXPECT_EQ(*value, Json::parse(R"({"name": "微笑", "n": 7, "on": true})"));
@@ -81,6 +92,12 @@ TEST(PropertyList, BadInputIsAnErrorNamingWhy) {
       {"deep XML beyond the parser", wrap(nested(300000)), "nested too deeply"},
       {"binary with too many objects", binaryWithObjects(1u << 20), "too many objects"},
       {"binary trailer only", "bplist00", "too short"},
+      {"NUL in text", wrap(std::string("<string>a\0b</string>", 21)), "NUL character"},
+      {"NUL in a key", wrap(std::string("<dict><key>a\0</key><true/></dict>", 33)), "NUL"},
+      {"NUL reference", wrap("<string>a&#x000;b</string>"), "NUL character"},
+      {"decimal NUL reference", wrap("<string>&#0;</string>"), "NUL character"},
+      {"binary key with NUL", binaryDictWithNulKey(), "NUL character"},
+      {"binary offsets out of range", binaryWithObjects(3), "not a property list"},
   };
   for (const auto& c : cases) {
     const auto value = parsePropertyList(c.bytes, std::size_t{8} << 20);
