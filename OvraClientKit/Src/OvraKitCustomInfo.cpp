@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
+#include "platform/foundation/Digest.h"
 #include "platform/foundation/Loose.h"
 #include "platform/foundation/Text.h"
 
@@ -56,21 +57,6 @@ constexpr std::array<std::pair<std::string_view, bool Info::*>, 7> kSwitches{{
     {"Chat_visitor_portrait_enable", &Info::Chat_visitor_portrait_enable},
 }};
 
-int hexByte(std::string_view two) {
-  int v = 0;
-  for (char c : two) {
-    v <<= 4;
-    if (c >= '0' && c <= '9') {
-      v += c - '0';
-    } else if (c >= 'A' && c <= 'F') {
-      v += c - 'A' + 10;
-    } else {
-      return -1;
-    }
-  }
-  return v;
-}
-
 void clear(Info& info) {
   for (const auto& c : kColours) info.*c.member = std::nullopt;
   for (const auto& [key, member] : kNumbers) info.*member = 0;
@@ -102,11 +88,10 @@ std::shared_ptr<OvraKitCustomInfo> OvraKitCustomInfo::shareCustomInfo() {
 std::optional<QColor> OvraKitCustomInfo::colorWithHexString(std::string_view hex, double alpha) {
   const std::string text = platform::toUpper(platform::trimWhitespace(hex));
   if (text.size() < 6) return std::nullopt;
-  const int red = hexByte(std::string_view(text).substr(0, 2));
-  const int green = hexByte(std::string_view(text).substr(2, 2));
-  const int blue = hexByte(std::string_view(text).substr(4, 2));
-  if (red < 0 || green < 0 || blue < 0) return std::nullopt;
-  QColor colour(red, green, blue);
+  const auto rgb = platform::hexDecode(std::string_view(text).substr(0, 6));
+  if (!rgb) return std::nullopt;
+  QColor colour(static_cast<unsigned char>((*rgb)[0]), static_cast<unsigned char>((*rgb)[1]),
+                static_cast<unsigned char>((*rgb)[2]));
   colour.setAlphaF(static_cast<float>(std::clamp(std::isnan(alpha) ? 0.0 : alpha, 0.0, 1.0)));
   return colour;
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "OvraClientKit/Category/DateCommon.h"
+#include "OvraClientKit/Category/JsonLookup.h"
 #include "OvraClientLib/Common/Utils/KoxLibUtils.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/Digest.h"
@@ -78,11 +79,9 @@ bool kitUtils::isBlankString(const platform::Json& value) {
 }
 
 std::optional<std::string> kitUtils::DataTOjsonString(const platform::Json& value) {
-  if (!value.is_object() && !value.is_array()) {
-    KIT_DEBUG("Got an error: ", "not a JSON object or array");
-    return std::nullopt;
-  }
-  return platform::dumpJson(value, 2);
+  auto text = kit::lookup::jsonString(value);
+  if (!text) KIT_DEBUG("Got an error: ", "not a JSON object or array");
+  return text;
 }
 
 std::optional<platform::Json> kitUtils::dictionaryWithJsonString(std::string_view text) {
@@ -96,8 +95,7 @@ std::optional<platform::Json> kitUtils::dictionaryWithJsonString(std::string_vie
 
 std::optional<platform::Json> kitUtils::dictionaryWithJsonString(
     const std::optional<std::string>& text) {
-  if (!text) return std::nullopt;
-  return dictionaryWithJsonString(std::string_view(*text));
+  return text ? dictionaryWithJsonString(std::string_view(*text)) : std::nullopt;
 }
 
 kit::Date kitUtils::getDateTimeFromMilliSeconds(std::int64_t millis) {

@@ -32,10 +32,15 @@ QRectF square(const Entry& e, double inset = 0) {
                 s - 2 * inset);
 }
 
-void fillTile(QPainter& p, const Entry& e) {
+// Fills the rounded tile in the first colour and readies the second for the glyph's strokes;
+// returns the glyph's square, inset by a share of the side.
+QRectF tileGlyph(QPainter& p, const Entry& e, double inset, double stroke = 0.05) {
   QPainterPath tile;
   tile.addRoundedRect(square(e, 0.5), side(e) * 0.22, side(e) * 0.22);
   p.fillPath(tile, colour(e, 0));
+  p.setPen(strokeOf(e, 1, side(e) * stroke));
+  p.setBrush(Qt::NoBrush);
+  return square(e, side(e) * inset);
 }
 
 // Picture placeholder: a frame with hills and a sun.
@@ -72,10 +77,7 @@ void drawPlay(QPainter& p, const Entry& e) {
 }
 
 void drawTileAlbum(QPainter& p, const Entry& e) {
-  fillTile(p, e);
-  const QRectF s = square(e, side(e) * 0.26);
-  p.setPen(strokeOf(e, 1, side(e) * 0.05));
-  p.setBrush(Qt::NoBrush);
+  const QRectF s = tileGlyph(p, e, 0.26);
   p.drawRoundedRect(s, 3, 3);
   QPolygonF hill;
   hill << QPointF(s.left() + s.width() * 0.12, s.bottom() - s.height() * 0.18)
@@ -89,11 +91,8 @@ void drawTileAlbum(QPainter& p, const Entry& e) {
 }
 
 void drawTileCamera(QPainter& p, const Entry& e) {
-  fillTile(p, e);
-  const QRectF s = square(e, side(e) * 0.24);
+  const QRectF s = tileGlyph(p, e, 0.24);
   const QRectF body(s.left(), s.top() + s.height() * 0.22, s.width(), s.height() * 0.66);
-  p.setPen(strokeOf(e, 1, side(e) * 0.05));
-  p.setBrush(Qt::NoBrush);
   QPainterPath path;
   path.addRoundedRect(body, 3, 3);
   path.moveTo(s.left() + s.width() * 0.32, body.top());
@@ -105,8 +104,7 @@ void drawTileCamera(QPainter& p, const Entry& e) {
 }
 
 void drawTileFile(QPainter& p, const Entry& e) {
-  fillTile(p, e);
-  const QRectF s = square(e, side(e) * 0.25);
+  const QRectF s = tileGlyph(p, e, 0.25);
   QPainterPath folder;
   folder.moveTo(s.left(), s.top() + s.height() * 0.12);
   folder.lineTo(s.left() + s.width() * 0.38, s.top() + s.height() * 0.12);
@@ -115,20 +113,15 @@ void drawTileFile(QPainter& p, const Entry& e) {
   folder.lineTo(s.right(), s.bottom() - s.height() * 0.08);
   folder.lineTo(s.left(), s.bottom() - s.height() * 0.08);
   folder.closeSubpath();
-  p.setPen(strokeOf(e, 1, side(e) * 0.05));
-  p.setBrush(Qt::NoBrush);
   p.drawPath(folder);
   p.drawLine(QPointF(s.left(), s.top() + s.height() * 0.40),
              QPointF(s.right(), s.top() + s.height() * 0.40));
 }
 
 void drawTileAgent(QPainter& p, const Entry& e) {
-  fillTile(p, e);
-  const QRectF s = square(e, side(e) * 0.24);
+  const QRectF s = tileGlyph(p, e, 0.24);
   const QPointF head(s.center().x(), s.top() + s.height() * 0.40);
   const double r = s.width() * 0.20;
-  p.setPen(strokeOf(e, 1, side(e) * 0.05));
-  p.setBrush(Qt::NoBrush);
   p.drawEllipse(head, r, r);
   // Headset: an arc over the head with two ear pads.
   const QRectF arc(head.x() - r * 1.55, head.y() - r * 1.6, r * 3.1, r * 3.1);
@@ -146,10 +139,7 @@ void drawTileAgent(QPainter& p, const Entry& e) {
 }
 
 void drawTileClose(QPainter& p, const Entry& e) {
-  fillTile(p, e);
-  const QRectF s = square(e, side(e) * 0.27);
-  p.setPen(strokeOf(e, 1, side(e) * 0.055));
-  p.setBrush(Qt::NoBrush);
+  const QRectF s = tileGlyph(p, e, 0.27, 0.055);
   // A power sign: an open ring and a bar.
   p.drawArc(s, 120 * 16, 300 * 16);
   p.drawLine(QPointF(s.center().x(), s.top() - s.height() * 0.06),
