@@ -41,6 +41,14 @@ class Image {
   static Image fromData(const QByteArray& data, double scale = 1.0);
   // A solid image of the given size in points.
   static Image filled(const QColor& color, QSizeF size = QSizeF(1, 1), double scale = 1.0);
+  // A picture of the main resource folder by name, as the original's named images:
+  // "OvraClient.bundle/x" loads x@3x.png, x@2x.png or x.png, the one of the main screen's
+  // scale first, then larger, then smaller; a name with an extension looks for that type.
+  // Cached per folder, name and scale; null when missing or when a part of the name is
+  // not a safe file name.
+  static Image named(const QString& name);
+  // Forgets every cached named image.
+  static void clearNamedCache();
 
   bool isNull() const { return pixels_.isNull(); }
   // Size in points, as shown (Left/Right orientations swap width and height).

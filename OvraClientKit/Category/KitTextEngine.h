@@ -1,0 +1,69 @@
+// The kit's one text engine: every message text the kit measures or draws goes through it,
+// so a row is exactly as high as the text its cell draws. It imports HTML (never loading a
+// resource), turns emoji codes of the live catalogue into pictures one line high, and lays
+// text out with the rich-text label's rules (character wrap, unlimited lines).
+//
+//   QSizeF size = KitTextEngine::sizeWithMaxWidth("你好[微笑]", 220, font);
+//   AttributedString shown = KitTextEngine::measuredText("你好[微笑]", font);  // what to draw
+//   label->setAttributedText(shown);  label->setLineBreakMode(LineBreakMode::CharWrap);
+#pragma once
+
+#include <QFont>
+#include <QSizeF>
+#include <QString>
+#include <string_view>
+
+#include "platform/ui/AttributedString.h"
+#include "platform/ui/TextLayout.h"
+
+namespace ovra::platform {
+class Image;
+class Regex;
+}  // namespace ovra::platform
+
+namespace ovra {
+
+class KitTextEngine {
+ public:
+  // Kerning on an emoji picture (the original's; Qt gives attachments no letter spacing).
+  static constexpr double kEmojiKern = 100;
+
+  // Emoji codes in text: "[" + ASCII letters, digits, "/" or CJK ideographs + "]".
+  static const platform::Regex& emojiPattern();
+
+  // HTML imported as styled text with its links; remote and local resources are never read.
+  static platform::AttributedString importHtml(std::string_view html);
+  // The plain text of HTML: tags dropped, entities decoded, pictures left out.
+  static QString plainTextOfHtml(std::string_view html);
+
+  // Height of one line of font (the side of an emoji picture).
+  static double lineHeight(const QFont& font);
+  // The bundle picture "OvraClient.bundle/<faceName>" redrawn at the main screen's scale;
+  // null when the bundle has none.
+  static platform::Image emojiImage(std::string_view faceName);
+  // One attachment character showing the emoji: a lineHeight square standing on the font's
+  // descent (so centred on its line), carrying faceName as its payload; kerned when asked.
+  static platform::AttributedString emojiAttachment(std::string_view faceName, const QFont& font,
+                                                    double lineHeight, bool kerned = true);
+  // Replaces every emoji code of text that the live catalogue holds with its picture, from the
+  // last to the first, one picture per code; other bracketed words stay text. Returns the
+  // number of pictures.
+  static int replaceEmojiCodes(platform::AttributedString& text, const QFont& font,
+                               double lineHeight, bool kerned = true);
+
+  // A message text as it is measured and drawn: HTML read as plain text, font over all of it,
+  // emoji codes as pictures.
+  static platform::AttributedString measuredText(std::string_view text, const QFont& font);
+  // The label style measured texts are laid out with: font, character wrap, no line limit.
+  static platform::TextLayout::Style labelStyle(const QFont& font);
+  // Size of text laid out with style in width (<= 0: unlimited), whole points.
+  static QSizeF layoutSize(const platform::AttributedString& text,
+                           const platform::TextLayout::Style& style, double width);
+
+  // The size a message text needs in width: measuredText in labelStyle.
+  static QSizeF sizeWithMaxWidth(std::string_view text, double width, const QFont& font);
+  // Plain text (no HTML, no pictures) with word wrap in width (<= 0: unlimited).
+  static QSizeF plainTextSize(std::string_view text, const QFont& font, double width);
+};
+
+}  // namespace ovra

@@ -1,0 +1,342 @@
+#include "IconPainter.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <cmath>
+
+#include "ImageManifest.h"
+
+namespace ovra::bundle {
+namespace {
+
+using Entry = ManifestEntry;
+
+QRectF bounds(const Entry& e) { return QRectF(QPointF(0, 0), e.points); }
+double side(const Entry& e) { return std::min(e.points.width(), e.points.height()); }
+QColor colour(const Entry& e, std::size_t i) { return e.colours.at(i); }
+
+QPen strokeOf(const Entry& e, std::size_t i, double width) {
+  QPen pen(colour(e, i), width);
+  pen.setCapStyle(Qt::RoundCap);
+  pen.setJoinStyle(Qt::RoundJoin);
+  return pen;
+}
+
+// A square of the entry's shorter side, centred.
+QRectF square(const Entry& e, double inset = 0) {
+  const double s = side(e);
+  const QRectF b = bounds(e);
+  return QRectF(b.center().x() - s / 2 + inset, b.center().y() - s / 2 + inset, s - 2 * inset,
+                s - 2 * inset);
+}
+
+// Fills the rounded tile in the first colour and readies the second for the glyph's strokes;
+// returns the glyph's square, inset by a share of the side.
+QRectF tileGlyph(QPainter& p, const Entry& e, double inset, double stroke = 0.05) {
+  QPainterPath tile;
+  tile.addRoundedRect(square(e, 0.5), side(e) * 0.22, side(e) * 0.22);
+  p.fillPath(tile, colour(e, 0));
+  p.setPen(strokeOf(e, 1, side(e) * stroke));
+  p.setBrush(Qt::NoBrush);
+  return square(e, side(e) * inset);
+}
+
+// Picture placeholder: a frame with hills and a sun.
+void drawPicture(QPainter& p, const Entry& e) {
+  const QRectF b = bounds(e);
+  p.fillRect(b, colour(e, 0));
+  const double w = b.width(), h = b.height();
+  QPolygonF hills;
+  hills << QPointF(0.18 * w, 0.74 * h) << QPointF(0.40 * w, 0.46 * h) << QPointF(0.55 * w, 0.62 * h)
+        << QPointF(0.66 * w, 0.52 * h) << QPointF(0.82 * w, 0.74 * h);
+  QPainterPath path;
+  path.addPolygon(hills);
+  path.closeSubpath();
+  p.fillPath(path, colour(e, 1));
+  p.setBrush(colour(e, 2));
+  p.setPen(Qt::NoPen);
+  p.drawEllipse(QPointF(0.68 * w, 0.32 * h), 0.07 * w, 0.07 * w);
+}
+
+// Play badge: a disc with a triangle.
+void drawPlay(QPainter& p, const Entry& e) {
+  const QRectF s = square(e, 1);
+  p.setPen(QPen(colour(e, 1), side(e) * 0.04));
+  p.setBrush(colour(e, 0));
+  p.drawEllipse(s);
+  const QPointF c = s.center();
+  const double r = s.width() * 0.22;
+  QPolygonF tri;
+  tri << QPointF(c.x() - r * 0.7, c.y() - r) << QPointF(c.x() + r, c.y())
+      << QPointF(c.x() - r * 0.7, c.y() + r);
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour(e, 1));
+  p.drawPolygon(tri);
+}
+
+void drawTileAlbum(QPainter& p, const Entry& e) {
+  const QRectF s = tileGlyph(p, e, 0.26);
+  p.drawRoundedRect(s, 3, 3);
+  QPolygonF hill;
+  hill << QPointF(s.left() + s.width() * 0.12, s.bottom() - s.height() * 0.18)
+       << QPointF(s.left() + s.width() * 0.42, s.top() + s.height() * 0.45)
+       << QPointF(s.left() + s.width() * 0.62, s.top() + s.height() * 0.65)
+       << QPointF(s.left() + s.width() * 0.74, s.top() + s.height() * 0.55)
+       << QPointF(s.right() - s.width() * 0.12, s.bottom() - s.height() * 0.18);
+  p.drawPolyline(hill);
+  p.drawEllipse(QPointF(s.left() + s.width() * 0.72, s.top() + s.height() * 0.28), s.width() * 0.08,
+                s.width() * 0.08);
+}
+
+void drawTileCamera(QPainter& p, const Entry& e) {
+  const QRectF s = tileGlyph(p, e, 0.24);
+  const QRectF body(s.left(), s.top() + s.height() * 0.22, s.width(), s.height() * 0.66);
+  QPainterPath path;
+  path.addRoundedRect(body, 3, 3);
+  path.moveTo(s.left() + s.width() * 0.32, body.top());
+  path.lineTo(s.left() + s.width() * 0.40, s.top() + s.height() * 0.08);
+  path.lineTo(s.left() + s.width() * 0.60, s.top() + s.height() * 0.08);
+  path.lineTo(s.left() + s.width() * 0.68, body.top());
+  p.drawPath(path);
+  p.drawEllipse(body.center(), body.height() * 0.28, body.height() * 0.28);
+}
+
+void drawTileFile(QPainter& p, const Entry& e) {
+  const QRectF s = tileGlyph(p, e, 0.25);
+  QPainterPath folder;
+  folder.moveTo(s.left(), s.top() + s.height() * 0.12);
+  folder.lineTo(s.left() + s.width() * 0.38, s.top() + s.height() * 0.12);
+  folder.lineTo(s.left() + s.width() * 0.48, s.top() + s.height() * 0.26);
+  folder.lineTo(s.right(), s.top() + s.height() * 0.26);
+  folder.lineTo(s.right(), s.bottom() - s.height() * 0.08);
+  folder.lineTo(s.left(), s.bottom() - s.height() * 0.08);
+  folder.closeSubpath();
+  p.drawPath(folder);
+  p.drawLine(QPointF(s.left(), s.top() + s.height() * 0.40),
+             QPointF(s.right(), s.top() + s.height() * 0.40));
+}
+
+void drawTileAgent(QPainter& p, const Entry& e) {
+  const QRectF s = tileGlyph(p, e, 0.24);
+  const QPointF head(s.center().x(), s.top() + s.height() * 0.40);
+  const double r = s.width() * 0.20;
+  p.drawEllipse(head, r, r);
+  // Headset: an arc over the head with two ear pads.
+  const QRectF arc(head.x() - r * 1.55, head.y() - r * 1.6, r * 3.1, r * 3.1);
+  p.drawArc(arc, 20 * 16, 140 * 16);
+  p.drawLine(QPointF(head.x() - r * 1.45, head.y() - r * 0.1),
+             QPointF(head.x() - r * 1.45, head.y() + r * 0.5));
+  p.drawLine(QPointF(head.x() + r * 1.45, head.y() - r * 0.1),
+             QPointF(head.x() + r * 1.45, head.y() + r * 0.5));
+  QPainterPath shoulders;
+  shoulders.moveTo(s.left() + s.width() * 0.14, s.bottom());
+  shoulders.cubicTo(s.left() + s.width() * 0.18, s.top() + s.height() * 0.62,
+                    s.right() - s.width() * 0.18, s.top() + s.height() * 0.62,
+                    s.right() - s.width() * 0.14, s.bottom());
+  p.drawPath(shoulders);
+}
+
+void drawTileClose(QPainter& p, const Entry& e) {
+  const QRectF s = tileGlyph(p, e, 0.27, 0.055);
+  // A power sign: an open ring and a bar.
+  p.drawArc(s, 120 * 16, 300 * 16);
+  p.drawLine(QPointF(s.center().x(), s.top() - s.height() * 0.06),
+             QPointF(s.center().x(), s.center().y()));
+}
+
+// A page with a folded corner, a coloured band and a label.
+void drawDocument(QPainter& p, const Entry& e) {
+  const QRectF b = bounds(e).adjusted(e.points.width() * 0.12, 1, -e.points.width() * 0.12, -1);
+  const double fold = b.width() * 0.30;
+  QPainterPath page;
+  page.moveTo(b.topLeft());
+  page.lineTo(b.right() - fold, b.top());
+  page.lineTo(b.right(), b.top() + fold);
+  page.lineTo(b.bottomRight());
+  page.lineTo(b.bottomLeft());
+  page.closeSubpath();
+  p.fillPath(page, colour(e, 0));
+  p.setPen(QPen(colour(e, 1), 1));
+  p.drawPath(page);
+  QPainterPath corner;
+  corner.moveTo(b.right() - fold, b.top());
+  corner.lineTo(b.right() - fold, b.top() + fold);
+  corner.lineTo(b.right(), b.top() + fold);
+  p.drawPath(corner);
+  const QRectF band(b.left() - e.points.width() * 0.06, b.top() + b.height() * 0.52,
+                    b.width() * 0.86, b.height() * 0.30);
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour(e, 1));
+  p.drawRoundedRect(band, 2, 2);
+  QFont font(QStringLiteral("Noto Sans CJK SC"));
+  font.setWeight(QFont::Bold);
+  font.setPixelSize(std::max(4, int(band.height() * 0.62)));
+  p.setPen(colour(e, 2));
+  p.setFont(font);
+  p.drawText(band, Qt::AlignCenter, e.text);
+}
+
+void bubblePath(QPainterPath& path, const Entry& e, int pointer) {
+  const double w = e.points.width(), h = e.points.height();
+  const double radius = 4;
+  const double left = pointer < 0 ? 6 : 0.5, right = pointer > 0 ? w - 6 : w - 0.5;
+  path.addRoundedRect(QRectF(left, 0.5, right - left, h - 1), radius, radius);
+  if (pointer != 0) {
+    const double edge = pointer > 0 ? right : left, tip = pointer > 0 ? w - 0.5 : 0.5;
+    QPainterPath triangle;
+    triangle.moveTo(edge, 12);
+    triangle.lineTo(tip, 18);
+    triangle.lineTo(edge, 24);
+    triangle.closeSubpath();
+    path = path.united(triangle);
+  }
+}
+
+void drawBubble(QPainter& p, const Entry& e, int pointer) {
+  QPainterPath path;
+  bubblePath(path, e, pointer);
+  p.fillPath(path, colour(e, 0));
+  if (colour(e, 1).alpha() > 0) {
+    p.setPen(QPen(colour(e, 1), 1));
+    p.drawPath(path);
+  }
+}
+
+void drawBubbleRight(QPainter& p, const Entry& e) { drawBubble(p, e, 1); }
+void drawBubbleLeft(QPainter& p, const Entry& e) { drawBubble(p, e, -1); }
+void drawBubblePlain(QPainter& p, const Entry& e) {
+  QPainterPath path;
+  path.addRoundedRect(bounds(e).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+  p.fillPath(path, colour(e, 0));
+  p.setPen(QPen(colour(e, 1), 1));
+  p.drawPath(path);
+}
+
+// A person on a disc.
+void drawAvatar(QPainter& p, const Entry& e) {
+  const QRectF s = square(e);
+  QPainterPath disc;
+  disc.addEllipse(s);
+  p.fillPath(disc, colour(e, 0));
+  p.setClipPath(disc);
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour(e, 1));
+  const double w = s.width();
+  p.drawEllipse(QPointF(s.center().x(), s.top() + w * 0.40), w * 0.19, w * 0.19);
+  p.drawEllipse(QPointF(s.center().x(), s.top() + w * 1.02), w * 0.40, w * 0.36);
+}
+
+void ring(QPainter& p, const Entry& e) {
+  p.setPen(strokeOf(e, 0, side(e) * 0.05));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(square(e, side(e) * 0.06));
+}
+
+void drawButtonVoice(QPainter& p, const Entry& e) {
+  ring(p, e);
+  const QRectF s = square(e);
+  const QPointF c(s.left() + s.width() * 0.36, s.center().y());
+  p.setBrush(colour(e, 0));
+  p.setPen(Qt::NoPen);
+  p.drawEllipse(c, s.width() * 0.05, s.width() * 0.05);
+  p.setPen(strokeOf(e, 0, side(e) * 0.05));
+  p.setBrush(Qt::NoBrush);
+  for (double r : {0.16, 0.28}) {
+    const double d = s.width() * r;
+    p.drawArc(QRectF(c.x() - d, c.y() - d, 2 * d, 2 * d), -45 * 16, 90 * 16);
+  }
+}
+
+void drawButtonEmotion(QPainter& p, const Entry& e) {
+  ring(p, e);
+  const QRectF s = square(e);
+  const double w = s.width();
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour(e, 0));
+  p.drawEllipse(QPointF(s.left() + w * 0.37, s.top() + w * 0.40), w * 0.05, w * 0.05);
+  p.drawEllipse(QPointF(s.left() + w * 0.63, s.top() + w * 0.40), w * 0.05, w * 0.05);
+  p.setPen(strokeOf(e, 0, side(e) * 0.05));
+  p.setBrush(Qt::NoBrush);
+  p.drawArc(QRectF(s.left() + w * 0.30, s.top() + w * 0.34, w * 0.40, w * 0.36), -20 * 16,
+            -140 * 16);
+}
+
+void drawButtonMore(QPainter& p, const Entry& e) {
+  ring(p, e);
+  const QRectF s = square(e);
+  const double d = s.width() * 0.22;
+  p.drawLine(QPointF(s.center().x() - d, s.center().y()),
+             QPointF(s.center().x() + d, s.center().y()));
+  p.drawLine(QPointF(s.center().x(), s.center().y() - d),
+             QPointF(s.center().x(), s.center().y() + d));
+}
+
+void drawButtonKeyboard(QPainter& p, const Entry& e) {
+  ring(p, e);
+  const QRectF s = square(e);
+  const double w = s.width();
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour(e, 0));
+  for (int row = 0; row < 2; ++row) {
+    for (int col = 0; col < 4; ++col) {
+      p.drawRect(QRectF(s.left() + w * (0.27 + col * 0.13), s.top() + w * (0.34 + row * 0.13),
+                        w * 0.07, w * 0.07));
+    }
+  }
+  p.drawRoundedRect(QRectF(s.left() + w * 0.33, s.top() + w * 0.61, w * 0.34, w * 0.07), 1, 1);
+}
+
+void drawButtonDelete(QPainter& p, const Entry& e) {
+  const QRectF b =
+      bounds(e).adjusted(side(e) * 0.08, side(e) * 0.22, -side(e) * 0.08, -side(e) * 0.22);
+  QPainterPath key;
+  key.moveTo(b.left(), b.center().y());
+  key.lineTo(b.left() + b.height() * 0.5, b.top());
+  key.lineTo(b.right(), b.top());
+  key.lineTo(b.right(), b.bottom());
+  key.lineTo(b.left() + b.height() * 0.5, b.bottom());
+  key.closeSubpath();
+  p.setPen(strokeOf(e, 0, side(e) * 0.05));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(key);
+  const QPointF c(b.left() + b.width() * 0.58, b.center().y());
+  const double d = b.height() * 0.2;
+  p.drawLine(c + QPointF(-d, -d), c + QPointF(d, d));
+  p.drawLine(c + QPointF(-d, d), c + QPointF(d, -d));
+}
+
+}  // namespace
+
+const std::vector<Recipe>& recipes() {
+  static const std::vector<Recipe> all = {
+      {"picture", 3, false, drawPicture},
+      {"play", 2, false, drawPlay},
+      {"tile-album", 2, false, drawTileAlbum},
+      {"tile-camera", 2, false, drawTileCamera},
+      {"tile-file", 2, false, drawTileFile},
+      {"tile-agent", 2, false, drawTileAgent},
+      {"tile-close", 2, false, drawTileClose},
+      {"document", 3, true, drawDocument},
+      {"bubble-right", 2, false, drawBubbleRight},
+      {"bubble-left", 2, false, drawBubbleLeft},
+      {"bubble-plain", 2, false, drawBubblePlain},
+      {"avatar", 2, false, drawAvatar},
+      {"button-voice", 1, false, drawButtonVoice},
+      {"button-emotion", 1, false, drawButtonEmotion},
+      {"button-more", 1, false, drawButtonMore},
+      {"button-keyboard", 1, false, drawButtonKeyboard},
+      {"button-delete", 1, false, drawButtonDelete},
+  };
+  return all;
+}
+
+const Recipe* findRecipe(const QString& name) {
+  for (const Recipe& r : recipes()) {
+    if (r.name == name) return &r;
+  }
+  return nullptr;
+}
+
+}  // namespace ovra::bundle

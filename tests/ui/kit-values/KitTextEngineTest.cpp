@@ -1,0 +1,279 @@
+// The kit's one text engine: HTML to text without fetching, emoji codes as line-high pictures,
+// and sizes that are exactly what a rich-text label draws.
+#include "OvraClientKit/Category/KitTextEngine.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QColor>
+#include <QImage>
+#include <filesystem>
+#include <fstream>
+
+#include "OvraClientKit/Category/StringExtension.h"
+#include "OvraClientKit/Chat/View/chatBox/NoxFaceManager.h"
+#include "platform/foundation/Regex.h"
+#include "platform/ui/FontAliases.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RichLabel.h"
+#include "tests/support/ui/UiTestDriver.h"
+#include "tests/ui/kit-values/Screens.h"
+#include "tests/unit/foundation/TempDir.h"
+
+namespace ovra {
+namespace {
+
+using platform::AttributedString;
+
+QFont messageFont() { return platform::FontAliases::shared().font("PingFangSC-Regular", 16); }
+
+class KitTextEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { NoxFaceManager::resetForTesting(); }
+  test::UiTestDriver ui;
+  const QFont font = messageFont();
+  const double line = KitTextEngine::lineHeight(messageFont());
+};
+
+TEST_F(KitTextEngineTest, AKnownCodeBetweenTwoLettersMeasuresOneLineHighSquare) {
+  const QSizeF plain = KitTextEngine::sizeWithMaxWidth("ab", 1000, font);
+  const QSizeF withEmoji = KitTextEngine::sizeWithMaxWidth("a[微笑]b", 1000, font);
+  // Sizes are whole points, so the square shows up within the rounding of both.
+  EXPECT_NEAR(withEmoji.width() - plain.width(), line, 1.0);
+  EXPECT_EQ(withEmoji.height(), plain.height());
+  const AttributedString shown = KitTextEngine::measuredText("a[微笑]b", font);
+  EXPECT_EQ(shown.string(), QStringLiteral("a\uFFFCb"));
+  const auto pictures = shown.attachments();
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_EQ(pictures[0].first, 1u);
+  EXPECT_EQ(pictures[0].second->bounds.size(), QSizeF(line, line));
+  EXPECT_EQ(*pictures[0].second->payload.get<std::string>(), "[微笑]");
+  EXPECT_FALSE(pictures[0].second->image.isNull());
+  EXPECT_EQ(pictures[0].second->image.scale(), 2.0);
+  EXPECT_EQ(shown.attributesAt(1).kern, KitTextEngine::kEmojiKern);
+}
+
+TEST_F(KitTextEngineTest, CodesTheCatalogueLacksStayText) {
+  struct Case {
+    const char* text;
+    int pictures;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"[不存在]", 0, "[不存在]"},
+      {"[微 笑]", 0, "[微 笑]"},
+      {"[微笑][微笑]", 2, "\uFFFC\uFFFC"},
+      {"[[微笑]]", 1, "[\uFFFC]"},
+      {"[OK]了", 1, "\uFFFC了"},
+      {"[ok]", 0, "[ok]"},  // the pattern ignores case, the catalogue does not
+      {"x[微笑", 0, "x[微笑"},
+  };
+  for (const auto& c : cases) {
+    const AttributedString shown = KitTextEngine::measuredText(c.text, font);
+    EXPECT_EQ(shown.string(), QString::fromUtf8(c.shown)) << c.text;
+    EXPECT_EQ(int(shown.attachments().size()), c.pictures) << c.text;
+  }
+}
+
+TEST_F(KitTextEngineTest, HtmlIsReadAsTextWithEntitiesDecoded) {
+  EXPECT_EQ(KitTextEngine::plainTextOfHtml("&lt;b&gt; &amp; &#x4F60;&#22909;"),
+            QStringLiteral("<b> & 你好"));
+  EXPECT_EQ(KitTextEngine::plainTextOfHtml("<b>粗</b><i>斜</i><script>x()</script>"),
+            QStringLiteral("粗斜"));
+  EXPECT_EQ(KitTextEngine::measuredText("<p>&lt;[微笑]&gt;</p>", font).string(),
+            QStringLiteral("<\uFFFC>"));
+  // Text that is not UTF-8 is read with replacement characters, nothing is lost around it.
+  EXPECT_EQ(KitTextEngine::plainTextOfHtml("a\xff"
+                                           "b"),
+            QStringLiteral("a\uFFFDb"));
+  EXPECT_GT(KitTextEngine::sizeWithMaxWidth("a\xff"
+                                            "b",
+                                            200, font)
+                .width(),
+            0);
+}
+
+// A loopback listener that only counts the connections it was offered.
+class Listener {
+ public:
+  Listener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(fd_, 4);
+    socklen_t len = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+  }
+  ~Listener() { ::close(fd_); }
+  int port() const { return port_; }
+  bool wasContacted() const {
+    const int c = ::accept(fd_, nullptr, nullptr);
+    if (c >= 0) ::close(c);
+    return c >= 0;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST_F(KitTextEngineTest, PicturesOfTheHtmlAreNeverLoaded) {
+  Listener listener;
+  platform::testing::TempDir dir;
+  const auto local = dir.path() / "big.png";
+  QImage(400, 400, QImage::Format_RGB32).save(QString::fromStdString(local.string()));
+  const std::string html = "<img src=\"http://127.0.0.1:" + std::to_string(listener.port()) +
+                           "/x.png\"><img src=\"file://" + local.string() +
+                           "\" width=400 height=400>";
+  const QSizeF size = KitTextEngine::sizeWithMaxWidth(html, 300, font);
+  EXPECT_EQ(size, KitTextEngine::sizeWithMaxWidth("", 300, font));
+  const AttributedString imported = KitTextEngine::importHtml(html);
+  platform::RichLabel label;
+  label.setAttributedText(imported);
+  label.setFrame(QRectF(0, 0, 300, 400));
+  (void)label.renderToImage(1);
+  ui.advance(std::chrono::milliseconds(200));
+  EXPECT_FALSE(listener.wasContacted());
+}
+
+// A label showing the engine's text as the message cells will.
+platform::RichLabel* showLabel(platform::View& parent, std::string_view text, const QFont& font,
+                               const QPointF& at, double width) {
+  auto* label = parent.addSubview(std::make_unique<platform::RichLabel>());
+  label->setFont(font);
+  label->setNumberOfLines(0);
+  label->setLineBreakMode(platform::LineBreakMode::CharWrap);
+  label->setAttributedText(KitTextEngine::measuredText(text, font));
+  const QSizeF size = KitTextEngine::sizeWithMaxWidth(text, width, font);
+  label->setFrame(QRectF(at, size));
+  return label;
+}
+
+// Bounding box of the pixels that differ from the background, in points.
+QRectF inkBox(const QImage& image, double scale) {
+  int left = image.width(), top = image.height(), right = -1, bottom = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (qAlpha(image.pixel(x, y)) == 0) continue;
+      left = std::min(left, x), right = std::max(right, x);
+      top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  }
+  if (right < 0) return {};
+  return QRectF(left / scale, top / scale, (right - left + 1) / scale, (bottom - top + 1) / scale);
+}
+
+const char* const kSamples[] = {
+    "您好[微笑]，请问有什么可以帮您？",
+    "订单 20240508ABC 已发货[强][强]，预计明天送达，请注意查收[OK]",
+    "A long English sentence that wraps across lines without spaces:"
+    "https://example.com/path/to/something/really/long",
+    "<b>加粗</b>与&lt;实体&gt;，还有换行<br>第二行[爱心][玫瑰][蛋糕]",
+    "[大笑][大笑][大笑][大笑][大笑][大笑][大笑][大笑][大笑][大笑][大笑][大笑][大笑][大笑]",
+    "没有表情的[不存在]方括号",
+};
+
+TEST_F(KitTextEngineTest, MeasuredSizeIsWhatTheRichLabelDraws) {
+  for (double width : {120.0, 220.0, 260.0}) {
+    for (const char* text : kSamples) {
+      platform::RichLabel label;
+      label.setFont(font);
+      label.setNumberOfLines(0);
+      label.setLineBreakMode(platform::LineBreakMode::CharWrap);
+      label.setAttributedText(KitTextEngine::measuredText(text, font));
+      const QSizeF measured = KitTextEngine::sizeWithMaxWidth(text, width, font);
+      EXPECT_EQ(label.sizeThatFits(QSizeF(width, 0)), measured) << text << " @" << width;
+      EXPECT_LE(measured.width(), width) << text;
+      // Everything drawn lies inside the measured box.
+      auto* host = ui.root().addSubview(std::make_unique<platform::View>(
+          QRectF(0, 0, measured.width() + 20, measured.height() + 20)));
+      auto* shown = showLabel(*host, text, font, QPointF(10, 10), width);
+      const QRectF ink = inkBox(host->renderToImage(2), 2);
+      EXPECT_TRUE(QRectF(shown->frame()).adjusted(-0.5, -0.5, 0.5, 0.5).contains(ink))
+          << text << " @" << width;
+      host->removeFromSuperview();
+      ui.drain();
+    }
+  }
+}
+
+TEST_F(KitTextEngineTest, PlainTextSizesWrapByWordsOrRunOnOneLine) {
+  const QSizeF one = KitTextEngine::plainTextSize("hello", font, 0);
+  EXPECT_GT(one.width(), 0);
+  EXPECT_EQ(kit::stringext::contentWidthWithFont("hello hello", font, 20),
+            KitTextEngine::plainTextSize("hello hello", font, 0).width());
+  const double narrow =
+      kit::stringext::contentHeightWithFont("hello hello hello", font, one.width() + 4);
+  EXPECT_EQ(narrow, 3 * one.height());
+  // Codes are not pictures in plain measuring.
+  EXPECT_GT(kit::stringext::contentWidthWithFont("[微笑]", font, 20),
+            KitTextEngine::sizeWithMaxWidth("[微笑]", 1000, font).width());
+  EXPECT_EQ(kit::stringext::sizeWithMaxWidth("[微笑]", 1000, font),
+            KitTextEngine::sizeWithMaxWidth("[微笑]", 1000, font));
+}
+
+TEST_F(KitTextEngineTest, TheSimpleBuilderColoursTextAndPlacesOnePicturePerCode) {
+  const QColor grey(0x99, 0x99, 0x99);
+  const AttributedString s =
+      NoxFaceManager::transferMessageString("撤回了[微笑]和[微笑]，<b>[无]</b>", font, grey, 20);
+  EXPECT_EQ(s.string(), QStringLiteral("撤回了\uFFFC和\uFFFC，<b>[无]</b>"));
+  const auto pictures = s.attachments();
+  ASSERT_EQ(pictures.size(), 2u);
+  EXPECT_EQ(pictures[0].first, 3u);
+  EXPECT_EQ(pictures[1].first, 5u);
+  for (const auto& [at, picture] : pictures) {
+    EXPECT_EQ(picture->bounds.size(), QSizeF(20, 20));
+    EXPECT_EQ(picture->alignment, platform::TextAttachment::Alignment::Bottom);
+  }
+  EXPECT_EQ(s.attributesAt(0).foregroundColor, grey);
+  EXPECT_EQ(s.attributesAt(s.length() - 1).foregroundColor, grey);
+  EXPECT_EQ(s.attributesAt(0).font->family(), font.family());
+}
+
+TEST_F(KitTextEngineTest, ACatalogueNamingOneCodeTwiceStillGivesOnePicturePerCode) {
+  platform::testing::TempDir dir;
+  const auto bundle = dir.path() / "OvraClient.bundle";
+  std::filesystem::create_directories(bundle);
+  std::ofstream(bundle / "osNormal_face.plist")
+      << "<plist><array>"
+         "<dict><key>face_name</key><string>[a]</string><key>code</key><string>1</string></dict>"
+         "<dict><key>face_name</key><string>[a]</string><key>code</key><string>2</string></dict>"
+         "</array></plist>";
+  ::setenv("OVRA_RESOURCE_DIR", dir.path().c_str(), 1);
+  NoxFaceManager::resetForTesting();
+  const AttributedString shown = KitTextEngine::measuredText("x[a]yz[a]w", font);
+  EXPECT_EQ(shown.string(), QStringLiteral("x\uFFFCyz\uFFFCw"));
+  // Without a picture in the bundle, the square keeps its place.
+  ASSERT_EQ(shown.attachments().size(), 2u);
+  EXPECT_TRUE(shown.attachments()[0].second->image.isNull());
+  EXPECT_EQ(shown.attachments()[0].second->bounds.size(), QSizeF(line, line));
+  NoxFaceManager::resetForTesting();
+}
+
+TEST_F(KitTextEngineTest, Screenshot) {
+  ui.root().setBackgroundColor(QColor(0xF3, 0xF4, 0xF6));
+  auto* outlines = ui.root().addSubview(std::make_unique<test::OutlineView>(ui.root().bounds()));
+  double y = 60;
+  const double widths[] = {240, 260, 200, 250, 300, 180};
+  int i = 0;
+  for (const char* text : kSamples) {
+    const double width = widths[i++];
+    auto* label = showLabel(ui.root(), text, font, QPointF(20, y), width);
+    // The allowed width in blue, the measured box in red.
+    outlines->addOutline(QRectF(19.5, y - 0.5, width + 1, label->frame().height() + 1),
+                         QColor(0x3C, 0x8C, 0xFF));
+    outlines->addOutline(label->frame().adjusted(-0.5, -0.5, 0.5, 0.5), Qt::red);
+    y += label->frame().height() + 28;
+  }
+  ui.root().bringSubviewToFront(outlines);
+  ui.layout();
+  EXPECT_TRUE(ui.savePng(test::screenPath("text", "emoji-measure")));
+}
+
+}  // namespace
+}  // namespace ovra
