@@ -128,6 +128,7 @@ struct Transfer {
   std::unique_ptr<curl_slist, CurlSlistDeleter> headerList;
   std::unique_ptr<curl_mime, CurlMimeDeleter> mime;
   HttpResponse response;
+  bool bodyTooLarge = false;
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
   ~Transfer() {
@@ -139,6 +140,11 @@ struct Transfer {
 
 // libcurl hands back the pointer given as CURLOPT_WRITEDATA / CURLOPT_HEADERDATA.
 size_t onBody(char* data, size_t size, size_t count, Transfer* t) {
+  const std::size_t cap = t->request.maxBodyBytes;
+  if (cap > 0 && t->response.body.size() + size * count > cap) {
+    t->bodyTooLarge = true;
+    return 0;  // libcurl ends the transfer
+  }
   t->response.body.append(data, size * count);
   return size * count;
 }
@@ -413,6 +419,8 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
     if (code == CURLE_OK) {
       response = std::move(t.response);
       curl_easy_getinfo(t.easy.get(), CURLINFO_RESPONSE_CODE, &response.status);
+    } else if (t.bodyTooLarge) {
+      response.error = "reply larger than " + std::to_string(t.request.maxBodyBytes) + " bytes";
     } else {
       response.error = transportErrorText(t, code);
       response.timedOut = code == CURLE_OPERATION_TIMEDOUT;

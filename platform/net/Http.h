@@ -46,6 +46,8 @@ struct HttpRequest {
   std::string rawContentType;
   HttpParams headers;
   std::chrono::milliseconds timeout{std::chrono::seconds(60)};  // must be > 0
+  // A reply body past this many bytes ends the request with an error; 0: no cap.
+  std::size_t maxBodyBytes = 0;
 };
 
 struct HttpResponse {

@@ -15,6 +15,7 @@ ImageView::~ImageView() { timer_.cancel(); }
 
 void ImageView::setImage(const Image& image) {
   image_ = image;
+  ++contentGeneration_;
   setNeedsDisplay();
 }
 
@@ -25,6 +26,7 @@ void ImageView::setContentMode(ContentMode mode) {
 
 void ImageView::setAnimationImages(std::vector<Image> images) {
   frames_ = std::move(images);
+  ++contentGeneration_;
   if (frames_.empty()) stopAnimating();
   frameIndex_ = 0;
   setNeedsDisplay();

@@ -2,6 +2,7 @@
 // queue's clock (the original's animationImages). Owned like any view.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/foundation/MainQueue.h"
@@ -36,6 +37,9 @@ class ImageView : public View {
 
   const Image& image() const { return image_; }
   void setImage(const Image& image);
+  // Counts setImage and setAnimationImages calls, so an asynchronous loader can tell that
+  // someone else set the view's content after it started.
+  std::uint64_t contentGeneration() const { return contentGeneration_; }
   ContentMode contentMode() const { return contentMode_; }
   void setContentMode(ContentMode mode);
 
@@ -64,6 +68,7 @@ class ImageView : public View {
   void advanceFrame();
 
   Image image_;
+  std::uint64_t contentGeneration_ = 0;
   ContentMode contentMode_ = ContentMode::ScaleToFill;
   std::vector<Image> frames_;
   Duration animationDuration_{};

@@ -1,0 +1,50 @@
+#include "platform/media/image/ImageMemoryCache.h"
+
+namespace ovra::platform::media {
+
+std::size_t ImageMemoryCache::costOf(const AnimatedImage& image) {
+  std::size_t cost = 0;
+  for (const Image& frame : image.frames()) cost += std::size_t(frame.pixels().sizeInBytes());
+  return cost;
+}
+
+std::optional<AnimatedImage> ImageMemoryCache::find(const std::string& key) {
+  auto it = entries_.find(key);
+  if (it == entries_.end()) return std::nullopt;
+  order_.splice(order_.begin(), order_, it->second);
+  return it->second->image;
+}
+
+void ImageMemoryCache::insert(const std::string& key, AnimatedImage image) {
+  remove(key);
+  const std::size_t cost = costOf(image);
+  if (cost > budget_) return;
+  order_.push_front(Entry{key, std::move(image), cost});
+  entries_[key] = order_.begin();
+  total_ += cost;
+  evict();
+}
+
+void ImageMemoryCache::remove(const std::string& key) {
+  auto it = entries_.find(key);
+  if (it == entries_.end()) return;
+  total_ -= it->second->cost;
+  order_.erase(it->second);
+  entries_.erase(it);
+}
+
+void ImageMemoryCache::clear() {
+  order_.clear();
+  entries_.clear();
+  total_ = 0;
+}
+
+void ImageMemoryCache::evict() {
+  while (total_ > budget_ && !order_.empty()) {
+    total_ -= order_.back().cost;
+    entries_.erase(order_.back().key);
+    order_.pop_back();
+  }
+}
+
+}  // namespace ovra::platform::media

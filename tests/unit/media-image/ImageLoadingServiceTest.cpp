@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Log.h"
+#include "platform/media/image/ImageLoadingService.h"
+#include "platform/net/Http.h"
+#include "platform/ui/ImageView.h"
+#include "tests/support/media/ImageFixtures.h"
+#include "tests/support/ui/UiTestDriver.h"
+
+namespace ovra::platform::media {
+namespace {
+
+namespace fx = test::fixtures;
+using namespace std::chrono_literals;
+
+// Records requests; the test answers them, and answers reach the main queue like curl's.
+class FakeHttp : public HttpClient {
+ public:
+  struct Pending {
+    HttpRequest request;
+    HttpCompletion completion;
+  };
+  HttpRequestId send(HttpRequest request, HttpCompletion completion) override {
+    pending.push_back({std::move(request), std::move(completion)});
+    urls.push_back(pending.back().request.url);
+    return urls.size();
+  }
+  void cancel(HttpRequestId) override {}
+
+  void answer(std::size_t index, long status, std::string body) {
+    HttpResponse response;
+    response.status = status;
+    response.body = std::move(body);
+    auto completion = std::move(pending.at(index).completion);
+    MainQueue::current().post([completion, response] { completion(response); });
+  }
+  void fail(std::size_t index) {
+    HttpResponse response;
+    response.error = "connection refused";
+    auto completion = std::move(pending.at(index).completion);
+    MainQueue::current().post([completion, response] { completion(response); });
+  }
+
+  std::vector<Pending> pending;
+  std::vector<std::string> urls;
+};
+
+std::string solidPng(QColor color) {
+  QImage image(8, 8, QImage::Format_RGB32);
+  image.fill(color);
+  return fx::png(image);
+}
+
+QColor shown(const ImageView& view) {
+  return view.image().isNull() ? QColor() : view.image().pixels().pixelColor(1, 1);
+}
+
+class ImageLoadingServiceTest : public ::testing::Test {
+ protected:
+  ImageLoadingServiceTest() {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("media-image-loader-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    placeholder_ = Image::filled(QColor(128, 128, 128), QSizeF(8, 8));
+  }
+  ~ImageLoadingServiceTest() override { std::filesystem::remove_all(dir_); }
+
+  std::unique_ptr<ImageLoadingService> makeService(int concurrent = 4) {
+    ImageLoadingService::Options options;
+    options.diskDirectory = dir_;
+    options.maxConcurrentFetches = concurrent;
+    return std::make_unique<ImageLoadingService>(http_, options);
+  }
+
+  bool pump(const std::function<bool()>& pred) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      ui_.drain();
+      if (pred()) return true;
+      ui_.queue().waitForPosts(20ms);
+    }
+    return pred();
+  }
+  // Lets workers (disk reads, decodes) finish and their results land.
+  void settle() {
+    for (int i = 0; i < 10; ++i) {
+      ui_.drain();
+      ui_.queue().waitForPosts(20ms);
+    }
+    ui_.drain();
+  }
+
+  // Finished cache files (written atomically: a temp file first, then renamed).
+  int cachedFiles() const {
+    int n = 0;
+    if (!std::filesystem::exists(dir_)) return 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) {
+      n += e.path().extension() == ".img" ? 1 : 0;
+    }
+    return n;
+  }
+
+  ImageView* addView() {
+    return ui_.root().addSubview(std::make_unique<ImageView>(QRectF(0, 0, 8, 8)));
+  }
+
+  test::UiTestDriver ui_;
+  FakeHttp http_;
+  std::filesystem::path dir_;
+  Image placeholder_;
+};
+
+TEST_F(ImageLoadingServiceTest, PlaceholderFirstThenThePicture) {
+  auto service = makeService();
+  ImageView* view = addView();
+  int done = 0;
+  service->setImage(*view, "https://cdn.test/a.png?sign=1", "pic/a", placeholder_,
+                    [&](const MediaExpected<AnimatedImage>& r) { done += r.ok() ? 1 : 100; });
+  EXPECT_EQ(shown(*view), QColor(128, 128, 128));
+  ASSERT_TRUE(pump([&] { return http_.urls.size() == 1; }));
+  EXPECT_EQ(http_.urls[0], "https://cdn.test/a.png?sign=1");
+  http_.answer(0, 200, solidPng(Qt::red));
+  ASSERT_TRUE(pump([&] { return done == 1; }));
+  EXPECT_EQ(shown(*view), QColor(Qt::red));
+}
+
+TEST_F(ImageLoadingServiceTest, LaterContentOnTheSameViewWins) {
+  auto service = makeService();
+  ImageView* view = addView();
+  // A load, then the caller's own setImage: the load must not overwrite it.
+  service->setImage(*view, "https://cdn.test/a.png", "a", placeholder_);
+  view->setImage(Image::filled(Qt::yellow, QSizeF(8, 8)));
+  // A load, then a later load on the same view before the first was fetched: the first
+  // is dropped and never fetched.
+  ImageView* reused = addView();
+  service->setImage(*reused, "https://cdn.test/b.png", "b", placeholder_);
+  service->setImage(*reused, "https://cdn.test/c.png", "c", placeholder_);
+  ASSERT_TRUE(pump([&] { return http_.urls.size() == 2; }));
+  settle();
+  EXPECT_EQ(http_.urls,
+            (std::vector<std::string>{"https://cdn.test/a.png", "https://cdn.test/c.png"}));
+  // Once fetching, a replaced load still ends in the cache but not in the view.
+  ImageView* third = addView();
+  service->setImage(*third, "https://cdn.test/d.png", "d", placeholder_);
+  ASSERT_TRUE(pump([&] { return http_.urls.size() == 3; }));
+  service->setImage(*third, "https://cdn.test/c.png", "c", placeholder_);
+  http_.answer(1, 200, solidPng(Qt::green));
+  settle();
+  http_.answer(0, 200, solidPng(Qt::red));
+  http_.answer(2, 200, solidPng(Qt::blue));
+  settle();
+  EXPECT_EQ(shown(*view), QColor(Qt::yellow));
+  EXPECT_EQ(shown(*reused), QColor(Qt::green));
+  EXPECT_EQ(shown(*third), QColor(Qt::green));
+  EXPECT_TRUE(service->cachedImage("a").has_value());
+  EXPECT_TRUE(service->cachedImage("d").has_value());
+  EXPECT_FALSE(service->cachedImage("b").has_value());
+}
+
+TEST_F(ImageLoadingServiceTest, OneKeyIsFetchedOnceAndKeptOnDisk) {
+  auto service = makeService();
+  ImageView* first = addView();
+  ImageView* second = addView();
+  // Two signatures of one picture: the key, not the URL, identifies it.
+  service->setImage(*first, "https://cdn.test/p.png?sign=111", "pic/p", placeholder_);
+  service->setImage(*second, "https://cdn.test/p.png?sign=222", "pic/p", placeholder_);
+  ASSERT_TRUE(pump([&] { return http_.urls.size() == 1; }));
+  settle();
+  EXPECT_EQ(http_.urls.size(), 1u);
+  http_.answer(0, 200, solidPng(Qt::blue));
+  ASSERT_TRUE(pump([&] { return shown(*second) == QColor(Qt::blue); }));
+  EXPECT_EQ(shown(*first), QColor(Qt::blue));
+  // A memory hit shows at once.
+  ImageView* third = addView();
+  service->setImage(*third, "https://cdn.test/p.png?sign=333", "pic/p", placeholder_);
+  EXPECT_EQ(shown(*third), QColor(Qt::blue));
+  // A new service (a restart) finds it on disk.
+  ASSERT_TRUE(pump([&] { return cachedFiles() == 1; }));
+  service.reset();
+  auto restarted = makeService();
+  ImageView* fourth = addView();
+  restarted->setImage(*fourth, "https://cdn.test/p.png?sign=444", "pic/p", placeholder_);
+  ASSERT_TRUE(pump([&] { return shown(*fourth) == QColor(Qt::blue); }));
+  EXPECT_EQ(http_.urls.size(), 1u);
+}
+
+TEST_F(ImageLoadingServiceTest, FailuresLeaveThePlaceholderAndNothingOnDisk) {
+  auto service = makeService();
+  struct Case {
+    const char* name;
+    std::function<void(std::size_t)> answer;
+    bool askedAgain;
+  };
+  const Case cases[] = {
+      {"404", [&](std::size_t i) { http_.answer(i, 404, "missing"); }, false},
+      {"empty body", [&](std::size_t i) { http_.answer(i, 200, ""); }, false},
+      {"not an image", [&](std::size_t i) { http_.answer(i, 200, "<html>nope</html>"); }, false},
+      {"no reply", [&](std::size_t i) { http_.fail(i); }, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string key = "k" + std::to_string(n++);
+    ImageView* view = addView();
+    int failed = 0;
+    service->setImage(*view, "http://cdn.test/" + key, key, placeholder_,
+                      [&](const MediaExpected<AnimatedImage>& r) { failed += r.ok() ? 0 : 1; });
+    ASSERT_TRUE(pump([&] { return http_.urls.size() == std::size_t(n); }));
+    c.answer(http_.urls.size() - 1);
+    ASSERT_TRUE(pump([&] { return failed == 1; }));
+    EXPECT_EQ(shown(*view), QColor(128, 128, 128));
+    // A definite failure is not asked again; a lost connection is.
+    service->setImage(*view, "http://cdn.test/" + key, key, placeholder_);
+    settle();
+    EXPECT_EQ(http_.urls.size(), std::size_t(n) + (c.askedAgain ? 1 : 0));
+    if (c.askedAgain) {
+      http_.fail(http_.urls.size() - 1);
+      settle();
+      ++n;
+    }
+  }
+  EXPECT_EQ(cachedFiles(), 0);
+}
+
+TEST_F(ImageLoadingServiceTest, OnlyWebUrlsAreFetched) {
+  auto service = makeService();
+  for (const char* url : {"file:///etc/passwd", "ftp://cdn.test/a.png", "/tmp/a.png", ""}) {
+    ImageView* view = addView();
+    bool refused = false;
+    service->setImage(*view, url, "x", placeholder_, [&](const MediaExpected<AnimatedImage>& r) {
+      refused = !r && r.error().kind == MediaErrorKind::Refused;
+    });
+    ASSERT_TRUE(pump([&] { return refused; })) << url;
+    EXPECT_EQ(shown(*view), QColor(128, 128, 128));
+  }
+  EXPECT_TRUE(http_.urls.empty());
+}
+
+TEST_F(ImageLoadingServiceTest, NothingIsFetchedForViewsThatAreGone) {
+  auto service = makeService(1);
+  std::vector<ImageView*> views;
+  for (const char* key : {"a", "b", "c"}) {
+    views.push_back(addView());
+    service->setImage(*views.back(), std::string("https://cdn.test/") + key, key, placeholder_);
+  }
+  ASSERT_TRUE(pump([&] { return http_.urls.size() == 1; }));
+  for (ImageView* v : views) v->removeFromSuperview();
+  settle();
+  http_.answer(0, 200, solidPng(Qt::red));
+  settle();
+  EXPECT_EQ(http_.urls.size(), 1u);
+  EXPECT_TRUE(service->cachedImage("a").has_value());  // the fetch in flight still fills the cache
+}
+
+TEST_F(ImageLoadingServiceTest, AnimatedPicturesPlayAndUrlsStayOutOfTheLog) {
+  LogCapture log;
+  auto service = makeService();
+  fx::GifSpec spec{4, 4, {QColor(0, 0, 0), QColor(255, 0, 0), QColor(0, 255, 0)}, {}, 0};
+  spec.frames.push_back(fx::solidGifFrame(QRect(0, 0, 4, 4), 1, 10));
+  spec.frames.push_back(fx::solidGifFrame(QRect(0, 0, 4, 4), 2, 10));
+  ImageView* view = addView();
+  ImageView* broken = addView();
+  service->setImage(*view, "https://cdn.test/anim.gif?sign=topsecret1", "anim", placeholder_);
+  service->setImage(*broken, "https://cdn.test/gone.gif?sign=topsecret2", "gone", placeholder_);
+  ASSERT_TRUE(pump([&] { return http_.urls.size() == 2; }));
+  http_.answer(0, 200, fx::gif(spec));
+  http_.answer(1, 404, "");
+  ASSERT_TRUE(pump([&] { return view->isAnimating(); }));
+  EXPECT_EQ(view->animationImages().size(), 2u);
+  settle();
+  EXPECT_FALSE(log.contains("topsecret"));
+  EXPECT_FALSE(log.contains("cdn.test"));
+  EXPECT_FALSE(log.contains("gone"));
+}
+
+}  // namespace
+}  // namespace ovra::platform::media
