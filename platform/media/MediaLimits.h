@@ -15,6 +15,12 @@ struct MediaLimits {
   static constexpr std::int64_t kMaxImageFileBytes = 64LL * 1024 * 1024;
   // Video.
   static constexpr int kMaxVideoSide = 8192;
+  // One decoded frame (8K UHD fits); decoders refuse larger pictures before allocating.
+  static constexpr std::int64_t kMaxVideoPixels = 40'000'000;
+  // Streams in one container; more is a crafted file, not a recording.
+  static constexpr int kMaxMediaStreams = 16;
+  // Bytes read while sniffing and probing a container.
+  static constexpr std::int64_t kMaxProbeBytes = 5LL * 1024 * 1024;
   // Voice: AMR and WAV PCM.
   static constexpr std::int64_t kMaxPcmBytes = 64LL * 1024 * 1024;
 };
