@@ -84,13 +84,13 @@ MediaExpected<std::string> AmrCodec::encode(std::span<const std::int16_t> pcm) {
   return out;
 }
 
-MediaExpected<PcmBuffer> AmrCodec::decode(std::string_view amr) {
+MediaExpected<AudioClip> AmrCodec::decode(std::string_view amr) {
   auto frames = validate(amr);
   if (!frames) return frames.error();
   std::unique_ptr<void, DecoderDeleter> decoder(Decoder_Interface_init());
   if (!decoder) return mediaError(MediaErrorKind::Io, "AMR decoder unavailable");
 
-  PcmBuffer pcm{format(), {}};
+  AudioClip pcm{format(), {}};
   pcm.samples.resize(static_cast<std::size_t>(*frames) * kFrameSamples);
   // The decoder reads a whole frame of the largest mode; a short last frame is copied into
   // a buffer of that size so it never reads past the file.
