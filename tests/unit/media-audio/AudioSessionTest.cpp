@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <vector>
 
 #include "platform/foundation/ManualMainQueue.h"
@@ -36,6 +37,30 @@ TEST(AudioSession, CategoryChangesAreRouteChangesReportedOnTheMainQueue) {
   EXPECT_EQ(seen.size(), 2u);
   EXPECT_TRUE(session.setActive(true));
   EXPECT_TRUE(session.isActive());
+  session.resetForTesting();
+}
+
+// With a Qt application the session watches Qt's device lists, and lets go of them when
+// the application goes.
+TEST(AudioSession, WatchesQtDevicesWhileTheApplicationLives) {
+  ManualMainQueue queue;
+  ScopedMainQueue use(queue);
+  AudioSession& session = AudioSession::shared();
+  session.resetForTesting();
+  std::vector<Reason> seen;
+  ObserverToken token;
+  {
+    int argc = 1;
+    char name[] = "media_audio_unit_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    token = session.observeRouteChange([&](Reason r) { seen.push_back(r); });
+    QCoreApplication::processEvents();
+  }
+  session.noteRouteChange(Reason::OldDeviceUnavailable);
+  queue.drain();
+  EXPECT_EQ(seen, std::vector<Reason>{Reason::OldDeviceUnavailable});
+  token.reset();
   session.resetForTesting();
 }
 
