@@ -276,13 +276,21 @@ void failLater(Completion completion, MediaError error) {
       [completion = std::move(completion), error = std::move(error)] { completion(error); });
 }
 
+// A change of the album: refused without authorisation, else work on the library's queue
+// and completion on the main queue.
+template <class Work, class Completion>
+void change(DispatchQueue& queue, Work work, Completion completion) {
+  if (auto allowed = authorised(); !allowed) {
+    return failLater(std::move(completion), allowed.error());
+  }
+  asyncThenMain(queue, std::move(work), std::move(completion));
+}
+
 }  // namespace
 
 void PhotoLibrary::saveImage(std::string bytes, std::optional<std::string> albumTitle,
                              Completion<PhotoAsset> completion) {
-  if (auto allowed = authorised(); !allowed)
-    return failLater(std::move(completion), allowed.error());
-  asyncThenMain(
+  change(
       *state_->queue,
       [state = state_, bytes = std::move(bytes), title = std::move(albumTitle)] {
         return state->addImage(bytes, title);
@@ -292,9 +300,7 @@ void PhotoLibrary::saveImage(std::string bytes, std::optional<std::string> album
 
 void PhotoLibrary::saveVideo(fs::path file, std::optional<std::string> albumTitle,
                              Completion<PhotoAsset> completion) {
-  if (auto allowed = authorised(); !allowed)
-    return failLater(std::move(completion), allowed.error());
-  asyncThenMain(
+  change(
       *state_->queue,
       [state = state_, file = std::move(file), title = std::move(albumTitle)] {
         return state->addVideo(file, title);
@@ -303,9 +309,7 @@ void PhotoLibrary::saveVideo(fs::path file, std::optional<std::string> albumTitl
 }
 
 void PhotoLibrary::createAlbum(std::string title, Completion<PhotoAlbum> completion) {
-  if (auto allowed = authorised(); !allowed)
-    return failLater(std::move(completion), allowed.error());
-  asyncThenMain(
+  change(
       *state_->queue,
       [state = state_, title = std::move(title)]() -> MediaExpected<PhotoAlbum> {
         PhotoLibraryIndex next = state->snapshot();
@@ -319,9 +323,7 @@ void PhotoLibrary::createAlbum(std::string title, Completion<PhotoAlbum> complet
 
 void PhotoLibrary::addAssets(std::string albumId, std::vector<std::string> assetIds,
                              StatusCompletion completion) {
-  if (auto allowed = authorised(); !allowed)
-    return failLater(std::move(completion), allowed.error());
-  asyncThenMain(
+  change(
       *state_->queue,
       [state = state_, albumId = std::move(albumId), ids = std::move(assetIds)]() -> MediaStatus {
         PhotoLibraryIndex next = state->snapshot();

@@ -2,7 +2,6 @@
 // where no device exists, and the choice between them.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "platform/media/audio/QtAudioOutput.h"
 #include "platform/media/audio/RecordingAudioOutput.h"
 #include "platform/media/audio/SyntheticAudioInput.h"
+#include "tests/unit/media-audio/AudioFixtures.h"
 
 namespace ovra::platform::media {
 namespace {
@@ -171,11 +171,7 @@ TEST_F(AudioDevices, DefaultsAreSyntheticWithoutDevicesAndFactoriesWin) {
 // The Qt backends against whatever the machine has: without a device they refuse to start
 // with NotFound; with one they capture and play for real.
 TEST_F(AudioDevices, QtBackendsStartOnlyWithADevice) {
-  int argc = 1;
-  char name[] = "media_audio_unit_tests";
-  char* argv[] = {name, nullptr};
-  std::unique_ptr<QCoreApplication> app;
-  if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+  testing::ScopedQtApplication app;
 
   QtAudioInput mic;
   auto started = mic.start({8000, 1}, [](const AudioChunk&) {});

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <vector>
 
 #include "platform/foundation/ManualMainQueue.h"
 #include "platform/media/audio/AudioInput.h"
+#include "tests/unit/media-audio/AudioFixtures.h"
 
 namespace ovra::platform::media {
 namespace {
@@ -50,10 +50,7 @@ TEST(AudioSession, WatchesQtDevicesWhileTheApplicationLives) {
   std::vector<Reason> seen;
   ObserverToken token;
   {
-    int argc = 1;
-    char name[] = "media_audio_unit_tests";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    testing::ScopedQtApplication app;
     token = session.observeRouteChange([&](Reason r) { seen.push_back(r); });
     QCoreApplication::processEvents();
   }
