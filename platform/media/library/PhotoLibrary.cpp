@@ -417,14 +417,24 @@ void PhotoLibrary::requestThumbnail(const std::string& id, int maxPixelSize, dou
   FrameOptions options;
   options.applyTransform = true;
   options.maximumSize = QSize(maxPixelSize, maxPixelSize);
-  auto done = std::make_shared<Completion<Image>>(std::move(completion));
-  VideoFrameReader::generateFrames(MediaSource::file(path.string()), {0.0}, options,
-                                   [done, scale](double, MediaExpected<VideoFrame> frame) {
-                                     if (!*done) return;
-                                     if (!frame) return (*done)(frame.error());
-                                     (*done)(frame->toImage(scale));
-                                   },
-                                   {});
+  // Completes from the job's last report, so nothing of it is left when the caller hears.
+  struct Pending {
+    Completion<Image> completion;
+    MediaExpected<Image> result = mediaError(MediaErrorKind::Corrupt, "video without frames");
+  };
+  auto pending = std::make_shared<Pending>(Pending{std::move(completion)});
+  VideoFrameReader::generateFrames(
+      MediaSource::file(path.string()), {0.0}, options,
+      [pending, scale](double, MediaExpected<VideoFrame> frame) {
+        if (frame) {
+          pending->result = frame->toImage(scale);
+        } else {
+          pending->result = frame.error();
+        }
+      },
+      [pending] {
+        if (pending->completion) pending->completion(std::move(pending->result));
+      });
 }
 
 MediaExpected<fs::path> PhotoLibrary::videoFile(const std::string& id) const {
