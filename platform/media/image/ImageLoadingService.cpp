@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <atomic>
 #include <deque>
 #include <unordered_map>
 #include <unordered_set>
@@ -97,6 +98,8 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
   Options options;
   ImageMemoryCache memory;
   std::shared_ptr<DispatchQueue> diskQueue = makeSerialQueue("com.ovra.media.imagecache");
+  // Cleared when the service goes: disk work still queued is skipped then.
+  std::shared_ptr<std::atomic<bool>> open = std::make_shared<std::atomic<bool>>(true);
   std::unordered_map<std::string, Task> tasks;
   std::unordered_map<Ticket, Waiter> waiters;
   std::unordered_map<const ImageView*, Binding> bindings;
@@ -153,7 +156,8 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
     const double scale = options.scale;
     asyncThenMain(
         *diskQueue,
-        [path, scale] {
+        [path, scale, open = open] {
+          if (!*open) return Decoded{};
           auto bytes = readFile(path, MediaLimits::kMaxImageFileBytes);
           if (!bytes || bytes->empty()) return Decoded{};
           return decodeBytes(std::move(*bytes), scale);
@@ -248,9 +252,10 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
 
   void writeDisk(const std::string& key, std::string bytes) {
     const auto folder = options.diskDirectory;
-    diskQueue->async([folder, key, bytes = std::move(bytes)] {
-      if (!ensureDirectory(folder)) return;
-      if (!writeFileAtomically(diskPath(folder, key), bytes)) {
+    const auto path = diskPath(folder, key);
+    diskQueue->async([folder, path, open = open, bytes = std::move(bytes)] {
+      if (!*open || !ensureDirectory(folder)) return;
+      if (!writeFileAtomically(path, bytes)) {
         Log::warning(kLogPrefix, "image cache write failed");
       }
     });
@@ -279,8 +284,12 @@ ImageLoadingService::ImageLoadingService(HttpClient& http) : ImageLoadingService
 ImageLoadingService::ImageLoadingService(HttpClient& http, Options options)
     : state_(std::make_shared<State>(http, std::move(options))) {}
 
+// Shutdown: queued disk work is skipped and the running piece is waited for, so no cache
+// write outlives the service (or runs while the process tears its libraries down).
 ImageLoadingService::~ImageLoadingService() {
   for (auto& [view, binding] : state_->bindings) QObject::disconnect(binding.destroyed);
+  *state_->open = false;
+  state_->diskQueue->waitIdle(std::chrono::seconds(2));
 }
 
 namespace {
