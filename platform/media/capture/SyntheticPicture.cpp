@@ -2,8 +2,6 @@
 
 #include <QFont>
 #include <QPainter>
-#include <cmath>
-#include <numbers>
 
 namespace ovra::platform::media {
 
@@ -35,22 +33,6 @@ QImage syntheticQuadrants(QSize size, std::int64_t frameNumber, const SyntheticP
   p.setPen(Qt::black);
   p.drawText(box, Qt::AlignCenter, QString::number(frameNumber));
   return image;
-}
-
-PcmBuffer syntheticTone(std::int64_t firstSample, int frames, int sampleRate, int channels,
-                        double frequency, double amplitude) {
-  PcmBuffer pcm;
-  pcm.sampleRate = sampleRate;
-  pcm.channels = channels;
-  pcm.time = sampleRate > 0 ? static_cast<double>(firstSample) / sampleRate : 0;
-  pcm.samples.resize(static_cast<std::size_t>(std::max(0, frames)) * std::max(1, channels));
-  const double step = 2 * std::numbers::pi * frequency / std::max(1, sampleRate);
-  for (int i = 0; i < frames; ++i) {
-    const double v = amplitude * std::sin(step * static_cast<double>(firstSample + i));
-    const auto s = static_cast<std::int16_t>(std::lround(std::clamp(v, -1.0, 1.0) * 32767));
-    for (int c = 0; c < channels; ++c) pcm.samples[static_cast<std::size_t>(i) * channels + c] = s;
-  }
-  return pcm;
 }
 
 }  // namespace ovra::platform::media

@@ -1,7 +1,7 @@
-// What the synthetic camera and microphone produce, also used to make test clips: a picture of
+// What the synthetic camera shows, also used to make test clips: a picture of
 // four coloured quadrants with the frame number in the middle (one set of colours per camera
-// position, so a flip shows), and a sine tone. Known pixels make orientation, cropping and
-// flips checkable after encoding.
+// position, so a flip shows). Known pixels make orientation, cropping and flips checkable
+// after encoding.
 #pragma once
 
 #include <QColor>
@@ -23,10 +23,5 @@ struct SyntheticPalette {
 
 // size × BGRA quadrants; frameNumber drawn in a white box at the centre (a fifth of the height).
 QImage syntheticQuadrants(QSize size, std::int64_t frameNumber, const SyntheticPalette& palette);
-
-// frames of a sine at frequency Hz, amplitude 0..1, mono or more channels, continuing the
-// phase of a tone started at sample firstSample.
-PcmBuffer syntheticTone(std::int64_t firstSample, int frames, int sampleRate, int channels,
-                        double frequency = 440, double amplitude = 0.5);
 
 }  // namespace ovra::platform::media

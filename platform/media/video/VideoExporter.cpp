@@ -243,12 +243,6 @@ class ExportRun {
     return {};
   }
 
-  double startOffset() const {
-    const AVFormatContext* ctx = input_->context();
-    return ctx->start_time != AV_NOPTS_VALUE ? static_cast<double>(ctx->start_time) / AV_TIME_BASE
-                                             : 0;
-  }
-
   void reportProgress(double t) {
     const double span = plan_.end - plan_.start;
     if (span > 0) job_->progress = std::clamp((t - plan_.start) / span, 0.0, 1.0);
@@ -298,7 +292,7 @@ class ExportRun {
     if (header < 0) return ffmpeg::errorFromCode(header, "cannot write", MediaErrorKind::Io);
 
     auto packet = ffmpeg::makePacket();
-    const double offset = startOffset();
+    const double offset = input_->startTime();
     std::int64_t written = 0;
     for (;;) {
       if (job_->cancelled) return mediaError(MediaErrorKind::Cancelled, "export cancelled");
@@ -334,23 +328,6 @@ class ExportRun {
       return ffmpeg::errorFromCode(r, "cannot finish the movie file", MediaErrorKind::Io);
     }
     return {};
-  }
-
-  MediaExpected<ffmpeg::CodecContextPtr> openDecoder(int index) {
-    AVStream* st = input_->stream(index);
-    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-    if (!codec) return mediaError(MediaErrorKind::Unsupported, "no decoder");
-    ffmpeg::CodecContextPtr c(avcodec_alloc_context3(codec));
-    if (avcodec_parameters_to_context(c.get(), st->codecpar) < 0) {
-      return mediaError(MediaErrorKind::Corrupt, "bad stream parameters");
-    }
-    c->pkt_timebase = st->time_base;
-    c->thread_count = 2;
-    av_opt_set_int(c.get(), "max_pixels", MediaLimits::kMaxVideoPixels, 0);
-    if (int r = avcodec_open2(c.get(), codec, nullptr); r < 0) {
-      return ffmpeg::errorFromCode(r, "cannot start a decoder", MediaErrorKind::Unsupported);
-    }
-    return c;
   }
 
   VideoWriterSettings encodeSettings(const AVCodecContext* video, const AVCodecContext* audio) {
@@ -394,12 +371,12 @@ class ExportRun {
   MediaStatus transcode(const std::string& temporary) {
     ffmpeg::CodecContextPtr video, audio;
     if (plan_.video >= 0) {
-      auto c = openDecoder(plan_.video);
+      auto c = input_->openDecoder(plan_.video);
       if (!c) return c.error();
       video = std::move(*c);
     }
     if (plan_.audio >= 0) {
-      auto c = openDecoder(plan_.audio);
+      auto c = input_->openDecoder(plan_.audio);
       if (!c) return c.error();
       audio = std::move(*c);
     }
@@ -407,12 +384,12 @@ class ExportRun {
     if (!encoder) return encoder.error();
     if (plan_.start > 0) {
       const std::int64_t target =
-          static_cast<std::int64_t>((plan_.start + startOffset()) * AV_TIME_BASE);
+          static_cast<std::int64_t>((plan_.start + input_->startTime()) * AV_TIME_BASE);
       av_seek_frame(input_->context(), -1, target, AVSEEK_FLAG_BACKWARD);
     }
     auto packet = ffmpeg::makePacket();
     auto frame = ffmpeg::makeFrame();
-    const double offset = startOffset();
+    const double offset = input_->startTime();
     int badPackets = 0;
     auto drainDecoder = [&](AVCodecContext* c, int index) -> MediaStatus {
       AVStream* st = input_->stream(index);

@@ -99,6 +99,14 @@ QRectF videoRect(VideoGravity gravity, const QSizeF& content, const QRectF& boun
                 size.width(), size.height());
 }
 
+double clockSeconds(TimePoint time) {
+  return std::chrono::duration<double>(time.time_since_epoch()).count();
+}
+
+TimePoint clockTime(double seconds) {
+  return TimePoint(std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds)));
+}
+
 QImage VideoFrame::uprightImage() const {
   if (transform.isIdentity() || image.isNull()) return image;
   return Image(image, 1.0, orientation()).uprightPixels();

@@ -1,5 +1,5 @@
 // Value types shared by the video and capture classes: a track's display transform, a decoded
-// or captured picture with its time, a block of PCM samples and how a picture fills a view.
+// or captured picture with its time, how a picture fills a view, and media time on the clock.
 //
 //   AffineTransform t = AffineTransform::rotation(90, 160, 120);   // portrait recording
 //   frame.orientation()       // ImageOrientation::Right for that transform
@@ -8,8 +8,8 @@
 #include <QImage>
 #include <QSizeF>
 #include <cstdint>
-#include <vector>
 
+#include "platform/foundation/MainQueue.h"
 #include "platform/ui/Image.h"
 
 class QTransform;
@@ -64,19 +64,8 @@ struct VideoFrame {
   QImage uprightImage() const;
 };
 
-// Interleaved signed 16-bit PCM with its format and start time.
-struct PcmBuffer {
-  std::vector<std::int16_t> samples;  // frames × channels values
-  int sampleRate = 44100;
-  int channels = 1;
-  double time = 0;  // of the first frame, seconds
-
-  std::int64_t frameCount() const {
-    return channels > 0 ? static_cast<std::int64_t>(samples.size()) / channels : 0;
-  }
-  double duration() const {
-    return sampleRate > 0 ? static_cast<double>(frameCount()) / sampleRate : 0;
-  }
-};
+// Media times are seconds on the main queue's clock (capture) or of a file's timeline.
+double clockSeconds(TimePoint time);
+TimePoint clockTime(double seconds);
 
 }  // namespace ovra::platform::media

@@ -160,8 +160,8 @@ MediaStatus VideoWriter::appendVideo(const QImage& picture, double time) {
   return {};
 }
 
-MediaStatus VideoWriter::appendAudio(PcmBuffer pcm) {
-  if (pcm.channels <= 0 || pcm.sampleRate <= 0 || pcm.samples.empty()) {
+MediaStatus VideoWriter::appendAudio(AudioChunk pcm) {
+  if (!pcm.format.valid() || pcm.samples.empty()) {
     return mediaError(MediaErrorKind::Corrupt, "empty audio");
   }
   double start = 0;
@@ -175,11 +175,11 @@ MediaStatus VideoWriter::appendAudio(PcmBuffer pcm) {
   state->queue->async([state, pcm = std::move(pcm), start] {
     if (state->writing() && state->encoder) {
       AVChannelLayout layout{};
-      av_channel_layout_default(&layout, pcm.channels);
+      av_channel_layout_default(&layout, pcm.format.channels);
       const auto* data = reinterpret_cast<const std::uint8_t*>(pcm.samples.data());
-      auto s = state->encoder->encodeSamples(&data, static_cast<int>(pcm.frameCount()),
-                                             AV_SAMPLE_FMT_S16, pcm.sampleRate, &layout,
-                                             pcm.time - start);
+      auto s = state->encoder->encodeSamples(&data, static_cast<int>(pcm.frames()),
+                                             AV_SAMPLE_FMT_S16, pcm.format.sampleRate, &layout,
+                                             clockSeconds(pcm.time) - start);
       av_channel_layout_uninit(&layout);
       if (!s) state->fail(s.error());
     }

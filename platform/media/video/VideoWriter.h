@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/media/MediaError.h"
+#include "platform/media/audio/AudioFormat.h"
 #include "platform/media/video/VideoTypes.h"
 #include "platform/media/video/VideoWriterSettings.h"
 
@@ -50,7 +51,8 @@ class VideoWriter : public std::enable_shared_from_this<VideoWriter> {
   // time is the source time (same clock as startSession). Refused when not writing or not
   // ready; an encoding failure shows later as status Failed.
   MediaStatus appendVideo(const QImage& picture, double time);
-  MediaStatus appendAudio(PcmBuffer pcm);
+  // The chunk's time (main-queue clock, see clockSeconds) is its source time.
+  MediaStatus appendAudio(AudioChunk chunk);
 
   // Encodes what is pending, writes the trailer and closes the file; completion(ok or why)
   // runs once on the main queue. A failed file is deleted.

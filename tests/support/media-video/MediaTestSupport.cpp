@@ -2,8 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
+#include <numbers>
 #include <sstream>
 #include <thread>
 
@@ -148,8 +151,8 @@ MediaStatus writeClip(platform::ManualMainQueue& q, const std::string& path, con
     }
     if (auto s = (*writer)->appendVideo(picture, t); !s) return s;
     if (spec.audio) {
-      if (auto s = (*writer)->appendAudio(syntheticTone(
-              static_cast<std::int64_t>(i) * samplesPerFrame, samplesPerFrame, spec.sampleRate, 1));
+      if (auto s = (*writer)->appendAudio(toneChunk(static_cast<std::int64_t>(i) * samplesPerFrame,
+                                                    samplesPerFrame, spec.sampleRate));
           !s)
         return s;
     }
@@ -160,6 +163,20 @@ MediaStatus writeClip(platform::ManualMainQueue& q, const std::string& path, con
     return mediaError(MediaErrorKind::Io, "the writer did not finish in time");
   }
   return *result;
+}
+
+AudioChunk toneChunk(std::int64_t firstSample, int frames, int sampleRate) {
+  AudioChunk chunk;
+  chunk.format = AudioFormat{sampleRate, 1};
+  chunk.firstFrame = firstSample;
+  chunk.time = clockTime(static_cast<double>(firstSample) / sampleRate);
+  chunk.samples.resize(static_cast<std::size_t>(frames));
+  const double step = 2 * std::numbers::pi * 440.0 / sampleRate;
+  for (int i = 0; i < frames; ++i) {
+    chunk.samples[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(
+        std::lround(0.5 * 32767 * std::sin(step * static_cast<double>(firstSample + i))));
+  }
+  return chunk;
 }
 
 int paletteIndexAt(const QImage& image, QPoint p, const SyntheticPalette& palette) {

@@ -13,6 +13,7 @@
 
 #include "platform/foundation/ManualMainQueue.h"
 #include "platform/media/MediaError.h"
+#include "platform/media/audio/AudioFormat.h"
 #include "platform/media/capture/SyntheticPicture.h"
 #include "platform/media/video/VideoTypes.h"
 #include "platform/media/video/VideoWriterSettings.h"
@@ -42,6 +43,10 @@ bool waitUntil(platform::ManualMainQueue& q, const std::function<bool()>& done,
 // waits for the writer's completion on q.
 platform::media::MediaStatus writeClip(platform::ManualMainQueue& q, const std::string& path,
                                        const ClipSpec& spec);
+
+// frames of a 440 Hz sine, half scale, mono, continuing a tone started at sample firstSample;
+// its time is firstSample / sampleRate seconds (see clockTime).
+platform::media::AudioChunk toneChunk(std::int64_t firstSample, int frames, int sampleRate);
 
 // Index (0..3) of the palette colour nearest to the pixel at p, or -1 when none is close
 // (encoding moves colours a little).

@@ -14,15 +14,16 @@
 #include "platform/media/video/VideoExporter.h"
 #include "platform/media/video/VideoFrameReader.h"
 #include "tests/support/media-video/MediaTestSupport.h"
+#include "tests/support/media-video/MediaVideoTest.h"
 #include "tests/support/ui/UiTestDriver.h"
 
 namespace ovra::platform::media {
 namespace {
 
-class HostileMediaTest : public ::testing::Test {
+class HostileMediaTest : public test::MediaVideoTest {
  protected:
   void SetUp() override {
-    test::UiTestDriver::ensureApplication();
+    MediaVideoTest::SetUp();
     test::ClipSpec spec;
     spec.frames = 24;
     good_ = path("good.mp4");
@@ -30,9 +31,6 @@ class HostileMediaTest : public ::testing::Test {
     spec.faststart = false;
     plain_ = path("plain.mp4");
     ASSERT_TRUE(test::writeClip(queue_, plain_, spec).ok());
-  }
-  std::string path(const std::string& name) const {
-    return dir_.filePath(name.c_str()).toStdString();
   }
   std::string hostile(const std::string& name, const std::string& bytes) {
     const std::string p = path(name);
@@ -72,9 +70,6 @@ class HostileMediaTest : public ::testing::Test {
     };
   }
 
-  QTemporaryDir dir_;
-  ManualMainQueue queue_;
-  ScopedMainQueue scope_{queue_};
   std::string good_;
   std::string plain_;
 };

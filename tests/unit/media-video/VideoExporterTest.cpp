@@ -12,23 +12,21 @@
 #include "platform/media/video/VideoFrameReader.h"
 #include "platform/media/video/VideoWriter.h"
 #include "tests/support/media-video/MediaTestSupport.h"
+#include "tests/support/media-video/MediaVideoTest.h"
 #include "tests/support/ui/UiTestDriver.h"
 
 namespace ovra::platform::media {
 namespace {
 
-class VideoExporterTest : public ::testing::Test {
+class VideoExporterTest : public test::MediaVideoTest {
  protected:
   void SetUp() override {
-    test::UiTestDriver::ensureApplication();
+    MediaVideoTest::SetUp();
     test::ClipSpec spec;
     spec.faststart = false;
     spec.transform = AffineTransform::rotation(90, 160, 120);
     source_ = path("recording.mp4");
     ASSERT_TRUE(test::writeClip(queue_, source_, spec).ok());
-  }
-  std::string path(const std::string& name) const {
-    return dir_.filePath(name.c_str()).toStdString();
   }
 
   ExportResult exportOnce(VideoExporter& exporter) {
@@ -45,9 +43,6 @@ class VideoExporterTest : public ::testing::Test {
     return result.value_or(ExportResult{});
   }
 
-  QTemporaryDir dir_;
-  ManualMainQueue queue_;
-  ScopedMainQueue scope_{queue_};
   std::string source_;
 };
 
@@ -157,7 +152,7 @@ TEST_F(VideoExporterTest, NoFittingPresetFailsOnce) {
       auto w = *VideoWriter::create(path("audio.m4a"), audioOnly);
       ASSERT_TRUE(w->startWriting().ok());
       w->startSession(0);
-      ASSERT_TRUE(w->appendAudio(syntheticTone(0, 22050, 22050, 1)).ok());
+      ASSERT_TRUE(w->appendAudio(test::toneChunk(0, 22050, 22050)).ok());
       std::optional<MediaStatus> done;
       w->finishWriting([&](MediaStatus s) { done = s; });
       ASSERT_TRUE(test::waitUntil(queue_, [&] { return done.has_value(); }));

@@ -7,6 +7,7 @@
 
 #include "platform/media/video/VideoFrameReader.h"
 #include "tests/support/media-video/MediaTestSupport.h"
+#include "tests/support/media-video/MediaVideoTest.h"
 #include "tests/support/ui/UiTestDriver.h"
 
 namespace ovra::platform::media {
@@ -15,23 +16,7 @@ namespace {
 // Palette indices: 0 red, 1 green, 2 blue, 3 yellow (top left, top right, bottom left, right).
 using Quadrants = std::vector<int>;
 
-class VideoFrameReaderTest : public ::testing::Test {
- protected:
-  void SetUp() override { test::UiTestDriver::ensureApplication(); }
-  std::string path(const std::string& name) const {
-    return dir_.filePath(name.c_str()).toStdString();
-  }
-
-  std::string clip(const std::string& name, test::ClipSpec spec) {
-    const std::string p = path(name);
-    EXPECT_TRUE(test::writeClip(queue_, p, spec).ok());
-    return p;
-  }
-
-  QTemporaryDir dir_;
-  ManualMainQueue queue_;
-  ScopedMainQueue scope_{queue_};
-};
+class VideoFrameReaderTest : public test::MediaVideoTest {};
 
 TEST_F(VideoFrameReaderTest, FirstFrameShowsTheQuadrantsTurnedOnlyWhenAsked) {
   struct Case {

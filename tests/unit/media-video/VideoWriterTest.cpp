@@ -9,20 +9,13 @@
 #include "platform/media/video/MediaAsset.h"
 #include "platform/media/video/VideoWriter.h"
 #include "tests/support/media-video/MediaTestSupport.h"
+#include "tests/support/media-video/MediaVideoTest.h"
 #include "tests/support/ui/UiTestDriver.h"
 
 namespace ovra::platform::media {
 namespace {
 
-class VideoWriterTest : public ::testing::Test {
- protected:
-  void SetUp() override { test::UiTestDriver::ensureApplication(); }
-  std::string path(const char* name) const { return dir_.filePath(name).toStdString(); }
-
-  QTemporaryDir dir_;
-  ManualMainQueue queue_;
-  ScopedMainQueue scope_{queue_};
-};
+class VideoWriterTest : public test::MediaVideoTest {};
 
 long indexOf(const std::vector<std::string>& v, const char* s) {
   auto it = std::find(v.begin(), v.end(), s);

@@ -17,6 +17,7 @@
 extern "C" {
 #include <libavutil/avstring.h>
 #include <libavutil/dict.h>
+#include <libavutil/opt.h>
 }
 
 namespace ovra::platform::media::ffmpeg {
@@ -232,7 +233,32 @@ MediaStatus FfmpegInput::openContext() {
   for (auto*& o : options) av_dict_free(&o);
   if (info < 0) return errorFromCode(info, "cannot read media streams");
   if (auto s = checkStreams(true); !s) return s;
-  return checkIndexInsideFile();
+  if (auto s = checkIndexInsideFile(); !s) return s;
+  measureEstimatedDuration();
+  return {};
+}
+
+void FfmpegInput::measureEstimatedDuration() {
+  // Headerless sound (AMR, plain MP3) has its length guessed from the bit rate, which the
+  // file's header bytes and silence frames throw off: count the packets instead.
+  if (context_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) return;
+  if (bestStream(AVMEDIA_TYPE_VIDEO) >= 0) return;
+  const int audio = bestStream(AVMEDIA_TYPE_AUDIO);
+  if (audio < 0) return;
+  AVStream* st = context_->streams[audio];
+  auto packet = makePacket();
+  std::int64_t total = 0;
+  bool known = true;
+  while (av_read_frame(context_, packet.get()) >= 0) {
+    if (packet->stream_index == audio) {
+      if (packet->duration <= 0) known = false;
+      total += packet->duration;
+    }
+    av_packet_unref(packet.get());
+  }
+  av_seek_frame(context_, audio, st->start_time != AV_NOPTS_VALUE ? st->start_time : 0,
+                AVSEEK_FLAG_BACKWARD);
+  if (known && total > 0) measuredDuration_ = toSeconds(total, st->time_base);
 }
 
 MediaStatus FfmpegInput::checkStreams(bool afterProbe) const {
@@ -299,7 +325,7 @@ MediaTrack FfmpegInput::track(int index) const {
   t.trackIndex = st->index;
   const AVCodecParameters* par = st->codecpar;
   t.codec = avcodec_get_name(par->codec_id);
-  t.duration = st->duration != AV_NOPTS_VALUE && st->duration > 0
+  t.duration = st->duration != AV_NOPTS_VALUE && st->duration > 0 && measuredDuration_ < 0
                    ? toSeconds(st->duration, st->time_base)
                    : duration();
   if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
@@ -322,11 +348,43 @@ MediaTrack FfmpegInput::track(int index) const {
   return t;
 }
 
+void FfmpegInput::keepOnly(int index) {
+  for (unsigned i = 0; i < context_->nb_streams; ++i) {
+    if (static_cast<int>(i) != index) context_->streams[i]->discard = AVDISCARD_ALL;
+  }
+}
+
+MediaExpected<CodecContextPtr> FfmpegInput::openDecoder(int index) const {
+  AVStream* st = stream(index);
+  if (!st) return mediaError(MediaErrorKind::Unsupported, "no such track");
+  const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+  if (!codec) return mediaError(MediaErrorKind::Unsupported, "no decoder for the codec");
+  CodecContextPtr c(avcodec_alloc_context3(codec));
+  if (!c) return mediaError(MediaErrorKind::TooLarge, "out of memory");
+  if (avcodec_parameters_to_context(c.get(), st->codecpar) < 0) {
+    return mediaError(MediaErrorKind::Corrupt, "bad stream parameters");
+  }
+  c->pkt_timebase = st->time_base;
+  c->thread_count = 2;
+  av_opt_set_int(c.get(), "max_pixels", MediaLimits::kMaxVideoPixels, 0);
+  if (int r = avcodec_open2(c.get(), codec, nullptr); r < 0) {
+    return errorFromCode(r, "cannot start a decoder", MediaErrorKind::Unsupported);
+  }
+  return c;
+}
+
+double FfmpegInput::startTime() const {
+  return context_->start_time != AV_NOPTS_VALUE
+             ? static_cast<double>(context_->start_time) / AV_TIME_BASE
+             : 0;
+}
+
 std::string FfmpegInput::formatName() const {
   return context_ && context_->iformat ? context_->iformat->name : "";
 }
 
 double FfmpegInput::duration() const {
+  if (measuredDuration_ >= 0) return measuredDuration_;
   if (context_->duration != AV_NOPTS_VALUE && context_->duration > 0) {
     return static_cast<double>(context_->duration) / AV_TIME_BASE;
   }

@@ -12,6 +12,7 @@
 #include "platform/media/MediaError.h"
 #include "platform/media/video/MediaAsset.h"
 #include "platform/media/video/MediaSource.h"
+#include "platform/media/video/ffmpeg/FfmpegSupport.h"
 
 struct AVFormatContext;
 struct AVStream;
@@ -34,6 +35,12 @@ class FfmpegInput {
   // The stream as a probe describes it.
   MediaTrack track(int index) const;
   std::string formatName() const;
+  // Only stream index is read from now on (the others are discarded).
+  void keepOnly(int index);
+  // An open decoder for stream index with our caps (picture size) and thread count.
+  MediaExpected<CodecContextPtr> openDecoder(int index) const;
+  // The container's first timestamp in seconds: subtracted so that times start at 0.
+  double startTime() const;
   // Container duration in seconds (0 when unknown).
   double duration() const;
   std::int64_t sourceSize() const;
@@ -48,10 +55,12 @@ class FfmpegInput {
   MediaStatus openContext();
   MediaStatus checkStreams(bool afterProbe) const;
   MediaStatus checkIndexInsideFile() const;
+  void measureEstimatedDuration();
 
   MediaSource source_;
   std::unique_ptr<Io> io_;
   AVFormatContext* context_ = nullptr;
+  double measuredDuration_ = -1;
 };
 
 // Refused for text that is a playlist or a concat list, whatever its name.

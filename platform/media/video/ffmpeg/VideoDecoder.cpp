@@ -44,28 +44,12 @@ VideoDecoder::~VideoDecoder() = default;
 MediaStatus VideoDecoder::openCodec() {
   streamIndex_ = input_->bestStream(AVMEDIA_TYPE_VIDEO);
   if (streamIndex_ < 0) return mediaError(MediaErrorKind::Unsupported, "no video track");
-  AVFormatContext* ctx = input_->context();
-  for (unsigned i = 0; i < ctx->nb_streams; ++i) {
-    if (static_cast<int>(i) != streamIndex_) ctx->streams[i]->discard = AVDISCARD_ALL;
-  }
-  AVStream* st = input_->stream(streamIndex_);
-  const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-  if (!codec) return mediaError(MediaErrorKind::Unsupported, "no decoder for the video codec");
+  input_->keepOnly(streamIndex_);
+  auto context = input_->openDecoder(streamIndex_);
+  if (!context) return context.error();
   codec_ = std::make_unique<Codec>();
-  codec_->context.reset(avcodec_alloc_context3(codec));
-  AVCodecContext* c = codec_->context.get();
-  if (avcodec_parameters_to_context(c, st->codecpar) < 0) {
-    return mediaError(MediaErrorKind::Corrupt, "bad video parameters");
-  }
-  c->thread_count = 2;
-  c->pkt_timebase = st->time_base;
-  av_opt_set_int(c, "max_pixels", MediaLimits::kMaxVideoPixels, 0);
-  if (int r = avcodec_open2(c, codec, nullptr); r < 0) {
-    return errorFromCode(r, "cannot start the video decoder", MediaErrorKind::Unsupported);
-  }
-  if (ctx->start_time != AV_NOPTS_VALUE) {
-    codec_->startTime = static_cast<double>(ctx->start_time) / AV_TIME_BASE;
-  }
+  codec_->context = std::move(*context);
+  codec_->startTime = input_->startTime();
   track_ = input_->track(streamIndex_);
   return {};
 }

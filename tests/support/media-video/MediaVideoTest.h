@@ -1,0 +1,36 @@
+// The fixture of the video tests: a temporary folder, a virtual-time main queue installed for
+// the test, and Qt's offscreen application (the synthetic pictures draw text).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <string>
+
+#include "platform/foundation/ManualMainQueue.h"
+#include "tests/support/media-video/MediaTestSupport.h"
+#include "tests/support/ui/UiTestDriver.h"
+
+namespace ovra::test {
+
+class MediaVideoTest : public ::testing::Test {
+ protected:
+  void SetUp() override { UiTestDriver::ensureApplication(); }
+
+  std::string path(const std::string& name) const {
+    return dir_.filePath(QString::fromStdString(name)).toStdString();
+  }
+  // A clip written under name; the test fails when it cannot be written.
+  std::string clip(const std::string& name, const ClipSpec& spec = {}) {
+    const std::string p = path(name);
+    const auto written = writeClip(queue_, p, spec);
+    EXPECT_TRUE(written.ok()) << written.error().message;
+    return p;
+  }
+
+  QTemporaryDir dir_;
+  platform::ManualMainQueue queue_;
+  platform::ScopedMainQueue scope_{queue_};
+};
+
+}  // namespace ovra::test
