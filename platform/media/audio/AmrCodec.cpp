@@ -84,13 +84,13 @@ MediaExpected<std::string> AmrCodec::encode(std::span<const std::int16_t> pcm) {
   return out;
 }
 
-MediaExpected<PcmBuffer> AmrCodec::decode(std::string_view amr) {
+MediaExpected<AudioClip> AmrCodec::decode(std::string_view amr) {
   auto frames = validate(amr);
   if (!frames) return frames.error();
   std::unique_ptr<void, DecoderDeleter> decoder(Decoder_Interface_init());
   if (!decoder) return mediaError(MediaErrorKind::Io, "AMR decoder unavailable");
 
-  PcmBuffer pcm{format(), {}};
+  AudioClip pcm{format(), {}};
   pcm.samples.resize(static_cast<std::size_t>(*frames) * kFrameSamples);
   // The decoder reads a whole frame of the largest mode; a short last frame is copied into
   // a buffer of that size so it never reads past the file.
@@ -139,20 +139,28 @@ MediaStatus AmrCodec::convertAmrToWav(const std::filesystem::path& amr,
   return writeMediaFileAtomically(wav, *decoded);
 }
 
-void AmrCodec::convertWavToAmrAsync(std::filesystem::path wav, std::filesystem::path amr,
-                                    Completion completion) {
+namespace {
+
+void convertAsync(MediaStatus (*convert)(const std::filesystem::path&,
+                                         const std::filesystem::path&),
+                  std::filesystem::path from, std::filesystem::path to,
+                  AmrCodec::Completion completion) {
   asyncThenMain(
       globalQueue(),
-      [wav = std::move(wav), amr = std::move(amr)] { return convertWavToAmr(wav, amr); },
+      [convert, from = std::move(from), to = std::move(to)] { return convert(from, to); },
       std::move(completion));
+}
+
+}  // namespace
+
+void AmrCodec::convertWavToAmrAsync(std::filesystem::path wav, std::filesystem::path amr,
+                                    Completion completion) {
+  convertAsync(&convertWavToAmr, std::move(wav), std::move(amr), std::move(completion));
 }
 
 void AmrCodec::convertAmrToWavAsync(std::filesystem::path amr, std::filesystem::path wav,
                                     Completion completion) {
-  asyncThenMain(
-      globalQueue(),
-      [amr = std::move(amr), wav = std::move(wav)] { return convertAmrToWav(amr, wav); },
-      std::move(completion));
+  convertAsync(&convertAmrToWav, std::move(amr), std::move(wav), std::move(completion));
 }
 
 }  // namespace ovra::platform::media

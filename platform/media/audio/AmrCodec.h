@@ -38,7 +38,7 @@ class AmrCodec {
   // 8 kHz mono PCM to a 12.2 kbit/s AMR file; the last frame is padded with silence.
   static MediaExpected<std::string> encode(std::span<const std::int16_t> pcm);
   // An AMR file to 8 kHz mono PCM, 160 samples per frame.
-  static MediaExpected<PcmBuffer> decode(std::string_view amr);
+  static MediaExpected<AudioClip> decode(std::string_view amr);
 
   // WAV bytes (any PCM layout) to AMR bytes, and AMR bytes to an 8 kHz mono WAV.
   static MediaExpected<std::string> wavToAmr(std::string_view wav);

@@ -1,6 +1,6 @@
 // The PCM layout every audio device, recorder and player of platform/media exchanges:
 // signed 16-bit samples, channels interleaved, at one sample rate. AudioChunk is one piece
-// of captured PCM with the place of its first frame in the capture; PcmBuffer a whole clip.
+// of captured PCM with the place of its first frame in the capture; AudioClip a whole clip.
 //
 //   AudioFormat voice{8000, 1};
 //   voice.framesIn(std::chrono::milliseconds(20));   // 160
@@ -49,7 +49,7 @@ struct AudioChunk {
 };
 
 // A whole clip of PCM in one format (a decoded WAV or AMR file).
-struct PcmBuffer {
+struct AudioClip {
   AudioFormat format;
   std::vector<std::int16_t> samples;
 

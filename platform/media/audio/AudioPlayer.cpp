@@ -21,7 +21,7 @@ constexpr std::int64_t kMaxClipFileBytes = MediaLimits::kMaxPcmBytes + (1 << 20)
 
 }  // namespace
 
-MediaExpected<PcmBuffer> AudioPlayer::decode(std::string_view bytes) {
+MediaExpected<AudioClip> AudioPlayer::decode(std::string_view bytes) {
   if (WavFile::looksLikeWav(bytes)) return WavFile::decode(bytes);
   if (AmrCodec::looksLikeAmr(bytes)) return AmrCodec::decode(bytes);
   return mediaError(MediaErrorKind::Unsupported, "unsupported audio format");
@@ -42,7 +42,7 @@ MediaExpected<std::unique_ptr<AudioPlayer>> AudioPlayer::fromData(
   return std::unique_ptr<AudioPlayer>(new AudioPlayer(std::move(*clip), std::move(output)));
 }
 
-AudioPlayer::AudioPlayer(PcmBuffer clip, std::unique_ptr<AudioOutput> output)
+AudioPlayer::AudioPlayer(AudioClip clip, std::unique_ptr<AudioOutput> output)
     : clip_(std::move(clip)), output_(std::move(output)) {
   output_->setErrorHandler([this](const MediaError& error) { failed(error); });
 }

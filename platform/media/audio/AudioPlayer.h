@@ -35,7 +35,7 @@ class AudioPlayer {
   static MediaExpected<std::unique_ptr<AudioPlayer>> fromData(
       std::string_view bytes, std::unique_ptr<AudioOutput> output = nullptr);
   // The clip a player would play: WAV in its own rate and channels, AMR as 8 kHz mono.
-  static MediaExpected<PcmBuffer> decode(std::string_view bytes);
+  static MediaExpected<AudioClip> decode(std::string_view bytes);
   ~AudioPlayer();
   AudioPlayer(const AudioPlayer&) = delete;
   AudioPlayer& operator=(const AudioPlayer&) = delete;
@@ -68,7 +68,7 @@ class AudioPlayer {
   void setErrorHandler(ErrorHandler handler) { onError_ = std::move(handler); }
 
  private:
-  AudioPlayer(PcmBuffer clip, std::unique_ptr<AudioOutput> output);
+  AudioPlayer(AudioClip clip, std::unique_ptr<AudioOutput> output);
   bool startOutput();
   // Writes what the output takes; with checkEnd, also ends the play-through once all of it
   // was played (only from the timer, so no handler runs inside play()).
@@ -80,7 +80,7 @@ class AudioPlayer {
   void finishPlaying();
   void failed(const MediaError& error);
 
-  PcmBuffer clip_;
+  AudioClip clip_;
   std::unique_ptr<AudioOutput> output_;
   FinishedHandler onFinished_;
   ErrorHandler onError_;

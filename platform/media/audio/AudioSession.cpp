@@ -90,6 +90,8 @@ void AudioSession::watchDevices() {
                    [changed, &w] { changed(w.inputs, QMediaDevices::audioInputs().size()); });
   QObject::connect(&w.devices, &QMediaDevices::audioOutputsChanged, &w.devices,
                    [changed, &w] { changed(w.outputs, QMediaDevices::audioOutputs().size()); });
+  // The device lists belong to the application: let go of them before it is gone.
+  QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [this] { watcher_.reset(); });
 #endif
 }
 

@@ -129,13 +129,13 @@ MediaExpected<WavInfo> WavFile::parse(std::string_view bytes) {
   return corrupt(layout ? "WAV file without data" : "WAV file without format");
 }
 
-MediaExpected<PcmBuffer> WavFile::decode(std::string_view bytes) {
+MediaExpected<AudioClip> WavFile::decode(std::string_view bytes) {
   auto info = parse(bytes);
   if (!info) return info.error();
   return decode(bytes, {info->layout.sampleRate, info->layout.channels});
 }
 
-MediaExpected<PcmBuffer> WavFile::decode(std::string_view bytes, const AudioFormat& format) {
+MediaExpected<AudioClip> WavFile::decode(std::string_view bytes, const AudioFormat& format) {
   auto info = parse(bytes);
   if (!info) return info.error();
   // The converted clip is capped too: 8-bit mono at 8 kHz doubles on the way to 48 kHz stereo
@@ -148,7 +148,7 @@ MediaExpected<PcmBuffer> WavFile::decode(std::string_view bytes, const AudioForm
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data() + info->dataOffset);
   auto samples = PcmResampler::convertAll(info->layout, format, data, info->frames);
   if (!samples) return samples.error();
-  return PcmBuffer{format, std::move(*samples)};
+  return AudioClip{format, std::move(*samples)};
 }
 
 std::string WavFile::header(const AudioFormat& format, std::uint32_t dataBytes) {

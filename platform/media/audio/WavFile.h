@@ -41,9 +41,9 @@ class WavFile {
   // Unsupported for compressed or exotic formats, TooLarge past MediaLimits::kMaxPcmBytes.
   static MediaExpected<WavInfo> parse(std::string_view bytes);
   // The samples as 16-bit PCM in the file's own rate and channel count.
-  static MediaExpected<PcmBuffer> decode(std::string_view bytes);
+  static MediaExpected<AudioClip> decode(std::string_view bytes);
   // The samples converted to format.
-  static MediaExpected<PcmBuffer> decode(std::string_view bytes, const AudioFormat& format);
+  static MediaExpected<AudioClip> decode(std::string_view bytes, const AudioFormat& format);
   // A 16-bit PCM file holding samples (interleaved in format's channel count).
   static std::string encode(const AudioFormat& format, std::span<const std::int16_t> samples);
   // The 44-byte header of a 16-bit PCM file with dataBytes of samples after it.

@@ -2,7 +2,8 @@
 // where no device exists, and the choice between them.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "platform/media/audio/QtAudioOutput.h"
 #include "platform/media/audio/RecordingAudioOutput.h"
 #include "platform/media/audio/SyntheticAudioInput.h"
+#include "platform/ui/QtMainQueue.h"
+#include "tests/unit/media-audio/AudioFixtures.h"
 
 namespace ovra::platform::media {
 namespace {
@@ -168,36 +171,50 @@ TEST_F(AudioDevices, DefaultsAreSyntheticWithoutDevicesAndFactoriesWin) {
   EXPECT_NE(dynamic_cast<SyntheticAudioInput*>(in.get()), nullptr);
 }
 
-// The Qt backends against whatever the machine has: without a device they refuse to start
-// with NotFound; with one they capture and play for real.
-TEST_F(AudioDevices, QtBackendsStartOnlyWithADevice) {
-  int argc = 1;
-  char name[] = "media_audio_unit_tests";
-  char* argv[] = {name, nullptr};
-  std::unique_ptr<QCoreApplication> app;
-  if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
-
-  QtAudioInput mic;
-  auto started = mic.start({8000, 1}, [](const AudioChunk&) {});
-  if (QtAudioInput::deviceAvailable()) {
-    EXPECT_TRUE(started) << started.error().message;
-    mic.stop();
-  } else {
-    EXPECT_EQ(started.error().kind, MediaErrorKind::NotFound);
+TEST(QtAudio, BackendsRefuseToStartWithoutADevice) {
+  testing::ScopedQtApplication app;
+  if (QtAudioInput::deviceAvailable() || QtAudioOutput::deviceAvailable()) {
+    GTEST_SKIP() << "this machine has audio devices";
   }
+  ManualMainQueue queue;
+  ScopedMainQueue use(queue);
+  QtAudioInput mic;
+  EXPECT_EQ(mic.start({8000, 1}, [](const AudioChunk&) {}).error().kind, MediaErrorKind::NotFound);
   EXPECT_FALSE(mic.isRunning());
+  QtAudioOutput speaker;
+  EXPECT_EQ(speaker.start({8000, 1}).error().kind, MediaErrorKind::NotFound);
+  EXPECT_EQ(speaker.write(nullptr, 10), 0);
+  EXPECT_FALSE(speaker.isRunning());
+}
+
+// Real devices, real time, on the Qt event loop as a host runs it.
+TEST(QtAudio, CapturesAndPlaysOnARealDevice) {
+  testing::ScopedQtApplication app;
+  if (!QtAudioInput::deviceAvailable() || !QtAudioOutput::deviceAvailable()) {
+    GTEST_SKIP() << "no audio device";
+  }
+  QtMainQueue queue;
+  ScopedMainQueue use(queue);
+  auto spin = [](int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  };
+  QtAudioInput mic;
+  std::int64_t frames = 0;
+  ASSERT_TRUE(mic.start({8000, 1}, [&](const AudioChunk& c) { frames += c.frames(); }));
+  spin(500);
+  mic.stop();
+  EXPECT_GT(frames, 0);
+  EXPECT_EQ(mic.framesDelivered(), frames);
 
   QtAudioOutput speaker;
-  auto opened = speaker.start({8000, 1});
-  if (QtAudioOutput::deviceAvailable()) {
-    EXPECT_TRUE(opened) << opened.error().message;
-    std::vector<std::int16_t> silence(800);
-    EXPECT_GT(speaker.write(silence.data(), 800), 0);
-    speaker.stop();
-  } else {
-    EXPECT_EQ(opened.error().kind, MediaErrorKind::NotFound);
-    EXPECT_EQ(speaker.write(nullptr, 10), 0);
-  }
+  ASSERT_TRUE(speaker.start({8000, 1}));
+  std::vector<std::int16_t> silence(4000);
+  EXPECT_GT(speaker.write(silence.data(), 4000), 0);
+  spin(500);
+  EXPECT_GT(speaker.playedFrames(), 0);
+  speaker.stop();
   EXPECT_FALSE(speaker.isRunning());
 }
 

@@ -1,9 +1,12 @@
-// Audio the tests make themselves: sine PCM, its level, and WAV files of other layouts.
+// Audio the tests and the fuzz seeds make themselves: sine PCM, its level, WAV files of
+// other layouts written field by field (so they can lie), and a Qt application scope.
 #pragma once
 
+#include <QCoreApplication>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -79,11 +82,42 @@ inline std::string makeWav(const WavSpec& s) {
   return out + body;
 }
 
+// Fills the extension of a WAV whose format chunk is 40 bytes (makeWav with tag 0xFFFE and
+// fmtSize 40): cbSize 22, then the subformat GUID whose first two bytes are tag and whose
+// tail is the standard one unless foreignTail.
+inline std::string withExtension(std::string file, std::uint16_t tag, bool foreignTail = false) {
+  const unsigned char tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                  0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  std::string ext;
+  put16(ext, 22);
+  put16(ext, 16);
+  put32(ext, 4);
+  put16(ext, tag);
+  ext.append(reinterpret_cast<const char*>(tail), sizeof tail);
+  if (foreignTail) ext.back() = 'x';
+  file.replace(20 + 16, ext.size(), ext);
+  return file;
+}
+
 // The samples as little-endian 16-bit bytes.
 inline std::string bytesOf(const std::vector<std::int16_t>& pcm) {
   std::string out(pcm.size() * 2, '\0');
   std::memcpy(out.data(), pcm.data(), out.size());
   return out;
 }
+
+// A Qt application for the scope, when none runs yet (the Qt device backends need one).
+class ScopedQtApplication {
+ public:
+  ScopedQtApplication() {
+    if (!QCoreApplication::instance()) app_ = std::make_unique<QCoreApplication>(argc_, argv_);
+  }
+
+ private:
+  int argc_ = 1;
+  char name_[8] = "ovra";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QCoreApplication> app_;
+};
 
 }  // namespace ovra::platform::media::testing

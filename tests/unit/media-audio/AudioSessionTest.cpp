@@ -7,6 +7,7 @@
 
 #include "platform/foundation/ManualMainQueue.h"
 #include "platform/media/audio/AudioInput.h"
+#include "tests/unit/media-audio/AudioFixtures.h"
 
 namespace ovra::platform::media {
 namespace {
@@ -36,6 +37,27 @@ TEST(AudioSession, CategoryChangesAreRouteChangesReportedOnTheMainQueue) {
   EXPECT_EQ(seen.size(), 2u);
   EXPECT_TRUE(session.setActive(true));
   EXPECT_TRUE(session.isActive());
+  session.resetForTesting();
+}
+
+// With a Qt application the session watches Qt's device lists, and lets go of them when
+// the application goes.
+TEST(AudioSession, WatchesQtDevicesWhileTheApplicationLives) {
+  ManualMainQueue queue;
+  ScopedMainQueue use(queue);
+  AudioSession& session = AudioSession::shared();
+  session.resetForTesting();
+  std::vector<Reason> seen;
+  ObserverToken token;
+  {
+    testing::ScopedQtApplication app;
+    token = session.observeRouteChange([&](Reason r) { seen.push_back(r); });
+    QCoreApplication::processEvents();
+  }
+  session.noteRouteChange(Reason::OldDeviceUnavailable);
+  queue.drain();
+  EXPECT_EQ(seen, std::vector<Reason>{Reason::OldDeviceUnavailable});
+  token.reset();
   session.resetForTesting();
 }
 

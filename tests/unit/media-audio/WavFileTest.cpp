@@ -10,22 +10,6 @@ namespace ovra::platform::media {
 namespace {
 using namespace testing;
 
-// Fills the extension of a 40-byte format chunk: cbSize 22, then the subformat GUID whose
-// first two bytes are tag and whose tail is the standard one unless foreignTail.
-std::string withExtension(std::string file, std::uint16_t tag, bool foreignTail) {
-  const unsigned char tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                                  0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-  std::string ext;
-  put16(ext, 22);
-  put16(ext, 16);
-  put32(ext, 4);
-  put16(ext, tag);
-  ext.append(reinterpret_cast<const char*>(tail), sizeof tail);
-  if (foreignTail) ext.back() = 'x';
-  file.replace(20 + 16, ext.size(), ext);
-  return file;
-}
-
 TEST(WavFile, EncodedFileParsesBackToTheSameSamples) {
   const auto pcm = sinePcm(1234, 16000, 440, 0.7, 2);
   const std::string file = WavFile::encode({16000, 2}, pcm);
