@@ -57,12 +57,19 @@ class AnimatableSlot {
   bool animating_ = false;
 };
 
+// Types that interpolate() knows (Interpolation.h, or an overload found with the type).
+template <class T>
+concept Interpolatable = requires(const T& value, double fraction) {
+  { interpolate(value, value, fraction) } -> std::convertible_to<T>;
+};
+
 template <class T>
 class AnimatableProperty final : public AnimatableSlot {
  public:
   using Mix = std::function<T(const T& from, const T& to, double fraction)>;
 
-  // didShow runs whenever what is drawn changes; the default redraws the owner.
+  // mix defaults to interpolate(); a type without one jumps to its new value unless given a
+  // mix. didShow runs whenever what is drawn changes; the default redraws the owner.
   AnimatableProperty(View& owner, T initial, Mix mix = {}, std::function<void()> didShow = {})
       : AnimatableSlot(owner),
         model_(std::move(initial)),
@@ -86,13 +93,18 @@ class AnimatableProperty final : public AnimatableSlot {
 
  private:
   static Mix defaultMix() {
-    return
-        [](const T& from, const T& to, double fraction) { return interpolate(from, to, fraction); };
+    if constexpr (Interpolatable<T>) {
+      return [](const T& from, const T& to, double fraction) {
+        return interpolate(from, to, fraction);
+      };
+    } else {
+      return {};
+    }
   }
   std::any modelValue() const override { return model_; }
   std::any valueAt(const std::any& from, double fraction) const override {
     const T* start = std::any_cast<T>(&from);
-    return start ? mix_(*start, model_, fraction) : model_;
+    return start && mix_ ? mix_(*start, model_, fraction) : model_;
   }
   void show(const std::any* value) override {
     const T* typed = value ? std::any_cast<T>(value) : nullptr;

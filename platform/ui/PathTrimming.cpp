@@ -118,7 +118,6 @@ QPainterPath trimPath(const QPainterPath& path, double start, double end) {
   end = std::clamp(end, 0.0, 1.0);
   if (start <= 0 && end >= 1) return path;
   QPainterPath out;
-  out.setFillRule(path.fillRule());
   if (end <= start) return out;
   const std::vector<Segment> segments = segmentsOf(path);
   double total = 0;
@@ -152,6 +151,7 @@ QPainterPath trimPath(const QPainterPath& path, double start, double end) {
     }
     open = true;
   }
+  if (!out.isEmpty()) out.setFillRule(path.fillRule());
   return out;
 }
 

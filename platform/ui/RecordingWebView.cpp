@@ -24,6 +24,7 @@ void RecordingWebView::loadRequest(const QUrl& url) {
   load.kind = Load::Kind::Request;
   load.url = url;
   loads.push_back(load);
+  noteRequest(url);
   reportStart();
 }
 
@@ -33,6 +34,7 @@ void RecordingWebView::loadHTMLString(const QString& html, const QUrl& baseUrl) 
   load.html = html;
   load.baseUrl = baseUrl;
   loads.push_back(load);
+  noteRequest(baseUrl, QStringLiteral("HTML"));
   reportStart();
 }
 
@@ -45,6 +47,7 @@ void RecordingWebView::loadData(const QByteArray& data, const QString& mimeType,
   load.encoding = encoding;
   load.baseUrl = baseUrl;
   loads.push_back(load);
+  noteRequest(baseUrl, mimeType.isEmpty() ? QStringLiteral("HTML") : mimeType);
   reportStart();
 }
 

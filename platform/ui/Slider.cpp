@@ -155,7 +155,7 @@ void Slider::drawThumb(QPainter& painter, const QRectF& rect) const {
     const double grow = ring * 0.8;
     painter.drawEllipse(rect.adjusted(-grow, -grow + 1.5, grow, grow + 1.5));
   }
-  painter.setBrush(dimmed(thumbTint_, isEnabled()));
+  painter.setBrush(thumbTint_);  // opaque even when disabled: the track must not show through
   painter.setPen(QPen(QColor(0, 0, 0, 30), 0.5));
   painter.drawEllipse(rect.adjusted(0.25, 0.25, -0.25, -0.25));
 }

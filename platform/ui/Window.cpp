@@ -132,6 +132,8 @@ QGraphicsView* Window::show(QWidget* parent) {
     graphicsView_ = ownedGraphicsView_.get();
     graphicsView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     graphicsView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No frame: the viewport is the window, point for point (a frame shifted and cut it).
+    graphicsView_->setFrameShape(QFrame::NoFrame);
     graphicsView_->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
                                   QPainter::SmoothPixmapTransform);
     graphicsView_->setFixedSize(bounds().size().toSize());
