@@ -68,12 +68,7 @@ void ViewAnimator::modifyAnimations(double repeatCount, bool autoreverses,
   Block block = blocks_.back();  // same transaction: the enclosing completion waits for these
   block.repeatCount = repeatCount > 0 ? repeatCount : 1.0;
   block.autoreverses = autoreverses;
-  blocks_.push_back(std::move(block));
-  struct Pop {
-    std::vector<Block>& blocks;
-    ~Pop() { blocks.pop_back(); }
-  } pop{blocks_};
-  if (changes) changes();
+  runInside(std::move(block), changes);
 }
 
 void ViewAnimator::performWithoutAnimation(const std::function<void()>& changes) {
@@ -88,17 +83,19 @@ void ViewAnimator::performWithoutAnimation(const std::function<void()>& changes)
   runBlock(std::move(block), changes);
 }
 
+void ViewAnimator::runInside(Block block, const std::function<void()>& changes) {
+  blocks_.push_back(std::move(block));
+  // Pops the block however changes leaves, so later changes never animate by accident.
+  struct Pop {
+    std::vector<Block>& blocks;
+    ~Pop() { blocks.pop_back(); }
+  } pop{blocks_};
+  if (changes) changes();
+}
+
 void ViewAnimator::runBlock(Block block, const std::function<void()>& changes) {
   std::shared_ptr<Transaction> transaction = block.transaction;
-  blocks_.push_back(std::move(block));
-  {
-    // Pops the block however changes leaves, so later changes never animate by accident.
-    struct Pop {
-      std::vector<Block>& blocks;
-      ~Pop() { blocks.pop_back(); }
-    } pop{blocks_};
-    if (changes) changes();
-  }
+  runInside(std::move(block), changes);
   transaction->closed = true;
   completeIfDone(transaction);
   scheduleFrame();
@@ -421,9 +418,19 @@ void ViewAnimator::removeAllAnimations(View& view) {
 
 void ViewAnimator::viewWillLeaveTree(View& root) {
   if (tracks_.empty()) return;
+  // A mask belongs to the tree of the view it masks.
+  auto leaves = [&root](const View* view) {
+    for (const View* v = view; v;) {
+      const View* top = v;
+      while (top != &root && top->superview_) top = top->superview_;
+      if (top == &root) return true;
+      v = top->maskedView_;
+    }
+    return false;
+  };
   std::vector<View*> leaving;
   for (auto& [view, track] : tracks_) {
-    if (view->isDescendantOfView(&root)) leaving.push_back(view);
+    if (leaves(view)) leaving.push_back(view);
   }
   if (leaving.empty()) return;
   for (View* view : leaving) {

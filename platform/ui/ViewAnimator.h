@@ -133,6 +133,8 @@ class ViewAnimator {
   ViewAnimator() = default;
 
   void runBlock(Block block, const std::function<void()>& changes);
+  // Runs changes with block innermost.
+  void runInside(Block block, const std::function<void()>& changes);
   // A new timing for a property changed in the innermost block.
   Timing startTiming(const Block& block, TimePoint now) const;
   void finish(std::shared_ptr<Transaction> transaction, bool finished);

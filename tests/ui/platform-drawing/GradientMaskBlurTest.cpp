@@ -20,6 +20,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ShapeView.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewAnimator.h"
 #include "platform/ui/VisualEffectView.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/ui/platform-drawing/Screenshots.h"
@@ -161,6 +162,19 @@ TEST_F(DrawingTest, AShapeMaskShowsOnlyItsStrokeAndFollowsItsAnimation) {
   // The mask is no subview and takes no touches; the masked view is hit as before.
   EXPECT_TRUE(ring.gradient->subviews().empty());
   EXPECT_EQ(ui.viewAt(centre), ring.gradient);
+}
+
+TEST_F(DrawingTest, AMaskStopsAnimatingWhenItsViewLeavesTheTree) {
+  Ring ring = addRing(ui.root(), QRectF(100, 100, 75, 75));
+  std::vector<bool> completions;
+  View::animate(
+      1s, 0s, kViewAnimationOptionRepeat, [&] { ring.mask->setStrokeEnd(1); },
+      [&](bool finished) { completions.push_back(finished); });
+  ui.advance(300ms);
+  ring.gradient->removeFromSuperview();
+  ui.advance(100ms);
+  EXPECT_EQ(completions, std::vector<bool>{false});
+  EXPECT_EQ(ViewAnimator::shared().runningAnimationCount(), 0u);
 }
 
 TEST_F(DrawingTest, AnImageMaskKeepsItsAlpha) {

@@ -5,9 +5,7 @@
 // machine where the engine cannot start skips instead of hanging.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGraphicsView>
@@ -27,21 +25,14 @@
 #include "platform/ui/TableViewDelegate.h"
 #include "platform/ui/WebView.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/support/ui/WebEngineProcess.h"
 #include "tests/ui/platform-drawing/Screenshots.h"
 
 namespace ovra::platform {
 namespace {
 
-// The engine shares GL contexts with the application; this must precede QApplication. Test
-// machines run as root, where the engine's sandbox cannot start.
-[[maybe_unused]] const bool kShareContexts = [] {
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  if (geteuid() == 0) {
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
-  }
-  return true;
-}();
+// Before the application object exists.
+[[maybe_unused]] const bool kEngineReady = test::prepareWebEngineProcess();
 
 constexpr int kLoadTimeoutMs = 30000;
 constexpr int kPaintTimeoutMs = 10000;
