@@ -171,7 +171,7 @@ TEST_F(DrawingTest, AMaskStopsAnimatingWhenItsViewLeavesTheTree) {
       1s, 0s, kViewAnimationOptionRepeat, [&] { ring.mask->setStrokeEnd(1); },
       [&](bool finished) { completions.push_back(finished); });
   ui.advance(300ms);
-  ring.gradient->removeFromSuperview();
+  std::unique_ptr<View> kept = ring.gradient->takeFromSuperview();  // alive, out of the tree
   ui.advance(100ms);
   EXPECT_EQ(completions, std::vector<bool>{false});
   EXPECT_EQ(ViewAnimator::shared().runningAnimationCount(), 0u);
