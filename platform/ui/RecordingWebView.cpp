@@ -1,6 +1,7 @@
 #include "platform/ui/RecordingWebView.h"
 
 #include <QPointer>
+#include <memory>
 
 namespace ovra::platform {
 
@@ -66,15 +67,16 @@ std::optional<WebPolicy> RecordingWebView::simulateNavigation(const QUrl& url,
                                                               WebNavigationType type,
                                                               bool mainFrame) {
   if (!isAllowedUrl(url)) return WebPolicy::Cancel;
-  std::optional<WebPolicy> answer;
+  // Shared: a decision may come after this call has returned.
+  auto answer = std::make_shared<std::optional<WebPolicy>>();
   QPointer<RecordingWebView> self(this);
-  decide({url, type, mainFrame}, [self, url, mainFrame, &answer](WebPolicy policy) {
-    answer = policy;
+  decide({url, type, mainFrame}, [self, url, mainFrame, answer](WebPolicy policy) {
+    *answer = policy;
     if (!self) return;
     self->decisions.push_back(policy);
     if (policy == WebPolicy::Allow && mainFrame) self->updateUrl(url);
   });
-  return answer;
+  return *answer;
 }
 
 void RecordingWebView::simulateFinish() {
