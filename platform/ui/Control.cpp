@@ -12,7 +12,7 @@ Control::Control(const QRectF& frame) : View(frame) {}
 
 Control::~Control() = default;
 
-int Control::addTarget(unsigned events, Action action) {
+int Control::addEventAction(unsigned events, EventAction action) {
   int id = nextTargetId_++;
   targets_.push_back(Target{id, events, std::move(action)});
   return id;
@@ -26,12 +26,12 @@ void Control::removeTarget(int id) {
 
 void Control::removeAllTargets() { targets_.clear(); }
 
-void Control::sendActionsForControlEvents(unsigned events) {
+void Control::sendActionsForControlEvents(unsigned events, const TouchEvent* event) {
   QPointer<Control> guard(this);
   auto targets = targets_;  // actions may add or remove targets, or destroy the control
   for (const Target& t : targets) {
     if (!guard) return;
-    if ((t.events & events) && t.action) t.action(*this);
+    if ((t.events & events) && t.action) t.action(*this, event);
   }
 }
 
@@ -86,7 +86,7 @@ void Control::touchesBegan(const Touches& touches, const TouchEvent& event) {
   setHighlighted(true);
   unsigned events = kControlEventTouchDown;
   if (touch.tapCount() > 1) events |= kControlEventTouchDownRepeat;
-  sendActionsForControlEvents(events);
+  sendActionsForControlEvents(events, &event);
 }
 
 void Control::touchesMoved(const Touches& touches, const TouchEvent& event) {
@@ -102,11 +102,11 @@ void Control::touchesMoved(const Touches& touches, const TouchEvent& event) {
   setHighlighted(touchInside_);
   unsigned events = touchInside_ ? kControlEventTouchDragInside : kControlEventTouchDragOutside;
   if (wasInside != touchInside_) {
-    sendActionsForControlEvents(touchInside_ ? kControlEventTouchDragEnter
-                                             : kControlEventTouchDragExit);
+    sendActionsForControlEvents(
+        touchInside_ ? kControlEventTouchDragEnter : kControlEventTouchDragExit, &event);
     if (!guard) return;
   }
-  sendActionsForControlEvents(events);
+  sendActionsForControlEvents(events, &event);
 }
 
 void Control::touchesEnded(const Touches& touches, const TouchEvent& event) {
@@ -121,8 +121,8 @@ void Control::touchesEnded(const Touches& touches, const TouchEvent& event) {
   endTracking(&touch, event);
   if (!guard) return;
   setHighlighted(false);
-  sendActionsForControlEvents(touchInside_ ? kControlEventTouchUpInside
-                                           : kControlEventTouchUpOutside);
+  sendActionsForControlEvents(
+      touchInside_ ? kControlEventTouchUpInside : kControlEventTouchUpOutside, &event);
   if (guard) touchInside_ = false;
 }
 
@@ -135,7 +135,7 @@ void Control::touchesCancelled(const Touches& touches, const TouchEvent& event) 
   cancelTracking(event);
   if (!guard) return;
   setHighlighted(false);
-  sendActionsForControlEvents(kControlEventTouchCancel);
+  sendActionsForControlEvents(kControlEventTouchCancel, &event);
 }
 
 }  // namespace ovra::platform

@@ -3,12 +3,15 @@
 // platform's tracking rules (a finger counts as inside within kTrackingMargin of the bounds).
 // A disabled control is still hit but passes its touches up the responder chain.
 //
-//   control->addTarget(kControlEventTouchUpInside, [](Control& c) { ... });
+//   button->addTarget(kControlEventTouchUpInside, [](Button& b) { ... });
+//   slider->addTarget(kControlEventValueChanged, [](Slider& s, const TouchEvent* e) { ... });
 #pragma once
 
 #include <functional>
+#include <type_traits>
 #include <vector>
 
+#include "platform/ui/ActionTraits.h"
 #include "platform/ui/View.h"
 
 namespace ovra::platform {
@@ -52,12 +55,15 @@ class Control : public View {
   explicit Control(const QRectF& frame = QRectF());
   ~Control() override;
 
-  // Returns an id for removeTarget().
-  int addTarget(unsigned events, Action action);
+  // action takes the control as its own class or any base of it (Button&, Control&), and
+  // optionally the touch event behind the events (nullptr when sent from code); or nothing.
+  // Returns an id for removeTarget(); 0 (never called) when this control is not of that class.
+  template <class F>
+  int addTarget(unsigned events, F action);
   void removeTarget(int id);
   void removeAllTargets();
   // Calls the targets registered for any of events, in registration order.
-  void sendActionsForControlEvents(unsigned events);
+  void sendActionsForControlEvents(unsigned events, const TouchEvent* event = nullptr);
 
   bool isEnabled() const { return enabled_; }
   void setEnabled(bool enabled);
@@ -90,11 +96,14 @@ class Control : public View {
   bool isInsideTrackingArea(const QPointF& point) const;
 
  private:
+  using EventAction = std::function<void(Control&, const TouchEvent*)>;
   struct Target {
     int id;
     unsigned events;
-    Action action;
+    EventAction action;
   };
+  int addEventAction(unsigned events, EventAction action);
+
   std::vector<Target> targets_;
   int nextTargetId_ = 1;
   bool enabled_ = true;
@@ -104,5 +113,28 @@ class Control : public View {
   bool touchInside_ = false;
   int trackedTouchId_ = -1;
 };
+
+template <class F>
+int Control::addTarget(unsigned events, F action) {
+  if (!isCallable(action)) return addEventAction(events, {});
+  if constexpr (kActionArity<F> == 0) {
+    return addEventAction(events,
+                          [a = std::move(action)](Control&, const TouchEvent*) mutable { a(); });
+  } else {
+    using Sender = ActionSender<F>;
+    static_assert(std::is_base_of_v<Control, Sender>, "an action's first parameter is its control");
+    static_assert(kActionArity<F> <= 2, "an action takes the control and the event at most");
+    if constexpr (!std::is_same_v<Sender, Control>) {
+      if (!dynamic_cast<Sender*>(this)) return 0;
+    }
+    return addEventAction(events, [a = std::move(action)](Control& c, const TouchEvent* e) mutable {
+      if constexpr (kActionArity<F> == 1) {
+        a(static_cast<Sender&>(c));
+      } else {
+        a(static_cast<Sender&>(c), e);
+      }
+    });
+  }
+}
 
 }  // namespace ovra::platform

@@ -3,7 +3,7 @@
 // it; the window feeds it the touches of its view and the view's descendants.
 //
 //   auto* tap = view->addGestureRecognizer(std::make_unique<TapGestureRecognizer>(
-//       [](GestureRecognizer& g) { ... }));
+//       [](TapGestureRecognizer& tap) { ... }));
 //   tap->requireGestureRecognizerToFail(doubleTap);
 #pragma once
 
@@ -11,8 +11,10 @@
 #include <QPointF>
 #include <QPointer>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
+#include "platform/ui/ActionTraits.h"
 #include "platform/ui/Touch.h"
 
 namespace ovra::platform {
@@ -28,12 +30,16 @@ class GestureRecognizer : public QObject {
   using Action = std::function<void(GestureRecognizer&)>;
   using Touches = std::vector<const Touch*>;
 
-  explicit GestureRecognizer(Action action = {});
+  GestureRecognizer() = default;
+  explicit GestureRecognizer(Action action);
   ~GestureRecognizer() override;
 
   // Called on every state change that the original platform reports (recognized, began,
-  // changed, ended, cancelled).
-  void addAction(Action action) { actions_.push_back(std::move(action)); }
+  // changed, ended, cancelled). action takes the recognizer as its own class or a base of it
+  // (PanGestureRecognizer&, GestureRecognizer&), or nothing; an action for a class this
+  // recognizer is not is never added.
+  template <class F>
+  void addAction(F action);
   GestureState state() const { return state_; }
   View* view() const { return view_; }
   bool isEnabled() const { return enabled_; }
@@ -57,6 +63,11 @@ class GestureRecognizer : public QObject {
   virtual void reset();
 
  protected:
+  // For the constructors of concrete recognizers: action made to take a Self, checked when
+  // compiled.
+  template <class Self, class F>
+  static Action typedAction(F action);
+
   virtual void touchesBegan(const Touches& touches, const TouchEvent& event) {}
   virtual void touchesMoved(const Touches& touches, const TouchEvent& event) {}
   virtual void touchesEnded(const Touches& touches, const TouchEvent& event) {}
@@ -98,5 +109,37 @@ class GestureRecognizer : public QObject {
   Touches touches_;
   QPointF lastLocation_;
 };
+
+template <class Self, class F>
+GestureRecognizer::Action GestureRecognizer::typedAction(F action) {
+  if (!isCallable(action)) return {};
+  if constexpr (kActionArity<F> == 0) {
+    return [a = std::move(action)](GestureRecognizer&) mutable { a(); };
+  } else {
+    using Sender = ActionSender<F>;
+    static_assert(std::is_base_of_v<GestureRecognizer, Sender> && std::is_base_of_v<Sender, Self>,
+                  "an action's parameter is its recognizer");
+    static_assert(kActionArity<F> == 1, "an action takes its recognizer only");
+    return [a = std::move(action)](GestureRecognizer& g) mutable { a(static_cast<Sender&>(g)); };
+  }
+}
+
+template <class F>
+void GestureRecognizer::addAction(F action) {
+  if (!isCallable(action)) return;
+  if constexpr (kActionArity<F> == 0) {
+    actions_.push_back([a = std::move(action)](GestureRecognizer&) mutable { a(); });
+  } else {
+    using Sender = ActionSender<F>;
+    static_assert(std::is_base_of_v<GestureRecognizer, Sender>,
+                  "an action's parameter is its recognizer");
+    static_assert(kActionArity<F> == 1, "an action takes its recognizer only");
+    if constexpr (!std::is_same_v<Sender, GestureRecognizer>) {
+      if (!dynamic_cast<Sender*>(this)) return;
+    }
+    actions_.push_back(
+        [a = std::move(action)](GestureRecognizer& g) mutable { a(static_cast<Sender&>(g)); });
+  }
+}
 
 }  // namespace ovra::platform

@@ -11,7 +11,11 @@ namespace ovra::platform {
 
 class LongPressGestureRecognizer : public GestureRecognizer {
  public:
-  using GestureRecognizer::GestureRecognizer;
+  LongPressGestureRecognizer() = default;
+  // action takes a LongPressGestureRecognizer (or a base of it), or nothing.
+  template <class F>
+  explicit LongPressGestureRecognizer(F action)
+      : GestureRecognizer(typedAction<LongPressGestureRecognizer>(std::move(action))) {}
   Duration minimumPressDuration = std::chrono::milliseconds(500);
   double allowableMovement = 10;
   int numberOfTouchesRequired = 1;

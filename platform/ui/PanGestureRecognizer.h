@@ -11,7 +11,11 @@ namespace ovra::platform {
 
 class PanGestureRecognizer : public GestureRecognizer {
  public:
-  using GestureRecognizer::GestureRecognizer;
+  PanGestureRecognizer() = default;
+  // action takes a PanGestureRecognizer (or a base of it), or nothing.
+  template <class F>
+  explicit PanGestureRecognizer(F action)
+      : GestureRecognizer(typedAction<PanGestureRecognizer>(std::move(action))) {}
   int minimumNumberOfTouches = 1;
   int maximumNumberOfTouches = 10;
   static constexpr double kHysteresis = 10;

@@ -7,7 +7,11 @@ namespace ovra::platform {
 
 class PinchGestureRecognizer : public TwoFingerGestureRecognizer {
  public:
-  using TwoFingerGestureRecognizer::TwoFingerGestureRecognizer;
+  PinchGestureRecognizer() = default;
+  // action takes a PinchGestureRecognizer (or a base of it), or nothing.
+  template <class F>
+  explicit PinchGestureRecognizer(F action)
+      : TwoFingerGestureRecognizer(typedAction<PinchGestureRecognizer>(std::move(action))) {}
   // Current distance / reference distance; setScale moves the reference.
   double scale() const { return scale_; }
   void setScale(double scale);

@@ -1,13 +1,19 @@
 #include "platform/ui/QtWebView.h"
 
 #include <QGraphicsView>
+#include <QPainter>
+#include <QPixmap>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
+#include "platform/ui/NativeOverlay.h"
+#include "platform/ui/ScreenProfile.h"
 #include "platform/ui/Window.h"
 
 namespace ovra::platform {
@@ -47,7 +53,9 @@ class QtWebView::Page : public QWebEnginePage {
 };
 
 QtWebView::QtWebView(const QRectF& frame, const WebViewOptions& options)
-    : WebView(frame, options), profile_(std::make_unique<QWebEngineProfile>()) {
+    : WebView(frame, options),
+      profile_(std::make_unique<QWebEngineProfile>()),
+      overlay_(std::make_unique<NativeOverlay>(*this)) {
   // A profile without a storage name is off the record: nothing reaches the disk.
   profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
   profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
@@ -58,11 +66,14 @@ QtWebView::QtWebView(const QRectF& frame, const WebViewOptions& options)
   settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
   settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
   settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+  settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
   connect(page_.get(), &QWebEnginePage::loadStarted, this, [this] { reportStart(); });
   connect(page_.get(), &QWebEnginePage::loadProgress, this,
           [this](int p) { updateProgress(p / 100.0); });
   connect(page_.get(), &QWebEnginePage::loadFinished, this, [this](bool ok) {
     updateProgress(1.0);
+    painted_ = painted_ || ok;
+    setNeedsDisplay();
     if (ok) {
       reportFinish();
     } else {
@@ -75,8 +86,11 @@ QtWebView::QtWebView(const QRectF& frame, const WebViewOptions& options)
 }
 
 QtWebView::~QtWebView() {
-  // The widget shows the page, so it goes first; the page goes before its profile.
+  // The widget shows the page, so it goes first (out of the overlay's frame); the page goes
+  // before its profile.
+  overlay_->release();
   if (widget_) std::unique_ptr<QWebEngineView> widget(widget_.data());
+  overlay_.reset();
   page_.reset();
 }
 
@@ -115,11 +129,13 @@ void QtWebView::loadRequest(const QUrl& url) {
     reportFailure(QStringLiteral("unsupported URL"));
     return;
   }
+  noteRequest(url);
   page_->load(url);
 }
 
 void QtWebView::loadHTMLString(const QString& html, const QUrl& baseUrl) {
   ownContentLoad_ = true;
+  noteRequest(baseUrl, QStringLiteral("HTML"));
   page_->setHtml(html, safeBaseUrl(baseUrl));
 }
 
@@ -127,8 +143,24 @@ void QtWebView::loadData(const QByteArray& data, const QString& mimeType, const 
                          const QUrl& baseUrl) {
   ownContentLoad_ = true;
   QString type = mimeType.isEmpty() ? QStringLiteral("text/html") : mimeType;
-  if (!encoding.isEmpty()) type += QStringLiteral(";charset=") + encoding;
-  page_->setContent(data, type, safeBaseUrl(baseUrl));
+  noteRequest(baseUrl, type);
+  QUrl base = safeBaseUrl(baseUrl);
+  if (type.compare(QStringLiteral("application/pdf"), Qt::CaseInsensitive) == 0) {
+    // The engine's own viewer, for this view's page only; plugins stay off elsewhere. Given
+    // a web base URL the engine does not open its viewer, and a PDF resolves nothing
+    // against it, so the document goes without one.
+    QWebEngineSettings* settings = page_->settings();
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, true);
+    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
+    base = QUrl();
+  }
+  // A character set means something for text only: on a PDF the engine would show its bytes
+  // as text instead of opening the viewer.
+  const bool text = type.startsWith(QStringLiteral("text/"), Qt::CaseInsensitive) ||
+                    type.contains(QStringLiteral("xml"), Qt::CaseInsensitive) ||
+                    type.contains(QStringLiteral("json"), Qt::CaseInsensitive);
+  if (!encoding.isEmpty() && text) type += QStringLiteral(";charset=") + encoding;
+  page_->setContent(data, type, base);
 }
 
 void QtWebView::stopLoading() { page_->triggerAction(QWebEnginePage::Stop); }
@@ -151,6 +183,12 @@ void QtWebView::evaluateJavaScript(const QString& script,
   });
 }
 
+bool QtWebView::showsPdfViewer() const {
+  const QWebEngineSettings* settings = page_->settings();
+  return settings->testAttribute(QWebEngineSettings::PluginsEnabled) &&
+         settings->testAttribute(QWebEngineSettings::PdfViewerEnabled);
+}
+
 void QtWebView::layoutSubviews() {
   WebView::layoutSubviews();
   placeWidget();
@@ -161,22 +199,75 @@ void QtWebView::didMoveToWindow() {
   placeWidget();
 }
 
+void QtWebView::ensureWidget() {
+  if (widget_) return;
+  auto widget = std::make_unique<QWebEngineView>();
+  widget->setPage(page_.get());
+  widget->setContextMenuPolicy(Qt::NoContextMenu);  // no long-press menu over pages
+  widget_ = widget.release();                       // deleted in the destructor
+}
+
 void QtWebView::placeWidget() {
   Window* w = window();
-  QGraphicsView* gv = w ? w->graphicsView() : nullptr;
-  if (!gv) {
+  if (!w) {
+    overlay_->release();
     if (widget_) widget_->hide();
     return;
   }
-  if (!widget_) {
-    auto widget = std::make_unique<QWebEngineView>();
-    widget->setPage(page_.get());
-    widget->setContextMenuPolicy(Qt::NoContextMenu);  // no long-press menu over pages
-    widget_ = widget.release();                       // owned by the viewport from here on
+  ensureWidget();
+  if (QGraphicsView* gv = w->graphicsView()) {
+    widget_->setAttribute(Qt::WA_DontShowOnScreen, false);
+    if (page_->zoomFactor() != 1.0) page_->setZoomFactor(1.0);
+    overlay_->show(widget_, gv);
+    return;
   }
-  widget_->setParent(gv->viewport());
-  widget_->setGeometry(gv->mapFromScene(mapRectToScene(bounds())).boundingRect());
-  widget_->setVisible(!isHidden());
+  // An offscreen window: the page lives in a top level that is never put on screen, so that
+  // it lays out and paints at the view's size and renders can grab it. It is drawn at the
+  // screen's scale (zoomed, so that its layout width stays the view's), for sharp renders.
+  overlay_->release();
+  widget_->setAttribute(Qt::WA_DontShowOnScreen, true);
+  const double scale = std::max(1.0, ScreenProfile::main().scale());
+  if (page_->zoomFactor() != scale) page_->setZoomFactor(scale);
+  const QSize size = (bounds().size() * scale).toSize().expandedTo(QSize(1, 1));
+  if (widget_->size() != size) widget_->resize(size);
+  if (!widget_->isVisible()) widget_->show();
+}
+
+QImage QtWebView::grabContent(double scale) const {
+  if (!widget_ || !painted_ || !window()) return {};
+  const QPixmap shot = widget_->grab();
+  if (shot.isNull()) return {};
+  QImage image = shot.toImage();
+  const QSize pixels = (bounds().size() * scale).toSize();
+  if (image.size() != pixels && !pixels.isEmpty()) {
+    image = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  image.setDevicePixelRatio(scale);
+  return image;
+}
+
+void QtWebView::draw(QPainter& painter) {
+  // A shown window's scene paints a widget: the page itself is on top there. The first paint
+  // after the window was shown is the sign to move the page over the view.
+  if (painter.device() && painter.device()->devType() == QInternal::Widget) {
+    if (!overlay_->isShowing() && !placementPosted_) {
+      placementPosted_ = true;
+      QPointer<QtWebView> self(this);
+      MainQueue::current().post([self] {
+        if (!self) return;
+        self->placementPosted_ = false;
+        self->placeWidget();
+      });
+    }
+    return;
+  }
+  const double scale = std::sqrt(std::fabs(painter.deviceTransform().determinant()));
+  const QImage content = grabContent(scale > 0 ? scale : 1);
+  if (content.isNull()) {
+    drawPlaceholder(painter);
+    return;
+  }
+  painter.drawImage(bounds(), content);
 }
 
 }  // namespace ovra::platform

@@ -1,8 +1,13 @@
 // The real WebView: a QWebEnginePage on its own off-the-record profile, shown by a
-// QWebEngineView placed over this view's frame when the window has a QGraphicsView (offscreen
-// windows load pages without showing them). Made by WebView::make(); owned like any view.
+// QWebEngineView. In a shown window the page widget sits over this view through a
+// NativeOverlay (following moves, scrolling, hiding and clipping of the view's ancestors); in
+// an offscreen window it is kept off screen at the view's size, and renders (renderToImage,
+// test screenshots) draw what the page shows, or the marked placeholder until it has painted.
+// PDF content given with loadData turns the engine's PDF viewer on for this view only.
+// Made by WebView::make(); owned like any view.
 #pragma once
 
+#include <QImage>
 #include <QPointer>
 #include <memory>
 
@@ -12,6 +17,8 @@ class QWebEngineProfile;
 class QWebEngineView;
 
 namespace ovra::platform {
+
+class NativeOverlay;
 
 class QtWebView : public WebView {
   Q_OBJECT
@@ -33,21 +40,34 @@ class QtWebView : public WebView {
 
   void layoutSubviews() override;
 
+  // What the page shows now, at the view's size in points × scale pixels (null before the
+  // page painted or without a window).
+  QImage grabContent(double scale) const;
+  // The overlay that keeps the page over the view in a shown window (tests, adapters).
+  NativeOverlay& overlay() const { return *overlay_; }
+  // The engine's PDF viewer is on for this view.
+  bool showsPdfViewer() const;
+
  protected:
   void didMoveToWindow() override;
+  void draw(QPainter& painter) override;
 
  private:
   class Page;
   friend class Page;
 
   bool acceptNavigation(const QUrl& url, int type, bool mainFrame);
+  void ensureWidget();
   void placeWidget();
   QUrl safeBaseUrl(const QUrl& url) const;
 
   std::unique_ptr<QWebEngineProfile> profile_;
   std::unique_ptr<Page> page_;
-  QPointer<QWebEngineView> widget_;  // parented to the graphics view's viewport
+  QPointer<QWebEngineView> widget_;  // ours; in the overlay's frame or a hidden top level
+  std::unique_ptr<NativeOverlay> overlay_;
   bool ownContentLoad_ = false;
+  bool painted_ = false;  // a load finished, so the page has content to draw
+  bool placementPosted_ = false;
   QUrl approved_;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/ui/RecordingWebView.h"
 
 #include <QPointer>
+#include <memory>
 
 namespace ovra::platform {
 
@@ -24,6 +25,7 @@ void RecordingWebView::loadRequest(const QUrl& url) {
   load.kind = Load::Kind::Request;
   load.url = url;
   loads.push_back(load);
+  noteRequest(url);
   reportStart();
 }
 
@@ -33,6 +35,7 @@ void RecordingWebView::loadHTMLString(const QString& html, const QUrl& baseUrl) 
   load.html = html;
   load.baseUrl = baseUrl;
   loads.push_back(load);
+  noteRequest(baseUrl, QStringLiteral("HTML"));
   reportStart();
 }
 
@@ -45,6 +48,7 @@ void RecordingWebView::loadData(const QByteArray& data, const QString& mimeType,
   load.encoding = encoding;
   load.baseUrl = baseUrl;
   loads.push_back(load);
+  noteRequest(baseUrl, mimeType.isEmpty() ? QStringLiteral("HTML") : mimeType);
   reportStart();
 }
 
@@ -63,15 +67,16 @@ std::optional<WebPolicy> RecordingWebView::simulateNavigation(const QUrl& url,
                                                               WebNavigationType type,
                                                               bool mainFrame) {
   if (!isAllowedUrl(url)) return WebPolicy::Cancel;
-  std::optional<WebPolicy> answer;
+  // Shared: a decision may come after this call has returned.
+  auto answer = std::make_shared<std::optional<WebPolicy>>();
   QPointer<RecordingWebView> self(this);
-  decide({url, type, mainFrame}, [self, url, mainFrame, &answer](WebPolicy policy) {
-    answer = policy;
+  decide({url, type, mainFrame}, [self, url, mainFrame, answer](WebPolicy policy) {
+    *answer = policy;
     if (!self) return;
     self->decisions.push_back(policy);
     if (policy == WebPolicy::Allow && mainFrame) self->updateUrl(url);
   });
-  return answer;
+  return *answer;
 }
 
 void RecordingWebView::simulateFinish() {

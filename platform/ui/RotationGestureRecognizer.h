@@ -7,7 +7,11 @@ namespace ovra::platform {
 
 class RotationGestureRecognizer : public TwoFingerGestureRecognizer {
  public:
-  using TwoFingerGestureRecognizer::TwoFingerGestureRecognizer;
+  RotationGestureRecognizer() = default;
+  // action takes a RotationGestureRecognizer (or a base of it), or nothing.
+  template <class F>
+  explicit RotationGestureRecognizer(F action)
+      : TwoFingerGestureRecognizer(typedAction<RotationGestureRecognizer>(std::move(action))) {}
   // Radians since the pair went down (clockwise positive, y down); setRotation moves the base.
   double rotation() const { return rotation_; }
   void setRotation(double rotation);

@@ -12,7 +12,11 @@ namespace ovra::platform {
 
 class TapGestureRecognizer : public GestureRecognizer {
  public:
-  using GestureRecognizer::GestureRecognizer;
+  TapGestureRecognizer() = default;
+  // action takes a TapGestureRecognizer (or a base of it), or nothing.
+  template <class F>
+  explicit TapGestureRecognizer(F action)
+      : GestureRecognizer(typedAction<TapGestureRecognizer>(std::move(action))) {}
   int numberOfTapsRequired = 1;
   int numberOfTouchesRequired = 1;
   // Longest wait between two taps of a multi-tap, and the largest finger travel.

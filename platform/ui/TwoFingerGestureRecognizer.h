@@ -8,7 +8,11 @@ namespace ovra::platform {
 
 class TwoFingerGestureRecognizer : public GestureRecognizer {
  public:
-  using GestureRecognizer::GestureRecognizer;
+  TwoFingerGestureRecognizer() = default;
+  // action takes a TwoFingerGestureRecognizer (or a base of it), or nothing.
+  template <class F>
+  explicit TwoFingerGestureRecognizer(F action)
+      : GestureRecognizer(typedAction<TwoFingerGestureRecognizer>(std::move(action))) {}
   void reset() override;
 
  protected:

@@ -13,6 +13,7 @@
 #include <typeinfo>
 
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/MaskEffect.h"
 #include "platform/ui/ViewAnimator.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -89,6 +90,7 @@ View::View(const QRectF& frame)
 
 View::~View() {
   ViewAnimator::shared().viewDestroyed(*this);
+  if (maskView_) setGraphicsEffect(nullptr);
   if (Window* w = window()) {
     w->subtreeWillBeDestroyed(this);
     w->forgetResponderIn(this);
@@ -190,6 +192,7 @@ void View::syncItemGeometry() {
   QPointF mid = bounds_.center();
   QGraphicsItem::setTransform(QTransform::fromTranslate(-mid.x(), -mid.y()) * transform_);
   update();
+  updateMaskedView();
 }
 
 void View::syncOpacity() {
@@ -209,6 +212,7 @@ void View::showPresentation() {
                               (p ? p->transform : transform_));
   setOpacity(p ? p->alpha : alpha_);
   update();
+  updateMaskedView();
 }
 
 void View::setPresentation(const Presentation& presentation) {
@@ -327,7 +331,29 @@ View* View::viewWithTag(int tag) {
   return nullptr;
 }
 
-void View::setNeedsDisplay() { update(); }
+void View::setNeedsDisplay() {
+  update();
+  updateMaskedView();
+}
+
+void View::updateMaskedView() {
+  const View* root = this;
+  while (root->superview_) root = root->superview_;
+  if (root->maskedView_) root->maskedView_->setNeedsDisplay();
+}
+
+void View::setMaskView(std::unique_ptr<View> mask) {
+  if (maskView_) maskView_->maskedView_ = nullptr;
+  maskView_ = std::move(mask);
+  if (maskView_) {
+    maskView_->maskedView_ = this;
+    // Shown windows draw through the scene: the effect masks the item and its children.
+    if (!graphicsEffect()) setGraphicsEffect(new MaskEffect(*this));
+  } else {
+    setGraphicsEffect(nullptr);
+  }
+  update();
+}
 
 // --- Hierarchy ------------------------------------------------------------------------------
 
@@ -698,22 +724,34 @@ QImage View::renderToImage(double scale) {
   return image;
 }
 
-void View::renderSubtree(QPainter& painter) {
+bool View::renderSubtree(QPainter& painter, const View* stopAt) {
+  if (this == stopAt) return true;
+  if (maskView_) return MaskEffect::renderMasked(*this, painter, stopAt);
+  return renderContent(painter, stopAt);
+}
+
+bool View::renderContent(QPainter& painter, const View* stopAt) {
   paintSelf(painter);
   painter.save();
   if (clipsToBounds_) painter.setClipPath(shape(), Qt::IntersectClip);
+  bool reached = false;
   for (View* child : subviews_) {
     // The item's opacity and geometry are what is shown (the presentation while animating).
-    if (child->hidden_ || child->opacity() <= 0) continue;
+    if (child->hidden_ || child->opacity() <= 0) {
+      if (stopAt && stopAt->isDescendantOfView(child)) break;  // nothing of it shows
+      continue;
+    }
     painter.save();
     painter.setOpacity(painter.opacity() * child->opacity());
     QTransform toParent = child->QGraphicsItem::transform() *
                           QTransform::fromTranslate(child->pos().x(), child->pos().y());
     painter.setTransform(toParent, true);
-    child->renderSubtree(painter);
+    reached = child->renderSubtree(painter, stopAt);
     painter.restore();
+    if (reached) break;
   }
   painter.restore();
+  return reached;
 }
 
 void View::animate(Duration duration, const std::function<void()>& changes,
@@ -727,9 +765,16 @@ void View::animate(Duration duration, Duration delay, unsigned options,
   ViewAnimator::shared().animate(duration, delay, options, changes, std::move(completion));
 }
 
+void View::modifyAnimations(double repeatCount, bool autoreverses,
+                            const std::function<void()>& changes) {
+  ViewAnimator::shared().modifyAnimations(repeatCount, autoreverses, changes);
+}
+
 void View::performWithoutAnimation(const std::function<void()>& changes) {
   ViewAnimator::shared().performWithoutAnimation(changes);
 }
+
+void View::removeAllAnimations() { ViewAnimator::shared().removeAllAnimations(*this); }
 
 // --- Debugging ------------------------------------------------------------------------------
 

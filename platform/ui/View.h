@@ -58,6 +58,10 @@ enum ViewAnimationOptions : unsigned {
   kViewAnimationOptionAllowUserInteraction = 1u << 1,
   // Start from what is shown now instead of the previous model value.
   kViewAnimationOptionBeginFromCurrentState = 1u << 2,
+  // Runs for ever (until superseded or removed; the completion then reports unfinished).
+  kViewAnimationOptionRepeat = 1u << 3,
+  // Each cycle runs forwards, then back; at the end the view shows its model values.
+  kViewAnimationOptionAutoreverse = 1u << 4,
   // A nested block uses its own duration / curve instead of the enclosing block's.
   kViewAnimationOptionOverrideInheritedDuration = 1u << 5,
   kViewAnimationOptionOverrideInheritedCurve = 1u << 6,
@@ -111,6 +115,11 @@ class View : public QGraphicsObject, public Responder {
   View* viewWithTag(int tag);
   // Schedules a repaint of this view.
   void setNeedsDisplay();
+  // The mask's alpha decides how much of this view and its subviews shows: draw it with a
+  // ShapeView (a path), an ImageView (an image's alpha) or any view tree. It lies in this
+  // view's bounds coordinates, is owned here, animates like any view and is never hit.
+  void setMaskView(std::unique_ptr<View> mask);
+  View* maskView() const { return maskView_.get(); }
 
   // --- Hierarchy --------------------------------------------------------------------------
   View* superview() const { return superview_; }
@@ -219,8 +228,15 @@ class View : public QGraphicsObject, public Responder {
   static void animate(Duration duration, Duration delay, unsigned options,
                       const std::function<void()>& changes,
                       std::function<void(bool)> completion = {});
+  // Inside an animation block: the animations that changes starts run repeatCount cycles
+  // (fractions allowed; infinity repeats for ever), autoreversing if asked.
+  static void modifyAnimations(double repeatCount, bool autoreverses,
+                               const std::function<void()>& changes);
   // Runs changes unanimated, even inside an animation block.
   static void performWithoutAnimation(const std::function<void()>& changes);
+  // Ends this view's running animations at once (completions report unfinished); what is
+  // drawn jumps to the model values.
+  void removeAllAnimations();
   // What is shown now (the model values when nothing animates).
   QPointF presentationCenter() const;
   QRectF presentationBounds() const;
@@ -256,6 +272,8 @@ class View : public QGraphicsObject, public Responder {
   friend class ViewController;
   friend class Window;
   friend class ViewAnimator;
+  friend class MaskEffect;
+  friend class VisualEffectView;
 
   // What is drawn while the view animates (the model values are the members below).
   struct Presentation {
@@ -289,7 +307,12 @@ class View : public QGraphicsObject, public Responder {
   void notifyWindowChanged(Window* oldWindow);
   void runLayoutPass(int depth);
   void paintSelf(QPainter& painter);
-  void renderSubtree(QPainter& painter);
+  // Draws this view and its subviews as shown, back to front; stops before stopAt (returning
+  // true once it was reached), so that a view can draw what lies behind it.
+  bool renderSubtree(QPainter& painter, const View* stopAt = nullptr);
+  bool renderContent(QPainter& painter, const View* stopAt);
+  // A mask changed what it shows: the view it masks redraws.
+  void updateMaskedView();
   void markAncestorsForLayout();
   void scheduleLayoutPass();
 
@@ -319,6 +342,8 @@ class View : public QGraphicsObject, public Responder {
   int selfRelayouts_ = 0;
   std::vector<std::unique_ptr<GestureRecognizer>> recognizers_;
   std::unique_ptr<Presentation> presentation_;  // only while animating
+  std::unique_ptr<View> maskView_;
+  View* maskedView_ = nullptr;  // set on a mask view: the view it masks
 };
 
 }  // namespace ovra::platform

@@ -1,11 +1,13 @@
 // Runs the animations that View::animate starts. Inside an animation block every change of a
-// view's center, bounds, transform, alpha or background colour takes its model value at once
-// and records where its presentation (what is drawn) starts; the presentation then moves to
-// the model over the block's duration on the main queue's clock, with a frame timer (about
-// 60 Hz) that exists only while something animates. Process-wide; views reach it through
-// View's setters and View::animate, tests through shared().
+// view's center, bounds, transform, alpha or background colour, and of the animatable
+// properties views declare (AnimatableProperty), takes its model value at once and records
+// where its presentation (what is drawn) starts; the presentation then moves to the model over
+// the block's duration on the main queue's clock, once or repeated, forwards or back and forth,
+// with a frame timer (about 60 Hz) that exists only while something animates. Process-wide;
+// views reach it through View's setters and View::animate, tests through shared().
 #pragma once
 
+#include <any>
 #include <array>
 #include <cstddef>
 #include <functional>
@@ -26,6 +28,8 @@
 
 namespace ovra::platform {
 
+class AnimatableSlot;
+
 // The animatable parts of a view; bounds origin and size animate separately so that scrolling
 // (origin) does not disturb a running size change.
 enum class AnimatedProperty : int {
@@ -45,18 +49,31 @@ class ViewAnimator {
   // after every animation of the block ended (finished false when one was cut short).
   void animate(Duration duration, Duration delay, unsigned options,
                const std::function<void()>& changes, std::function<void(bool)> completion);
+  // Inside a block: the animations changes starts run repeatCount cycles (fractions allowed,
+  // infinity for ever), each cycle going back again when autoreverses. Outside a block the
+  // changes happen at once.
+  void modifyAnimations(double repeatCount, bool autoreverses,
+                        const std::function<void()>& changes);
   // Runs changes with animations off, also inside an enclosing animation block.
   void performWithoutAnimation(const std::function<void()>& changes);
+  // Ends every animation of view at once (completions report unfinished); it shows its model.
+  void removeAllAnimations(View& view);
 
-  // --- Hooks from View ----------------------------------------------------------------------
+  // --- Hooks from View and AnimatableProperty ---------------------------------------------
   // Before property changes on view: inside a block, starts (or supersedes) its animation.
   void willChange(View& view, AnimatedProperty property);
-  // The model of an animating view changed: recomputes what it shows now.
+  void willChange(AnimatableSlot& slot);
+  // The model of an animating view or property changed: recomputes what it shows now.
   void refresh(const View& view);
+  void refresh(AnimatableSlot& slot);
+  // What slot shows now (its model value when it does not animate).
+  std::any presentationValue(const AnimatableSlot& slot) const;
   // view and its descendants leave their tree: their animations end, cut short.
   void viewWillLeaveTree(View& view);
   // view is being destroyed: forgets it without touching it.
   void viewDestroyed(View& view);
+  // slot is being destroyed: its animation ends, cut short.
+  void slotDestroyed(AnimatableSlot& slot);
 
   // Brings every animating view's presentation up to the queue's clock (before rendering).
   void updatePresentations();
@@ -80,15 +97,27 @@ class ViewAnimator {
     bool allowsInteraction = false;
     bool closed = false;  // the block has returned
   };
-  struct Animation {
-    Value from;
+  // When and how one property moves.
+  struct Timing {
     TimePoint begin;
     Duration duration;
     AnimationCurve curve;
+    double repeatCount;  // cycles; infinity repeats for ever
+    bool autoreverses;
     std::shared_ptr<Transaction> transaction;
+  };
+  struct Animation {
+    Value from;
+    Timing timing;
+  };
+  struct CustomAnimation {
+    AnimatableSlot* slot;
+    std::any from;
+    Timing timing;
   };
   struct Track {
     std::array<std::optional<Animation>, kPropertyCount> properties;
+    std::vector<CustomAnimation> custom;
   };
   struct Block {
     Duration duration;
@@ -96,19 +125,30 @@ class ViewAnimator {
     AnimationCurve curve;
     unsigned options;
     bool enabled;
+    double repeatCount;
+    bool autoreverses;
     std::shared_ptr<Transaction> transaction;
   };
 
   ViewAnimator() = default;
 
   void runBlock(Block block, const std::function<void()>& changes);
-  void end(std::optional<Animation>& slot, bool finished);
+  // Runs changes with block innermost.
+  void runInside(Block block, const std::function<void()>& changes);
+  // A new timing for a property changed in the innermost block.
+  Timing startTiming(const Block& block, TimePoint now) const;
+  void finish(std::shared_ptr<Transaction> transaction, bool finished);
   void completeIfDone(const std::shared_ptr<Transaction>& transaction);
-  void stopTrack(Track& track);
+  void stopTrack(Track& track, bool showModel);
+  static bool isOver(const Timing& timing, TimePoint now);
+  static TimePoint endOf(const Timing& timing);
   // Fraction of the change shown at now.
-  static double progress(const Animation& animation, TimePoint now);
+  static double progress(const Timing& timing, TimePoint now);
   // What view shows at now.
   View::Presentation compute(const View& view, const Track& track, TimePoint now) const;
+  static std::any customValue(const CustomAnimation& animation, TimePoint now);
+  CustomAnimation* findCustom(const AnimatableSlot& slot);
+  const CustomAnimation* findCustom(const AnimatableSlot& slot) const;
   void tick();
   void scheduleFrame();
   void dropIfQueueChanged();

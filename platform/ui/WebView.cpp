@@ -1,6 +1,10 @@
 #include "platform/ui/WebView.h"
 
+#include <QFont>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
+#include <algorithm>
 #include <memory>
 
 #include "platform/ui/QtWebView.h"
@@ -87,6 +91,55 @@ void WebView::reportFinish() {
 void WebView::reportFailure(const QString& error) {
   loading_ = false;
   if (didFailNavigation) didFailNavigation(error);
+}
+
+void WebView::noteRequest(const QUrl& url, const QString& kind) {
+  requestedUrl_ = url;
+  requestedKind_ = kind;
+  setNeedsDisplay();
+}
+
+QString WebView::placeholderText() const {
+  if (!url_.host().isEmpty()) return url_.host();
+  if (!requestedUrl_.host().isEmpty()) return requestedUrl_.host();
+  return requestedKind_;
+}
+
+void WebView::drawPlaceholder(QPainter& painter) const {
+  const QRectF b = bounds();
+  if (b.isEmpty()) return;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.fillRect(b, QColor(242, 242, 247));
+  // Hatched and framed with dashes, so no one takes it for a page.
+  painter.setClipRect(b);
+  painter.setPen(QPen(QColor(229, 229, 234), 1));
+  for (double x = b.left() - b.height(); x < b.right(); x += 12) {
+    painter.drawLine(QPointF(x, b.bottom()), QPointF(x + b.height(), b.top()));
+  }
+  QPen frame(QColor(142, 142, 147), 1, Qt::DashLine);
+  painter.setPen(frame);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(b.adjusted(0.5, 0.5, -0.5, -0.5));
+  // A globe and the words under it.
+  const double size = std::clamp(std::min(b.width(), b.height()) / 4, 8.0, 40.0);
+  const QPointF centre(b.center().x(), b.center().y() - size * 0.6);
+  const QRectF globe(centre.x() - size / 2, centre.y() - size / 2, size, size);
+  painter.setPen(QPen(QColor(142, 142, 147), std::max(1.0, size / 20)));
+  painter.drawEllipse(globe);
+  painter.drawEllipse(globe.adjusted(size * 0.3, 0, -size * 0.3, 0));
+  painter.drawLine(QPointF(globe.left(), centre.y()), QPointF(globe.right(), centre.y()));
+  QFont font = painter.font();
+  font.setPixelSize(int(std::clamp(size * 0.4, 9.0, 15.0)));
+  font.setBold(true);
+  painter.setFont(font);
+  painter.setPen(QColor(99, 99, 102));
+  const QRectF words(b.left() + 4, globe.bottom() + 4, b.width() - 8, b.bottom() - globe.bottom());
+  const QString text = placeholderText();
+  painter.drawText(
+      words, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+      text.isEmpty() ? QStringLiteral("Web page") : QStringLiteral("Web page · ") + text);
+  painter.restore();
 }
 
 std::string WebView::debugDescription() const {

@@ -1,7 +1,8 @@
 // Web content inside the view tree: the interface the kit programs against, with two
 // implementations, QtWebView (a QWebEngineView placed over the view's frame, one
 // off-the-record profile per instance) and RecordingWebView (a fake for unit tests).
-// Only http and https pages are loaded; HTML given as a string loads too.
+// Only http and https pages are loaded; HTML given as a string loads too. Where no page can be
+// drawn (the fake, a page not painted yet) renders show a marked placeholder naming the host.
 //
 //   auto web = WebView::make(frame, {.javaScriptEnabled = false});
 //   web->decidePolicyForNavigationAction = [](const WebNavigationAction& a, auto decide) {
@@ -87,6 +88,10 @@ class WebView : public View {
 
   std::string debugDescription() const override;
 
+  // What the placeholder names: the current URL's host, else the requested URL's, else the
+  // kind of content given ("HTML", a MIME type).
+  QString placeholderText() const;
+
  signals:
   void estimatedProgressChanged(double progress);
   void titleChanged(const QString& title);
@@ -102,6 +107,11 @@ class WebView : public View {
   void reportStart();
   void reportFinish();
   void reportFailure(const QString& error);
+  // Each load notes what it asked for, for the placeholder.
+  void noteRequest(const QUrl& url, const QString& kind = {});
+  // The marked stand-in for page content.
+  void drawPlaceholder(QPainter& painter) const;
+  void draw(QPainter& painter) override { drawPlaceholder(painter); }
 
  private:
   WebViewOptions options_;
@@ -109,6 +119,8 @@ class WebView : public View {
   QString title_;
   QUrl url_;
   bool loading_ = false;
+  QUrl requestedUrl_;
+  QString requestedKind_;
 };
 
 }  // namespace ovra::platform

@@ -2,28 +2,19 @@
 // set up before the application object exists.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
 #include "platform/ui/WebView.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/support/ui/WebEngineProcess.h"
 
 namespace ovra::platform {
 namespace {
 
-// The engine shares GL contexts with the application; this must precede QApplication. Test
-// machines run as root, where the engine's sandbox cannot start.
-[[maybe_unused]] const bool kShareContexts = [] {
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  if (geteuid() == 0) {
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
-  }
-  return true;
-}();
+// Before the application object exists.
+[[maybe_unused]] const bool kEngineReady = test::prepareWebEngineProcess();
 
 TEST(WebEngineSmoke, LoadsAnHtmlStringOffscreen) {
   test::UiTestDriver ui;

@@ -1,0 +1,240 @@
+// The real web view inside the view tree. In a shown window the page follows its cell in a
+// scrolling table (moved, clipped by the table, hidden with it); offscreen, renders draw what
+// the page shows, or a marked placeholder naming the host until it has painted; PDF content
+// opens in the engine's viewer for that view only. Waits for the engine are bounded, and a
+// machine where the engine cannot start skips instead of hanging.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGraphicsView>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "platform/ui/IndexPath.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NativeOverlay.h"
+#include "platform/ui/QtWebView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/TableViewDataSource.h"
+#include "platform/ui/TableViewDelegate.h"
+#include "platform/ui/WebView.h"
+#include "tests/support/ui/UiTestDriver.h"
+#include "tests/support/ui/WebEngineProcess.h"
+#include "tests/ui/platform-drawing/Screenshots.h"
+
+namespace ovra::platform {
+namespace {
+
+// Before the application object exists.
+[[maybe_unused]] const bool kEngineReady = test::prepareWebEngineProcess();
+
+constexpr int kLoadTimeoutMs = 30000;
+constexpr int kPaintTimeoutMs = 10000;
+
+// Runs Qt's event loop (the engine answers through it) until done() or the time is up.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs, test::UiTestDriver& ui) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < timeoutMs) {
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+    ui.drain();
+  }
+  return done();
+}
+
+const char kGreenPage[] =
+    "<html><body style='margin:0;background:#34c759;font:22px sans-serif;color:white'>"
+    "<p style='margin:16px'>Welcome! A page drawn by the web engine inside a table cell.</p>"
+    "</body></html>";
+
+// A row with a web view at (15, 10, 240, 200) of its content view, as the welcome rows have.
+class WebCell : public TableViewCell {
+ public:
+  WebCell() : TableViewCell(TableViewCellStyle::Default, QString()) {
+    web = contentView().addSubview(WebView::make(QRectF(15, 10, 240, 200), {}));
+  }
+  WebView* web;
+};
+
+// Rows of 220 points; row 1 is the page, row 3 a page whose host does not exist.
+class Rows : public TableViewDataSource, public TableViewDelegate {
+ public:
+  int numberOfRowsInSection(TableView&, int) override { return 12; }
+  std::unique_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, const IndexPath& path) override {
+    if (path.row != 1 && path.row != 3) {
+      auto cell = std::make_unique<TableViewCell>(TableViewCellStyle::Default, QString());
+      cell->contentView().setBackgroundColor(QColor(242, 242, 247));
+      return cell;
+    }
+    auto cell = std::make_unique<WebCell>();
+    if (path.row == 1) {
+      page = static_cast<QtWebView*>(cell->web);
+    } else {
+      unreachable = cell->web;
+      unreachable->loadRequest(QUrl("https://welcome.example.invalid/robot"));
+    }
+    return cell;
+  }
+  double heightForRowAtIndexPath(TableView&, const IndexPath&) override { return 220; }
+  QtWebView* page = nullptr;
+  WebView* unreachable = nullptr;
+};
+
+class WebInCellTest : public ::testing::Test {
+ protected:
+  void SetUp() override { WebView::setFactoryForTesting({}); }
+  TableView* addTable(const QRectF& frame) {
+    table = ui.root().addSubview(std::make_unique<TableView>(frame));
+    table->setDataSource(&rows);
+    table->setDelegate(&rows);
+    ui.layout();
+    return table;
+  }
+  // Loads the green page into the table's web view and waits until a render shows it.
+  bool loadGreenPage(const QPointF& probe) {
+    bool finished = false;
+    rows.page->didFinishNavigation = [&] { finished = true; };
+    rows.page->loadHTMLString(kGreenPage);
+    if (!waitUntil([&] { return finished; }, kLoadTimeoutMs, ui)) return false;
+    return waitUntil(
+        [&] {
+          const QImage image = ui.render();
+          const QColor c = QColor::fromRgba(image.pixel((probe * 2).toPoint()));
+          return c.green() > 180 && c.red() < 90;
+        },
+        kPaintTimeoutMs, ui);
+  }
+
+  test::UiTestDriver ui;
+  Rows rows;
+  TableView* table = nullptr;
+};
+
+TEST_F(WebInCellTest, InAShownWindowThePageFollowsItsScrolledCellAndIsClipped) {
+  QGraphicsView* shown = ui.window().show();
+  addTable(QRectF(0, 100, 375, 500));
+  ASSERT_NE(rows.page, nullptr);
+  NativeOverlay& overlay = rows.page->overlay();
+  ASSERT_TRUE(overlay.isShowing());
+  struct Case {
+    const char* name;
+    double offset;
+    QRect visible;  // viewport coordinates; empty = hidden
+  };
+  // Row 1 starts at 220 in the table: the page at 100 + 220 + 10 - offset.
+  const Case cases[] = {
+      {"at rest", 0, QRect(15, 330, 240, 200)},
+      {"scrolled: moved with the cell", 100, QRect(15, 230, 240, 200)},
+      {"the table's top cuts it", 300, QRect(15, 100, 240, 130)},
+      {"its cell still shows, the page is scrolled off", 435, QRect()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    table->setContentOffset({0, c.offset});
+    ui.layout();
+    EXPECT_EQ(overlay.visibleRect(), c.visible);
+    QWidget* frame = overlay.frameWidget();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->parentWidget(), shown->viewport());
+    EXPECT_EQ(frame->isVisible(), !c.visible.isEmpty());
+    if (!c.visible.isEmpty()) {
+      EXPECT_EQ(frame->geometry(), c.visible);
+    }
+  }
+  table->setContentOffset({0, 0});
+  ui.layout();
+  EXPECT_TRUE(overlay.frameWidget()->isVisible());
+  table->setHidden(true);
+  EXPECT_FALSE(overlay.frameWidget()->isVisible());
+  table->setHidden(false);
+  EXPECT_TRUE(overlay.frameWidget()->isVisible());
+}
+
+TEST_F(WebInCellTest, OffscreenRendersDrawThePageAndAPlaceholderUntilThen) {
+  ui.root().setBackgroundColor(Qt::white);
+  test::addCaption(ui.root(), "Welcome rows with web pages, scrolled by 260", 54)
+      ->setTextColor(Qt::black);
+  addTable(QRectF(0, 84, 375, 728));
+  ASSERT_NE(rows.page, nullptr);
+  // Row 1 (220 to 440 in the table) is scrolled so that the table's top cuts its page; row 3
+  // shows the placeholder of a page that never loads, naming its host.
+  table->setContentOffset({0, 260});
+  ui.layout();
+  ASSERT_NE(rows.unreachable, nullptr);
+  EXPECT_EQ(rows.unreachable->placeholderText(), "welcome.example.invalid");
+  auto at = [](const QImage& image, double x, double y) {
+    return QColor::fromRgba(image.pixel(int(x * 2), int(y * 2)));
+  };
+  // Before the page loads it draws its placeholder too: grey, not white.
+  EXPECT_LT(at(ui.render(), 40, 200).red(), 250);
+  if (!loadGreenPage(QPointF(135, 200))) {
+    GTEST_SKIP() << "the web engine did not load and paint offscreen within "
+                 << (kLoadTimeoutMs + kPaintTimeoutMs) / 1000 << " s";
+  }
+  // The page's words are drawn too, not only its background (white pixels over the green).
+  auto hasWords = [&] {
+    const QImage shot = ui.render();
+    for (int y = 90; y < 200; ++y) {
+      for (int x = 40; x < 240; ++x) {
+        const QColor c = at(shot, x, y);
+        if (c.red() > 200 && c.green() > 200 && c.blue() > 200) return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(waitUntil(hasWords, kPaintTimeoutMs, ui));
+  const QImage image = ui.render();
+  EXPECT_GT(at(image, 135, 200).green(), 180);        // the page, where its cell shows it
+  EXPECT_EQ(at(image, 135, 70), QColor(Qt::white));   // above the table: cut away
+  EXPECT_EQ(at(image, 300, 200), QColor(Qt::white));  // beside the page: the cell
+  EXPECT_LT(at(image, 40, 600).red(), 250);           // row 3: the placeholder
+  ASSERT_TRUE(test::saveScreenshot(ui, "web-in-cell"));
+}
+
+TEST_F(WebInCellTest, PdfOpensInTheEnginesViewerForThatViewOnly) {
+  QByteArray pdf;
+  {
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    QPainter painter(&writer);
+    painter.fillRect(QRect(0, 0, 2000, 2000), QColor(255, 59, 48));
+    painter.drawText(200, 1000, "PDF page");
+  }
+  auto* document =
+      static_cast<QtWebView*>(ui.root().addSubview(WebView::make(QRectF(0, 0, 375, 400), {})));
+  auto* html =
+      static_cast<QtWebView*>(ui.root().addSubview(WebView::make(QRectF(0, 400, 375, 400), {})));
+  html->loadHTMLString(kGreenPage);
+  bool finished = false, ok = false;
+  document->didFinishNavigation = [&] { finished = ok = true; };
+  document->didFailNavigation = [&](const QString&) { finished = true; };
+  document->loadData(pdf, "application/pdf", "UTF-8", QUrl("https://files.example.invalid/a.pdf"));
+  EXPECT_TRUE(document->showsPdfViewer());
+  EXPECT_FALSE(html->showsPdfViewer());  // plugins stay off for every other view
+  if (!waitUntil([&] { return finished; }, kLoadTimeoutMs, ui)) {
+    GTEST_SKIP() << "the web engine did not load offscreen within " << kLoadTimeoutMs / 1000
+                 << " s";
+  }
+  ASSERT_TRUE(ok) << "the PDF did not open";
+  // The viewer's dark frame is drawn (a disabled viewer would leave a blank page). Offscreen,
+  // without a GPU, the engine draws the viewer but not the document's pages.
+  const bool viewerDrawn = waitUntil(
+      [&] {
+        const QColor c = QColor::fromRgba(ui.render().pixel(QPoint(375, 400)));
+        return c.red() < 120 && c.green() < 120 && c.blue() < 120;
+      },
+      kPaintTimeoutMs, ui);
+  EXPECT_TRUE(viewerDrawn);
+}
+
+}  // namespace
+}  // namespace ovra::platform
