@@ -120,8 +120,10 @@ struct WorkerPool::Impl {
   static thread_local const Impl* current;  // the pool owning this thread, if any
   std::mutex mutex;
   std::condition_variable wake;
+  std::condition_variable idle;
   std::deque<std::function<void()>> tasks;
   std::vector<std::thread> threads;
+  std::size_t active = 0;  // tasks running now
   bool stopping = false;
 
   void loop() {
@@ -134,8 +136,12 @@ struct WorkerPool::Impl {
         if (stopping) return;
         task = std::move(tasks.front());
         tasks.pop_front();
+        ++active;
       }
       runTask(task, "pool");
+      task = nullptr;  // what it captured goes before the pool counts as idle
+      std::lock_guard lock(mutex);
+      if (--active == 0 && tasks.empty()) idle.notify_all();
     }
   }
 };
@@ -180,6 +186,12 @@ void WorkerPool::submit(std::function<void()> task) {
 }
 
 std::size_t WorkerPool::threadCount() const { return impl_->threads.size(); }
+
+bool WorkerPool::waitIdle(Duration timeout) {
+  std::unique_lock lock(impl_->mutex);
+  return impl_->idle.wait_for(lock, timeout,
+                              [&] { return impl_->active == 0 && impl_->tasks.empty(); });
+}
 
 bool WorkerPool::isWorkerThread() const { return Impl::current == impl_.get(); }
 

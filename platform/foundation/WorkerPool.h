@@ -46,6 +46,10 @@ class WorkerPool {
 
   void submit(std::function<void()> task);
   std::size_t threadCount() const;
+  // Blocks until no task is queued or running, or timeout passed; true when idle. Serial
+  // and concurrent queues run on the pool, so this covers them too. For tests and
+  // shutdown only: never call it on the main queue in product code.
+  bool waitIdle(Duration timeout);
   // True on one of this pool's threads.
   bool isWorkerThread() const;
 

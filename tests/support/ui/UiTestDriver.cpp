@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "platform/foundation/WorkerPool.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/KeyboardService.h"
@@ -45,11 +46,21 @@ UiTestDriver::UiTestDriver(const QSizeF& size) : scope_((ensureApplication(), qu
 }
 
 UiTestDriver::~UiTestDriver() {
-  queue_.drain();
+  settleWorkers();
   window_.reset();
-  queue_.drain();
+  settleWorkers();
   KeyboardService::shared().resetForTesting();
   ViewAnimator::shared().resetForTesting();
+}
+
+void UiTestDriver::settleWorkers() {
+  // Work still running on pool threads (a decoder, a file write) posts back to this queue:
+  // it must land here, not in a queue that is gone. Landing work may start more.
+  for (int round = 0; round < 20; ++round) {
+    const bool idle = WorkerPool::shared().waitIdle(std::chrono::seconds(5));
+    if (queue_.drain() == 0 && idle) return;
+    if (!idle) return;  // a worker that never rests: leave it rather than hang the test
+  }
 }
 
 void UiTestDriver::setRootViewController(std::shared_ptr<ViewController> controller) {

@@ -108,6 +108,9 @@ class UiTestDriver {
 
  private:
   void dispatch(int id, platform::TouchPhase phase, const QPointF& point);
+  // Waits for the worker pool to rest and drains what it posted, so nothing posts to this
+  // queue after it is gone.
+  void settleWorkers();
 
   platform::ManualMainQueue queue_;
   platform::ScopedMainQueue scope_;
