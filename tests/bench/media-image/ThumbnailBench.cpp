@@ -1,6 +1,6 @@
 // A 320-px thumbnail of a 4000 x 3000 JPEG, two ways: through the Thumbnailer (decoded at a
 // reduced DCT scale on a worker, result on the main queue) and by a full decode followed by
-// the same scaler. Prints the median of each and their ratio; exits 1 below 2x.
+// the same scaler. Prints the median of each and their ratio; the full run exits 1 below 2x.
 //   media_image_thumbnail_bench [--smoke]
 #include <QImage>
 #include <algorithm>
@@ -88,5 +88,8 @@ int main(int argc, char** argv) {
       "12-Mpx JPEG (%zu bytes) to %d px, median of %d: thumbnailer %.1f ms, full decode "
       "+ scaler %.1f ms, ratio %.1fx (required %.1fx)\n",
       jpeg.size(), kThumb, runs, median(fast), median(full), ratio, kRequiredRatio);
+  // A short pass on a loaded CI machine says nothing about the ratio: the smoke pass only
+  // proves the benchmark runs; the full run holds it to the bound.
+  if (smoke) return 0;
   return ratio >= kRequiredRatio ? 0 : 1;
 }
