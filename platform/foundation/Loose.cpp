@@ -180,6 +180,13 @@ std::string textOf(const nlohmann::json& value) {
   }
 }
 
+std::string textMember(const nlohmann::json& object, std::string_view key) {
+  if (!object.is_object()) return {};
+  auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return {};
+  return textOf(*it);
+}
+
 std::string numberText(std::int64_t value) { return std::to_string(value); }
 std::string numberText(std::uint64_t value) { return std::to_string(value); }
 

@@ -40,6 +40,9 @@ bool boolOf(const nlohmann::json& value);
 // round-trip form without a trailing ".0", bool "1"/"0", null "", arrays and objects as
 // compact JSON.
 std::string textOf(const nlohmann::json& value);
+// textOf of an object's member; "" when the value is not an object, or the member is
+// absent or null.
+std::string textMember(const nlohmann::json& object, std::string_view key);
 
 // Decimal text of numbers, as textOf() writes them.
 std::string numberText(std::int64_t value);
