@@ -169,8 +169,14 @@ class KoxClient : public MQTTSessionManagerDelegate,
   void setIsApiVersion2(bool on) { isApiVersion2_ = on; }
   std::int64_t syncDataCount() const { return syncDataCount_; }
   void setSyncDataCount(std::int64_t count) { syncDataCount_ = count; }
+  // The media size limit in the send check's unit: bytes / 1000 / 1024.
   double fileSize() const { return fileSize_; }
-  void setFileSize(double megabytes) { fileSize_ = megabytes; }
+  void setFileSize(double limit) { fileSize_ = limit; }
+  // A limit in bytes in fileSize's unit.
+  static double fileSizeForBytes(std::int64_t bytes) {
+    return static_cast<double>(bytes) / kFileSizeUnitBytes;
+  }
+  static constexpr double kFileSizeUnitBytes = 1000.0 * 1024.0;
   std::int64_t againGetOssTokenCount() const { return againGetOssTokenCount_; }
   void setAgainGetOssTokenCount(std::int64_t count) { againGetOssTokenCount_ = count; }
 
@@ -219,7 +225,7 @@ class KoxClient : public MQTTSessionManagerDelegate,
   std::int64_t totalUnreadCount_ = 0;
   bool isApiVersion2_ = false;
   std::int64_t syncDataCount_ = 0;
-  // Megabytes; a sane default until the customer-service start-up sets it.
+  // A sane default until the customer-service start-up sets it.
   double fileSize_ = 50.0;
   std::int64_t againGetOssTokenCount_ = 0;
   std::unique_ptr<KoxDownstream> downstream_;

@@ -280,23 +280,22 @@ void KoxDownstream::dispatchOnline(const Json& json, const std::string& type, co
   const std::string& extra = extraValue && extraValue->is_string()
                                  ? extraValue->get_ref<const std::string&>()
                                  : looseExtra;
-  if (type == "customize") {
-    if (extra.empty()) return;
-    auto payload = platform::parseJsonOptional(extra);
-    auto decoded = OnlineMessageDecoder::decodeCustomize(
-        payload && payload->is_object() ? *payload : Json::object(), extra);
-    if (!decoded) return;
-    return deliver(envelope(json, decoded->type, decoded->content));
-  }
+  if (type == "customize" && extra.empty()) return;
   if (extra.empty()) return deliver(nullptr);
   static const Json kNoPayload = Json::object();
   const auto parsed = platform::parseJsonOptional(extra);
   const Json& payload = parsed && parsed->is_object() ? *parsed : kNoPayload;
-  const std::string event = textMember(payload, "event");
+  // Every online envelope is keyed by the payload's id, not the wire record's.
   auto withId = [&](std::shared_ptr<OvraMessage> message) {
     if (message) message->msg_id = textMember(payload, "messageUniqueId");
     return message;
   };
+  if (type == "customize") {
+    auto decoded = OnlineMessageDecoder::decodeCustomize(payload, extra);
+    if (!decoded) return;
+    return deliver(withId(envelope(json, decoded->type, decoded->content)));
+  }
+  const std::string event = textMember(payload, "event");
   if (event != "chatMessage") {
     auto decoded = OnlineMessageDecoder::decodeEvent(event, payload, extra);
     if (!decoded) return deliver(nullptr);

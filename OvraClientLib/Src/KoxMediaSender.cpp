@@ -227,8 +227,10 @@ void KoxMediaSender::sendMedia(const KoxMessageSendOption& option, KoxProgressBl
   }
 
   if (!client_.bConnected_) KOX_DEBUG("未连接服务器");
-  const float size = static_cast<float>(static_cast<double>(plan.bytes.size()) / 1000.0 / 1024.0);
-  if (static_cast<double>(size) > client_.fileSize_) {
+  // Compared in bytes: the limit converted back is exact, where a size in single precision
+  // would refuse a file of exactly the service's limit.
+  const double limitBytes = std::round(client_.fileSize_ * KoxClient::kFileSizeUnitBytes);
+  if (static_cast<double>(plan.bytes.size()) > limitBytes) {
     if (error) error(message, 4030, "视频过大，无法发送，请使用APP直接录制");
     return;
   }

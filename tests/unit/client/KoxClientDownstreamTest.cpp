@@ -199,5 +199,31 @@ TEST_F(ClientTest, FileUrlIsSignedAndRoutedByApiVersion) {
   EXPECT_FALSE(KoxClient::isGroupId(std::nullopt));
 }
 
+TEST_F(ClientTest, OnlineEnvelopesTakeTheirIdFromThePayload) {
+  struct Case {
+    const char* name;
+    std::string extra;
+    std::string type;
+  };
+  const std::vector<Case> cases = {
+      {"customize close", R"({\"code\":1,\"messageUniqueId\":\"mu-77\"})", "ChatCloseMessage"},
+      {"customize card",
+       R"({\"event\":\"response\",\"messageUniqueId\":\"mu-77\",\"values\":)"
+       R"({\"messageType\":10,\"message\":\"{}\"}})",
+       "KoxCommodityCardMessage"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    receive->received.clear();
+    push(R"([MESSAGE]|{"msgId":"srv-1","senderId":"s1","receiverId":"u1","type":"customize",)"
+         R"("msgFrom":3,"sendTime":1000,"messageUUID":"MU","content":{"extra":")" +
+         c.extra + R"("}})");
+    ASSERT_EQ(receive->received.size(), 1u);
+    ASSERT_NE(receive->received[0], nullptr);
+    EXPECT_EQ(receive->received[0]->type, c.type);
+    EXPECT_EQ(receive->received[0]->msg_id, "mu-77");
+  }
+}
+
 }  // namespace
 }  // namespace ovra::clienttest
