@@ -241,7 +241,11 @@ void JuxMQTTSessionManager::resubscribeAfterConnect(std::uint64_t attempt, bool 
   std::weak_ptr<JuxMQTTSessionManager> weak = weak_from_this();
   transport_->subscribe(request, [weak, attempt, request](bool ok, std::vector<int> granted) {
     auto self = weak.lock();
-    if (!self || !ok || !self->isCurrentConnection(attempt)) return;
+    if (!self || !self->isCurrentConnection(attempt)) return;
+    const bool noneGranted =
+        std::all_of(granted.begin(), granted.end(), [](int qos) { return qos == kRefusedQos; });
+    // Some topics granted: the session works for those (a refused one is left out).
+    if (!ok || noneGranted) return self->handleSubscribeFault(attempt);
     for (std::size_t i = 0; i < request.size() && i < granted.size(); ++i) {
       const auto& topic = request[i].topic;
       if (granted[i] == kRefusedQos || !self->internalSubscriptions_.count(topic)) continue;
@@ -249,6 +253,19 @@ void JuxMQTTSessionManager::resubscribeAfterConnect(std::uint64_t attempt, bool 
     }
     self->tellDelegate([&](MQTTSessionManagerDelegate& d) { d.sessionManagerDidSubscribe(*self); });
   });
+}
+
+// A connection without its subscriptions would look alive yet never receive: it is closed
+// and retried with the usual back-off, like a connection the broker dropped.
+void JuxMQTTSessionManager::handleSubscribeFault(std::uint64_t attempt) {
+  if (!isCurrentConnection(attempt)) return;
+  auto keepAlive = shared_from_this();
+  ++attempt_;  // the closing connection's late events are dropped
+  listener_.reset();
+  if (transport_) transport_->disconnect();
+  lastErrorCode_ = JuxMQTTError{kJuxMQTTErrorSubscribe, "subscription refused or failed"};
+  reconnectTimer_->schedule();
+  updateState(State::Closed);
 }
 
 void JuxMQTTSessionManager::onReconnectTimer(std::int32_t retryTimes, std::int32_t interval) {

@@ -32,6 +32,7 @@ struct JuxMQTTError {
 
 inline constexpr int kJuxMQTTErrorConnection = -1;  // socket, TLS or keep-alive failure
 inline constexpr int kJuxMQTTErrorProtocol = -2;    // broker broke the protocol
+inline constexpr int kJuxMQTTErrorSubscribe = -3;   // the subscriptions after a connect failed
 
 // Everything a connect call names. Any difference from the kept set makes a new session.
 struct JuxMQTTConnectParameters {
@@ -141,6 +142,7 @@ class JuxMQTTSessionManager : public std::enable_shared_from_this<JuxMQTTSession
   void handleFailure(std::uint64_t attempt, JuxMQTTError error);
   void handleClosed(std::uint64_t attempt);
   void handleClosedByBroker(std::uint64_t attempt);
+  void handleSubscribeFault(std::uint64_t attempt);
   void handleReceived(std::uint64_t session, const std::string& topic, const std::string& payload,
                       bool retained);
   void handleDelivered(std::uint64_t session, int mid);

@@ -328,6 +328,38 @@ TEST_F(ClientTest, BrokerDropReportsDisconnectThenReconnects) {
   EXPECT_TRUE(probe.errors.empty());
 }
 
+TEST_F(ClientTest, RefusedSubscriptionReconnectsUntilTheDataIsSynced) {
+  client->connect(option(), {}, {}, {});
+  ASSERT_TRUE(http.answer("user/login", loginOk()));
+  fakes.last()->fireConnected();
+  queue.drain();
+  connect->take();
+  SendProbe probe;
+  sendText(*client, probe, "UUID-HELD");
+  const std::string sent = published().back();
+  ASSERT_TRUE(fakes.last()->completeSubscribe(0, true, {0x80}));
+  queue.drain();
+  EXPECT_EQ(connect->take(), std::vector<std::string>{"disconnected"});
+  queue.advance(std::chrono::seconds(1));
+  EXPECT_EQ(connect->take(), std::vector<std::string>{"reconnecting 1 2"});
+  fakes.last()->fireConnected();
+  queue.drain();
+  EXPECT_EQ(connect->take(), (std::vector<std::string>{"syncing", "reconnected"}));
+  const auto before = published().size();
+  auto& subscribes = fakes.last()->subscribes();
+  ASSERT_EQ(subscribes.size(), 2u);
+  fakes.last()->completeSubscribe(1, true, {2});
+  queue.drain();
+  const auto after = published();
+  ASSERT_GT(after.size(), before);
+  EXPECT_EQ(std::count_if(after.begin() + static_cast<long>(before), after.end(),
+                          [](const std::string& p) { return p.rfind("[SYNC REQUEST]|", 0) == 0; }),
+            1);
+  EXPECT_EQ(std::count(after.begin() + static_cast<long>(before), after.end(), sent), 1);
+  push("[SYNC DATA]|app1|u1|1|[]");
+  EXPECT_EQ(connect->take(), std::vector<std::string>{"synced"});
+}
+
 TEST_F(ClientTest, ReconnectionPublishesPendingSendsAgainOnceSubscribed) {
   loginAndConnect();
   SendProbe probe;
