@@ -132,11 +132,19 @@ void JuxMQTTSessionManager::disconnectWithDisconnectHandler(
 void JuxMQTTSessionManager::connectToLast(JuxMQTTConnectHandler connectHandler) {
   if (isAccepted(state_)) return;
   reconnectTimer_->resetRetryInterval();
-  // A second attempt on the same session would race the running one.
-  if (attemptInFlight_) return;
-  // The attempt started here replaces the pending back-off, which would start another.
-  reconnectTimer_->stop();
+  if (attemptInFlight_) abandonAttempt();
   reconnect(std::move(connectHandler));
+}
+
+// The running attempt is ended before a new one starts on the same transport: with its
+// listener gone, its late events (and the transport's close of it) reach nobody, and a new
+// connect cannot be taken for the old one's close.
+void JuxMQTTSessionManager::abandonAttempt() {
+  ++attempt_;
+  attemptInFlight_ = false;
+  connectHandler_ = {};
+  listener_.reset();
+  if (transport_) transport_->disconnect();
 }
 
 void JuxMQTTSessionManager::reconnect(JuxMQTTConnectHandler connectHandler) {
