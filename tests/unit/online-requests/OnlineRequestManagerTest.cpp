@@ -5,6 +5,8 @@
 #include "OnlineRequestsTestEnv.h"
 #include "OvraClientLib/Common/Utils/KoxLibUtils.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/OnlineSignedUrl.h"
+#include "OvraClientLib/OnLine/OnlineRequest/Request/OnlineSendVoiceRequest.h"
+#include "platform/foundation/DateFormat.h"
 #include "platform/foundation/Json.h"
 
 namespace ovra::testing {
@@ -356,6 +358,33 @@ TEST_F(OnlineRequestManagerTest, UploadsSendSignedQueryAndTheirParts) {
     EXPECT_EQ(file->fileName.size(), 14 + c.extension.size()) << file->fileName;
     EXPECT_EQ(file->fileName.substr(14), c.extension);
   }
+}
+
+TEST_F(OnlineRequestManagerTest, UploadPartIsNamedByTheDevicesOwnTime) {
+  // 2026-12-15 13:11:51 UTC.
+  platform::setWallClockForTesting([] { return std::int64_t{1797340311000}; });
+  const char* saved = std::getenv("TZ");
+  const std::string before = saved ? saved : "";
+  struct Case {
+    const char* zone;
+    const char* name;
+  };
+  for (const Case& c :
+       {Case{"UTC", "20261215131151.wav"}, Case{"America/New_York", "20261215081151.wav"},
+        Case{"Asia/Tokyo", "20261215221151.wav"}}) {
+    ::setenv("TZ", c.zone, 1);
+    ::tzset();
+    const auto parts = OnlineSendVoiceRequest(platform::Json::object(), "VOI").multipartParts();
+    ASSERT_EQ(parts.size(), 1u) << c.zone;
+    EXPECT_EQ(parts[0].fileName, c.name) << c.zone;
+  }
+  if (saved) {
+    ::setenv("TZ", before.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
+  platform::setWallClockForTesting({});
 }
 
 TEST_F(OnlineRequestManagerTest, SurveySubmitOutcomes) {
