@@ -362,10 +362,17 @@ void OnlineRequestManager::visitorReadyWithDict(
   body["replyWelcome"] = "asdfasdf";
 
   messaging().ping();
-  auto onSuccess = [this, success, error](const Json& result) {
+  auto onReply = [this, success, error](const Json& reply) {
+    const std::string description = textMember(reply, "description");
+    if (!envelopeSucceeded(reply)) {
+      if (error) error(kErrorCode, description);
+      return;
+    }
+    const Json& result = reply.at("result");
     const std::string mainUniqueId = textMember(result, "mainUniqueId");
     if (mainUniqueId.empty()) {
-      if (error) error(kErrorCode, kNoSessionText);
+      // Without a session the visitor gets the service's reason when it gave one.
+      if (error) error(kErrorCode, description.empty() ? kNoSessionText : description);
       return;
     }
     if (success) success(OvraSessionInfoModel::modelWithResult(result));
@@ -373,8 +380,8 @@ void OnlineRequestManager::visitorReadyWithDict(
     store().saveMainUniqueIdRunningStatus(mainUniqueId, "StartStatus");
     sessionInfoReadWithMainUniqueId(mainUniqueId);
   };
-  startEnvelope(std::make_shared<OnlineVisitorReadyRequest>(std::move(body)),
-                "/api/app/visitor/visitor_ready", std::move(onSuccess), error);
+  start(std::make_shared<OnlineVisitorReadyRequest>(std::move(body)),
+        "/api/app/visitor/visitor_ready", std::move(onReply), failWith(error));
 }
 
 void OnlineRequestManager::getChatRecordListLastTime(
@@ -552,7 +559,8 @@ void OnlineRequestManager::sessionInfoUnreadCountCurrentVisitorId(
     std::function<void(const std::string& text)> withError) {
   const std::string timestamp = millisecondsText();
   Json params = signedFields(timestamp);
-  if (!visitorId.empty()) params["visitorId"] = visitorId;
+  // Sent even when empty, as the service expects the member; only the session id is optional.
+  params["visitorId"] = visitorId;
   if (!mainUniqueId.empty()) params["mainUniqueId"] = mainUniqueId;
   auto onReply = [withSuccess, withError](const Json& reply) {
     if (!envelopeSucceeded(reply)) {

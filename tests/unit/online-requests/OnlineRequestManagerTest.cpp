@@ -260,20 +260,31 @@ TEST_F(OnlineRequestManagerTest, VisitorReadySucceedsThenSavesThenSendsReceipt) 
 }
 
 TEST_F(OnlineRequestManagerTest, VisitorReadyWithoutSessionIdCallsError) {
-  for (const std::string body :
-       {R"({"status":200,"result":{"mainUniqueId":""}})", R"({"status":200,"result":{}})"}) {
-    reply(200, body);
+  struct Case {
+    std::string body;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {R"({"status":200,"result":{"mainUniqueId":""}})", "会话开启失败"},
+      {R"({"status":200,"result":{}})", "会话开启失败"},
+      {R"({"status":200,"result":{},"description":""})", "会话开启失败"},
+      {R"({"status":200,"result":{},"description":"坐席不在线"})", "坐席不在线"},
+      {R"({"status":200,"result":{"mainUniqueId":""},"description":"排队已满"})", "排队已满"},
+  };
+  for (const auto& c : cases) {
+    reply(200, c.body);
     Outcome out;
     manager().visitorReadyWithDict(
         Json::object(), [&](std::shared_ptr<OvraSessionInfoModel>) { out.success = true; },
         out.error());
     queue.drain();
-    EXPECT_TRUE(out.failed) << body;
+    EXPECT_FALSE(out.success) << c.body;
+    EXPECT_TRUE(out.failed) << c.body;
     EXPECT_EQ(out.code, 4003);
-    EXPECT_FALSE(out.text.empty());
+    EXPECT_EQ(out.text, c.text) << c.body;
   }
   EXPECT_EQ(save().getMainUniqueId(), "");
-  EXPECT_EQ(http.requests.size(), 2u);  // no read receipt
+  EXPECT_EQ(http.requests.size(), 5u);  // no read receipt
 }
 
 TEST_F(OnlineRequestManagerTest, HistoryPageSkipsUnmappableElements) {
@@ -495,6 +506,21 @@ TEST_F(OnlineRequestManagerTest, UnreadCountSummaries) {
   EXPECT_FALSE(hasQueryKey(r, "mainUniqueId"));
   EXPECT_EQ(queryValue(r, "timestamp").substr(queryValue(r, "timestamp").size() - 3), "000");
   EXPECT_EQ(KoxRequestConfig::shared().baseUrl(), "");
+}
+
+TEST_F(OnlineRequestManagerTest, UnreadCountAlwaysNamesTheVisitor) {
+  struct Case {
+    std::string visitorId;
+    std::string mainUniqueId;
+  };
+  for (const Case& c : {Case{"v1", "m1"}, Case{"", "m1"}, Case{"", ""}}) {
+    reply(200, R"({"status":200,"result":{"unreadCount":0}})");
+    manager().sessionInfoUnreadCountCurrentVisitorId(c.visitorId, c.mainUniqueId, {}, {});
+    queue.drain();
+    const auto& r = http.requests.back();
+    EXPECT_EQ(queryValue(r, "visitorId"), c.visitorId) << c.visitorId << "/" << c.mainUniqueId;
+    EXPECT_EQ(hasQueryKey(r, "mainUniqueId"), !c.mainUniqueId.empty());
+  }
 }
 
 TEST_F(OnlineRequestManagerTest, SignMatchesIndependentVector) {
