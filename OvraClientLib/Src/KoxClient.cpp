@@ -16,6 +16,7 @@
 #include "OvraClientLib/Common/Utils/KoxLibUtils.h"
 #include "OvraClientLib/Src/KoxDownstream.h"
 #include "OvraClientLib/Src/KoxHDeviceIdentifier.h"
+#include "OvraClientLib/Src/KoxServerUrlSave.h"
 #include "OvraClientLib/Src/Message/KoxOutgoingMessage.h"
 #include "platform/foundation/Digest.h"
 #include "platform/foundation/HostConfig.h"
@@ -32,7 +33,6 @@ namespace {
 using platform::Json;
 using platform::loose::textMember;
 
-constexpr const char* kServerUrlKey = "kKox_Last_ServerUrl_Save";
 constexpr const char* kUdidFailed = "获取设备UDID失败";
 constexpr int kLoginAttempts = 3;
 constexpr std::uint32_t kVirtualNodes = 16;
@@ -91,7 +91,10 @@ void KoxClient::setThumbnailEncoder(ThumbnailEncoder encoder) {
 // --- Start-up and login ------------------------------------------------------------------
 
 void KoxClient::initWithOption(const KoxInitOption& option) {
-  (void)platform::UserDefaults::standard().setString(kServerUrlKey, option.apiUrl);
+  // Blank or different, the saved URL becomes this start's.
+  auto& saved = KoxServerUrlSave::shareServerUrlSave();
+  saved.IMloginDomainName = option.apiUrl;
+  saved.saveData();
   initOption_ = option;
   isApiVersion2_ = option.isApiVersion2;
   std::weak_ptr<KoxClient> weak = weak_from_this();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "OvraClientLib/Src/KoxServerUrlSave.h"
 #include "OvraClientLib/Src/Message/KoxTextMessage.h"
 #include "platform/foundation/Paths.h"
 #include "tests/unit/client/ClientFixture.h"
@@ -358,6 +359,32 @@ TEST_F(ClientTest, RefusedSubscriptionReconnectsUntilTheDataIsSynced) {
   EXPECT_EQ(std::count(after.begin() + static_cast<long>(before), after.end(), sent), 1);
   push("[SYNC DATA]|app1|u1|1|[]");
   EXPECT_EQ(connect->take(), std::vector<std::string>{"synced"});
+}
+
+TEST_F(ClientTest, StartSavesTheServerUrlThroughTheSharedHolder) {
+  auto& saved = KoxServerUrlSave::shareServerUrlSave();
+  EXPECT_EQ(&saved, &KoxServerUrlSave::shareServerUrlSave());
+  for (const char* url : {"http://first.test/api", "http://second.test/api", ""}) {
+    client->initWithOption(KoxInitOption(false, url, false));
+    EXPECT_EQ(saved.IMloginDomainName, url);
+    EXPECT_EQ(platform::UserDefaults::standard().string(KoxServerUrlSave::kServerUrlKey),
+              std::optional<std::string>(url));
+  }
+  saved.IMloginDomainName = "http://held.test";
+  ASSERT_TRUE(saved.saveData());
+  EXPECT_EQ(platform::UserDefaults::standard().string("kKox_Last_ServerUrl_Save"),
+            std::optional<std::string>("http://held.test"));
+}
+
+TEST_F(ClientTest, TotalUnreadDelegateTakesTheChangedCount) {
+  struct Receiver : KoxLibTotalUnreadCountChangedDelegate {
+    std::int64_t last = -1;
+    void onChanged(std::int64_t count) override { last = count; }
+  };
+  auto receiver = std::make_shared<Receiver>();
+  client->setKoxLibTotalUnreadCountChangedDelegate(receiver);
+  static_cast<KoxLibTotalUnreadCountChangedDelegate&>(*receiver).onChanged(7);
+  EXPECT_EQ(receiver->last, 7);
 }
 
 TEST_F(ClientTest, ReconnectionPublishesPendingSendsAgainOnceSubscribed) {
