@@ -50,6 +50,12 @@ std::string resultReport(const Json& reply) {
   return platform::dumpJson(report);
 }
 
+// A request body for a log report: its diagnostic fields, without the named secrets.
+std::string bodyReport(Json body, std::initializer_list<const char*> secrets) {
+  for (const char* key : secrets) body.erase(key);
+  return platform::dumpJson(body);
+}
+
 std::string descriptionReport(std::string_view description) {
   return platform::dumpJson(Json{{"description", std::string(description)}});
 }
@@ -174,7 +180,7 @@ void KoxClient::tryConnect(std::uint64_t generation, KoxSuccessBlock success, At
           {"deviceToken", pushToken_ ? pushToken_->getDeviceTokenWithNSString() : std::string()},
           {"bundleId", platform::HostConfig::bundleId()},
       });
-  logReport("调用连接方法", descriptionReport("调用连接方法"));
+  logReport("调用连接方法", bodyReport(body, {"signature", "deviceToken"}));
   KOX_DEBUG("request Url:", KoxRequestConfig::shared().baseUrl(), "/user/login attempts left ",
             mReconnectTimes_);
 
@@ -368,7 +374,11 @@ void KoxClient::InnerConnect(const std::string& host, const std::string& userNam
   parameters.protocolLevel = 4;
   KOX_DEBUG("链接MQTT服务器:", host, ":", parameters.port, " user ", userName, " clientId ",
             clientId);
-  logReport("调用MQTT连接", descriptionReport("调用MQTT连接"));
+  logReport("调用MQTT连接", platform::dumpJson(Json{{"clientEndPoint", host},
+                                                    {"userName", userName},
+                                                    {"clientId", clientId},
+                                                    {"pushTopic", pushTopic},
+                                                    {"subTopics", subTopics}}));
 
   mqttManager_->connectTo(parameters, [weak](const std::optional<JuxMQTTError>& error) {
     auto self = weak.lock();
@@ -484,7 +494,7 @@ void KoxClient::disconnect(const std::optional<OvraDisConnectOption>& option,
   Json body = KoxSignedParams::body(
       connect.appId, connect.userId, connect.accessToken,
       {{"deviceId", deviceId()}, {"isReceivePush", option && option->isReceivePush ? 1 : 0}});
-  logReport("调用断开连接方法", descriptionReport("调用断开连接方法"));
+  logReport("调用断开连接方法", bodyReport(body, {"signature"}));
   KOX_DEBUG("request Url:", KoxRequestConfig::shared().baseUrl(), "/user/logout");
 
   auto request = std::make_shared<UserLogoutRequest>(std::move(body));

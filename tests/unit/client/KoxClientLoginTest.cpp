@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include <string>
 #include <vector>
@@ -137,17 +138,48 @@ TEST_F(ClientTest, SecondConnectSupersedesTheFirst) {
 }
 
 TEST_F(ClientTest, LogReportsAndRequestsCarryNoSecrets) {
+  client->setDeviceTokenData("\x0a\x0b\x0c\x0d");
   loginAndConnect();
   client->disconnect(OvraDisConnectOption(true), {}, {});
   http.answer("user/logout", R"({"result":0,"description":"bye","token":"TOKEN-XYZ"})");
-  const std::string all = http.everything();
+  const std::string pushToken = client->pushToken()->getDeviceTokenWithNSString();
+  ASSERT_FALSE(pushToken.empty());
+  std::vector<std::string> signatures;
+  for (const char* path : {"user/login", "user/logout"}) {
+    for (auto i : http.callsTo(path)) signatures.push_back(http.formValue(i, "signature"));
+  }
+  ASSERT_EQ(signatures.size(), 2u);
+  std::map<std::string, Json> reports;
   for (const auto& call : http.calls) {
     if (call.request.url.find("log/report") == std::string::npos) continue;
-    EXPECT_EQ(call.request.json.find("TOKEN-XYZ"), std::string::npos);
-    EXPECT_EQ(call.request.json.find("SECRET-PASS"), std::string::npos);
-    EXPECT_EQ(call.request.json.find("signature"), std::string::npos);
+    const std::string& text = call.request.json;
+    for (const std::string& secret :
+         {std::string("TOKEN-XYZ"), std::string("SECRET-PASS"), std::string("signature"),
+          std::string("deviceToken"), pushToken, signatures[0], signatures[1]}) {
+      EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+    }
+    const Json body = platform::parseJsonOptional(text).value_or(Json());
+    reports[body.value("name", "")] =
+        platform::parseJsonOptional(body.value("log", "")).value_or(Json());
   }
-  EXPECT_NE(all.find("log/report"), std::string::npos);
+  // The call reports carry what a support engineer needs to tell one start from another.
+  const Json& login = reports["调用连接方法"];
+  for (const char* key : {"appId", "userId", "deviceId", "sdkVersion", "kickout", "timestamp"}) {
+    EXPECT_TRUE(login.contains(key)) << key;
+  }
+  EXPECT_EQ(login["userId"], "u1");
+  const Json& mqtt = reports["调用MQTT连接"];
+  EXPECT_EQ(mqtt["clientEndPoint"], "broker.test");
+  EXPECT_EQ(mqtt["userName"], "mu");
+  EXPECT_EQ(mqtt["clientId"], "cid");
+  EXPECT_EQ(mqtt["pushTopic"], client->publishTopic());
+  EXPECT_EQ(mqtt["subTopics"], Json::array({"user/u1"}));
+  const Json& logout = reports["调用断开连接方法"];
+  EXPECT_EQ(logout["userId"], "u1");
+  EXPECT_EQ(logout["isReceivePush"], 1);
+  EXPECT_TRUE(logout.contains("deviceId"));
+  // Replies keep to result and description.
+  EXPECT_EQ(reports["调用断开连接方法成功"], (Json{{"result", 0}, {"description", "bye"}}));
 }
 
 std::shared_ptr<OvraMessage> textMessage(const std::string& uuid, std::int64_t from = 3) {
