@@ -411,6 +411,13 @@ void KoxClient::republishPending() {
 void KoxClient::sendMQTTMessagePing() {
   const std::string appId = connectOption_ ? connectOption_->appId : std::string();
   const std::string ping = "[PING]|" + appId + "|" + userId_ + "|" + deviceId();
+  // Before the broker accepted the connection there is nothing to ping on (a ping asked for
+  // while logging in would fail in the transport); the accepted connect pings at once, and
+  // pings of the timer while reconnecting would only pile up in the outgoing queue.
+  if (!sessionLive()) {
+    KOX_DEBUG("PING skipped, not connected");
+    return;
+  }
   KOX_DEBUG("PING ", ping, " Topic:", publishTopic_);
   publish(ping, 1);
 }

@@ -110,6 +110,24 @@ TEST_F(ClientTest, PingRepeatsEverySixtySeconds) {
   EXPECT_EQ(out.back().rfind("[PING]|", 0), 0u);
 }
 
+TEST_F(ClientTest, PingWaitsForTheAcceptedConnection) {
+  client->connect(option(), {}, {}, {});
+  ASSERT_TRUE(http.answer("user/login", loginOk()));
+  // Asked for while the broker connection is still being made (the session open does so).
+  client->sendMQTTMessagePing();
+  queue.advance(std::chrono::seconds(60));
+  EXPECT_TRUE(published().empty());
+  fakes.last()->fireConnected();
+  queue.drain();
+  EXPECT_EQ(published().size(), 1u);
+  EXPECT_EQ(published()[0].rfind("[PING]|", 0), 0u);
+  // Nor while the connection is down again.
+  fakes.last()->fireClosedByBroker();
+  queue.drain();
+  client->sendMQTTMessagePing();
+  EXPECT_EQ(published().size(), 1u);
+}
+
 TEST_F(ClientTest, BrokerPortAndCaFileAreDeploymentSettings) {
   platform::HostConfig::setSetting(KoxClient::kMqttPortSetting, "18883");
   platform::HostConfig::setSetting(KoxClient::kCaFileSetting, "/tmp/ca.pem");
