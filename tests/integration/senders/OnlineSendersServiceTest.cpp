@@ -117,8 +117,12 @@ TEST_F(OnlineSendersServiceTest, VisitorTextIsAcknowledgedOnceWithTheAcknowledge
   ASSERT_TRUE(waitFor([&] { return acked > 0 || !errors.empty(); }));
   EXPECT_TRUE(errors.empty()) << errors[0];
   EXPECT_TRUE(waitFor([&] { return online > 0; }, 5s));
-  // No second success for the same message.
-  waitFor([] { return false; }, 1s);
+  // No second success for the same message: a later message's ack comes after a duplicate
+  // of the first one's would have.
+  int laterAcked = 0;
+  OnlineMessageSendManager::sharedOnlineMessageSendManager().sendTextMessageWithMessageStr(
+      "再见", [&](std::shared_ptr<OvraMessage>) { ++laterAcked; }, onError);
+  ASSERT_TRUE(waitFor([&] { return laterAcked > 0 || !errors.empty(); }));
   EXPECT_EQ(acked, 1);
   ASSERT_TRUE(envelope);
   EXPECT_EQ(envelope->status, 2);
