@@ -5,6 +5,8 @@
 #include <system_error>
 
 #include "OvraClientKit/Category/ImageExtension.h"
+#include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
+#include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Tool/NoxFileTool.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaPaths.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
@@ -112,6 +114,10 @@ void NoxMediaManager::clearReuseImageMessage(std::string_view mediaPath) {
   videoImageCache_.removeObjectForKey(NoxMediaPaths::stemOfUrl(mediaPath) + ".jpg");
 }
 
+void NoxMediaManager::clearReuseImageMessage(const KoxMessageModel& model) {
+  clearReuseImageMessage(model.mediaPath);
+}
+
 bool NoxMediaManager::isEqualFailImage(const Image& image) const {
   return !placeholder_.isNull() && !image.isNull() &&
          image.pixels().cacheKey() == placeholder_.pixels().cacheKey();
@@ -215,6 +221,27 @@ std::string NoxMediaManager::receiveImagePathWithFileKey(std::string_view fileKe
                                                          std::string_view mimeType) {
   if (fileKey.empty()) return {};
   return folderFile("Chat/MyPic", join(fileKey, originName, join(".", mimeType)));
+}
+
+namespace {
+
+std::string frameMessageId(const KoxMessageFrame& frame) {
+  const auto& model = frame.model();
+  return model && model->message ? model->message->messageId : std::string();
+}
+
+}  // namespace
+
+std::string NoxMediaManager::originImgPath(const KoxMessageFrame& frame) {
+  return receiveImagePathWithFileKey(frameMessageId(frame), "origin", "jpg");
+}
+
+std::string NoxMediaManager::originGifImgPath(const KoxMessageFrame& frame) {
+  return receiveImagePathWithFileKey(frameMessageId(frame), "origin", "gif");
+}
+
+std::string NoxMediaManager::smallGifImgPath(const KoxMessageFrame& frame) {
+  return receiveImagePathWithFileKey(frameMessageId(frame), "", "gif");
 }
 
 std::string NoxMediaManager::smallImgPath(std::string_view key) {

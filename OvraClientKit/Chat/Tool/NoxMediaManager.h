@@ -21,6 +21,9 @@
 
 namespace ovra {
 
+class KoxMessageFrame;
+class KoxMessageModel;
+
 class NoxMediaManager {
  public:
   using ImageCache = platform::MemoryCache<std::string, platform::Image>;
@@ -44,6 +47,7 @@ class NoxMediaManager {
   void clearCaches();
   // Drops the picture of a row's mediaPath from the memory caches.
   void clearReuseImageMessage(std::string_view mediaPath);
+  void clearReuseImageMessage(const KoxMessageModel& model);
 
   // The picture of a message row (see the store's lookup rules); the placeholder when
   // nothing decodes; a null image for an unknown extension.
@@ -63,6 +67,9 @@ class NoxMediaManager {
                               std::string_view picType);
   std::string receiveImagePathWithFileKey(std::string_view fileKey, std::string_view originName,
                                           std::string_view mimeType);
+  std::string originImgPath(const KoxMessageFrame& frame);
+  std::string originGifImgPath(const KoxMessageFrame& frame);
+  std::string smallGifImgPath(const KoxMessageFrame& frame);
   std::string smallImgPath(std::string_view key);
   std::string smallGifPath(std::string_view key);
 
