@@ -165,19 +165,20 @@ AnimatedImage NoxMediaManager::imageWithLocalPath(std::string_view path, std::st
   return AnimatedImage({placeholder_}, {0.0});
 }
 
-std::string NoxMediaManager::folderFile(std::string_view child, std::string_view fileName,
-                                        bool create) {
-  if (fileName.empty() || !platform::safePathComponent(fileName)) return {};
-  if (!create)
-    return (platform::Paths::caches() / std::string(child) / std::string(fileName)).string();
+std::string NoxMediaManager::folderFile(std::string_view child, std::string_view name,
+                                        std::string_view suffix, bool create) {
+  if (name.empty() || !platform::safePathComponent(name)) return {};
+  const std::string fileName = join(name, suffix);
+  if (!platform::safePathComponent(fileName)) return {};
+  if (!create) return (platform::Paths::caches() / std::string(child) / fileName).string();
   auto folder = NoxFileTool::createPathWithChildPath(child);
   if (!folder) return {};
-  return (fs::path(*folder) / std::string(fileName)).string();
+  return (fs::path(*folder) / fileName).string();
 }
 
 std::string NoxMediaManager::getImagePath(std::string_view name, std::string_view picType) {
   if (picType == "gif") KIT_DEBUG("saveGIF ----- ", name, " -------");
-  return folderFile("Chat/MyPic", join(name, ".", picType));
+  return folderFile("Chat/MyPic", name, join(".", picType));
 }
 
 std::string NoxMediaManager::saveImage(const Image& image, std::string_view msgId,
@@ -196,22 +197,22 @@ std::string NoxMediaManager::saveImageData(std::string_view data, std::string_vi
 
 std::string NoxMediaManager::saveGifImage(std::string_view data, std::string_view msgId,
                                           std::string_view picType) {
-  const std::string path = folderFile("Chat/MyPic", join(msgId, ".", picType));
+  const std::string path = folderFile("Chat/MyPic", msgId, join(".", picType));
   writeBytes(path, data);
   return path;
 }
 
 std::string NoxMediaManager::sendImagePath(std::string_view name) {
-  return folderFile("Chat/MyPic", name);
+  return folderFile("Chat/MyPic", name, "");
 }
 
 std::string NoxMediaManager::imagePathWithName(std::string_view name) {
-  return folderFile("Chat/MyPic", name, /*create=*/false);
+  return folderFile("Chat/MyPic", name, "", /*create=*/false);
 }
 
 std::string NoxMediaManager::saveOriginImage(const Image& image, std::string_view msgId,
                                              std::string_view picType) {
-  const std::string path = folderFile("Chat/MyPic", join(msgId, "origin.", picType));
+  const std::string path = folderFile("Chat/MyPic", msgId, join("origin.", picType));
   writeJpeg(path, image);
   return path;
 }
@@ -220,7 +221,7 @@ std::string NoxMediaManager::receiveImagePathWithFileKey(std::string_view fileKe
                                                          std::string_view originName,
                                                          std::string_view mimeType) {
   if (fileKey.empty()) return {};
-  return folderFile("Chat/MyPic", join(fileKey, originName, join(".", mimeType)));
+  return folderFile("Chat/MyPic", fileKey, join(originName, ".", mimeType));
 }
 
 namespace {
@@ -253,13 +254,13 @@ std::string NoxMediaManager::smallGifPath(std::string_view key) {
 }
 
 std::string NoxMediaManager::saveAvatarImage(std::string_view data, std::string_view userId) {
-  const std::string path = folderFile("Chat/Avatar", userId);
+  const std::string path = folderFile("Chat/Avatar", userId, "");
   writeBytes(path, data);
   return path;
 }
 
 std::string NoxMediaManager::avatarImagePath(std::string_view userId) {
-  const std::string path = folderFile("Chat/Avatar", userId);
+  const std::string path = folderFile("Chat/Avatar", userId, "");
   if (path.empty()) return {};
   auto bytes = platform::readFile(path);
   return bytes && !bytes->empty() ? path : std::string();
@@ -299,7 +300,7 @@ std::string NoxMediaManager::getHeadNameWithUserId(std::optional<std::string_vie
 }
 
 std::string NoxMediaManager::videoImagePath(std::string_view fileName) {
-  return folderFile("Chat/VideoPic", fileName);
+  return folderFile("Chat/VideoPic", fileName, "");
 }
 
 std::string NoxMediaManager::saveVideoImage(const Image& image, std::string_view fileName) {
@@ -355,7 +356,7 @@ Image NoxMediaManager::imageConverPhotoWithVideoPath(std::string_view path, QSiz
 }
 
 std::string NoxMediaManager::arrowMeImagePathWithOriginImagePath(std::string_view path) {
-  return folderFile("Chat/ArrowMe", fs::path(path).filename().string());
+  return folderFile("Chat/ArrowMe", fs::path(path).filename().string(), "");
 }
 
 void NoxMediaManager::saveArrowMeImage(const Image& image, std::string_view mediaPath) {
@@ -397,11 +398,11 @@ void NoxMediaManager::fileManagerWithPath(std::string_view path) {
 }
 
 std::string NoxMediaManager::delieveImagePath(std::string_view name) {
-  return folderFile("Deliver", join(name, ".png"));
+  return folderFile("Deliver", name, ".png");
 }
 
 std::string NoxMediaManager::deliverFilePath(std::string_view name, std::string_view type) {
-  return folderFile("Deliver", join(name, ".", type));
+  return folderFile("Deliver", name, join(".", type));
 }
 
 }  // namespace ovra

@@ -109,7 +109,8 @@ class NoxMediaManager {
  private:
   NoxMediaManager();
   void loadPlaceholder();
-  std::string folderFile(std::string_view child, std::string_view fileName, bool create = true);
+  std::string folderFile(std::string_view child, std::string_view name, std::string_view suffix,
+                         bool create = true);
   platform::media::AnimatedImage decodeForRow(const std::string& path) const;
   platform::Image withPlayBadge(const platform::Image& picture) const;
 

@@ -15,7 +15,10 @@ namespace fs = std::filesystem;
 std::string fileIn(std::string_view folder, std::string_view name, std::string_view extension) {
   std::string fileName(name);
   fileName.append(extension);
-  if (name.empty() || !platform::safePathComponent(fileName)) return {};
+  if (name.empty() || !platform::safePathComponent(name) ||
+      !platform::safePathComponent(fileName)) {
+    return {};
+  }
   auto dir = NoxFileTool::createPathWithChildPath(folder);
   if (!dir) return {};
   return (fs::path(*dir) / fileName).string();
@@ -41,6 +44,11 @@ std::string NoxMediaPaths::videoPathWithFileName(std::string_view name) {
 
 std::string NoxMediaPaths::lastPathComponentOfUrl(std::string_view pathOrUrl) {
   std::string_view text = pathOrUrl.substr(0, pathOrUrl.find_first_of("?#"));
+  // A URL's host is no file name: only its path counts.
+  if (const std::size_t scheme = text.find("://"); scheme != std::string_view::npos) {
+    const std::size_t path = text.find('/', scheme + 3);
+    text = path == std::string_view::npos ? std::string_view() : text.substr(path);
+  }
   while (!text.empty() && text.back() == '/') text.remove_suffix(1);
   const std::size_t slash = text.rfind('/');
   return std::string(slash == std::string_view::npos ? text : text.substr(slash + 1));

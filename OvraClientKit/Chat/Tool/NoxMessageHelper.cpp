@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
@@ -244,7 +245,7 @@ std::string NoxMessageHelper::timeFormatWithDate3(const platform::Any& millis) {
 
 std::map<std::string, int> NoxMessageHelper::fileTypeDictionary() {
   std::map<std::string, int> table;
-  const std::pair<int, std::initializer_list<const char*>> kinds[] = {
+  static const std::vector<std::pair<int, std::vector<std::string>>> kinds = {
       {1, {"mp3", "amr", "wav", "aac", "wma", "ogg", "ape"}},
       {2, {"mp4", "mpe", "avi", "wmv", "rmvb", "mkv", "rm", "vob", "asf", "divx", "mpg", "mpeg"}},
       {3, {"html", "htm"}},
@@ -255,7 +256,7 @@ std::map<std::string, int> NoxMessageHelper::fileTypeDictionary() {
       {8, {"png", "jpg", "jpeg", "gif", "bmp", "tiff", "svg"}},
   };
   for (const auto& [code, extensions] : kinds) {
-    for (const char* extension : extensions) table.emplace(extension, code);
+    for (const std::string& extension : extensions) table.emplace(extension, code);
   }
   return table;
 }
