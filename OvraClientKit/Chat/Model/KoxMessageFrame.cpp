@@ -58,7 +58,9 @@ QFont medium(double size) {
   return platform::FontAliases::shared().font("PingFangSC-Medium", size);
 }
 
+// An empty text takes no room (the engine would give it one line).
 QSizeF measure(const std::string& text, double width, const QFont& font) {
+  if (text.empty()) return QSizeF(0, 0);
   return KitTextEngine::sizeWithMaxWidth(text, width, font);
 }
 
@@ -71,7 +73,7 @@ QSizeF stackElements(const RichElements& elements, double width) {
   double sum = 0;
   for (const auto& element : elements) {
     if (!element) continue;
-    QSizeF size;
+    QSizeF size(0, 0);
     if (isTextLike(element->type)) {
       size = measure(element->content, width, regular(16));
     } else if (isPictureLike(element->type)) {
@@ -544,7 +546,7 @@ void KoxMessageFrame::layoutRobotCombination(Context& c) {
   if (const auto* elements = c.record.contentListOf<CombinationMessage>()) {
     for (const auto& element : *elements) {
       if (!element) continue;
-      QSizeF size;
+      QSizeF size(0, 0);
       const std::string& t = element->type;
       if (t == "2" || t == "4") {
         size = QSizeF(m, m);
