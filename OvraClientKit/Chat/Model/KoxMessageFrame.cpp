@@ -640,7 +640,9 @@ void KoxMessageFrame::layoutNotice(const KoxMessageModel& model, const NoticeMet
   } else {
     chatLabelF = QRectF((screen - lw) / 2, y, lw, 22);
   }
-  headImageViewF.setHeight(22);
+  // The avatar rectangle carries the notice's height into the row; below a name band it must
+  // reach the label's bottom, or the label would hang out of its row.
+  headImageViewF.setHeight(std::max(22.0, y + 22 - headImageViewF.y()));
 }
 
 void KoxMessageFrame::layoutCommodityDetails(Context& c) {
@@ -711,7 +713,9 @@ void KoxMessageFrame::layoutInvestigation(Context& c) {
 }
 
 void KoxMessageFrame::layoutCommonEnd(Context& c) {
-  const bool noActivity = c.type == TypeCommodityCard || !c.reachesEnd;
+  // Card rows span the row: a spinner or read mark left of them would sit off the screen.
+  const bool noActivity =
+      c.type == TypeCommodityCard || c.type == TypeCommodityCardDetails || !c.reachesEnd;
   if (c.isSender && !noActivity) {
     activityF =
         QRectF(bubbleViewF.x() - 40, (bubbleViewF.y() + bubbleViewF.height()) * 0.5 - 5, 40, 40);
@@ -722,7 +726,7 @@ void KoxMessageFrame::layoutCommonEnd(Context& c) {
     const QFont& system = systemFont(11);
     cellHight = measure(c.record.contentText(), c.S - 40, system).height() + 10;
   }
-  if (c.isSender && c.record.from.find("customer") == std::string::npos) {
+  if (c.isSender && !noActivity && c.record.from.find("customer") == std::string::npos) {
     unReadLabelF = QRectF(bubbleViewF.x() - 53, bubbleViewF.bottom() - 15, 53, 15);
   }
 }

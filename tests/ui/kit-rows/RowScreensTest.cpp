@@ -9,6 +9,7 @@
 
 #include "OvraClientKit/Category/KitTextEngine.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/OvraSatisfactionTabBarFrameModel.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientLib/OnLine/OnlineRequest/Model/OvraGetInvestigationInfoModel.h"
@@ -41,7 +42,17 @@ class RowCanvas : public View {
     p.fillRect(QRectF(0, 0, bounds().width(), f_.cellHight), QColor(250, 250, 250));
     p.setPen(QPen(QColor(200, 120, 0), 1, Qt::DashLine));
     p.drawLine(QPointF(0, f_.cellHight), QPointF(bounds().width(), f_.cellHight));
-    if (!f_.headImageViewF.isEmpty()) {
+    const std::string& type = f_.model()->message->type;
+    const bool fullWidth = type == TypeInvestigation || type == TypeCommodityCard;
+    // Notices are a centred line: their cells draw no avatar, name or send state.
+    const bool notice = type == TypeRevoke || type == TypeEventQueue || type == TypeSystem;
+    if (fullWidth) {
+      // These cells draw a card across the row instead of a bubble beside the avatar.
+      p.setPen(QPen(QColor(190, 190, 190), 1));
+      p.setBrush(Qt::white);
+      p.drawRoundedRect(QRectF(16, 4, bounds().width() - 32, f_.bubbleViewF.height() - 8), 8, 8);
+    }
+    if (!f_.headImageViewF.isEmpty() && !fullWidth && !notice) {
       p.setPen(Qt::NoPen);
       p.setBrush(QColor(176, 196, 222));
       p.drawEllipse(f_.headImageViewF);
@@ -65,6 +76,9 @@ class RowCanvas : public View {
     p.setFont(small);
     for (const Part& part : parts()) {
       if (part.rect.isEmpty() && part.rect.width() <= 0) continue;
+      const std::string_view name(part.name);
+      if ((fullWidth || notice) && name == "name") continue;
+      if (notice && (name == "activity" || name == "unRead")) continue;
       p.setBrush(Qt::NoBrush);
       p.setPen(QPen(part.colour, 1));
       p.drawRect(part.rect);
@@ -141,6 +155,7 @@ class RowScreensTest : public ::testing::Test {
     if (sample.fill) sample.fill(a);
     auto frame = test::row(a);
     const KoxMessageFrame& f = *frame;
+    const std::string t0(sample.type);
     const double S = test::screenWidth();
     label(ui.root(), QRectF(12, 52, S - 24, 20),
           QString::fromStdString(std::string(sample.type) + (sender ? " · 访客" : " · 客服")),
@@ -151,7 +166,9 @@ class RowScreensTest : public ::testing::Test {
     label(*rowView, f.topTimeViewF, "12:30", platform::FontAliases::shared().systemFont(12),
           Qt::gray)
         ->setTextAlignment(platform::TextAlignment::Center);
-    if (!f.headNameF.isEmpty()) {
+    const bool fullWidth = t0 == TypeInvestigation || t0 == TypeCommodityCard || t0 == TypeRevoke ||
+                           t0 == TypeEventQueue || t0 == TypeSystem;
+    if (!f.headNameF.isEmpty() && !fullWidth) {
       label(*rowView, f.headNameF, sender ? "访客" : "客服小王", test::regular(12), Qt::gray)
           ->setTextAlignment(sender ? platform::TextAlignment::Right
                                     : platform::TextAlignment::Left);
@@ -169,6 +186,53 @@ class RowScreensTest : public ::testing::Test {
           ->setTextAlignment(platform::TextAlignment::Center);
       if (t == TypeEventQueue) {
         label(*rowView, f.custTitleF, "留言", test::regular(12), QColor(16, 162, 243));
+      }
+    } else if (t == TypeCommodityCard || t == TypeCommodityCardDetails) {
+      const QRectF card = t == TypeCommodityCard
+                              ? QRectF(16, 4, S - 32, f.bubbleViewF.height() - 8)
+                              : QRectF(f.contentViewLeftLayout, f.contentViewTopLayout,
+                                       f.contentViewWidthLayout, f.bubbleViewF.height());
+      auto* pic =
+          rowView->addSubview(std::make_unique<View>(QRectF(card.x() + 10, card.y() + 10, 64, 64)));
+      pic->setBackgroundColor(QColor(143, 179, 217));
+      label(*rowView, QRectF(card.x() + 84, card.y() + 10, card.width() - 94, 22), "无线降噪耳机",
+            test::regular(15));
+      label(*rowView, QRectF(card.x() + 84, card.y() + 34, card.width() - 94, 18),
+            "主动降噪 · 30 小时续航", test::regular(12), Qt::gray);
+      label(*rowView, QRectF(card.x() + 84, card.y() + 56, 80, 20), "¥899", test::regular(15),
+            QColor(230, 60, 40));
+      if (t == TypeCommodityCard) {
+        label(*rowView, QRectF(card.right() - 70, card.y() + 56, 60, 24), "发送", test::regular(14),
+              QColor(16, 162, 243))
+            ->setTextAlignment(platform::TextAlignment::Center);
+      } else {
+        double y = card.y() + f.commodityViewHeightLayout;
+        for (const char* line : {"订单号 20260301", "物流 顺丰"}) {
+          label(*rowView, QRectF(card.x() + 10, y, card.width() - 20, 21), line, test::regular(12),
+                Qt::gray);
+          y += 21;
+        }
+      }
+    } else if (t == TypeInvestigation) {
+      const double x = 26;
+      label(*rowView, QRectF(x, 16, S - 52, f.satisfactionTitleHeight),
+            "感谢您的咨询，请对本次服务进行评价", test::regular(13));
+      const double starsY = 16 + f.satisfactionTitleHeight + 12;
+      for (int i = 0; i < 5; ++i) {
+        label(*rowView,
+              QRectF(16 + i * f.satisfactionStarWidth, starsY, f.satisfactionStarWidth, 36),
+              i < f.satisfactionSelectStar ? "★" : "☆", test::regular(24), QColor(255, 170, 0))
+            ->setTextAlignment(platform::TextAlignment::Center);
+      }
+      const char* tags[] = {"态度好", "回复快", "专业", "耐心"};
+      for (std::size_t i = 0; i < f.tabBarFrame.size(); ++i) {
+        const auto& t = *f.tabBarFrame[i];
+        auto* chip = label(*rowView, QRectF(16 + t.x, starsY + 36 + t.y, t.w, t.h), tags[i % 4],
+                           test::regular(13), QColor(16, 162, 243));
+        chip->setTextAlignment(platform::TextAlignment::Center);
+        chip->setBorderColor(QColor(16, 162, 243));
+        chip->setBorderWidth(1);
+        chip->setCornerRadius(15);
       }
     } else if (t == TypeTextTag) {
       auto tags = record.contentAs<OvraMessageTextTagModel>();
@@ -316,12 +380,18 @@ std::vector<Sample> samples() {
        },
        "刚才那句话"},
       {TypeEventQueue, {}, "您前面还有 3 位访客在排队，请耐心等待"},
-      {TypeCommodityCard, [card](auto& a) { a.content = card; }, ""},
+      {TypeCommodityCard,
+       [card](auto& a) {
+         a.content = card;
+         a.showTime = false;
+       },
+       ""},
       {TypeCommodityCardDetails, [card](auto& a) { a.content = card; }, ""},
       {TypeInvestigation,
        [](auto& a) {
          a.content = test::surveySettings(5, true, {"态度好", "回复快", "专业", "耐心"});
          a.extra = std::string(R"({"alreadyInvestigation":"1"})");
+         a.showTime = false;
        },
        ""},
   };
