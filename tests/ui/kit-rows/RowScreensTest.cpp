@@ -372,7 +372,7 @@ std::vector<Sample> samples() {
       {TypeRobotSelectCombination, {}, R"({"text":"请选择话题"})"},
       {TypeRobotWelcome, {}, ""},
       {TySystomCombination, {}, ""},
-      {TypeSystem, {}, "客服 小王 已接入，很高兴为您服务", 11},
+      {TypeSystem, [](auto& a) { a.showTime = false; }, "客服 小王 已接入，很高兴为您服务", 11},
       {TypeRevoke,
        [](auto& a) {
          a.originalType = "text";
