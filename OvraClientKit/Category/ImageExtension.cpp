@@ -6,8 +6,10 @@
 #include <QPainterPath>
 #include <QPolygonF>
 #include <cmath>
+#include <filesystem>
 
 #include "OvraClientLib/Common/Utils/KoxLibUtils.h"
+#include "platform/media/video/VideoFrameReader.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ScreenProfile.h"
 
@@ -117,5 +119,19 @@ Image addImage2(const Image& overlay, const Image& base) {
 }
 
 std::string typeForImageData(std::string_view data) { return KoxLibUtils::typeForImageData(data); }
+
+Image videoFramerateWithPath(std::string_view path) {
+  if (path.empty()) return {};
+  const std::string video = std::filesystem::path(path).replace_extension(".mp4").string();
+  auto source = platform::media::MediaSource::fromPathOrUrl(video);
+  if (!source) return {};
+  auto reader = platform::media::VideoFrameReader::open(*source);
+  if (!reader) return {};
+  platform::media::FrameOptions options;
+  options.applyTransform = true;
+  auto frame = (*reader)->frameAt(0, options);
+  if (!frame || frame->image.isNull()) return {};
+  return Image(frame->image);
+}
 
 }  // namespace ovra::kit::imageext

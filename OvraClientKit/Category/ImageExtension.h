@@ -24,6 +24,10 @@ using platform::Image;
 // A 1 x 1 point picture of the colour, at scale 1.
 Image imageWithColor(const QColor& color);
 Image ruv_imageWithColor(const QColor& color);
+// The frame at time 0 of "<path without extension>.mp4", turned as the track shows it; a null
+// picture for a blank path or a file that cannot be read. Decodes: call it where a blocking
+// read of one frame is acceptable (layout without a stored still, composing a still once).
+Image videoFramerateWithPath(std::string_view path);
 // Wider than high: (screen width, h / w x screen width); else (w / h x screen height, screen
 // height). A size without area gives an empty size.
 QSizeF handleImage(const QSizeF& size);

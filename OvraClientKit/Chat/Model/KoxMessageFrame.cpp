@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 
+#include "OvraClientKit/Category/ImageExtension.h"
 #include "OvraClientKit/Category/KitTextEngine.h"
 #include "OvraClientKit/Category/StringExtension.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
@@ -30,7 +31,6 @@
 #include "OvraClientLib/OnLine/OnlineRequest/Model/OvraGetInvestigationOptionsModel.h"
 #include "OvraClientLib/OnLine/OnlineRequest/Model/RepliedMessageModel.h"
 #include "platform/foundation/Paths.h"
-#include "platform/media/video/VideoFrameReader.h"
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/ScreenProfile.h"
 
@@ -110,15 +110,8 @@ QSizeF sizeOfImageFile(const std::string& path) {
 
 QSizeF sizeOfFirstFrame(const std::string& path) {
   if (path.empty() || !platform::isRegularFile(path)) return {};
-  auto source = platform::media::MediaSource::fromPathOrUrl(path);
-  if (!source) return {};
-  auto reader = platform::media::VideoFrameReader::open(*source);
-  if (!reader) return {};
-  platform::media::FrameOptions options;
-  options.applyTransform = true;
-  auto frame = (*reader)->frameAt(0, options);
-  if (!frame || frame->image.isNull()) return {};
-  return QSizeF(frame->image.size());
+  const platform::Image frame = kit::imageext::videoFramerateWithPath(path);
+  return frame.isNull() ? QSizeF() : QSizeF(frame.pixels().size());
 }
 
 std::string entryText(const Json& entry) {

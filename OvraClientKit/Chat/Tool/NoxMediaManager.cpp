@@ -13,8 +13,6 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/image/ImageEncoder.h"
-#include "platform/media/video/MediaSource.h"
-#include "platform/media/video/VideoFrameReader.h"
 
 namespace ovra {
 namespace {
@@ -66,18 +64,6 @@ Image readStill(const std::string& path) {
 std::string siblingNamedById(std::string_view path, std::string_view msgId) {
   if (msgId.empty() || !platform::safePathComponent(msgId)) return {};
   return (fs::path(path).parent_path() / std::string(msgId)).string();
-}
-
-Image firstVideoFrame(const std::string& path) {
-  auto source = platform::media::MediaSource::fromPathOrUrl(path);
-  if (!source) return {};
-  auto reader = platform::media::VideoFrameReader::open(*source);
-  if (!reader) return {};
-  platform::media::FrameOptions options;
-  options.applyTransform = true;
-  auto frame = (*reader)->frameAt(0, options);
-  if (!frame) return {};
-  return Image(frame->image);
 }
 
 }  // namespace
@@ -333,7 +319,7 @@ Image NoxMediaManager::videoConverPhotoWithVideoPath(std::string_view path, QSiz
     return badged;
   }
   const std::string video = (fs::path(path).parent_path() / (stem + ".mp4")).string();
-  const Image frame = firstVideoFrame(video);
+  const Image frame = kit::imageext::videoFramerateWithPath(video);
   if (frame.isNull()) return {};
   Image composed = withPlayBadge(kit::imageext::makeArrowImageWithSize(size, frame, isSender));
   if (composed.isNull()) return {};

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "OvraClientKit/Category/ImageExtension.h"
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaPaths.h"
@@ -66,6 +67,16 @@ TEST_F(VideoStillTest, AComposedStillIsCachedAndStoredAsPng) {
   ASSERT_TRUE(bytes);
   EXPECT_EQ(bytes->substr(1, 3), "PNG");
   EXPECT_EQ(store.videoImageCache().count(), 1u);
+}
+
+TEST_F(VideoStillTest, TheFirstFrameIsReadFromTheMp4BesideAnyExtension) {
+  const std::string path = clip("turned", 90);
+  const std::string stem = path.substr(0, path.size() - 4);
+  const platform::Image frame = kit::imageext::videoFramerateWithPath(stem + ".jpg");
+  ASSERT_FALSE(frame.isNull());
+  EXPECT_EQ(frame.pixels().size(), QSize(120, 160)) << "turned as the track shows it";
+  EXPECT_TRUE(kit::imageext::videoFramerateWithPath("").isNull());
+  EXPECT_TRUE(kit::imageext::videoFramerateWithPath(stem + "-missing.mp4").isNull());
 }
 
 }  // namespace
