@@ -51,8 +51,6 @@ struct QEmotionBoardDefaults {
 class QEmotionBoardView : public platform::View,
                           public platform::ScrollViewDelegate,
                           public UIEmotionPageViewDelegate {
-  Q_OBJECT
-
  public:
   static constexpr QSizeF kSendButtonSize{49, 38};
   static constexpr QSizeF kDeleteButtonSize{44, 38};

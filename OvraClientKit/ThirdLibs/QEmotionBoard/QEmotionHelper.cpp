@@ -15,7 +15,9 @@ platform::Regex codePattern() {
 
 // "%@%.1f": the code and the font's point size with one decimal.
 QString cacheKey(const QString& code, const QFont& font) {
-  return code + QString::number(font.pointSizeF(), 'f', 1);
+  // The platform's fonts are sized in pixels, which are its points.
+  const double size = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize();
+  return code + QString::number(size, 'f', 1);
 }
 
 }  // namespace

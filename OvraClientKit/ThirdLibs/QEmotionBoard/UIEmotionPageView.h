@@ -24,8 +24,6 @@ namespace ovra {
 class UIEmotionPageViewDelegate;
 
 class UIEmotionPageView : public platform::View {
-  Q_OBJECT
-
  public:
   // What the original kept as a picture layer: contents, frame, opacity and visibility.
   struct EmotionLayer {

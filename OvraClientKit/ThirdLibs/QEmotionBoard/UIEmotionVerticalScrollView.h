@@ -11,8 +11,6 @@ namespace ovra {
 class UIEmotionPageView;
 
 class UIEmotionVerticalScrollView : public platform::ScrollView {
-  Q_OBJECT
-
  public:
   explicit UIEmotionVerticalScrollView(const QRectF& frame = QRectF());
   ~UIEmotionVerticalScrollView() override;

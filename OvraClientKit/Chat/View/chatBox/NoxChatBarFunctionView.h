@@ -27,8 +27,6 @@ class NoxChatBarFunctionViewDelegate {
 };
 
 class NoxChatBarFunctionView : public platform::View {
-  Q_OBJECT
-
  public:
   static constexpr double kPillHeight = 25;
   static constexpr double kPillTop = 8;

@@ -12,8 +12,6 @@ class Label;
 namespace ovra {
 
 class NoxChatBarItemView : public platform::View {
-  Q_OBJECT
-
  public:
   explicit NoxChatBarItemView(const QRectF& frame = QRectF());
   ~NoxChatBarItemView() override;

@@ -120,7 +120,7 @@ void NoxChatBoxMoreView::didSelectedItem(platform::Button& sender) {
   for (NoxChatBoxMoreViewItem* item : items_) {
     if (item->tag() == sender.tag()) title = item->title();
   }
-  auto* item = qobject_cast<NoxChatBoxMoreViewItem*>(sender.superview());
+  auto* item = dynamic_cast<NoxChatBoxMoreViewItem*>(sender.superview());
   d->chatBoxMoreViewDidSelectItem(*this, item, title);
 }
 

@@ -34,8 +34,6 @@ class NoxChatBoxMoreViewDelegate {
 };
 
 class NoxChatBoxMoreView : public platform::View, public platform::ScrollViewDelegate {
-  Q_OBJECT
-
  public:
   static constexpr int kItemsPerPage = 8;
   static constexpr int kItemsPerRow = 4;

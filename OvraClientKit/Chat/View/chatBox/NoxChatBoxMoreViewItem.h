@@ -16,8 +16,6 @@ class Label;
 namespace ovra {
 
 class NoxChatBoxMoreViewItem : public platform::View {
-  Q_OBJECT
-
  public:
   static constexpr QSizeF kSize{56, 88};
   static constexpr double kButtonSide = 56;

@@ -12,8 +12,6 @@
 namespace ovra {
 
 class NoxVoiceHud : public platform::ImageView {
-  Q_OBJECT
-
  public:
   static constexpr double kLoudLevel = 0.8;
   static constexpr platform::Duration kPassDuration = std::chrono::milliseconds(500);
