@@ -66,10 +66,12 @@ class VoiceHudScreens : public VoiceHudTest {
     auto hint = std::make_unique<platform::Label>(QRectF(0, 812 - 34 - 56, 375, 56));
     hint->setBackgroundColor(Qt::white);
     hint->setTextAlignment(platform::TextAlignment::Center);
-    hint->setText("松开 发送");
-    ui.root().addSubview(std::move(hint));
+    // The talk button's title while held.
+    hint->setText("松开 结束");
+    hint_ = ui.root().addSubview(std::move(hint));
     VoiceHudTest::SetUp();
   }
+  platform::Label* hint_ = nullptr;
 };
 
 TEST_F(VoiceHudScreens, Quiet) {
@@ -94,6 +96,7 @@ TEST_F(VoiceHudScreens, DragOut) {
 }
 
 TEST_F(VoiceHudScreens, TooShort) {
+  hint_->setText("按住 说话");  // already released
   hud->setAnimationImages({});
   hud->setImage(platform::Image::named("OvraClient.bundle/voiceShort"));
   ASSERT_FALSE(hud->image().isNull());

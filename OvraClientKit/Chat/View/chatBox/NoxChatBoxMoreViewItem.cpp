@@ -1,5 +1,8 @@
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBoxMoreViewItem.h"
 
+#include <QFontMetricsF>
+#include <algorithm>
+
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
@@ -70,7 +73,10 @@ void NoxChatBoxMoreViewItem::placeSubviews() {
   const double w = bounds().width();
   button()->setFrame(QRectF((w - kButtonSide) / 2, 0, kButtonSide, kButtonSide));
   platform::Label* label = titleLabel();
-  label->setFrame(QRectF(-5, kButtonSide + 12, w + 20, 15));
+  // The title's line is taller than its 15-point strip; the original's labels draw past
+  // their bounds, ours clip, so the strip grows to one line around the same centre.
+  const double line = std::max(15.0, QFontMetricsF(label->font()).height());
+  label->setFrame(QRectF(-5, kButtonSide + 12 + 7.5 - line / 2, w + 20, line));
   label->setCenter(QPointF(w / 2, label->center().y()));
 }
 
