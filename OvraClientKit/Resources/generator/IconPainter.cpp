@@ -307,6 +307,72 @@ void drawButtonDelete(QPainter& p, const Entry& e) {
   p.drawLine(c + QPointF(-d, d), c + QPointF(d, -d));
 }
 
+// The recording HUD's panel: a dark rounded square.
+void hudPanel(QPainter& p, const Entry& e) {
+  QPainterPath panel;
+  panel.addRoundedRect(bounds(e), side(e) * 0.1, side(e) * 0.1);
+  p.fillPath(panel, colour(e, 0));
+}
+
+// A microphone centred on (cx, cy), w wide.
+void microphone(QPainter& p, const QColor& c, double cx, double cy, double w) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(c);
+  p.drawRoundedRect(QRectF(cx - w * 0.22, cy - w * 0.62, w * 0.44, w * 0.8), w * 0.22, w * 0.22);
+  QPen pen(c, w * 0.08);
+  pen.setCapStyle(Qt::RoundCap);
+  p.setPen(pen);
+  p.setBrush(Qt::NoBrush);
+  p.drawArc(QRectF(cx - w * 0.36, cy - w * 0.42, w * 0.72, w * 0.76), -10 * 16, -160 * 16);
+  p.drawLine(QPointF(cx, cy + w * 0.34), QPointF(cx, cy + w * 0.5));
+  p.drawLine(QPointF(cx - w * 0.2, cy + w * 0.5), QPointF(cx + w * 0.2, cy + w * 0.5));
+}
+
+// Microphone with six level bars, the entry's text (1-6) of them lit.
+void drawVoiceLevel(QPainter& p, const Entry& e) {
+  hudPanel(p, e);
+  const double s = side(e);
+  microphone(p, colour(e, 1), s * 0.38, s * 0.52, s * 0.32);
+  const int lit = e.text.toInt();
+  p.setPen(Qt::NoPen);
+  for (int i = 0; i < 6; ++i) {
+    const double y = s * (0.70 - i * 0.075);
+    const double w = s * (0.06 + i * 0.025);
+    p.setBrush(i < lit ? colour(e, 2)
+                       : QColor(colour(e, 2).red(), colour(e, 2).green(), colour(e, 2).blue(), 60));
+    p.drawRoundedRect(QRectF(s * 0.60, y, w, s * 0.04), s * 0.02, s * 0.02);
+  }
+}
+
+// A curved arrow back: let go to cancel.
+void drawVoiceCancel(QPainter& p, const Entry& e) {
+  hudPanel(p, e);
+  const double s = side(e);
+  QPen pen(colour(e, 1), s * 0.05);
+  pen.setCapStyle(Qt::RoundCap);
+  pen.setJoinStyle(Qt::RoundJoin);
+  p.setPen(pen);
+  p.setBrush(Qt::NoBrush);
+  p.drawArc(QRectF(s * 0.30, s * 0.30, s * 0.42, s * 0.36), 90 * 16, -250 * 16);
+  QPolygonF head;
+  head << QPointF(s * 0.51, s * 0.22) << QPointF(s * 0.40, s * 0.30) << QPointF(s * 0.51, s * 0.38);
+  p.drawPolyline(head);
+}
+
+// An exclamation mark: the recording was too short.
+void drawVoiceShort(QPainter& p, const Entry& e) {
+  hudPanel(p, e);
+  const double s = side(e);
+  QPen pen(colour(e, 1), s * 0.045);
+  p.setPen(pen);
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(QPointF(s * 0.5, s * 0.46), s * 0.2, s * 0.2);
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour(e, 1));
+  p.drawRoundedRect(QRectF(s * 0.475, s * 0.34, s * 0.05, s * 0.15), s * 0.02, s * 0.02);
+  p.drawEllipse(QPointF(s * 0.5, s * 0.56), s * 0.03, s * 0.03);
+}
+
 }  // namespace
 
 const std::vector<Recipe>& recipes() {
@@ -328,6 +394,9 @@ const std::vector<Recipe>& recipes() {
       {"button-more", 1, false, drawButtonMore},
       {"button-keyboard", 1, false, drawButtonKeyboard},
       {"button-delete", 1, false, drawButtonDelete},
+      {"voice-level", 3, true, drawVoiceLevel},
+      {"voice-cancel", 2, false, drawVoiceCancel},
+      {"voice-short", 2, false, drawVoiceShort},
   };
   return all;
 }
