@@ -518,8 +518,6 @@ void OvraClientKit::onMessageRecalled(std::shared_ptr<OvraMessage> message) {
   }
 }
 
-void OvraClientKit::onTotalUnreadCountChanged(std::int64_t count) { onChanged(count); }
-
 void OvraClientKit::onChanged(std::int64_t count) {
   if (auto host = totalUnreadChangedDelegate_.lock()) host->onChanged(count);
 }
