@@ -787,6 +787,8 @@ std::size_t MosquittoTransport::queuedBytes() const {
   return core_->queuedByteCount;
 }
 
+int MosquittoTransport::receivedWaiting() const { return core_->backlog->messages.load(); }
+
 std::unique_ptr<MqttTransport> makeMosquittoTransport() {
   return std::make_unique<MosquittoTransport>();
 }
