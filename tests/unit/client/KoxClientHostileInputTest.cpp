@@ -28,6 +28,9 @@ constexpr int kSlowdown = 1;
 
 // The main queue's budget for one payload.
 constexpr auto kBudget = std::chrono::milliseconds(100 * kSlowdown);
+// Peak memory the whole table may add. Under the address sanitizer freed blocks wait in its
+// quarantine instead of being reused, so the test's own payloads count twice there.
+constexpr std::size_t kPeakGrowth = std::size_t(kSlowdown == 1 ? 50 : 100) << 20;
 
 // Peak resident set of this process, in bytes, from the kernel's own counter.
 std::size_t peakResidentBytes() {
@@ -141,7 +144,7 @@ TEST_F(HostileInputTest, HostilePayloadsAreDroppedWithinBudget) {
     EXPECT_LE(spent, kBudget);
   }
   const std::size_t growth = peakResidentBytes() - peakBefore;
-  EXPECT_LT(growth, std::size_t(50) << 20) << growth << " bytes";
+  EXPECT_LT(growth, kPeakGrowth) << growth << " bytes";
 
   // The client still works.
   receive->received.clear();
