@@ -16,6 +16,7 @@
 #include "OvraClientLib/Common/Utils/KoxLibUtils.h"
 #include "OvraClientLib/Src/KoxDownstream.h"
 #include "OvraClientLib/Src/KoxHDeviceIdentifier.h"
+#include "OvraClientLib/Src/KoxServerUrlSave.h"
 #include "OvraClientLib/Src/Message/KoxOutgoingMessage.h"
 #include "platform/foundation/Digest.h"
 #include "platform/foundation/HostConfig.h"
@@ -32,7 +33,6 @@ namespace {
 using platform::Json;
 using platform::loose::textMember;
 
-constexpr const char* kServerUrlKey = "kKox_Last_ServerUrl_Save";
 constexpr const char* kUdidFailed = "获取设备UDID失败";
 constexpr int kLoginAttempts = 3;
 constexpr std::uint32_t kVirtualNodes = 16;
@@ -48,6 +48,12 @@ std::string resultReport(const Json& reply) {
   if (const Json* result = platform::jsonMember(reply, "result")) report["result"] = *result;
   report["description"] = textMember(reply, "description");
   return platform::dumpJson(report);
+}
+
+// A request body for a log report: its diagnostic fields, without the named secrets.
+std::string bodyReport(Json body, std::initializer_list<const char*> secrets) {
+  for (const char* key : secrets) body.erase(key);
+  return platform::dumpJson(body);
 }
 
 std::string descriptionReport(std::string_view description) {
@@ -91,7 +97,10 @@ void KoxClient::setThumbnailEncoder(ThumbnailEncoder encoder) {
 // --- Start-up and login ------------------------------------------------------------------
 
 void KoxClient::initWithOption(const KoxInitOption& option) {
-  (void)platform::UserDefaults::standard().setString(kServerUrlKey, option.apiUrl);
+  // Blank or different, the saved URL becomes this start's.
+  auto& saved = KoxServerUrlSave::shareServerUrlSave();
+  saved.IMloginDomainName = option.apiUrl;
+  saved.saveData();
   initOption_ = option;
   isApiVersion2_ = option.isApiVersion2;
   std::weak_ptr<KoxClient> weak = weak_from_this();
@@ -171,7 +180,7 @@ void KoxClient::tryConnect(std::uint64_t generation, KoxSuccessBlock success, At
           {"deviceToken", pushToken_ ? pushToken_->getDeviceTokenWithNSString() : std::string()},
           {"bundleId", platform::HostConfig::bundleId()},
       });
-  logReport("调用连接方法", descriptionReport("调用连接方法"));
+  logReport("调用连接方法", bodyReport(body, {"signature", "deviceToken"}));
   KOX_DEBUG("request Url:", KoxRequestConfig::shared().baseUrl(), "/user/login attempts left ",
             mReconnectTimes_);
 
@@ -365,7 +374,11 @@ void KoxClient::InnerConnect(const std::string& host, const std::string& userNam
   parameters.protocolLevel = 4;
   KOX_DEBUG("链接MQTT服务器:", host, ":", parameters.port, " user ", userName, " clientId ",
             clientId);
-  logReport("调用MQTT连接", descriptionReport("调用MQTT连接"));
+  logReport("调用MQTT连接", platform::dumpJson(Json{{"clientEndPoint", host},
+                                                    {"userName", userName},
+                                                    {"clientId", clientId},
+                                                    {"pushTopic", pushTopic},
+                                                    {"subTopics", subTopics}}));
 
   mqttManager_->connectTo(parameters, [weak](const std::optional<JuxMQTTError>& error) {
     auto self = weak.lock();
@@ -398,6 +411,13 @@ void KoxClient::republishPending() {
 void KoxClient::sendMQTTMessagePing() {
   const std::string appId = connectOption_ ? connectOption_->appId : std::string();
   const std::string ping = "[PING]|" + appId + "|" + userId_ + "|" + deviceId();
+  // Before the broker accepted the connection there is nothing to ping on (a ping asked for
+  // while logging in would fail in the transport); the accepted connect pings at once, and
+  // pings of the timer while reconnecting would only pile up in the outgoing queue.
+  if (!sessionLive()) {
+    KOX_DEBUG("PING skipped, not connected");
+    return;
+  }
   KOX_DEBUG("PING ", ping, " Topic:", publishTopic_);
   publish(ping, 1);
 }
@@ -481,7 +501,7 @@ void KoxClient::disconnect(const std::optional<OvraDisConnectOption>& option,
   Json body = KoxSignedParams::body(
       connect.appId, connect.userId, connect.accessToken,
       {{"deviceId", deviceId()}, {"isReceivePush", option && option->isReceivePush ? 1 : 0}});
-  logReport("调用断开连接方法", descriptionReport("调用断开连接方法"));
+  logReport("调用断开连接方法", bodyReport(body, {"signature"}));
   KOX_DEBUG("request Url:", KoxRequestConfig::shared().baseUrl(), "/user/logout");
 
   auto request = std::make_shared<UserLogoutRequest>(std::move(body));

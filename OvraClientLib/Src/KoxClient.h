@@ -109,6 +109,7 @@ class KoxClient : public MQTTSessionManagerDelegate,
   void InnerConnect(const std::string& host, const std::string& userName,
                     const std::string& passWord, const std::string& clientId,
                     const std::string& pushTopic, const std::vector<std::string>& subTopics);
+  // "[PING]" on the live session; nothing while not connected (the connect pings itself).
   void sendMQTTMessagePing();
   void syncRequestSessionUnreadCount();
   void sessionReportWithTargetId(const std::string& targetId, bool addOrRemove);

@@ -274,9 +274,8 @@ void KoxMediaSender::sendMedia(const KoxMessageSendOption& option, KoxProgressBl
     auto self = weak.lock();
     if (!self || !self->connectOption_) return;
     const KoxConnectOption& connect = *self->connectOption_;
-    platform::HttpParams query =
-        KoxSignedParams::query(connect.appId, connect.userId, connect.accessToken);
-    query.emplace_back("deviceId", self->deviceId());
+    const platform::HttpParams query = KoxSignedParams::fileCommitQuery(
+        connect.appId, connect.userId, connect.accessToken, self->deviceId());
     const std::size_t sent = entries.size();
     Json firstEntry = sent > 0 ? entries[0] : Json::object();
     auto request = std::make_shared<KoxUploadFileInfoRequest>(std::move(entries));

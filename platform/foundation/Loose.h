@@ -49,6 +49,11 @@ std::string numberText(std::int64_t value);
 std::string numberText(std::uint64_t value);
 std::string numberText(double value);
 
+// The blank test of texts from payloads and settings: true for the twelve null spellings
+// ("nil", "Nil", "NIL", "null", "Null", "NULL", each also in "(…)" and "<…>") and for a text
+// that is empty once spaces and tabs are trimmed (line breaks are not trimmed).
+bool isBlank(std::string_view text);
+
 // True when text is an optional sign then digits only (whole string, no whitespace).
 bool isIntegerText(std::string_view text);
 // True when the whole text is a decimal number ("1", "-2.5", "3e4").

@@ -137,21 +137,35 @@ TEST(RobustnessTest, ControllerDismissedDuringItsOwnAppearCallbacks) {
 TEST(RobustnessTest, ControllerReleasedDuringItsTransitionIsSafe) {
   test::UiTestDriver ui;
   auto root = std::make_shared<ViewController>();
+  auto presented = std::make_shared<ViewController>();
+  std::weak_ptr<ViewController> weakRoot = root;
+  std::weak_ptr<ViewController> weakPresented = presented;
   ui.setRootViewController(root);
-  root->presentViewController(std::make_shared<ViewController>(), true);
+  root->presentViewController(presented, true);
+  presented.reset();
   ui.window().setRootViewController(nullptr);
   root.reset();
   ui.advance(1s);
-  SUCCEED();
+  // The finished transition let both go, and the window shows neither.
+  EXPECT_TRUE(weakRoot.expired());
+  EXPECT_TRUE(weakPresented.expired());
+  EXPECT_EQ(ui.window().rootViewController(), nullptr);
 }
 
 TEST(RobustnessTest, WindowDestroyedWithTouchesAndTimersPendingIsSafe) {
   auto ui = std::make_unique<test::UiTestDriver>();
   auto* view = ui->root().addSubview(std::make_unique<View>(QRectF(0, 0, 100, 100)));
-  view->addGestureRecognizer(std::make_unique<LongPressGestureRecognizer>());
+  auto fired = std::make_shared<int>(0);
+  std::weak_ptr<int> held = fired;
+  auto press = std::make_unique<LongPressGestureRecognizer>();
+  press->addAction([fired](GestureRecognizer&) { ++*fired; });
+  view->addGestureRecognizer(std::move(press));
   ui->touchDown({50, 50});
+  EXPECT_EQ(*fired, 0);
+  fired.reset();
   ui.reset();
-  SUCCEED();
+  // The pending press went with its window and holds nothing any more.
+  EXPECT_TRUE(held.expired());
 }
 
 }  // namespace

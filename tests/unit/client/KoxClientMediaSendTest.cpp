@@ -1,6 +1,7 @@
 // Media sends of the messaging client: size check, file-record commit, thumbnail, publish.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -154,9 +155,18 @@ TEST_F(MediaSendTest, EachKindCommitsItsFileRecordsThenPublishes) {
     send(c.content(*this), c.kind, probe, std::string("UUID-") + c.kind);
     ASSERT_EQ(http.callsTo("file/commit").size(), commitsBefore + 1);
     const std::string url = http.calls[http.callsTo("file/commit").back()].request.url;
-    for (const char* name : {"appId=app1", "userId=u1", "timestamp=", "signature=", "nonce="}) {
-      EXPECT_NE(url.find(name), std::string::npos) << name;
+    // Every item, in the commit's own order.
+    std::vector<std::string> names;
+    const std::string query = url.substr(url.find('?') + 1);
+    for (std::size_t at = 0; at <= query.size();) {
+      const auto amp = std::min(query.find('&', at), query.size());
+      const std::string item = query.substr(at, amp - at);
+      names.push_back(item.substr(0, item.find('=')));
+      at = amp + 1;
     }
+    EXPECT_EQ(names, (std::vector<std::string>{"appId", "userId", "timestamp", "signature", "nonce",
+                                               "deviceId"}));
+    EXPECT_NE(url.find("appId=app1&userId=u1&"), std::string::npos);
     const Json body = commitBody();
     ASSERT_TRUE(body.is_array());
     ASSERT_EQ(body.size(), c.entryTypes.size());

@@ -17,6 +17,21 @@ platform::HttpParams KoxSignedParams::query(const std::string& appId, const std:
       {"signature", KoxLibUtils::requestSignature(appId, userId, timestamp, nonce, accessToken)}};
 }
 
+platform::HttpParams KoxSignedParams::fileCommitQuery(const std::string& appId,
+                                                      const std::string& userId,
+                                                      const std::string& accessToken,
+                                                      const std::string& deviceId) {
+  const std::string nonce = KoxLibUtils::RandomString();
+  const std::string timestamp = KoxLibUtils::getNowTimestampWithSec();
+  return {
+      {"appId", appId},
+      {"userId", userId},
+      {"timestamp", timestamp},
+      {"signature", KoxLibUtils::requestSignature(appId, userId, timestamp, nonce, accessToken)},
+      {"nonce", nonce},
+      {"deviceId", deviceId}};
+}
+
 platform::Json KoxSignedParams::body(const std::string& appId, const std::string& userId,
                                      const std::string& accessToken, platform::Json members) {
   for (auto& [key, value] : query(appId, userId, accessToken)) members[key] = value;

@@ -17,6 +17,11 @@ class KoxSignedParams {
   // The five signed items, in the order appId, userId, timestamp, nonce, signature.
   static platform::HttpParams query(const std::string& appId, const std::string& userId,
                                     const std::string& accessToken);
+  // The file commit's query: appId, userId, timestamp, signature, nonce, deviceId (its own
+  // order, which the service's commit endpoint reads).
+  static platform::HttpParams fileCommitQuery(const std::string& appId, const std::string& userId,
+                                              const std::string& accessToken,
+                                              const std::string& deviceId);
   // The signed members merged into a request body of the call's own members.
   static platform::Json body(const std::string& appId, const std::string& userId,
                              const std::string& accessToken, platform::Json members);
