@@ -59,9 +59,13 @@ bool tooManyAttributes(std::string_view html) {
   char quote = 0;
   char last = 0;  // the last character that was not white space
   bool afterSpace = false;
-  for (char ch : html) {
+  for (std::size_t i = 0; i < html.size(); ++i) {
+    const char ch = html[i];
     if (!inTag) {
-      if (ch == '<') {
+      // Only a start tag has attributes; "a < b", comments and end tags have none.
+      const char next = i + 1 < html.size() ? html[i + 1] : '\0';
+      const bool letter = (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z');
+      if (ch == '<' && letter) {
         inTag = true;
         count = 0;
         last = ch;
