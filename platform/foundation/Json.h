@@ -34,6 +34,10 @@ struct JsonLimits {
   static constexpr std::size_t kDefaultMaxBytes = 8u * 1024u * 1024u;
   int maxDepth = kDefaultMaxDepth;  // arrays and objects inside one another
   std::size_t maxBytes = kDefaultMaxBytes;
+
+  // For files this process wrote itself (settings, secrets): their values may nest outside
+  // values a few levels deeper, and refusing one would set the whole file aside.
+  static JsonLimits ownFile() { return JsonLimits{128, std::size_t{64} << 20}; }
 };
 
 // Parses text; the error says where parsing stopped or which limit it passed (never echoes
