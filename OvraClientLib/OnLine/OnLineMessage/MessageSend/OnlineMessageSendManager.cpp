@@ -9,6 +9,7 @@
 #include "OvraClientLib/Src/KoxClient.h"
 #include "OvraClientLib/Src/Message/KoxMessagePushOption.h"
 #include "OvraClientLib/Src/Message/KoxMessageSendOption.h"
+#include "OvraClientLib/Src/Message/KoxMessageStates.h"
 #include "OvraClientLib/Src/Message/KoxTextMessage.h"
 #include "platform/foundation/DateFormat.h"
 
@@ -81,9 +82,9 @@ void OnlineMessageSendManager::sendOnlinePayload(const Json& payload, std::int64
   auto& save = OnlineDataSave::shareOnlineDataSave();
   const std::string endpoint = save.getEndpointId();
   auto text = KoxTextMessage::initMessageWithContent("", platform::dumpJson(payload, 2));
-  auto message =
-      std::make_shared<OvraMessage>(KoxLibUtils::getMsgUUID(), "", "text", save.getVisitorId(),
-                                    endpoint, text, 3, 0, static_cast<double>(nowMs));
+  auto message = std::make_shared<OvraMessage>(
+      KoxLibUtils::getMsgUUID(), "", "text", save.getVisitorId(), endpoint, text,
+      KoxMessageFromOnline, KoxMessageStatusSending, static_cast<double>(nowMs));
   auto push = std::make_shared<KoxMessagePushOption>(true, "", "", nullptr);
   KoxClient::sharedKoxClient().sendMessage(
       KoxMessageSendOption(endpoint, message, push), [](float) {},
