@@ -92,12 +92,13 @@ endfunction()
 
 # A libFuzzer target, built only with OVRA_FUZZ and clang (the corpus replays run always).
 #   ovra_add_fuzzer(NAME <target> SOURCES <files...> LIBS <deps...> [CORPUS <seed dir>]
-#                   [SECONDS <s>])
+#                   [SECONDS <s>] [MAX_LEN <bytes>])
 #     With CORPUS, a fuzz-smoke test <target>.run fuzzes for SECONDS (default 20) from a
 #     scratch copy of the seeds under ${CMAKE_BINARY_DIR}/fuzz/<target>/; a crash fails it
-#     and leaves the crash file there.
+#     and leaves the crash file there. MAX_LEN (default 1 MiB + 1, just past the downstream
+#     message cap) bounds one input.
 function(ovra_add_fuzzer)
-  cmake_parse_arguments(A "" "NAME;CORPUS;SECONDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "NAME;CORPUS;SECONDS;MAX_LEN" "SOURCES;LIBS" ${ARGN})
   if(NOT OVRA_FUZZ OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     return()
   endif()
@@ -112,9 +113,12 @@ function(ovra_add_fuzzer)
   if(NOT A_SECONDS)
     set(A_SECONDS 20)
   endif()
+  if(NOT A_MAX_LEN)
+    set(A_MAX_LEN 1048577)
+  endif()
   add_test(NAME ${A_NAME}.run
     COMMAND ${PROJECT_SOURCE_DIR}/tests/fuzz/run-fuzzer $<TARGET_FILE:${A_NAME}> ${A_CORPUS}
-            ${CMAKE_BINARY_DIR}/fuzz/${A_NAME} ${A_SECONDS})
+            ${CMAKE_BINARY_DIR}/fuzz/${A_NAME} ${A_SECONDS} ${A_MAX_LEN})
   # Start-up and corpus loading on a loaded machine come on top of the fuzzing time.
   math(EXPR timeout "${A_SECONDS} + 120")
   set_tests_properties(${A_NAME}.run PROPERTIES LABELS fuzz-smoke TIMEOUT ${timeout})
@@ -124,15 +128,15 @@ endfunction()
 #                      LIBS <deps...>)
 #   The seeds in tests/fuzz/corpus/<area> feed two targets: <area>_corpus_replay, a fuzz-smoke
 #   test in every build (the seed folder as OVRA_FUZZ_CORPUS_DIR), and <area>_fuzzer, the
-#   libFuzzer target of fuzzing builds.
+#   libFuzzer target of fuzzing builds. MAX_LEN as in ovra_add_fuzzer.
 function(ovra_add_fuzz_target)
-  cmake_parse_arguments(A "" "NAME;REPLAY;FUZZER" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "NAME;REPLAY;FUZZER;MAX_LEN" "SOURCES;LIBS" ${ARGN})
   set(corpus ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${A_NAME})
   ovra_add_test(NAME ${A_NAME}_corpus_replay SOURCES ${A_REPLAY} ${A_SOURCES} LIBS ${A_LIBS}
     LABELS fuzz-smoke)
   target_compile_definitions(${A_NAME}_corpus_replay PRIVATE OVRA_FUZZ_CORPUS_DIR="${corpus}")
   ovra_add_fuzzer(NAME ${A_NAME}_fuzzer SOURCES ${A_FUZZER} ${A_SOURCES} LIBS ${A_LIBS}
-    CORPUS ${corpus})
+    CORPUS ${corpus} MAX_LEN ${A_MAX_LEN})
 endfunction()
 
 # ovra_tests_core: every executable outside tests/bench and examples/, i.e. what the unit,

@@ -717,7 +717,16 @@ void KoxClient::logReport(const std::string& title, const std::string& content) 
   request->signature = KoxLibUtils::sha256HashFor(
       reportTime + platform::HostConfig::setting(kLogReportSuffixSetting));
   request->startWithCompletionBlockWithSuccess(
-      [](const KoxBaseRequest&) { KOX_DEBUG("log report sent"); },
+      // An HTTP 200 can still carry a refusal (a wrong key): the reply's result decides.
+      [](const KoxBaseRequest& done) {
+        const Json& reply = done.responseJSONObject();
+        if (KoxSignedParams::replySucceeded(reply)) {
+          KOX_DEBUG("log report sent");
+        } else {
+          KOX_DEBUG("log report refused ", textMember(reply, "result"), " ",
+                    textMember(reply, "description"));
+        }
+      },
       [](const KoxBaseRequest& done) { KOX_DEBUG("log report failed ", done.errorDescription()); });
 }
 

@@ -1,5 +1,6 @@
 #include "OvraClientLib/Src/KoxDownstream.h"
 
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -16,6 +17,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/WorkerPool.h"
+#include "platform/net/MqttTopic.h"
 
 namespace ovra {
 
@@ -24,18 +26,26 @@ namespace {
 using platform::Json;
 using platform::loose::textMember;
 
+// The longest control string ("[MESSAGE ACK]") has six fields and the handlers read no
+// further; splitting stops here so a text of separators costs no more than a real one.
+constexpr std::size_t kMaxControlFields = 16;
+// The transport drops larger messages; this keeps direct callers to the same bound.
+constexpr std::size_t kMaxPayloadBytes = 1024u * 1024u;
+
+// The first kMaxControlFields '|'-separated fields.
 std::vector<std::string> splitFields(const std::string& text) {
   std::vector<std::string> fields;
   std::string::size_type start = 0;
-  while (true) {
+  while (fields.size() < kMaxControlFields) {
     auto bar = text.find('|', start);
     if (bar == std::string::npos) {
       fields.push_back(text.substr(start));
-      return fields;
+      break;
     }
     fields.push_back(text.substr(start, bar - start));
     start = bar + 1;
   }
+  return fields;
 }
 
 std::string jsonText(const Json& value) {
@@ -59,7 +69,7 @@ bool KoxDownstream::waitForDeliveries(platform::Duration timeout) {
 }
 
 void KoxDownstream::handleMessage(const std::string& data) {
-  if (!platform::isValidUtf8(data)) {
+  if (data.size() > kMaxPayloadBytes || !platform::isValidUtf8(data)) {
     KOX_DEBUG("接收消息的格式不正确");
     return;
   }
@@ -86,8 +96,16 @@ void KoxDownstream::handleMessage(const std::string& data) {
 void KoxDownstream::handleGroupJoin(const std::vector<std::string>& fields) {
   if (fields.size() < 4 || fields[3] != client_.userId_) return;
   const std::string& topic = fields[1];
-  // A wildcard would subscribe this client to other groups' traffic.
-  if (topic.empty() || topic.find_first_of("#+") != std::string::npos) return;
+  // A wildcard would subscribe this client to other groups' traffic; a topic the broker
+  // cannot take would fail every later re-subscription.
+  if (topic.find_first_of("#+") != std::string::npos) {
+    KOX_DEBUG("加入群组 订阅主题无效");
+    return;
+  }
+  if (platform::Status valid = platform::checkMqttTopicFilter(topic); !valid) {
+    KOX_DEBUG("加入群组 订阅主题无效 ", valid.error().message);
+    return;
+  }
   auto wanted = client_.mqttManager_->subscriptions();
   wanted[topic] = 2;
   client_.mqttManager_->setSubscriptions(std::move(wanted));
@@ -173,10 +191,22 @@ void KoxDownstream::handleChatMessage(const std::string& text) {
     KOX_DEBUG("接收消息的格式不正确");
     return;
   }
-  auto parsed = platform::parseJsonOptional(std::string_view(text).substr(bar + 1));
-  if (!parsed || !recvMessageCheck(&*parsed)) {
+  // A layer past a JSON limit (record, content, extra, the payload's own content) drops the
+  // whole message: nothing half-decoded reaches the delegate.
+  const std::uint64_t refusals = platform::jsonLimitRefusals();
+  auto decoded = decodeChatMessage(std::string_view(text).substr(bar + 1));
+  if (platform::jsonLimitRefusals() != refusals) {
     KOX_DEBUG("接收消息的格式不正确");
     return;
+  }
+  if (decoded) queueDelivery(std::move(*decoded));
+}
+
+std::optional<KoxDownstream::Delivery> KoxDownstream::decodeChatMessage(std::string_view record) {
+  auto parsed = platform::parseJsonOptional(record);
+  if (!parsed || !recvMessageCheck(&*parsed)) {
+    KOX_DEBUG("接收消息的格式不正确");
+    return std::nullopt;
   }
   const Json& json = *parsed;
   const Json* typeValue = platform::jsonMember(json, "type");
@@ -192,7 +222,7 @@ void KoxDownstream::handleChatMessage(const std::string& text) {
 
   const Json content = KoxLibUtils::dictionaryWithJsonString(json["content"]).value_or(Json());
   if (type == "text" || type == "customize") return dispatchOnline(json, type, content);
-  deliver(decodeMessage(json, type, content));
+  return delivery(decodeMessage(json, type, content));
 }
 
 std::shared_ptr<OvraMessage> KoxDownstream::envelope(const Json& json, std::string type,
@@ -270,7 +300,9 @@ std::shared_ptr<OvraMessage> KoxDownstream::decodeMessage(const Json& json, cons
   return createUnSupportMsg(json);
 }
 
-void KoxDownstream::dispatchOnline(const Json& json, const std::string& type, const Json& content) {
+std::optional<KoxDownstream::Delivery> KoxDownstream::dispatchOnline(const Json& json,
+                                                                     const std::string& type,
+                                                                     const Json& content) {
   const Json* extraValue = content.is_object() ? platform::jsonMember(content, "extra") : nullptr;
   // The usual string is read in place; other kinds take their loose text form.
   std::string looseExtra;
@@ -280,8 +312,8 @@ void KoxDownstream::dispatchOnline(const Json& json, const std::string& type, co
   const std::string& extra = extraValue && extraValue->is_string()
                                  ? extraValue->get_ref<const std::string&>()
                                  : looseExtra;
-  if (type == "customize" && extra.empty()) return;
-  if (extra.empty()) return deliver(nullptr);
+  if (type == "customize" && extra.empty()) return std::nullopt;
+  if (extra.empty()) return delivery(nullptr);
   static const Json kNoPayload = Json::object();
   const auto parsed = platform::parseJsonOptional(extra);
   const Json& payload = parsed && parsed->is_object() ? *parsed : kNoPayload;
@@ -292,14 +324,14 @@ void KoxDownstream::dispatchOnline(const Json& json, const std::string& type, co
   };
   if (type == "customize") {
     auto decoded = OnlineMessageDecoder::decodeCustomize(payload, extra);
-    if (!decoded) return;
-    return deliver(withId(envelope(json, decoded->type, decoded->content)));
+    if (!decoded) return std::nullopt;
+    return delivery(withId(envelope(json, decoded->type, decoded->content)));
   }
   const std::string event = textMember(payload, "event");
   if (event != "chatMessage") {
     auto decoded = OnlineMessageDecoder::decodeEvent(event, payload, extra);
-    if (!decoded) return deliver(nullptr);
-    return deliver(withId(envelope(json, decoded->type, decoded->content)));
+    if (!decoded) return delivery(nullptr);
+    return delivery(withId(envelope(json, decoded->type, decoded->content)));
   }
   auto decoded = OnlineMessageDecoder::decodeChatMessage(payload, extra);
   std::shared_ptr<OvraMessage> message;
@@ -310,21 +342,20 @@ void KoxDownstream::dispatchOnline(const Json& json, const std::string& type, co
       message->senderId = sender ? platform::loose::textOf(*sender) : std::string();
     }
   }
-  deliverWithType(message,
-                  static_cast<std::int32_t>(OnlineMessageDecoder::messageTypeCode(payload)));
+  return deliveryWithType(
+      message, static_cast<std::int32_t>(OnlineMessageDecoder::messageTypeCode(payload)));
 }
 
-void KoxDownstream::deliver(std::shared_ptr<OvraMessage> message) {
-  queueDelivery(
-      [message](KoxClientReceiveMessageDelegate& receiver) { receiver.onReceived(message, 0); });
+KoxDownstream::Delivery KoxDownstream::delivery(std::shared_ptr<OvraMessage> message) {
+  return [message](KoxClientReceiveMessageDelegate& receiver) { receiver.onReceived(message, 0); };
 }
 
-void KoxDownstream::deliverWithType(std::shared_ptr<OvraMessage> message,
-                                    std::int32_t messageType) {
-  queueDelivery([message, messageType](KoxClientReceiveMessageDelegate& receiver) {
+KoxDownstream::Delivery KoxDownstream::deliveryWithType(std::shared_ptr<OvraMessage> message,
+                                                        std::int32_t messageType) {
+  return [message, messageType](KoxClientReceiveMessageDelegate& receiver) {
     receiver.onReceivedWithMessageType(message, messageType);
     receiver.onReceived(message, 0);
-  });
+  };
 }
 
 void KoxDownstream::queueDelivery(Delivery delivery) {

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "OvraClientLib/Src/Message/OvraMessage.h"
@@ -46,18 +48,20 @@ class KoxDownstream {
   void handleSyncData(const std::vector<std::string>& fields);
   void handleMessageAck(const std::vector<std::string>& fields);
   void handleKickOut(const std::vector<std::string>& fields);
+  using Delivery = std::function<void(KoxClientReceiveMessageDelegate&)>;
   void handleChatMessage(const std::string& text);
+  // What one chat record hands to the receive delegate; nothing when it is dropped.
+  std::optional<Delivery> decodeChatMessage(std::string_view record);
   std::shared_ptr<OvraMessage> decodeMessage(const platform::Json& json, const std::string& type,
                                              const platform::Json& content);
-  void dispatchOnline(const platform::Json& json, const std::string& type,
-                      const platform::Json& content);
+  std::optional<Delivery> dispatchOnline(const platform::Json& json, const std::string& type,
+                                         const platform::Json& content);
   std::shared_ptr<OvraMessage> envelope(const platform::Json& json, std::string type,
                                         OvraMessageContent content) const;
 
-  void deliver(std::shared_ptr<OvraMessage> message);
+  static Delivery delivery(std::shared_ptr<OvraMessage> message);
   // onReceivedWithMessageType, then onReceived, of one message.
-  void deliverWithType(std::shared_ptr<OvraMessage> message, std::int32_t messageType);
-  using Delivery = std::function<void(KoxClientReceiveMessageDelegate&)>;
+  static Delivery deliveryWithType(std::shared_ptr<OvraMessage> message, std::int32_t messageType);
   // Hands delivery to the receive delegate after a hop through the delivery queue.
   void queueDelivery(Delivery delivery);
   void flushDeliveries();

@@ -1,12 +1,43 @@
 #include "platform/foundation/Json.h"
 
+#include <cerrno>
 #include <limits>
+#include <utility>
 
 namespace ovra::platform {
 
-Expected<Json> parseJson(std::string_view text) {
+namespace {
+
+// Thrown from the parser's callback to stop at the first container past the limit; the
+// parser itself keeps no recursion, and the part built so far is only that deep.
+struct TooDeep {};
+
+thread_local std::uint64_t limitRefusals = 0;
+
+}  // namespace
+
+std::uint64_t jsonLimitRefusals() { return limitRefusals; }
+
+Expected<Json> parseJson(std::string_view text, const JsonLimits& limits) {
+  if (text.size() > limits.maxBytes) {
+    ++limitRefusals;
+    return Error{EOVERFLOW, "JSON text of " + std::to_string(text.size()) +
+                                " bytes is larger than " + std::to_string(limits.maxBytes)};
+  }
+  const int maxDepth = limits.maxDepth;
+  auto bound = [maxDepth](int depth, Json::parse_event_t event, Json&) {
+    // depth counts the containers around this one.
+    if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+        depth >= maxDepth) {
+      throw TooDeep{};
+    }
+    return true;
+  };
   try {
-    return Json::parse(text.begin(), text.end());
+    return Json::parse(text.begin(), text.end(), bound);
+  } catch (const TooDeep&) {
+    ++limitRefusals;
+    return Error{EOVERFLOW, "JSON nested deeper than " + std::to_string(maxDepth) + " levels"};
   } catch (const Json::parse_error& e) {
     return Error{0, "invalid JSON at byte " + std::to_string(e.byte)};
   } catch (const std::exception&) {
@@ -14,14 +45,14 @@ Expected<Json> parseJson(std::string_view text) {
   }
 }
 
-std::optional<Json> parseJsonOptional(std::string_view text) {
-  Json j = Json::parse(text.begin(), text.end(), nullptr, false);
-  if (j.is_discarded()) return std::nullopt;
-  return j;
+std::optional<Json> parseJsonOptional(std::string_view text, const JsonLimits& limits) {
+  auto j = parseJson(text, limits);
+  if (!j) return std::nullopt;
+  return std::move(*j);
 }
 
-Expected<Json> parseJsonObject(std::string_view text) {
-  auto j = parseJson(text);
+Expected<Json> parseJsonObject(std::string_view text, const JsonLimits& limits) {
+  auto j = parseJson(text, limits);
   if (!j) return j.error();
   if (!j->is_object()) return Error{0, "JSON is not an object"};
   return j;

@@ -111,7 +111,7 @@ class FileBackend : public SecretBackend {
       return Error{bytes.error().code, "cannot read the secrets file"};
     }
     ::chmod(file_.c_str(), 0600);
-    auto parsed = parseJsonOptional(*bytes);
+    auto parsed = parseJsonOptional(*bytes, JsonLimits::ownFile());
     if (parsed && parsed->is_object()) return std::move(*parsed);
     fs::path aside = file_;
     aside += ".corrupt";

@@ -37,7 +37,7 @@ struct UserDefaults::Impl {
       Log::error(kLog, bytes.error().message);
       return;
     }
-    auto parsed = parseJsonOptional(*bytes);
+    auto parsed = parseJsonOptional(*bytes, JsonLimits::ownFile());
     if (parsed && parsed->is_object()) {
       data = std::move(*parsed);
       return;

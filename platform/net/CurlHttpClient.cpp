@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/Expected.h"
 #include "platform/foundation/HostConfig.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
@@ -24,6 +25,9 @@ namespace {
 constexpr long kDefaultTimeoutMs = 60'000;
 constexpr long kMaxRedirects = 10;
 constexpr int kPollMs = 1000;
+// Replies are held whole in memory: no REST reply of the service comes near this, and a
+// larger one is refused rather than grown without bound.
+constexpr std::size_t kDefaultMaxReplyBytes = 8u * 1024u * 1024u;
 
 void initCurlOnce() {
   static std::once_flag once;
@@ -88,19 +92,17 @@ struct CurlStringDeleter {
 };
 
 // Builds the final URL: the caller's absolute http(s) URL with the encoded query appended.
-std::optional<std::string> buildUrl(const HttpRequest& request, std::string* error) {
+Expected<std::string> buildUrl(const HttpRequest& request) {
   std::unique_ptr<CURLU, CurlUrlDeleter> url(curl_url());
   if (!url || curl_url_set(url.get(), CURLUPART_URL, request.url.c_str(), 0) != CURLUE_OK) {
-    *error = "invalid URL " + redactUrl(request.url);
-    return std::nullopt;
+    return makeError("invalid URL " + redactUrl(request.url));
   }
   char* scheme = nullptr;
   curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0);
   std::unique_ptr<char, CurlStringDeleter> schemeOwned(scheme);
   const std::string_view s = scheme ? scheme : "";
   if (!equalsNoCase(s, "http") && !equalsNoCase(s, "https")) {
-    *error = "only http and https URLs are allowed: " + redactUrl(request.url);
-    return std::nullopt;
+    return makeError("only http and https URLs are allowed: " + redactUrl(request.url));
   }
   if (!request.query.empty()) {
     const std::string query = encodeQuery(request.query);
@@ -110,8 +112,7 @@ std::optional<std::string> buildUrl(const HttpRequest& request, std::string* err
   curl_url_set(url.get(), CURLUPART_FRAGMENT, nullptr, 0);
   char* out = nullptr;
   if (curl_url_get(url.get(), CURLUPART_URL, &out, 0) != CURLUE_OK) {
-    *error = "invalid URL " + redactUrl(request.url);
-    return std::nullopt;
+    return makeError("invalid URL " + redactUrl(request.url));
   }
   std::unique_ptr<char, CurlStringDeleter> owned(out);
   return std::string(out);
@@ -128,6 +129,7 @@ struct Transfer {
   std::unique_ptr<curl_slist, CurlSlistDeleter> headerList;
   std::unique_ptr<curl_mime, CurlMimeDeleter> mime;
   HttpResponse response;
+  std::size_t maxBodyBytes = 0;
   bool bodyTooLarge = false;
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
@@ -140,8 +142,7 @@ struct Transfer {
 
 // libcurl hands back the pointer given as CURLOPT_WRITEDATA / CURLOPT_HEADERDATA.
 size_t onBody(char* data, size_t size, size_t count, Transfer* t) {
-  const std::size_t cap = t->request.maxBodyBytes;
-  if (cap > 0 && t->response.body.size() + size * count > cap) {
+  if (t->response.body.size() + size * count > t->maxBodyBytes) {
     t->bodyTooLarge = true;
     return 0;  // libcurl ends the transfer
   }
@@ -186,7 +187,7 @@ const char* methodName(HttpMethod m) {
 }
 
 // Fills body/mime and returns the content type to send (empty: none or mime's own).
-std::optional<std::string> prepareBody(Transfer& t, std::string* error) {
+Expected<std::string> prepareBody(Transfer& t) {
   HttpRequest& r = t.request;
   switch (r.bodyKind) {
     case HttpBodyKind::None:
@@ -204,10 +205,7 @@ std::optional<std::string> prepareBody(Transfer& t, std::string* error) {
       break;
   }
   t.mime.reset(curl_mime_init(t.easy.get()));
-  if (!t.mime) {
-    *error = "out of memory building a multipart body";
-    return std::nullopt;
-  }
+  if (!t.mime) return makeError("out of memory building a multipart body");
   // Form values travel as plain fields ahead of the parts, as upload endpoints expect.
   for (const auto& [name, value] : r.form) {
     curl_mimepart* part = curl_mime_addpart(t.mime.get());
@@ -216,8 +214,7 @@ std::optional<std::string> prepareBody(Transfer& t, std::string* error) {
   }
   for (const MultipartPart& p : r.parts) {
     if (hasLineBreak(p.name) || hasLineBreak(p.fileName) || hasLineBreak(p.contentType)) {
-      *error = "multipart part name, file name or type contains a line break";
-      return std::nullopt;
+      return makeError("multipart part name, file name or type contains a line break");
     }
     curl_mimepart* part = curl_mime_addpart(t.mime.get());
     curl_mime_name(part, p.name.c_str());
@@ -234,28 +231,28 @@ std::optional<std::string> prepareBody(Transfer& t, std::string* error) {
   return std::string();
 }
 
-// Configures the easy handle; an error text when the request cannot be sent at all.
-std::optional<std::string> setUp(Transfer& t) {
-  std::string error;
+// Configures the easy handle; an error when the request cannot be sent at all.
+Status setUp(Transfer& t) {
   HttpRequest& r = t.request;
-  auto url = buildUrl(r, &error);
-  if (!url) return error;
+  auto url = buildUrl(r);
+  if (!url) return url.error();
   t.url = std::move(*url);
   if ((r.method == HttpMethod::Get || r.method == HttpMethod::Head) &&
       r.bodyKind != HttpBodyKind::None) {
-    return std::string(methodName(r.method)) + " request cannot carry a body";
+    return makeError(std::string(methodName(r.method)) + " request cannot carry a body");
   }
   for (const auto& [name, value] : r.headers) {
     if (!validHeaderName(name) || hasLineBreak(value)) {
-      return "invalid header " + (validHeaderName(name) ? name : std::string("name"));
+      return makeError("invalid header " + (validHeaderName(name) ? name : std::string("name")));
     }
   }
 
   t.easy.reset(curl_easy_init());
-  if (!t.easy) return std::string("cannot create a transfer");
+  if (!t.easy) return makeError("cannot create a transfer");
   CURL* e = t.easy.get();
-  auto contentType = prepareBody(t, &error);
-  if (!contentType) return error;
+  auto contentType = prepareBody(t);
+  if (!contentType) return contentType.error();
+  t.maxBodyBytes = r.maxBodyBytes > 0 ? r.maxBodyBytes : kDefaultMaxReplyBytes;
 
   curl_easy_setopt(e, CURLOPT_URL, t.url.c_str());
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -276,6 +273,8 @@ std::optional<std::string> setUp(Transfer& t) {
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &onBody);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+  // A declared length past the cap ends the transfer before any of the body arrives.
+  curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.maxBodyBytes));
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &onHeader);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
 
@@ -312,7 +311,7 @@ std::optional<std::string> setUp(Transfer& t) {
   if (!hasHeader(r.headers, "Expect")) add("Expect:");
   t.headerList.reset(list);
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
-  return std::nullopt;
+  return okStatus();
 }
 
 std::string transportErrorText(const Transfer& t, CURLcode code) {
@@ -401,9 +400,9 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
 
   void start(std::unique_ptr<Transfer> t,
              std::unordered_map<CURL*, std::unique_ptr<Transfer>>& active) {
-    if (auto error = setUp(*t)) {
-      Log::warning("Http", *error);
-      deliver(t->id, errorResponse(std::move(*error)));
+    if (Status set = setUp(*t); !set) {
+      Log::warning("Http", set.error().message);
+      deliver(t->id, errorResponse(set.error().message));
       return;
     }
     CURL* easy = t->easy.get();
@@ -419,8 +418,9 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
     if (code == CURLE_OK) {
       response = std::move(t.response);
       curl_easy_getinfo(t.easy.get(), CURLINFO_RESPONSE_CODE, &response.status);
-    } else if (t.bodyTooLarge) {
-      response.error = "reply larger than " + std::to_string(t.request.maxBodyBytes) + " bytes";
+    } else if (t.bodyTooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+      response.error = "reply larger than " + std::to_string(t.maxBodyBytes) + " bytes refused";
+      Log::warning("Http", response.error + " (" + redactUrl(t.url) + ")");
     } else {
       response.error = transportErrorText(t, code);
       response.timedOut = code == CURLE_OPERATION_TIMEDOUT;

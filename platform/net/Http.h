@@ -36,17 +36,18 @@ enum class HttpBodyKind { None, Form, Json, Multipart, Raw };
 
 struct HttpRequest {
   HttpMethod method = HttpMethod::Get;
-  std::string url;        // absolute; resolve relative paths with resolveUrl()
-  HttpParams query;       // appended to url, percent-encoded
+  std::string url;   // absolute; resolve relative paths with resolveUrl()
+  HttpParams query;  // appended to url, percent-encoded
   HttpBodyKind bodyKind = HttpBodyKind::None;
-  HttpParams form;        // Form: application/x-www-form-urlencoded
-  std::string json;       // Json: serialized text, sent as application/json
+  HttpParams form;                   // Form: application/x-www-form-urlencoded
+  std::string json;                  // Json: serialized text, sent as application/json
   std::vector<MultipartPart> parts;  // Multipart: multipart/form-data
-  std::string raw;        // Raw: bytes as they are, with rawContentType
+  std::string raw;                   // Raw: bytes as they are, with rawContentType
   std::string rawContentType;
   HttpParams headers;
   std::chrono::milliseconds timeout{std::chrono::seconds(60)};  // must be > 0
-  // A reply body past this many bytes ends the request with an error; 0: no cap.
+  // A reply body past this many bytes ends the request with an error; 0: the client's
+  // default cap (8 MiB for CurlHttpClient). There is no uncapped reply.
   std::size_t maxBodyBytes = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -19,8 +20,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/Expected.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/net/MqttTopic.h"
 
 namespace ovra::platform {
 namespace {
@@ -28,6 +31,8 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kLoopTimeoutMs = 100;
+// While reading is paused, how often the loop looks whether the main queue caught up.
+constexpr int kPausedPollMs = 10;
 // How long a closing socket may take to send DISCONNECT before the thread lets it go.
 constexpr auto kDrainLimit = std::chrono::seconds(1);
 constexpr int kSslVerifyPeer = 1;  // SSL_VERIFY_PEER
@@ -111,6 +116,22 @@ struct MosquittoTransport::Core {
   std::size_t queuedByteCount = 0;
   int maxQueuedMessages = 1024;
   std::size_t maxQueuedBytes = 64u * 1024u * 1024u;
+
+  // --- received messages posted and not yet handled on the main queue; shared with the
+  // posted closures, which may run after the transport is gone.
+  struct Backlog {
+    std::atomic<int> messages{0};
+    std::atomic<std::size_t> bytes{0};
+  };
+  std::shared_ptr<Backlog> backlog = std::make_shared<Backlog>();
+  std::atomic<std::size_t> maxIncomingBytes{1024u * 1024u};
+  std::atomic<int> maxWaiting{256};
+  std::atomic<std::size_t> maxWaitingBytes{8u * 1024u * 1024u};
+
+  bool backlogFull() const {
+    return backlog->messages.load() >= maxWaiting.load() ||
+           backlog->bytes.load() >= maxWaitingBytes.load();
+  }
 
   // --- subscribe/unsubscribe waiting for SUBACK/UNSUBACK, guarded by requestMutex.
   std::mutex requestMutex;
@@ -253,6 +274,14 @@ struct MosquittoTransport::Core {
   }
 
   void onMessage(const mosquitto_message& m) {
+    const auto size = static_cast<std::size_t>(std::max(m.payloadlen, 0));
+    if (size > maxIncomingBytes.load()) {
+      // libmosquitto has acknowledged it already; a redelivery cannot come.
+      Log::warning("Mqtt", "received message of " + std::to_string(size) +
+                               " bytes dropped: larger than " +
+                               std::to_string(maxIncomingBytes.load()));
+      return;
+    }
     std::string topic = m.topic ? m.topic : "";
     std::string payload;
     if (m.payload && m.payloadlen > 0) {
@@ -262,8 +291,22 @@ struct MosquittoTransport::Core {
     const bool retained = m.retain;
     std::lock_guard lock(mutex);
     if (!ownsLoopLocked(Phase::Connected)) return;
-    postLocked([topic = std::move(topic), payload = std::move(payload), qos,
-                retained](MqttListener& l) { l.onReceived(topic, payload, qos, retained); });
+    const std::size_t bytes = topic.size() + payload.size();
+    backlog->messages += 1;
+    backlog->bytes += bytes;
+    postToMain([weak = listener, waiting = backlog, bytes, topic = std::move(topic),
+                payload = std::move(payload), qos, retained] {
+      // Counted until handled, so a slow main queue slows the reading down.
+      struct Done {
+        Backlog& b;
+        std::size_t n;
+        ~Done() {
+          b.messages -= 1;
+          b.bytes -= n;
+        }
+      } done{*waiting, bytes};
+      if (auto l = weak.lock()) l->onReceived(topic, payload, qos, retained);
+    });
   }
 
   void onSubscribe(int mid, int count, const int* grantedQos) {
@@ -311,8 +354,11 @@ struct MosquittoTransport::Core {
 
   // ---------------------------------------------------------------- network thread
 
-  // (Re)creates or updates the mosquitto object; an error text when it cannot be used.
-  std::optional<std::string> configure(const MqttOptions& o);
+  // (Re)creates or updates the mosquitto object; an error when it cannot be used.
+  Status configure(const MqttOptions& o);
+  // One turn of the network loop. While the backlog is full only writes and keep-alive run,
+  // so nothing more is read until the main queue catches up.
+  int loopOnce();
 
   void run();
   void runAttempt(PendingConnect p);
@@ -339,19 +385,19 @@ void onLogCb(mosquitto*, void* obj, int level, const char* text) {
 
 }  // namespace
 
-std::optional<std::string> MosquittoTransport::Core::configure(const MqttOptions& o) {
-  if (o.host.empty()) return std::string("broker host is empty");
-  if (o.port <= 0 || o.port > 65535) return std::string("broker port is invalid");
+Status MosquittoTransport::Core::configure(const MqttOptions& o) {
+  if (o.host.empty()) return makeError("broker host is empty");
+  if (o.port <= 0 || o.port > 65535) return makeError("broker port is invalid");
   int protocol = 0;
   if (o.protocolLevel == 4) {
     protocol = MQTT_PROTOCOL_V311;
   } else if (o.protocolLevel == 3) {
     protocol = MQTT_PROTOCOL_V31;
   } else {
-    return "unsupported MQTT protocol level " + std::to_string(o.protocolLevel);
+    return makeError("unsupported MQTT protocol level " + std::to_string(o.protocolLevel));
   }
   if (!o.cleanSession && o.clientId.empty()) {
-    return std::string("a persistent session needs a client id");
+    return makeError("a persistent session needs a client id");
   }
 
   std::lock_guard lock(mosqMutex);
@@ -367,7 +413,8 @@ std::optional<std::string> MosquittoTransport::Core::configure(const MqttOptions
       queuedByteCount = 0;
     }
     mosq = mosquitto_new(o.clientId.empty() ? nullptr : o.clientId.c_str(), o.cleanSession, this);
-    if (!mosq) return std::string("cannot create the MQTT client: ") + std::strerror(errno);
+    if (!mosq)
+      return makeError(std::string("cannot create the MQTT client: ") + std::strerror(errno));
     objClientId = o.clientId;
     objClean = o.cleanSession;
     objTls = o.tls;
@@ -387,7 +434,7 @@ std::optional<std::string> MosquittoTransport::Core::configure(const MqttOptions
                  MOSQ_ERR_SUCCESS) {
         mosquitto_destroy(mosq);
         mosq = nullptr;
-        return "CA file cannot be read: " + o.caFile;
+        return makeError("CA file cannot be read: " + o.caFile);
       }
       mosquitto_tls_opts_set(mosq, kSslVerifyPeer, nullptr, nullptr);
     }
@@ -399,17 +446,35 @@ std::optional<std::string> MosquittoTransport::Core::configure(const MqttOptions
   const bool auth = !o.username.empty();
   if (mosquitto_username_pw_set(mosq, auth ? o.username.c_str() : nullptr,
                                 auth ? o.password.c_str() : nullptr) != MOSQ_ERR_SUCCESS) {
-    return std::string("invalid user name");
+    return makeError("invalid user name");
   }
   if (o.will) {
     const int rc =
         mosquitto_will_set(mosq, o.willTopic.c_str(), static_cast<int>(o.willPayload.size()),
                            o.willPayload.data(), std::clamp(o.willQos, 0, 2), o.willRetain);
-    if (rc != MOSQ_ERR_SUCCESS) return "invalid will: " + std::string(mosquitto_strerror(rc));
+    if (rc != MOSQ_ERR_SUCCESS) {
+      return makeError("invalid will: " + std::string(mosquitto_strerror(rc)));
+    }
   } else {
     mosquitto_will_clear(mosq);
   }
-  return std::nullopt;
+  return okStatus();
+}
+
+int MosquittoTransport::Core::loopOnce() {
+  if (!backlogFull()) return mosquitto_loop(mosq, kLoopTimeoutMs, 1);
+  const int fd = mosquitto_socket(mosq);
+  if (fd < 0) return MOSQ_ERR_NO_CONN;
+  if (mosquitto_want_write(mosq)) {
+    pollfd p{fd, POLLOUT, 0};
+    if (::poll(&p, 1, kPausedPollMs) > 0 && (p.revents & POLLOUT)) {
+      const int rc = mosquitto_loop_write(mosq, 1);
+      if (rc != MOSQ_ERR_SUCCESS) return rc;
+    }
+  } else {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPausedPollMs));
+  }
+  return mosquitto_loop_misc(mosq);
 }
 
 void MosquittoTransport::Core::run() {
@@ -431,9 +496,9 @@ void MosquittoTransport::Core::runAttempt(PendingConnect p) {
   loopAttempt = 0;
   disconnectRc = -1;
   lastLibraryError.clear();
-  if (auto error = configure(p.options)) {
+  if (Status configured = configure(p.options); !configured) {
     std::lock_guard lock(mutex);
-    endLocked(p.attempt, EndKind::Error, *error);
+    endLocked(p.attempt, EndKind::Error, configured.error().message);
     return;
   }
   int rc = MOSQ_ERR_SUCCESS;
@@ -475,7 +540,7 @@ void MosquittoTransport::Core::runAttempt(PendingConnect p) {
     } else if (next) {
       break;
     }
-    rc = mosquitto_loop(mosq, kLoopTimeoutMs, 1);
+    rc = loopOnce();
     savedErrno = errno;
     if (rc != MOSQ_ERR_SUCCESS || disconnectRc >= 0) {
       const bool ours = disconnectRc == 0 && rc == MOSQ_ERR_SUCCESS;
@@ -541,6 +606,9 @@ void MosquittoTransport::connect(const MqttOptions& options) {
     core_->maxQueuedMessages = options.maxQueuedMessages;
     core_->maxQueuedBytes = options.maxQueuedBytes;
   }
+  core_->maxIncomingBytes = options.maxIncomingMessageBytes;
+  core_->maxWaiting = std::max(1, options.maxReceivedWaiting);
+  core_->maxWaitingBytes = std::max<std::size_t>(1, options.maxReceivedWaitingBytes);
   bool closedLive = false;
   {
     std::lock_guard lock(core_->mutex);
@@ -582,14 +650,26 @@ void MosquittoTransport::subscribe(const std::vector<MqttSubscription>& topics,
     if (core_->phase != Phase::Connected || topics.empty()) return fail();
   }
   // One SUBSCRIBE per QoS (libmosquitto takes one QoS per packet); one completion for all.
+  // A topic libmosquitto would refuse stays out, refused on its own, so it cannot fail the
+  // packet that carries the others.
   std::map<int, std::vector<std::size_t>> byQos;
   for (std::size_t i = 0; i < topics.size(); ++i) {
+    if (Status valid = checkMqttTopicFilter(topics[i].topic); !valid) {
+      Log::warning("Mqtt", "subscribe refused for one topic: " + valid.error().message);
+      continue;
+    }
     byQos[std::clamp(topics[i].qos, 0, 2)].push_back(i);
   }
   auto request = std::make_shared<Core::SubscribeRequest>();
   request->completion = std::move(completion);
   request->granted.assign(topics.size(), 0x80);
   request->remaining = static_cast<int>(byQos.size());
+  if (byQos.empty()) {
+    if (request->completion) {
+      postToMain([c = std::move(request->completion), g = request->granted] { c(true, g); });
+    }
+    return;
+  }
 
   for (auto& [qos, indices] : byQos) {
     std::vector<char*> names;
@@ -706,6 +786,8 @@ std::size_t MosquittoTransport::queuedBytes() const {
   std::lock_guard lock(core_->accountMutex);
   return core_->queuedByteCount;
 }
+
+int MosquittoTransport::receivedWaiting() const { return core_->backlog->messages.load(); }
 
 std::unique_ptr<MqttTransport> makeMosquittoTransport() {
   return std::make_unique<MosquittoTransport>();

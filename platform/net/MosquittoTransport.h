@@ -35,6 +35,8 @@ class MosquittoTransport : public MqttTransport {
   // QoS 1/2 publishes not yet acknowledged (queued or in flight), and their bytes.
   int queuedMessages() const;
   std::size_t queuedBytes() const;
+  // Received messages posted to the main queue and not yet handled there.
+  int receivedWaiting() const;
 
   struct Core;
 

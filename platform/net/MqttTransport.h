@@ -6,6 +6,7 @@
 // onClosed (our own disconnect), onClosedByBroker, onError or onProtocolError.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,11 +31,20 @@ struct MqttOptions {
   int willQos = 0;
   bool willRetain = false;
   bool tls = true;
-  std::string caFile;     // empty: the system's trusted CAs; host name is always verified
+  std::string caFile;  // empty: the system's trusted CAs; host name is always verified
   int inflightWindow = 16;
   int maxQueuedMessages = 1024;
   std::size_t maxQueuedBytes = 64u * 1024u * 1024u;
   int connectTimeoutSeconds = 30;
+  // A downstream message larger than this is dropped (and acknowledged, so the broker does
+  // not send it again) before it reaches the listener. 1 MiB: real messages are a few KB,
+  // media travel as file ids.
+  std::size_t maxIncomingMessageBytes = 1024u * 1024u;
+  // Received messages posted to the main queue and not yet handled. Past either bound the
+  // transport stops reading the socket until the listener catches up, so the broker holds
+  // the backlog (QoS 1/2 flow control) instead of this process.
+  int maxReceivedWaiting = 256;
+  std::size_t maxReceivedWaitingBytes = 8u * 1024u * 1024u;
 };
 
 struct MqttSubscription {
@@ -72,6 +82,8 @@ class MqttTransport {
   // Starts one connection attempt with these options (replacing earlier options).
   virtual void connect(const MqttOptions& options) = 0;
   virtual void disconnect() = 0;
+  // A topic that checkMqttTopicFilter refuses is granted 0x80 without reaching the broker;
+  // the others are subscribed as usual.
   virtual void subscribe(const std::vector<MqttSubscription>& topics,
                          MqttSubscribeCompletion completion) = 0;
   virtual void unsubscribe(const std::vector<std::string>& topics,

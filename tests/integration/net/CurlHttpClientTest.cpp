@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -55,6 +56,23 @@ class Server {
     server_->Post("/echo", record);
     server_->Put("/echo", record);
     server_->Delete("/echo", record);
+    // A reply of the size the query asks for, with or without a declared length.
+    server_->Get("/big", [](const httplib::Request& req, httplib::Response& res) {
+      const std::size_t size = std::stoull(req.get_param_value("size"));
+      if (req.get_param_value("chunked") == "1") {
+        auto sent = std::make_shared<std::size_t>(0);
+        res.set_chunked_content_provider(
+            "application/octet-stream", [size, sent](std::size_t, httplib::DataSink& sink) {
+              const std::string chunk(std::min<std::size_t>(64 * 1024, size - *sent), 'b');
+              *sent += chunk.size();
+              sink.write(chunk.data(), chunk.size());
+              if (*sent >= size) sink.done();
+              return true;
+            });
+        return;
+      }
+      res.set_content(std::string(size, 'b'), "application/octet-stream");
+    });
     server_->Get("/missing", [](const httplib::Request&, httplib::Response& res) {
       res.status = 404;
       res.set_content("{\"error\":\"none\"}", "application/json");
@@ -223,6 +241,41 @@ TEST_F(CurlHttpClientTest, ReplyCarriesStatusHeadersAndBody) {
   EXPECT_TRUE(reply.error.empty());
   EXPECT_EQ(reply.body, "{\"error\":\"none\"}");
   EXPECT_EQ(reply.header("content-type").value_or(""), "application/json");
+}
+
+TEST_F(CurlHttpClientTest, RepliesPastTheCapAreRefusedWithAClearError) {
+  struct Case {
+    const char* name;
+    std::size_t size;
+    bool chunked;
+    std::size_t cap;  // 0: the client's default
+    bool ok;
+  };
+  const std::size_t mib = 1024 * 1024;
+  const std::vector<Case> cases = {
+      {"at the caller's cap", 1000, false, 1000, true},
+      {"past the caller's cap", 1001, false, 1000, false},
+      {"past the caller's cap, no length", 200 * 1024, true, 100 * 1024, false},
+      {"under the default cap", 7 * mib, false, 0, true},
+      {"past the default cap", 9 * mib, false, 0, false},
+      {"past the default cap, no length", 9 * mib, true, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpRequest r;
+    r.url = url("/big");
+    r.query = {{"size", std::to_string(c.size)}, {"chunked", c.chunked ? "1" : "0"}};
+    r.maxBodyBytes = c.cap;
+    r.timeout = std::chrono::seconds(20);
+    const HttpResponse reply = roundTrip(client_, r);
+    EXPECT_EQ(reply.ok(), c.ok) << reply.error;
+    if (c.ok) {
+      EXPECT_EQ(reply.body.size(), c.size);
+    } else {
+      EXPECT_NE(reply.error.find("reply larger than"), std::string::npos) << reply.error;
+      EXPECT_TRUE(reply.body.empty());
+    }
+  }
 }
 
 TEST_F(CurlHttpClientTest, TimeOutEndsTheRequestWithTimedOut) {

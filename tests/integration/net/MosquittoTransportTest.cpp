@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/integration/net/NetTestSupport.h"
@@ -326,6 +328,74 @@ TEST_F(MosquittoTransportTest, WillIsPublishedWhenTheSessionDiesUncleanly) {
   EXPECT_EQ(service.log->received.back().payload, "gone");
   ASSERT_TRUE(waitFor([&] { return first.log->events.size() == 2; }));
   EXPECT_EQ(first.log->events.back(), "closedByBroker");
+}
+
+}  // namespace
+}  // namespace ovra::nettest
+
+namespace ovra::nettest {
+namespace {
+
+TEST_F(MosquittoTransportTest, OversizedMessageIsDroppedAndTheSessionGoesOn) {
+  Client& receiver = client();
+  Client& sender = client();
+  const std::string topic = "gateway/big-" + uniqueTag();
+  MqttOptions o = serviceOptions();
+  o.maxIncomingMessageBytes = 64 * 1024;
+  ASSERT_TRUE(connectAndWait(receiver, o));
+  ASSERT_TRUE(subscribeAndWait(receiver, {{topic, 1}}));
+  ASSERT_TRUE(connectAndWait(sender, serviceOptions()));
+  ASSERT_GT(sender.transport->publish(topic, std::string(100 * 1024, 'x'), 1, false), 0);
+  ASSERT_GT(sender.transport->publish(topic, "small", 1, false), 0);
+  ASSERT_TRUE(waitFor([&] { return receiver.log->receivedOn(topic) > 0; }));
+  settle();
+  ASSERT_EQ(receiver.log->received.size(), 1u);
+  EXPECT_EQ(receiver.log->received[0].payload, "small");
+  EXPECT_EQ(receiver.log->events, (std::vector<std::string>{"connected:0"}));
+}
+
+TEST_F(MosquittoTransportTest, ReadingPausesWhileTheMainQueueIsBehind) {
+  Client& receiver = client();
+  Client& sender = client();
+  const std::string topic = "gateway/backlog-" + uniqueTag();
+  MqttOptions o = serviceOptions();
+  o.maxReceivedWaiting = 4;
+  ASSERT_TRUE(connectAndWait(receiver, o));
+  ASSERT_TRUE(subscribeAndWait(receiver, {{topic, 1}}));
+  ASSERT_TRUE(connectAndWait(sender, serviceOptions()));
+  const int count = 60;
+  for (int i = 0; i < count; ++i) {
+    ASSERT_GT(
+        sender.transport->publish(topic, std::to_string(i) + std::string(4096, '.'), 1, false), 0);
+  }
+  // The main queue does not run for a while: what waits for it stays near the bound.
+  int peak = 0;
+  const auto until = std::chrono::steady_clock::now() + 1500ms;
+  while (std::chrono::steady_clock::now() < until) {
+    peak = std::max(peak, receiver.transport->receivedWaiting());
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_GE(peak, 4);
+  // One read of the socket may bring a TLS record's worth past the bound, never the lot.
+  EXPECT_LE(peak, 4 + 8);
+  ASSERT_TRUE(waitFor([&] { return receiver.log->receivedOn(topic) == count; }, 20s));
+  for (int i = 0; i < count; ++i) {
+    EXPECT_TRUE(receiver.log->received[i].payload.starts_with(std::to_string(i) + "."));
+  }
+  EXPECT_EQ(receiver.log->events, (std::vector<std::string>{"connected:0"}));
+}
+
+TEST_F(MosquittoTransportTest, ABadTopicIsRefusedAloneAndTheOthersAreSubscribed) {
+  Client& c = client();
+  const std::string good = "t/" + uniqueTag() + "/good";
+  ASSERT_TRUE(connectAndWait(c, serviceOptions()));
+  std::vector<int> granted;
+  ASSERT_TRUE(subscribeAndWait(
+      c, {{std::string(70'000, 'g'), 2}, {good, 1}, {"t/#/x", 1}, {"t/\x01", 1}}, &granted));
+  EXPECT_EQ(granted, (std::vector<int>{0x80, 1, 0x80, 0x80}));
+  ASSERT_GT(c.transport->publish(good, "still here", 1, false), 0);
+  ASSERT_TRUE(waitFor([&] { return c.log->receivedOn(good) == 1; }));
+  EXPECT_EQ(c.log->events, (std::vector<std::string>{"connected:0"}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "OvraClientLib/Src/KoxServerUrlSave.h"
 #include "OvraClientLib/Src/Message/KoxTextMessage.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "tests/unit/client/ClientFixture.h"
 
@@ -198,6 +199,36 @@ TEST_F(ClientTest, LogReportsAndRequestsCarryNoSecrets) {
   EXPECT_TRUE(logout.contains("deviceId"));
   // Replies keep to result and description.
   EXPECT_EQ(reports["调用断开连接方法成功"], (Json{{"result", 0}, {"description", "bye"}}));
+}
+
+TEST_F(ClientTest, LogReportOutcomeComesFromTheReply) {
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string error;
+    const char* line;
+  };
+  const std::vector<Case> cases = {
+      {"accepted", R"({"result":0,"description":""})", "", "log report sent"},
+      {"refused with HTTP 200", R"({"result":1001,"description":"signature mismatch"})", "",
+       "log report refused 1001 signature mismatch"},
+      {"not JSON", "<html>", "", "log report failed"},
+      {"transport failure", "", "connection refused", "log report failed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::LogCapture capture;
+    client->connect(option(), {}, {}, {});
+    ASSERT_TRUE(http.answer("log/report", c.body, c.error));
+    queue.drain();
+    EXPECT_TRUE(capture.contains(c.line)) << capture.joined();
+    if (std::string(c.line) != "log report sent") {
+      EXPECT_FALSE(capture.contains("log report sent"));
+    }
+    http.answer("user/login", loginOk("[]"));
+    client->disconnect(OvraDisConnectOption(false), {}, {});
+    queue.drain();
+  }
 }
 
 std::shared_ptr<OvraMessage> textMessage(const std::string& uuid, std::int64_t from = 3) {

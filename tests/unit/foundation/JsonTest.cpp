@@ -38,3 +38,58 @@ TEST(Json, StrictGettersCheckTypes) {
 
 }  // namespace
 }  // namespace ovra::platform
+
+namespace ovra::platform {
+namespace {
+
+TEST(Json, NestingAndSizeLimitsRefuseTheWholeText) {
+  auto nested = [](int levels, bool objects) {
+    std::string out;
+    for (int i = 0; i < levels; ++i) out += objects ? R"({"a":)" : "[";
+    out += "1";
+    for (int i = 0; i < levels; ++i) out += objects ? "}" : "]";
+    return out;
+  };
+  const int limit = JsonLimits::kDefaultMaxDepth;
+  struct Case {
+    const char* name;
+    std::string text;
+    bool ok;
+  };
+  const std::vector<Case> cases = {
+      {"arrays at the limit", nested(limit, false), true},
+      {"objects at the limit", nested(limit, true), true},
+      {"arrays one past", nested(limit + 1, false), false},
+      {"objects one past", nested(limit + 1, true), false},
+      {"100k arrays", std::string(100'000, '[') + std::string(100'000, ']'), false},
+      {"1M unclosed objects", std::string(1'000'000, '{'), false},
+      {"deep inside a wide value", "[1,2,{\"x\":" + nested(limit, false) + "}]", false},
+      {"deep text inside a string stays text", "\"" + std::string(10'000, '[') + "\"", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uint64_t before = jsonLimitRefusals();
+    auto parsed = parseJson(c.text);
+    EXPECT_EQ(parsed.ok(), c.ok) << parsed.error().message;
+    EXPECT_EQ(parseJsonOptional(c.text).has_value(), c.ok);
+    if (!c.ok && c.text.find('1') != std::string::npos) {
+      EXPECT_NE(parsed.error().message.find("deeper than"), std::string::npos);
+      EXPECT_GT(jsonLimitRefusals(), before);
+    }
+  }
+  // A copy and a dump of the deepest accepted value are safe; so is a custom limit.
+  auto deepest = parseJson(nested(limit, false));
+  ASSERT_TRUE(deepest.ok());
+  const Json copy = *deepest;
+  EXPECT_EQ(dumpJson(copy), nested(limit, false));
+  EXPECT_FALSE(parseJson("[[1]]", JsonLimits{1, 100}).ok());
+
+  const std::string big = "\"" + std::string(JsonLimits::kDefaultMaxBytes, 'x') + "\"";
+  auto tooBig = parseJson(big);
+  ASSERT_FALSE(tooBig.ok());
+  EXPECT_NE(tooBig.error().message.find("larger than"), std::string::npos);
+  EXPECT_EQ(tooBig.error().message.find("xxx"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ovra::platform

@@ -53,6 +53,24 @@ TEST(UserDefaults, TypedValuesRoundTripThroughTheFile) {
   EXPECT_FALSE(again.contains("s"));
 }
 
+TEST(UserDefaults, AnOutsideValueAtTheParsersLimitSurvivesBeingStored) {
+  testing::TempDir dir;
+  const fs::path file = dir.path() / "d.json";
+  std::string text;
+  for (int i = 0; i < JsonLimits::kDefaultMaxDepth; ++i) text += "[";
+  for (int i = 0; i < JsonLimits::kDefaultMaxDepth; ++i) text += "]";
+  auto deepest = parseJson(text);
+  ASSERT_TRUE(deepest.ok());
+  {
+    UserDefaults d(file);
+    ASSERT_TRUE(d.setDictionary("o", Json{{"cached", Json{{"reply", *deepest}}}}));
+  }
+  UserDefaults d(file);
+  ASSERT_TRUE(d.dictionary("o"));
+  EXPECT_EQ((*d.dictionary("o"))["cached"]["reply"], *deepest);
+  EXPECT_FALSE(fs::exists(dir.path() / "d.json.corrupt"));
+}
+
 TEST(UserDefaults, StandardLivesUnderPreferencesNamedByBundleId) {
   testing::TempDir dir;
   HostConfig::configure({.bundleId = "com.example.defaults"});

@@ -1,5 +1,7 @@
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/RichTextMessage.h"
 
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/RichTextHtmlReader.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -114,6 +116,50 @@ TEST(RichTextMessage, HostileHtmlIsParsedWithoutFailure) {
       EXPECT_TRUE(e->type == "text" || e->type == "a" || e->type == "img" || e->type == "video" ||
                   e->type == "tr");
     }
+  }
+}
+
+TEST(RichTextMessage, ReaderLimitsRefuseWholeInputsAndSpareRealOnes) {
+  auto tagWith = [](std::size_t attributes) {
+    std::string out = "<a href=\"https://x\"";
+    for (std::size_t i = 1; i < attributes; ++i) out += " d" + std::to_string(i) + "='v w'";
+    return out + ">link</a>";
+  };
+  const std::size_t cap = RichTextHtmlReader::kMaxInputBytes;
+  const std::size_t most = RichTextHtmlReader::kMaxAttributesPerTag;
+  struct Case {
+    const char* name;
+    std::string html;
+    bool read;
+  };
+  std::string atCap = "<p>" + std::string(cap - 7, 'x') + "</p>";
+  const std::vector<Case> cases = {
+      {"input at the cap", atCap, true},
+      {"input past the cap", atCap + " ", false},
+      {"a tag with the most attributes", tagWith(most), true},
+      {"a tag with one more", tagWith(most + 1), false},
+      {"many words after a lone '<'",
+       "<p>1 < 2" + std::string(2000, ' ') + "</p>" +
+           [] {
+             std::string w;
+             for (int i = 0; i < 500; ++i) w += " word";
+             return w;
+           }(),
+       true},
+      {"a long comment",
+       "<!-- " + std::string(5000, 'w') +
+           [] {
+             std::string w;
+             for (int i = 0; i < 500; ++i) w += " word";
+             return w;
+           }() +
+           " --><p>t</p>",
+       true},
+      {"quoted spaces are one value", "<a title=\"" + std::string(1000, ' ') + "\">t</a>", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(!RichTextHtmlReader::read(c.html).empty(), c.read);
   }
 }
 

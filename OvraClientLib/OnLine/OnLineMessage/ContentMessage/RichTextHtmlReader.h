@@ -3,6 +3,7 @@
 // videos, text runs and table rows, in document order. Used only by RichTextMessage.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +23,14 @@ struct RichTextHtmlNode {
 
 class RichTextHtmlReader {
  public:
+  // Agent and robot HTML is a few KB; 256 KiB leaves room for long tables and keeps one read
+  // well inside the main queue's budget.
+  static constexpr std::size_t kMaxInputBytes = 256u * 1024u;
+  // Real tags carry a handful; past this one tag would cost quadratic time to read.
+  static constexpr std::size_t kMaxAttributesPerTag = 100;
+
   // The nodes of "//a | //img | //video | //text() | //tbody//tr" in document order; empty
-  // when the text holds no parsable HTML.
+  // when the text holds no parsable HTML or passes a limit. Linear in the input.
   static std::vector<RichTextHtmlNode> read(std::string_view html);
 };
 
