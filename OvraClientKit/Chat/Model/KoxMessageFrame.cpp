@@ -1,0 +1,712 @@
+#include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
+
+#include <QColor>
+#include <QFontMetricsF>
+#include <QImageReader>
+#include <algorithm>
+#include <cmath>
+
+#include "OvraClientKit/Category/KitTextEngine.h"
+#include "OvraClientKit/Category/StringExtension.h"
+#include "OvraClientKit/Chat/Model/KoxMessageModel.h"
+#include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/NoxMessageConst.h"
+#include "OvraClientKit/Chat/Model/OvraSatisfactionModel.h"
+#include "OvraClientKit/Chat/Model/OvraSatisfactionStatusModel.h"
+#include "OvraClientKit/Chat/Model/OvraSatisfactionTabBarFrameModel.h"
+#include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
+#include "OvraClientKit/Chat/Tool/NoxMediaPaths.h"
+#include "OvraClientKit/Chat/Tool/kitUtils.h"
+#include "OvraClientKit/Src/OvraKitCustomInfo.h"
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/CombinationDataModel.h"
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/CombinationMessage.h"
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/KoxCommodityCardMessage.h"
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/OvraMessageTextSubTagModel.h"
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/OvraMessageTextTagModel.h"
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/RichTextMessage.h"
+#include "OvraClientLib/OnLine/OnlineRequest/Model/OvraGetInvestigationInfoModel.h"
+#include "OvraClientLib/OnLine/OnlineRequest/Model/OvraGetInvestigationOptionsModel.h"
+#include "OvraClientLib/OnLine/OnlineRequest/Model/RepliedMessageModel.h"
+#include "platform/foundation/Paths.h"
+#include "platform/media/video/VideoFrameReader.h"
+#include "platform/ui/FontAliases.h"
+#include "platform/ui/ScreenProfile.h"
+
+namespace ovra {
+
+using platform::Json;
+using RichElements = std::vector<std::shared_ptr<RichTextMessage>>;
+
+struct KoxMessageFrame::Context {
+  const KoxMessageModel& model;
+  const KoxNoxMessage& record;
+  std::string type;
+  bool isSender = false;
+  double S = 0;  // screen width
+  double W = 0;  // text width limit
+  double T = 0;  // time line height
+  double N = 0;  // name band height
+  bool reachesEnd = true;
+};
+
+namespace {
+
+QFont regular(double size) {
+  return platform::FontAliases::shared().font("PingFangSC-Regular", size);
+}
+QFont medium(double size) {
+  return platform::FontAliases::shared().font("PingFangSC-Medium", size);
+}
+
+// An empty text takes no room (the engine would give it one line).
+QSizeF measure(const std::string& text, double width, const QFont& font) {
+  if (text.empty()) return QSizeF(0, 0);
+  return KitTextEngine::sizeWithMaxWidth(text, width, font);
+}
+
+bool isTextLike(const std::string& type) { return type == "text" || type == "a" || type == "tr"; }
+bool isPictureLike(const std::string& type) { return type == "img" || type == "video"; }
+
+// Stacks rich-text elements: text-like ones measured at width, pictures and videos square.
+QSizeF stackElements(const RichElements& elements, double width) {
+  double widest = 0;
+  double sum = 0;
+  for (const auto& element : elements) {
+    if (!element) continue;
+    QSizeF size(0, 0);
+    if (isTextLike(element->type)) {
+      size = measure(element->content, width, regular(16));
+    } else if (isPictureLike(element->type)) {
+      size = QSizeF(width, width);
+    }
+    element->contentF = {0, 0, size.width(), size.height()};
+    widest = std::max(widest, size.width());
+    sum += size.height();
+  }
+  return QSizeF(widest, sum);
+}
+
+QSizeF sizeOfImageFile(const std::string& path) {
+  if (path.empty() || !platform::isRegularFile(path)) return {};
+  QImageReader reader(QString::fromStdString(path));
+  reader.setAutoTransform(true);
+  QSize size = reader.size();
+  if (!size.isValid() || size.isEmpty()) return {};
+  if (reader.transformation() & QImageIOHandler::TransformationRotate90) size.transpose();
+  return QSizeF(size);
+}
+
+QSizeF sizeOfFirstFrame(const std::string& path) {
+  if (path.empty() || !platform::isRegularFile(path)) return {};
+  auto source = platform::media::MediaSource::fromPathOrUrl(path);
+  if (!source) return {};
+  auto reader = platform::media::VideoFrameReader::open(*source);
+  if (!reader) return {};
+  platform::media::FrameOptions options;
+  options.applyTransform = true;
+  auto frame = (*reader)->frameAt(0, options);
+  if (!frame || frame->image.isNull()) return {};
+  return QSizeF(frame->image.size());
+}
+
+std::string entryText(const Json& entry) {
+  if (entry.is_string()) return entry.get<std::string>();
+  if (entry.is_object()) {
+    for (const char* key : {"question", "text", "title", "name"}) {
+      auto it = entry.find(key);
+      if (it != entry.end() && it->is_string()) return it->get<std::string>();
+    }
+  }
+  return {};
+}
+
+bool isHotIssueType(const std::string& type) {
+  if (type.size() != 2 || type[0] < '1' || type[0] > '2') return false;
+  const int code = (type[0] - '0') * 10 + (type[1] - '0');
+  return code >= 15 && code <= 20;
+}
+
+// Size of one hot-issue or topic element at width m; writes its entry heights.
+QSizeF layoutHotIssue(CombinationMessage& element, double m, QRectF& titleF) {
+  Json whole = element.cards.is_array() ? element.cards : Json::array();
+  double tabs = 0;
+  if (!element.data.empty()) {
+    tabs = 29;
+    whole = Json::array();
+    const auto index = element.selectData;
+    if (index >= 0 && static_cast<std::size_t>(index) < element.data.size() &&
+        element.data[static_cast<std::size_t>(index)] &&
+        element.data[static_cast<std::size_t>(index)]->topics.is_array()) {
+      whole = element.data[static_cast<std::size_t>(index)]->topics;
+    }
+  }
+  const Json page = KoxMessageFrame::getSubIssueItem(whole, element.selectPageData);
+  const bool paging = whole.size() >= 6;
+  const double maxTitle = m - 26 - (paging ? 73 : 0);
+  const QFont titleFont = medium(16);
+  const double titleW =
+      std::min(kit::stringext::contentWidthWithFont(element.text, titleFont, 24), maxTitle);
+  const double titleH =
+      std::max(kit::stringext::contentHeightWithFont(element.text, titleFont, titleW), 24.0);
+  titleF = QRectF(0, 12, titleW, titleH);
+  element.hotSubIssueH.clear();
+  double entries = 0;
+  for (const Json& entry : page) {
+    const double h = measure(entryText(entry), m, regular(14)).height() <= 22 ? 38 : 60;
+    element.hotSubIssueH.push_back(h);
+    entries += h;
+  }
+  element.tableViewH = entries;
+  return QSizeF(m, 24 + titleH + tabs + entries);
+}
+
+std::string repliedPreview(const RepliedMessageModel& quoted) {
+  switch (quoted.messageType) {
+    case 1:
+      return quoted.content;
+    case 2:
+      return {};
+    case 3:
+      return "[文件] " + quoted.fileName;
+    case 4:
+      return "[视频] " + quoted.fileName;
+    case 7:
+      return "[音频文件]";
+    default:
+      return "[未知类型]";
+  }
+}
+
+// Cuts a tag text of 7 or more code points to its first 5 and "...".
+std::string shortenTag(const std::string& text) {
+  const std::u32string points = QString::fromStdString(text).toStdU32String();
+  if (points.size() < 7) return text;
+  return QString::fromStdU32String(points.substr(0, 5)).toStdString() + "...";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+QSizeF KoxMessageFrame::handleImage(QSizeF size) {
+  const QSizeF screen = platform::ScreenProfile::main().size();
+  if (size.width() <= 0 || size.height() <= 0) return {};
+  const double s = size.height() / screen.height() + 0.16;
+  const double t = size.width() / screen.width();
+  if (s > t) {
+    return QSizeF(0.22 * screen.height() * size.width() / size.height(), 0.22 * screen.height());
+  }
+  return QSizeF(0.38 * screen.width(), 0.38 * screen.width() * size.height() / size.width());
+}
+
+Json KoxMessageFrame::getSubIssueItem(const Json& items, std::int64_t selectPage) {
+  if (!items.is_array()) return Json::array();
+  if (items.size() <= kHotIssuePageSize) return items;
+  std::size_t start = 0;
+  if (selectPage > 0 && static_cast<std::size_t>(selectPage) * kHotIssuePageSize < items.size()) {
+    start = static_cast<std::size_t>(selectPage) * kHotIssuePageSize;
+  }
+  const std::size_t end = std::min(items.size(), start + kHotIssuePageSize);
+  Json page = Json::array();
+  for (std::size_t i = start; i < end; ++i) page.push_back(items[i]);
+  return page;
+}
+
+platform::TagCloudView::Config KoxMessageFrame::textTagCloudConfig() {
+  platform::TagCloudView::Config config;
+  config.horizontalSpacing = 8;
+  config.verticalSpacing = 8;
+  config.contentInsets = platform::EdgeInsets{8, 0, 8, 0};
+  config.selectionEnabled = true;
+  config.showsVerticalScrollIndicator = false;
+  return config;
+}
+
+platform::TagCloudView::Style KoxMessageFrame::textTagStyle(const OvraMessageTextSubTagModel& tag) {
+  platform::TagCloudView::Style style;
+  style.font = regular(12);
+  style.textColor = Qt::white;
+  style.cornerRadius = 4;
+  style.extraSpace = QSizeF(16, 8);
+  style.backgroundColor = QColor(16, 162, 243);
+  if (!kitUtils::isBlankString(tag.bgColor)) {
+    std::string hex = tag.bgColor;
+    if (!hex.empty() && hex.front() != '#') hex.insert(hex.begin(), '#');
+    QColor parsed(QString::fromStdString(hex));
+    if (parsed.isValid()) {
+      parsed.setAlphaF(1.0);
+      style.backgroundColor = parsed;
+    }
+  }
+  return style;
+}
+
+std::string KoxMessageFrame::textTagContent(const std::string& text) {
+  if (kitUtils::isBlankString(text)) return text;
+  return shortenTag(text);
+}
+
+std::vector<platform::TagCloudView::Tag> KoxMessageFrame::textTags(
+    const OvraMessageTextTagModel& model) {
+  std::vector<platform::TagCloudView::Tag> tags;
+  for (const auto& sub : model.tags) {
+    if (tags.size() == kMaxTextTags) break;
+    if (!sub) continue;
+    platform::TagCloudView::Tag tag;
+    tag.text = QString::fromStdString(textTagContent(sub->text));
+    tag.style = textTagStyle(*sub);
+    tag.attachment = sub->text;
+    tags.push_back(std::move(tag));
+  }
+  return tags;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void KoxMessageFrame::setModel(std::shared_ptr<KoxMessageModel> model) {
+  model_ = std::move(model);
+  if (!model_ || !model_->message) return;
+  Context c{*model_, *model_->message, model_->message->type, model_->isSender};
+  layoutCommonStart(c);
+  const std::string& t = c.type;
+  if (t == TypeText || t == TypeUnsupport) {
+    layoutText(c, c.record.contentText());
+  } else if (t == TypeTextTag) {
+    layoutTextTag(c);
+  } else if (t == TypePic) {
+    layoutPicture(c);
+  } else if (t == TypeVideo) {
+    layoutVideo(c);
+  } else if (t == TypeVoice) {
+    layoutVoice(c);
+  } else if (t == TypeFile) {
+    placeBubble(c, 253, 95, 253);
+    picViewF = bubbleViewF;
+  } else if (t == TypePicText) {
+    placeBubble(c, 253, 120, 253);
+    picViewF = bubbleViewF;
+  } else if (t == TypeCustomFile) {
+    layoutCustomFile(c);
+  } else if (t == TypeCustom) {
+    layoutCustom(c);
+  } else if (t == HuvRichText) {
+    layoutRichText(c);
+  } else if (t == TypeRobotCombination) {
+    layoutRobotCombination(c);
+  } else if (t == TypeRobotCombinationList) {
+    layoutRobotList(c);
+  } else if (t == TypeRobotSelectCombination) {
+    layoutRobotSelect(c);
+  } else if (t == TypeRobotWelcome) {
+    placeBubble(c, 260, 460);
+    custContentF = QRectF(bubbleViewF.x() + 10, bubbleViewF.y() + 10, 240, 200);
+    custFileNameF = QRectF(bubbleViewF.x() + 10, bubbleViewF.y() + 230, 240, 210);
+  } else if (t == TySystomCombination) {
+    placeBubble(c, 260, 230);
+    custContentF = QRectF(bubbleViewF.x() + 10, bubbleViewF.y() + 10, 240, 200);
+  } else if (t == TypeSystem) {
+    bubbleViewF = QRectF();
+  } else if (t == TypeRevoke || t == TypeEventQueue) {
+    NoticeMetrics metrics;
+    metrics.cellMinW = c.isSender ? 20 : 6;
+    metrics.topTimeViewH = c.T;
+    metrics.topViewToBubbleH = c.N;
+    layoutNotice(*model_, metrics, t == TypeEventQueue);
+  } else if (t == TypeCommodityCard) {
+    bubbleViewF = QRectF(0, 0, c.S, 112);
+  } else if (t == TypeCommodityCardDetails) {
+    layoutCommodityDetails(c);
+  } else if (t == TypeInvestigation) {
+    layoutInvestigation(c);
+  }
+  layoutCommonEnd(c);
+}
+
+void KoxMessageFrame::layoutCommonStart(Context& c) {
+  const auto info = OvraKitCustomInfo::shareCustomInfo();
+  c.S = platform::ScreenProfile::main().size().width();
+  c.W = c.S - 140;
+  topTimeViewF = c.record.showTime ? QRectF(0, 0, c.S, kTimeLineHeight) : QRectF();
+  c.T = topTimeViewF.height();
+  const double top = c.T + kCellMargin;
+  if (c.isSender) {
+    const double avatarX = c.S - 50;
+    const bool portrait = info->Chat_visitor_portrait_enable;
+    headImageViewF = portrait ? QRectF(avatarX, top, 40, 40) : QRectF(c.S - 10, top, 0, 0);
+    if (info->Chat_visitorName_enable) {
+      headNameF = QRectF(7, top, avatarX - 15 + (portrait ? 0 : 40), 20);
+      c.N = kNameBand;
+    } else {
+      headNameF = QRectF();
+      c.N = 0;
+    }
+  } else {
+    const double a = info->Chat_ovraRobot_portrait_enable ? 40 : 0;
+    headImageViewF = QRectF(10, top, a, a);
+    if (info->Chat_ovraRobotName_enable) {
+      headNameF = QRectF(a + 17, top, c.S - a - 22, 20);
+      c.N = kNameBand;
+    } else {
+      headNameF = QRectF();
+      c.N = 0;
+    }
+  }
+}
+
+void KoxMessageFrame::placeBubble(Context& c, double width, double height, double topViewWidth) {
+  const double y = c.T + c.N + kCellMargin;
+  if (c.isSender) {
+    const double x = headImageViewF.x() - kHeadToBubble - width;
+    bubbleViewF = QRectF(x, y, width, height);
+    topViewF = QRectF(headImageViewF.x() - kTimeShowLength, c.T + kCellMargin, 40, 0);
+  } else {
+    const double x = headImageViewF.right() + kHeadToBubble;
+    bubbleViewF = QRectF(x, y, width, height);
+    topViewF = QRectF(x, c.T + kCellMargin, topViewWidth, 0);
+  }
+}
+
+void KoxMessageFrame::layoutText(Context& c, const std::string& text, double extraWidth) {
+  const QSizeF size = measure(text, c.W, regular(16));
+  const double w = size.width();
+  const double h = size.height();
+  placeBubble(c, w + 22 + extraWidth, h + 20);
+  chatLabelF = QRectF(bubbleViewF.x() + 10, bubbleViewF.y() + (bubbleViewF.height() - h) / 2,
+                      w + 2 + extraWidth, h);
+}
+
+void KoxMessageFrame::layoutTextTag(Context& c) {
+  const auto tagModel = c.record.contentAs<OvraMessageTextTagModel>();
+  const std::string text = tagModel ? tagModel->text : c.record.contentText();
+  const QSizeF size = measure(text, c.W, regular(16));
+  const double w = size.width();
+  const double h = size.height();
+  const double tagsHeight = tagModel ? platform::TagCloudView::contentHeight(
+                                           textTags(*tagModel), textTagCloudConfig(), c.W)
+                                     : 0;
+  placeBubble(c, w + 22, h + 20 + tagsHeight);
+  textTagBubbleViewF = QRectF(bubbleViewF.x(), bubbleViewF.y(), w + 22, h + 20);
+  chatLabelF = QRectF(textTagBubbleViewF.x() + 10, textTagBubbleViewF.y() + 10, w + 2, h);
+  textTagViewF = QRectF(bubbleViewF.x(), textTagBubbleViewF.bottom(), c.W, tagsHeight);
+}
+
+void KoxMessageFrame::layoutPicture(Context& c) {
+  double width = 80;
+  double height = 80;
+  if (c.model.picType != "gif") {
+    const double w0 = c.model.picWidth > 0 ? c.model.picWidth : 150;
+    const double h0 = c.model.picHeight > 0 ? c.model.picHeight : 150;
+    const float r = static_cast<float>(w0 / h0);
+    if (h0 <= w0) {
+      height = 150;
+      width = r * 150.0;
+      if (width > 300) {
+        width = 300;
+        height = 300.0 / r;
+      }
+    } else {
+      width = 150;
+      height = 150.0 / r;
+      if (height > 300) {
+        height = 300;
+        width = r * 300.0;
+      }
+    }
+  }
+  placeBubble(c, width, height);
+  picViewF = QRectF(bubbleViewF.x(), c.T + 30, width, height);
+  const QSizeF badge = measure("待审核", c.W, regular(12));
+  const double bw = badge.width() + 10;
+  const double bh = badge.height() + 10;
+  const double badgeX = c.isSender ? picViewF.x() - 10 - bw : picViewF.right() + 10;
+  aduitStatusViewF = QRectF(badgeX, picViewF.bottom() + 10 - bh, bw, bh);
+  if (!c.isSender) {
+    const QSizeF buttons = measure("   不合格    通过   ", c.W, regular(12));
+    const double total = buttons.width() + 20;
+    const double x = picViewF.center().x() - total / 2;
+    const double y = picViewF.bottom() + 20;
+    aduitRejectedViewF = QRectF(x, y, total / 2, buttons.height() + 10);
+    aduitApprovedViewF = QRectF(x + total / 2, y, total / 2, buttons.height() + 10);
+    bubbleViewF.setHeight(bubbleViewF.height() + buttons.height() + 10);
+  }
+}
+
+void KoxMessageFrame::layoutVideo(Context& c) {
+  QSizeF size;
+  const std::string stem = NoxMediaPaths::stemOfUrl(c.model.mediaPath);
+  if (!stem.empty() && platform::safePathComponent(stem + ".jpg")) {
+    size = sizeOfImageFile(NoxMediaManager::sharedManager().videoImagePath(stem + ".jpg"));
+    if (size.isEmpty()) size = sizeOfFirstFrame(NoxMediaPaths::receiveVideoPathWithFileKey(stem));
+  }
+  if (size.isEmpty()) {
+    size = QSizeF(c.model.picWidth > 0 ? c.model.picWidth : 150,
+                  c.model.picHeight > 0 ? c.model.picHeight : 150);
+  }
+  placeBubble(c, 150, size.height() / size.width() * 140);
+  picViewF = bubbleViewF;
+}
+
+void KoxMessageFrame::layoutVoice(Context& c) {
+  std::int64_t e = std::max<std::int64_t>(c.record.voiceDuration, 0) / 200;
+  const double cap =
+      c.isSender ? 2 * headImageViewF.x() - c.S - 60 : c.S - 2 * headImageViewF.right() - 60;
+  e = std::min<std::int64_t>(e, static_cast<std::int64_t>(std::max(cap, 0.0)));
+  const double y = c.T + 40;
+  if (c.isSender) {
+    placeBubble(c, 60 + static_cast<double>(e), 40, 80);
+    durationLabelF = QRectF(bubbleViewF.x() + 10, y, 50, 20);
+    voiceIconF = QRectF(bubbleViewF.right() - 22, y, 13, 20);
+  } else {
+    placeBubble(c, 80 + static_cast<double>(e), 40, 80);
+    voiceIconF = QRectF(bubbleViewF.x() + 10, y, 13, 20);
+    const QFont system = platform::FontAliases::shared().systemFont(14);
+    const QSizeF label = measure("100", c.W, system);
+    durationLabelF =
+        QRectF(bubbleViewF.right() - 4 - label.width(), y, label.width(), label.height());
+    redViewF =
+        QRectF(bubbleViewF.right() + 6, bubbleViewF.y() + bubbleViewF.height() / 2 - 4, 8, 8);
+  }
+}
+
+void KoxMessageFrame::layoutCustomFile(Context& c) {
+  placeBubble(c, 247, 85);
+  const QRectF b = bubbleViewF;
+  chatLabelF = QRectF(b.x() + 18, b.y(), 247, 85);
+  custFilePictureF = QRectF(b.x() + 18, b.y() + 8, 32, 32);
+  custFileTypeDescF = QRectF(custFilePictureF.right() + 4, b.y() + 12, 184, 24);
+  custFileNameF = QRectF(b.x() + 18, custFileTypeDescF.bottom() + 3, 184, 17);
+  custFileTimeF = QRectF(custFileTypeDescF.x(), custFileTypeDescF.bottom() + 5, 184, 16);
+  aduitRejectedViewF = QRectF(b.x(), custFileTypeDescF.bottom() + 12, 247, 36);
+}
+
+void KoxMessageFrame::layoutCustom(Context& c) {
+  const auto json = c.record.contentJson();
+  if (json && json->is_object() && json->value("template", Json()) == "kox-rtcMedia") {
+    std::string text = "hangup";
+    auto body = json->find("body");
+    if (body != json->end() && body->is_object() && body->contains("stopAction")) {
+      const Json& action = (*body)["stopAction"];
+      const std::int64_t duration = body->contains("duration") && (*body)["duration"].is_number()
+                                        ? (*body)["duration"].get<std::int64_t>()
+                                        : 0;
+      text = kitUtils::transferStopAction(action.is_string() ? action.get<std::string>() : "",
+                                          c.isSender, duration);
+    }
+    layoutText(c, text, 20);
+    return;
+  }
+  placeBubble(c, 260, 133);
+  const QRectF b = bubbleViewF;
+  chatLabelF = QRectF(b.x() + 10, b.y() + 10, 240, 113);
+  custShareTitleF = QRectF(b.x() + 10, b.y() + 10, 240, 27);
+  const double s = b.bottom() - custShareTitleF.bottom() - 20;
+  custPictureF = QRectF(b.x() + 10, custShareTitleF.bottom() + 11, s, s);
+  const double textX = custPictureF.right() + 10;
+  const double textW = b.right() - 20 - textX;
+  custTitleF = QRectF(textX, custPictureF.y(), textW, s / 3);
+  custContentF = QRectF(textX, custPictureF.y() + s / 3, textW, 2 * s / 3);
+}
+
+void KoxMessageFrame::layoutRichText(Context& c) {
+  RichElements parsed;
+  const RichElements* elements = c.record.contentListOf<RichTextMessage>();
+  if (!elements) {
+    if (auto message = RichTextMessage::initMessageWithContent(c.record.contentText())) {
+      parsed = message->elements;
+    }
+    elements = &parsed;
+  }
+  const QSizeF stack = stackElements(*elements, c.W);
+  double q = 0;
+  repliedMessageContent.clear();
+  if (auto quoted = c.record.extraAs<RepliedMessageModel>()) {
+    repliedMessageContent = repliedPreview(*quoted);
+    double contentH;
+    if (quoted->messageType == 2) {
+      contentH = 82;
+      q = 129;
+    } else {
+      const double h = measure(repliedMessageContent, c.W - 10, regular(13)).height();
+      contentH = h > 24 ? 40 : 18;
+      q = h > 24 ? 87 : 65;
+    }
+    repliedMessageContentF = QRectF(10, 34, c.W - 10, contentH);
+  }
+  placeBubble(c, stack.width() + 20, stack.height() + 20 + q);
+  const QRectF b = bubbleViewF;
+  richTextContentF = QRectF(b.x() + 10, b.y() + q + (b.height() - q - stack.height()) / 2,
+                            stack.width(), stack.height());
+  repliedMessageViewF = q > 0 ? QRectF(b.x() + 10, b.y(), stack.width(), q) : QRectF();
+}
+
+void KoxMessageFrame::layoutRobotCombination(Context& c) {
+  const double m = c.W;
+  double widest = 0;
+  double sum = 0;
+  if (const auto* elements = c.record.contentListOf<CombinationMessage>()) {
+    for (const auto& element : *elements) {
+      if (!element) continue;
+      QSizeF size(0, 0);
+      const std::string& t = element->type;
+      if (t == "2" || t == "4") {
+        size = QSizeF(m, m);
+      } else if (t == "7") {
+        size = QSizeF(m, 40);
+      } else if (t == "3") {
+        size = QSizeF(247, 85);
+      } else if (t == "5") {
+        element->richTextMessage = RichTextMessage::initMessageWithContent(element->text);
+        if (element->richTextMessage) size = stackElements(element->richTextMessage->elements, m);
+      } else if (isHotIssueType(t)) {
+        size = layoutHotIssue(*element, m, hotIssueTitleF);
+      }
+      element->contentF = {0, 0, size.width(), size.height()};
+      widest = std::max(widest, size.width());
+      sum += size.height();
+    }
+  }
+  placeBubble(c, widest + 20, sum + 20);
+  robotCombinationF =
+      QRectF(bubbleViewF.x() + 10, bubbleViewF.y() + (bubbleViewF.height() - sum) / 2, widest, sum);
+}
+
+void KoxMessageFrame::layoutRobotList(Context& c) {
+  const double th = measure(c.model.combinationTitle, c.W, regular(16)).height();
+  const double sh = measure(c.model.combinationSubTitle, c.W, regular(16)).height();
+  const double n = std::max(c.model.combinationNum, 0);
+  placeBubble(c, c.W + 20, th + sh + n * 30 + 30);
+  const QRectF b = bubbleViewF;
+  custShareTitleF = QRectF(b.x() + 10, b.y() + 10, c.W, th);
+  custTitleF = QRectF(b.x() + 10, b.y() + th + 20, c.W, sh);
+  custContentF = QRectF(b.x() + 10, b.y() + th + sh + 20, c.W, n * 30);
+}
+
+void KoxMessageFrame::layoutRobotSelect(Context& c) {
+  const double th = measure(c.model.combinationTitle, c.W, regular(16)).height();
+  const double n = std::max(c.model.combinationNum, 0);
+  const double inner = (n + 2) * 30 + th + 15;
+  placeBubble(c, 260, inner + 20);
+  const QRectF b = bubbleViewF;
+  custShareTitleF = QRectF(b.x() + 10, b.y() + 10, 240, th);
+  custContentF = QRectF(b.x() + 10, b.y() + th + 20, 240, (n + 2) * 30);
+}
+
+void KoxMessageFrame::revokeMessageFrameWithModel(const KoxMessageModel& model,
+                                                  const NoticeMetrics& metrics) {
+  layoutNotice(model, metrics, false);
+}
+
+void KoxMessageFrame::queueMessageFrameWithModel(const KoxMessageModel& model,
+                                                 const NoticeMetrics& metrics) {
+  layoutNotice(model, metrics, true);
+}
+
+void KoxMessageFrame::layoutNotice(const KoxMessageModel& model, const NoticeMetrics& metrics,
+                                   bool queue) {
+  const double screen = platform::ScreenProfile::main().size().width();
+  const std::string text = model.message ? model.message->contentText() : std::string();
+  const double textW = measure(text, screen - 100, regular(12)).width();
+  const double width = 2 * metrics.bubblePadding + textW;
+  double y = metrics.topTimeViewH + metrics.topViewToBubbleH + metrics.cellMargin;
+  // The queue notice sits higher, but never above the row's own top.
+  if (queue) y = std::max(0.0, y - 20);
+  const double x = model.isSender ? headImageViewF.x() - metrics.headToBubble - width
+                                  : headImageViewF.right() + metrics.headToBubble;
+  bubbleViewF = QRectF(x, y, width, 0);
+  topViewF = QRectF(headImageViewF.x() - metrics.timeShowLength,
+                    metrics.topTimeViewH + metrics.cellMargin, 40, metrics.topViewH);
+  const double lw = std::min(textW, screen - 100) + 10;
+  if (queue) {
+    chatLabelF = QRectF((screen - lw) / 2 - 20, y, lw, 22);
+    custTitleF = QRectF((screen - lw) / 2 + lw - 15, y, 50, 22);
+  } else {
+    chatLabelF = QRectF((screen - lw) / 2, y, lw, 22);
+  }
+  headImageViewF.setHeight(22);
+}
+
+void KoxMessageFrame::layoutCommodityDetails(Context& c) {
+  const auto card = c.record.extraAs<KoxCommodityCardMessage>();
+  const bool described = card && !card->descriptions.empty();
+  const std::size_t lines = card && card->extraInfo.is_array() ? card->extraInfo.size() : 0;
+  foldAndUnfold = false;
+  commodityViewHeightLayout = described ? 98 : 85;
+  transportDetailsHeightLayout = static_cast<double>(lines) * 21;
+  contentViewTopLayout = c.T + c.N + kCellMargin;
+  if (c.isSender) {
+    contentViewLeftLayout = 14;
+    contentViewWidthLayout = headImageViewF.x() - 28;
+  } else {
+    contentViewLeftLayout = headImageViewF.right() + 14;
+    contentViewWidthLayout = c.S - headImageViewF.right() - 28;
+  }
+  bubbleViewF = QRectF(contentViewLeftLayout, contentViewTopLayout, contentViewWidthLayout,
+                       (described ? 158 : 145) + transportDetailsHeightLayout + 20);
+}
+
+void KoxMessageFrame::layoutInvestigation(Context& c) {
+  c.reachesEnd = false;
+  const double w2 = c.S - 32;
+  const auto extra = c.record.extraJson().value_or(Json());
+  const auto state = OvraSatisfactionStatusModel::fromExtra(extra);
+  double base = 172;
+  if (state && state->alreadyInvestigation == "1") {
+    const auto info = OvraGetInvestigationInfoModel::shareInvestigationInfoModel();
+    satisfactionSelectStar =
+        info && !info->options.empty() && info->options.front() ? info->options.front()->star : 0;
+    base = 110;
+  } else if (state && state->alreadyInvestigation == "-1") {
+    base = 110;
+  }
+  const auto settings = OvraSatisfactionModel::initWithCoderText(c.record.contentText());
+  const auto investigation = settings ? settings->investigation : nullptr;
+  const std::string welcome = investigation ? investigation->welcome : std::string();
+  satisfactionTitleHeight = measure(welcome, w2 - 20, regular(13)).height();
+  double total = base + satisfactionTitleHeight;
+  const std::size_t stars = investigation ? investigation->star.size() : 0;
+  satisfactionStarWidth = stars ? w2 / static_cast<double>(stars) : 0;
+  tabBarFrame.clear();
+  satisfactionSelectStarTagHeight = 0;
+  const auto content = investigation ? investigation->content : nullptr;
+  if (content && !content->options.empty() && content->options.front()) {
+    const auto& starList = content->options.front()->star;
+    const std::int64_t index = satisfactionSelectStar - 1;
+    std::vector<std::string> tags;
+    if (index >= 0 && static_cast<std::size_t>(index) < starList.size() &&
+        starList[static_cast<std::size_t>(index)]) {
+      tags = starList[static_cast<std::size_t>(index)]->tabBar;
+    }
+    const std::size_t rows = (tags.size() + 1) / 2;
+    satisfactionSelectStarTagHeight = static_cast<std::int64_t>(rows * 42);
+    total += static_cast<double>(satisfactionSelectStarTagHeight);
+    const double tagW = (w2 - 69) / 2;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+      auto frame = std::make_shared<OvraSatisfactionTabBarFrameModel>();
+      frame->x = static_cast<float>(i % 2 == 0 ? 25 : 25 + tagW + 19);
+      frame->y = static_cast<float>(static_cast<double>(i / 2) * 42 + 12);
+      frame->w = static_cast<float>(tagW);
+      frame->h = 30;
+      tabBarFrame.push_back(std::move(frame));
+    }
+  }
+  bubbleViewF = QRectF(0, 0, 0, total + 24 + 32);
+}
+
+void KoxMessageFrame::layoutCommonEnd(Context& c) {
+  const bool noActivity = c.type == TypeCommodityCard || !c.reachesEnd;
+  if (c.isSender && !noActivity) {
+    activityF =
+        QRectF(bubbleViewF.x() - 40, (bubbleViewF.y() + bubbleViewF.height()) * 0.5 - 5, 40, 40);
+    retryButtonF = activityF;
+  }
+  cellHight = std::max(bubbleViewF.bottom(), headImageViewF.bottom()) + kCellMargin;
+  if (c.type == TypeSystem) {
+    const QFont system = platform::FontAliases::shared().systemFont(11);
+    cellHight = measure(c.record.contentText(), c.S - 40, system).height() + 10;
+  }
+  if (c.isSender && c.record.from.find("customer") == std::string::npos) {
+    unReadLabelF = QRectF(bubbleViewF.x() - 53, bubbleViewF.bottom() - 15, 53, 15);
+  }
+}
+
+}  // namespace ovra
