@@ -1,8 +1,11 @@
 #include "OvraClientKit/Category/KoxShowError.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QString>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/MainQueue.h"
 #include "platform/ui/Application.h"
@@ -13,6 +16,27 @@
 #include "platform/ui/Window.h"
 
 namespace ovra::kit::showerror {
+namespace {
+
+// Bubbles still on screen, so a new text stands above them instead of over their words.
+std::vector<QPointer<platform::View>>& shownBubbles() {
+  static std::vector<QPointer<platform::View>> bubbles;  // main thread only
+  return bubbles;
+}
+
+void stackAboveEarlier(platform::View* hud) {
+  auto& bubbles = shownBubbles();
+  std::erase_if(bubbles, [hud](const QPointer<platform::View>& b) {
+    return !b || b->superview() != hud->superview();
+  });
+  double top = hud->frame().top();
+  for (const auto& b : bubbles) top = std::min(top, b->frame().top() - 8);
+  if (top < hud->frame().top())
+    hud->setCenter(QPointF(hud->center().x(), top - hud->frame().height() / 2));
+  bubbles.emplace_back(hud);
+}
+
+}  // namespace
 
 void kox_showMBErrorView(std::optional<std::string_view> text) {
   auto& queue = platform::MainQueue::current();
@@ -30,10 +54,12 @@ platform::View* kox_showMBProgress(std::optional<std::string_view> text) {
   if (!window) return nullptr;
   const QString details =
       text ? QString::fromUtf8(text->data(), static_cast<int>(text->size())) : QString();
-  // The bubble's host covers the window, so centring it horizontally needs no x offset.
+  // The bubble's host covers the window, so centring it horizontally needs no x offset;
+  // texts shown while earlier ones are up stand above them.
   const QPointF offset(0, platform::ScreenProfile::main().size().height() / 4);
   platform::View* hud = platform::Hud::showText(details, &window->rootView(), offset);
   kox_setupMBProgress(hud);
+  if (hud) stackAboveEarlier(hud);
   return hud;
 }
 

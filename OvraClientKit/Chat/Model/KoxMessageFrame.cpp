@@ -5,6 +5,8 @@
 #include <QImageReader>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <map>
 
 #include "OvraClientKit/Category/KitTextEngine.h"
 #include "OvraClientKit/Category/StringExtension.h"
@@ -34,6 +36,7 @@
 
 namespace ovra {
 
+namespace fs = std::filesystem;
 using platform::Json;
 using RichElements = std::vector<std::shared_ptr<RichTextMessage>>;
 
@@ -51,12 +54,21 @@ struct KoxMessageFrame::Context {
 
 namespace {
 
-QFont regular(double size) {
-  return platform::FontAliases::shared().font("PingFangSC-Regular", size);
+// Fonts are made once per face and size: a QFont that lives on keeps its resolved engine, so
+// measuring thousands of rows does not look the face up again for every text.
+const QFont& cachedFont(int face, double size) {
+  static std::map<std::pair<int, double>, QFont> fonts;  // main thread only
+  const auto key = std::make_pair(face, size);
+  if (auto it = fonts.find(key); it != fonts.end()) return it->second;
+  auto& aliases = platform::FontAliases::shared();
+  QFont made = face == 0   ? aliases.font("PingFangSC-Regular", size)
+               : face == 1 ? aliases.font("PingFangSC-Medium", size)
+                           : aliases.systemFont(size);
+  return fonts.emplace(key, made).first->second;
 }
-QFont medium(double size) {
-  return platform::FontAliases::shared().font("PingFangSC-Medium", size);
-}
+const QFont& regular(double size) { return cachedFont(0, size); }
+const QFont& medium(double size) { return cachedFont(1, size); }
+const QFont& systemFont(double size) { return cachedFont(2, size); }
 
 // An empty text takes no room (the engine would give it one line).
 QSizeF measure(const std::string& text, double width, const QFont& font) {
@@ -143,7 +155,7 @@ QSizeF layoutHotIssue(CombinationMessage& element, double m, QRectF& titleF) {
   const Json page = KoxMessageFrame::getSubIssueItem(whole, element.selectPageData);
   const bool paging = whole.size() >= 6;
   const double maxTitle = m - 26 - (paging ? 73 : 0);
-  const QFont titleFont = medium(16);
+  const QFont& titleFont = medium(16);
   const double titleW =
       std::min(kit::stringext::contentWidthWithFont(element.text, titleFont, 24), maxTitle);
   const double titleH =
@@ -435,8 +447,11 @@ void KoxMessageFrame::layoutVideo(Context& c) {
   QSizeF size;
   const std::string stem = NoxMediaPaths::stemOfUrl(c.model.mediaPath);
   if (!stem.empty() && platform::safePathComponent(stem + ".jpg")) {
-    size = sizeOfImageFile(NoxMediaManager::sharedManager().videoImagePath(stem + ".jpg"));
-    if (size.isEmpty()) size = sizeOfFirstFrame(NoxMediaPaths::receiveVideoPathWithFileKey(stem));
+    // Looked up without creating folders: a layout only reads.
+    const fs::path caches = platform::Paths::caches();
+    size = sizeOfImageFile((caches / "Chat" / "VideoPic" / (stem + ".jpg")).string());
+    if (size.isEmpty())
+      size = sizeOfFirstFrame((caches / "Chat" / "Video" / (stem + ".mp4")).string());
   }
   if (size.isEmpty()) {
     size = QSizeF(c.model.picWidth > 0 ? c.model.picWidth : 150,
@@ -459,7 +474,7 @@ void KoxMessageFrame::layoutVoice(Context& c) {
   } else {
     placeBubble(c, 80 + static_cast<double>(e), 40, 80);
     voiceIconF = QRectF(bubbleViewF.x() + 10, y, 13, 20);
-    const QFont system = platform::FontAliases::shared().systemFont(14);
+    const QFont& system = systemFont(14);
     const QSizeF label = measure("100", c.W, system);
     durationLabelF =
         QRectF(bubbleViewF.right() - 4 - label.width(), y, label.width(), label.height());
@@ -555,7 +570,10 @@ void KoxMessageFrame::layoutRobotCombination(Context& c) {
       } else if (t == "3") {
         size = QSizeF(247, 85);
       } else if (t == "5") {
-        element->richTextMessage = RichTextMessage::initMessageWithContent(element->text);
+        // A rerun of the same row keeps the parse of the same text.
+        if (!element->richTextMessage || element->richTextMessage->content != element->text) {
+          element->richTextMessage = RichTextMessage::initMessageWithContent(element->text);
+        }
         if (element->richTextMessage) size = stackElements(element->richTextMessage->elements, m);
       } else if (isHotIssueType(t)) {
         size = layoutHotIssue(*element, m, hotIssueTitleF);
@@ -622,7 +640,9 @@ void KoxMessageFrame::layoutNotice(const KoxMessageModel& model, const NoticeMet
   } else {
     chatLabelF = QRectF((screen - lw) / 2, y, lw, 22);
   }
-  headImageViewF.setHeight(22);
+  // The avatar rectangle carries the notice's height into the row; below a name band it must
+  // reach the label's bottom, or the label would hang out of its row.
+  headImageViewF.setHeight(std::max(22.0, y + 22 - headImageViewF.y()));
 }
 
 void KoxMessageFrame::layoutCommodityDetails(Context& c) {
@@ -693,7 +713,9 @@ void KoxMessageFrame::layoutInvestigation(Context& c) {
 }
 
 void KoxMessageFrame::layoutCommonEnd(Context& c) {
-  const bool noActivity = c.type == TypeCommodityCard || !c.reachesEnd;
+  // Card rows span the row: a spinner or read mark left of them would sit off the screen.
+  const bool noActivity =
+      c.type == TypeCommodityCard || c.type == TypeCommodityCardDetails || !c.reachesEnd;
   if (c.isSender && !noActivity) {
     activityF =
         QRectF(bubbleViewF.x() - 40, (bubbleViewF.y() + bubbleViewF.height()) * 0.5 - 5, 40, 40);
@@ -701,10 +723,10 @@ void KoxMessageFrame::layoutCommonEnd(Context& c) {
   }
   cellHight = std::max(bubbleViewF.bottom(), headImageViewF.bottom()) + kCellMargin;
   if (c.type == TypeSystem) {
-    const QFont system = platform::FontAliases::shared().systemFont(11);
+    const QFont& system = systemFont(11);
     cellHight = measure(c.record.contentText(), c.S - 40, system).height() + 10;
   }
-  if (c.isSender && c.record.from.find("customer") == std::string::npos) {
+  if (c.isSender && !noActivity && c.record.from.find("customer") == std::string::npos) {
     unReadLabelF = QRectF(bubbleViewF.x() - 53, bubbleViewF.bottom() - 15, 53, 15);
   }
 }

@@ -269,6 +269,10 @@ TEST_F(KoxMessageFrameTest, NoticesSystemRecallAndQueue) {
       const double rw = std::min(measured(shown, S - 100, regular(12)).width(), S - 100) + 10;
       EXPECT_EQ(recall->chatLabelF, QRectF((S - rw) / 2, 30, rw, 22));
       EXPECT_EQ(recall->cellHight, 20 + 10 + 22 + 10);
+      test::ScopedSwitches named({true, true, true, true});
+      auto below = row(a);
+      EXPECT_EQ(below->chatLabelF.y(), 20 + 22 + 10);
+      EXPECT_EQ(below->cellHight, below->chatLabelF.bottom() + 10) << "the label stays in its row";
     }
   }
 }
