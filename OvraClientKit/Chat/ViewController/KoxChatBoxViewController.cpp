@@ -28,8 +28,8 @@ void KoxChatBoxViewController::loadView() {
 
 void KoxChatBoxViewController::viewDidLayoutSubviews() {
   const QRectF b = view()->bounds();
-  textView_->setFrame(QRectF(10, (kBarHeight - kTextViewHeight) / 2, b.width() - 20,
-                             kTextViewHeight));
+  textView_->setFrame(
+      QRectF(10, (kBarHeight - kTextViewHeight) / 2, b.width() - 20, kTextViewHeight));
 }
 
 platform::TextView* KoxChatBoxViewController::textView() {

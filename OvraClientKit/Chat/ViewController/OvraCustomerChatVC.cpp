@@ -39,6 +39,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenProfile.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
@@ -92,7 +93,8 @@ std::shared_ptr<OvraCustomerChatVC> OvraCustomerChatVC::self() {
 }
 
 std::shared_ptr<BaseCellDelegate> OvraCustomerChatVC::cellDelegate() {
-  return std::shared_ptr<BaseCellDelegate>(shared_from_this(), static_cast<BaseCellDelegate*>(this));
+  return std::shared_ptr<BaseCellDelegate>(shared_from_this(),
+                                           static_cast<BaseCellDelegate*>(this));
 }
 
 double OvraCustomerChatVC::lastDateInterval() { return lastDateIntervalRef(); }
@@ -175,14 +177,16 @@ void OvraCustomerChatVC::setupUI() {
   auto* box = chatBoxVC();
   box->isCurChatGroup = false;
   addChildViewController(chatBoxVC_);
-  auto* boxView = view()->addSubview(box->view()->takeFromSuperview());
-  if (!boxView) boxView = box->view();
+  auto* boxView = box->view();
+  view()->addSubview(boxView);
   const double w = view()->bounds().width();
-  boxView->setFrame(QRectF(0, tableHeight(), w, kBarHeight + bottomInset() +
-                                                    (quickEntryAllItems.empty() ? 0 : kQuickEntryHeight)));
+  boxView->setFrame(
+      QRectF(0, tableHeight(), w,
+             kBarHeight + bottomInset() + (quickEntryAllItems.empty() ? 0 : kQuickEntryHeight)));
   auto* table = tableView();
   table->setBackgroundColor(background);
   table->setFrame(QRectF(0, 0, w, tableHeight()));
+  if (auto* b = table->backgroundView()) b->setFrame(table->bounds());
 }
 
 OvraBaseTableView* OvraCustomerChatVC::tableView() {
@@ -249,26 +253,38 @@ void OvraCustomerChatVC::setupChatCloseView() {
 
 void OvraCustomerChatVC::registerCell() {
   auto* t = tableView();
-  const std::string_view placeholders[] = {
-      TypeRevoke,          TypeUnsupport,        TypePic,
-      TypeTextTag,         TypeVideo,            TypeVoice,
-      TypeCustom,          TypeCustomFile,       TypeInvestigation,
-      HuvRichText,         TypeRobotCombination, TypeRobotSelectCombination,
-      TypeRobotWelcome,    TySystomCombination,  TypeEventQueue,
-      TypeSystem,          TypeRobotCombinationList, TypeCommodityCard,
-      TypeCommodityCardDetails};
+  const std::string_view placeholders[] = {TypeRevoke,
+                                           TypeUnsupport,
+                                           TypePic,
+                                           TypeTextTag,
+                                           TypeVideo,
+                                           TypeVoice,
+                                           TypeCustom,
+                                           TypeCustomFile,
+                                           TypeInvestigation,
+                                           HuvRichText,
+                                           TypeRobotCombination,
+                                           TypeRobotSelectCombination,
+                                           TypeRobotWelcome,
+                                           TySystomCombination,
+                                           TypeEventQueue,
+                                           TypeSystem,
+                                           TypeRobotCombinationList,
+                                           TypeCommodityCard,
+                                           TypeCommodityCardDetails};
   t->registerClass<NoxChatMessageTextCell>(qs(std::string(TypeText)));
   for (auto kind : placeholders) {
     t->registerClass<NoxChatMessagePlaceholderCell>(qs(std::string(kind)));
   }
-  t->registerClass<NoxChatMessagePlaceholderCell>(QStringLiteral("NoxChatMessageCommodityCardCell"));
+  t->registerClass<NoxChatMessagePlaceholderCell>(
+      QStringLiteral("NoxChatMessageCommodityCardCell"));
   t->registerClass<NoxChatMessagePlaceholderCell>(
       QStringLiteral("NoxChatMessageCommodityCardDetailsCell"));
 }
 
 void OvraCustomerChatVC::openSession() {
-  const auto params =
-      kitUtils::dictionaryWithJsonString(OnlineDataSave::shareOnlineDataSave().getConnectAdParams());
+  const auto params = kitUtils::dictionaryWithJsonString(
+      OnlineDataSave::shareOnlineDataSave().getConnectAdParams());
   auto s = self();
   OnlineRequestManager::sharedCustomerManager().visitorReadyWithDict(
       params.value_or(platform::Json()),
@@ -281,8 +297,8 @@ void OvraCustomerChatVC::openSession() {
 }
 
 void OvraCustomerChatVC::openAction() {
-  const auto params =
-      kitUtils::dictionaryWithJsonString(OnlineDataSave::shareOnlineDataSave().getConnectAdParams());
+  const auto params = kitUtils::dictionaryWithJsonString(
+      OnlineDataSave::shareOnlineDataSave().getConnectAdParams());
   auto s = self();
   OnlineRequestManager::sharedCustomerManager().visitorReadyWithDict(
       params.value_or(platform::Json()),
@@ -313,7 +329,9 @@ void OvraCustomerChatVC::viewWillDisappear(bool animated) {
   platform::NotificationCenter::defaultCenter().post(kKoxMessageClearUnReadCountNotification);
 }
 
-void OvraCustomerChatVC::didReceiveMemoryWarning() { OvraBaseViewController::didReceiveMemoryWarning(); }
+void OvraCustomerChatVC::didReceiveMemoryWarning() {
+  OvraBaseViewController::didReceiveMemoryWarning();
+}
 
 void OvraCustomerChatVC::routerEvent(const std::string&, const platform::AnyMap&) {}
 
@@ -349,9 +367,7 @@ bool OvraCustomerChatVC::isGroupSession() const {
   return OnlineDataSave::shareOnlineDataSave().getEndpointId().rfind("g-", 0) == 0;
 }
 
-std::int64_t OvraCustomerChatVC::getNowTimestamp() {
-  return platform::nowMillis() / 1000 * 1000;
-}
+std::int64_t OvraCustomerChatVC::getNowTimestamp() { return platform::nowMillis() / 1000 * 1000; }
 
 void OvraCustomerChatVC::updateOldMessageId(const std::string& messageId) {
   if (kitUtils::isBlankString(oldMessageId_)) oldMessageId_ = messageId;
@@ -460,15 +476,15 @@ void OvraCustomerChatVC::robotTakesOver(const OvraMessage& m) {
   chatStatusChanged(1);
   const auto c = m.contentAs<RobotBridgeMessage>();
   if (!c) return;
-  if (kitUtils::isBlankString(titleName)) setTitle(qs(c->robotNickName));
+  if (kitUtils::isBlankString(titleName)) showTitle(c->robotNickName);
   const std::string robotId = c->robotId;
   OnlineRequestManager::sharedCustomerManager().getClientInfoWithSender(
       robotId, "4",
       [robotId](std::shared_ptr<OnlineClientInfoModel> info) {
         auto& store = NoxMediaManager::sharedManager();
-        store.savaHeadImgUrl(info && !info->avatar.empty() ? info->avatar
-                                                           : "customer_service_default_avatar",
-                             robotId);
+        store.savaHeadImgUrl(
+            info && !info->avatar.empty() ? info->avatar : "customer_service_default_avatar",
+            robotId);
         store.savaHeadName(info && !info->nickName.empty() ? info->nickName : "机器人", robotId);
       },
       [](std::int64_t, const std::string&) {});
@@ -477,7 +493,7 @@ void OvraCustomerChatVC::robotTakesOver(const OvraMessage& m) {
 void OvraCustomerChatVC::agentTakesOver(const OvraMessage& m) {
   chatStatusChanged(2);
   if (kitUtils::isBlankString(titleName)) {
-    setTitle(qs(OnlineDataSave::shareOnlineDataSave().getCustomTitle()));
+    showTitle(OnlineDataSave::shareOnlineDataSave().getCustomTitle());
   }
   const auto c = m.contentAs<ChatBridgeMessage>();
   if (!c) return;
@@ -507,6 +523,14 @@ void OvraCustomerChatVC::agentTakesOver(const OvraMessage& m) {
     a.showTime = p_needShowTimeStamp(m.timestamp);
     a.status = 1;
     addReceived(NoxMessageHelper::createMessageFrame(a));
+  }
+}
+
+void OvraCustomerChatVC::showTitle(const std::string& title) {
+  setTitle(qs(title));
+  // The bar shows the item as it was when pushed; a later title is put on it here.
+  if (auto* nav = navigationController(); nav && nav->topViewController() == this) {
+    nav->updateNavigationBar();
   }
 }
 
@@ -601,7 +625,8 @@ bool OvraCustomerChatVC::p_needShowTime(kit::Date date) {
 }
 
 bool OvraCustomerChatVC::p_needShowTimeStamp(double milliseconds) {
-  return p_needShowTime(kitUtils::getDateTimeFromMilliSeconds(static_cast<std::int64_t>(milliseconds)));
+  return p_needShowTime(
+      kitUtils::getDateTimeFromMilliSeconds(static_cast<std::int64_t>(milliseconds)));
 }
 
 // --- Sending --------------------------------------------------------------------------------
@@ -712,9 +737,9 @@ void OvraCustomerChatVC::messageSendedUpdateUINotification(
   if (m.type != "text") return;
   const auto c = m.contentAs<KoxTextMessage>();
   // A host send that failed shows as failed; its outcome is the envelope's status.
-  sendTextMessageWithContent(std::string(TypeText), m.type, m.senderId, m.receiverId,
-                             m.messageUUID, m.msg_id, static_cast<std::int64_t>(m.timestamp),
-                             c ? c->content : "", c ? c->extra : "");
+  sendTextMessageWithContent(std::string(TypeText), m.type, m.senderId, m.receiverId, m.messageUUID,
+                             m.msg_id, static_cast<std::int64_t>(m.timestamp), c ? c->content : "",
+                             c ? c->extra : "");
   if (m.status != 2 && !dataSource_.empty()) messageSendFailed(dataSource_.back());
   scrollToBottom();
 }
@@ -724,13 +749,10 @@ void OvraCustomerChatVC::recalledMessageAgainEditNotification(const std::string&
   chatBoxVC()->textView()->setText(qs(text));
 }
 
-void OvraCustomerChatVC::sendTextMessageWithContent(const std::string& type,
-                                                    const std::string& originalType,
-                                                    const std::string& from, const std::string& to,
-                                                    const std::string& fileKey,
-                                                    const std::string& msgId, std::int64_t sendTime,
-                                                    const std::string& content,
-                                                    const std::string& extra) {
+void OvraCustomerChatVC::sendTextMessageWithContent(
+    const std::string& type, const std::string& originalType, const std::string& from,
+    const std::string& to, const std::string& fileKey, const std::string& msgId,
+    std::int64_t sendTime, const std::string& content, const std::string& extra) {
   NoxMessageHelper::FrameArgs a;
   a.type = type;
   a.originalType = originalType;
@@ -800,12 +822,16 @@ std::unique_ptr<platform::TableViewCell> OvraCustomerChatVC::cellForRowAtIndexPa
     cell->setLongPressDelegate(cellDelegate());
     return cell;
   }
-  if (kind == TypeEventQueue) return onceConfiguredCell(perRow("TypeEventQueueCell%ld%ld"), row, false);
+  if (kind == TypeEventQueue)
+    return onceConfiguredCell(perRow("TypeEventQueueCell%ld%ld"), row, false);
   QString id = qs(kind);
   if (kind == TypeCommodityCard) id = QStringLiteral("NoxChatMessageCommodityCardCell");
-  if (kind == TypeCommodityCardDetails) id = QStringLiteral("NoxChatMessageCommodityCardDetailsCell");
+  if (kind == TypeCommodityCardDetails)
+    id = QStringLiteral("NoxChatMessageCommodityCardDetailsCell");
   auto cell = tableView.dequeueReusableCell<NoxChatMessageBaseCell>(id);
-  if (!cell) cell = std::make_unique<NoxChatMessagePlaceholderCell>(platform::TableViewCellStyle::Default, id);
+  if (!cell)
+    cell =
+        std::make_unique<NoxChatMessagePlaceholderCell>(platform::TableViewCellStyle::Default, id);
   if (kind != TypeCommodityCard && kind != TypeCommodityCardDetails) {
     cell->setLongPressDelegate(cellDelegate());
   }
@@ -821,8 +847,7 @@ double OvraCustomerChatVC::heightForRowAtIndexPath(platform::TableView&,
   return h > 0 ? h : 0;
 }
 
-void OvraCustomerChatVC::didSelectRowAtIndexPath(platform::TableView&,
-                                                 const platform::IndexPath&) {
+void OvraCustomerChatVC::didSelectRowAtIndexPath(platform::TableView&, const platform::IndexPath&) {
   chatBoxVC()->resignFirstResponder();
 }
 

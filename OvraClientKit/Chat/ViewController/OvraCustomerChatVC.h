@@ -101,8 +101,8 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   void addObject(const std::shared_ptr<KoxMessageFrame>& row, bool isSender, bool isHeaderInsert);
   // History form: sent, inserted at the top, no reload and no scrolling.
   void addObject(const std::shared_ptr<KoxMessageFrame>& row, bool isSender);
-  void modifyObject(const std::shared_ptr<KoxMessageFrame>& row, bool isSender,
-                    bool isHeaderInsert, std::int64_t index);
+  void modifyObject(const std::shared_ptr<KoxMessageFrame>& row, bool isSender, bool isHeaderInsert,
+                    std::int64_t index);
   void scrollToBottom();
   void innerScrollToBottom();
   void messageReceiveSucced(const std::shared_ptr<KoxMessageFrame>& row);
@@ -170,9 +170,8 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   double closeViewTop() const;
   std::shared_ptr<OvraCustomerChatVC> self();
   std::shared_ptr<BaseCellDelegate> cellDelegate();
-  std::unique_ptr<platform::TableViewCell> onceConfiguredCell(const QString& identifier,
-                                                              const std::shared_ptr<KoxMessageFrame>& row,
-                                                              bool setDelegate);
+  std::unique_ptr<platform::TableViewCell> onceConfiguredCell(
+      const QString& identifier, const std::shared_ptr<KoxMessageFrame>& row, bool setDelegate);
   // Adds a received row: append, then scroll.
   void addReceived(const std::shared_ptr<KoxMessageFrame>& row);
   std::shared_ptr<KoxMessageFrame> receivedRow(const OvraMessage& m, const std::string& type,
@@ -180,6 +179,7 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   void robotTakesOver(const OvraMessage& m);
   void agentTakesOver(const OvraMessage& m);
   void enterClosedState(bool resignTwice);
+  void showTitle(const std::string& title);
   void queueRow(const OvraMessage& m, const std::string& position);
 
   bool isOpenSession_ = false;
