@@ -7,6 +7,7 @@
 
 #include "OvraClientKit/Base/OvraBaseTableView.h"
 #include "OvraClientKit/Category/KoxShowError.h"
+#include "OvraClientKit/Chat/Model/InvestigationModel.h"
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
@@ -19,6 +20,7 @@
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
 #include "OvraClientKit/Src/OvraClientKit.h"
 #include "OvraClientKit/Src/OvraKitCustomInfo.h"
+#include "OvraClientLib/Common/Utils/KoxLibUtils.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/RichTextMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/TextMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatBridgeMessage.h"
@@ -159,6 +161,9 @@ void OvraCustomerChatVC::observe() {
      });
   on(kKoxUpdateConnectStatusNotification,
      [](OvraCustomerChatVC& s, const platform::Notification& n) { s.updateConnectStatus(n); });
+  on(kBackInvestigationNotification, [](OvraCustomerChatVC& s, const platform::Notification& n) {
+    s.backInvestigationAction(n.object.getShared<InvestigationModel>());
+  });
   on(OSLeaveQueueNotification,
      [](OvraCustomerChatVC& s, const platform::Notification&) { s.leaveQueueAction(); });
 }
@@ -359,6 +364,32 @@ void OvraCustomerChatVC::closeChatActon() {
         auto& save = OnlineDataSave::shareOnlineDataSave();
         save.saveMainUniqueModel(sessionJson(OvraSessionInfoModel()));
         save.saveMainUniqueIdRunningStatus(save.getMainUniqueId(), "ClosedStatus");
+      },
+      [](std::int64_t, const std::string&) {});
+}
+
+void OvraCustomerChatVC::backInvestigationAction(const std::shared_ptr<InvestigationModel>& model) {
+  if (!model) return;
+  const std::string uniqueId = model->uniqueId;
+  std::weak_ptr<OvraCustomerChatVC> weak = self();
+  OnlineRequestManager::sharedCustomerManager().getInvestigationStateWithMainUniqueId(
+      model->mainUniqueId, uniqueId,
+      [weak, uniqueId](std::shared_ptr<OnlineChatRecordModel> record) {
+        auto s = weak.lock();
+        if (!s || !record) return;
+        for (std::size_t i = 0; i < s->dataSource_.size(); ++i) {
+          auto& message = *s->dataSource_[i]->model()->message;
+          auto extra = KoxLibUtils::dictionaryWithJsonString(message.extraText());
+          if (!extra || !extra->is_object()) continue;
+          const auto it = extra->find("uniqueId");
+          if (it == extra->end() || !it->is_string() || it->get<std::string>() != uniqueId)
+            continue;
+          (*extra)["alreadyInvestigation"] = record->alreadyInvestigation;
+          message.extra = KoxLibUtils::convertToJsonDataWithDic(*extra);
+          s->tableView()->reloadRows({platform::IndexPath::forRow(static_cast<int>(i), 0)},
+                                     platform::TableViewRowAnimation::None);
+          return;
+        }
       },
       [](std::int64_t, const std::string&) {});
 }

@@ -37,12 +37,15 @@ namespace ovra {
 inline constexpr std::string_view OSLeaveQueueNotification = "OSLeaveQueueNotification";
 inline constexpr std::string_view kKoxRecalledMessageAgainEditNotification =
     "kKoxRecalledMessageAgainEditNotification";
+// Posted by the satisfaction page as it goes, with its InvestigationModel.
+inline constexpr std::string_view kBackInvestigationNotification = "kBackInvestigationNotification";
 
 class KoxChatBoxViewController;
 class KoxMessageFrame;
 class KoxSession;
 class OvraBaseTableView;
 class OvraClientKitCommodityCardOption;
+struct InvestigationModel;
 class OvraMessage;
 
 class OvraCustomerChatVC : public OvraBaseViewController,
@@ -82,7 +85,7 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   // Handled here; never passed on.
   void routerEvent(const std::string& name, const platform::AnyMap& userInfo) override;
 
-  void openSession();
+  virtual void openSession();
   void openAction();
   void loadData();
   // History paging arrives with its own change; the first page is not asked for yet.
@@ -90,6 +93,8 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   void updateConnectStatus(const platform::Notification& notification);
   void leaveQueueAction();
   void closeChatActon();
+  // The satisfaction page went: the first row of that survey learns its state.
+  void backInvestigationAction(const std::shared_ptr<InvestigationModel>& model);
   bool isGroupSession() const;
   static std::int64_t getNowTimestamp();
   void updateOldMessageId(const std::string& messageId);
@@ -104,7 +109,7 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   void modifyObject(const std::shared_ptr<KoxMessageFrame>& row, bool isSender, bool isHeaderInsert,
                     std::int64_t index);
   void scrollToBottom();
-  void innerScrollToBottom();
+  virtual void innerScrollToBottom();
   void messageReceiveSucced(const std::shared_ptr<KoxMessageFrame>& row);
   bool p_needShowTime(kit::Date date);
   bool p_needShowTimeStamp(double milliseconds);
@@ -115,7 +120,7 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   void chatBoxViewControllerSendTextMessage(KoxChatBoxViewController& chatBox,
                                             const std::string& text) override;
   void sendTextMessagewithText(const std::string& text);
-  void sendInputHintEvent();
+  virtual void sendInputHintEvent();
   void sendChatOnline();
   void messageSending(const std::shared_ptr<KoxMessageFrame>& row);
   void messageSendSucced(const std::shared_ptr<KoxMessageFrame>& row);
