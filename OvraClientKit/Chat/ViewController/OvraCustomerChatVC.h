@@ -23,6 +23,8 @@
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewControllerDelegate.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/net/Http.h"
+#include "platform/ui/IndexPath.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 
@@ -116,6 +118,17 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   // The time-line rule's reference, shared by every screen (seconds since 1970; 0: none).
   static double lastDateInterval();
 
+  // --- Media of picture and voice rows ---------------------------------------------------
+  // Fetches a row's picture or voice once per message id, one download at a time.
+  void downloadMediaIfNeeded(const std::shared_ptr<KoxMessageFrame>& row,
+                             const platform::IndexPath& indexPath);
+  bool hasDownloadOperation(const std::string& messageId) const {
+    return downloadOperations_.count(messageId) > 0;
+  }
+  bool hasDownloadFileData(const std::string& messageId) const {
+    return downloadFileDatas_.count(messageId) > 0;
+  }
+
   // --- Sending ------------------------------------------------------------------------------
   void chatBoxViewControllerSendTextMessage(KoxChatBoxViewController& chatBox,
                                             const std::string& text) override;
@@ -187,6 +200,19 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   void showTitle(const std::string& title);
   void queueRow(const OvraMessage& m, const std::string& position);
 
+  struct Download {
+    std::string messageId;
+    std::shared_ptr<KoxMessageFrame> row;
+    bool voice = false;
+  };
+  void startNextDownload();
+  void finishDownload(const Download& job, const platform::HttpResponse& response);
+  int rowOfMessageId(const std::string& messageId) const;
+
+  std::map<std::string, bool> downloadOperations_;
+  std::map<std::string, platform::Any> downloadFileDatas_;
+  std::vector<Download> downloadQueue_;
+  std::optional<platform::HttpRequestId> downloading_;
   bool isOpenSession_ = false;
   bool firstViewDidAppear_ = false;
   std::string oldMessageId_;
