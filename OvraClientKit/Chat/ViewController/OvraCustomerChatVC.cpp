@@ -94,6 +94,8 @@ OvraCustomerChatVC::~OvraCustomerChatVC() {
     OnlineDataSave::shareOnlineDataSave().saveUserInputText(
         chatBoxVC_->textView()->text().toStdString());
   }
+  // Voice playback ends with the screen.
+  NoxRecordManager::shareManager().pause();
   observers_.clear();
 }
 

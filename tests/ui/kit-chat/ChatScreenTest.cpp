@@ -21,6 +21,7 @@
 #include "OvraClientKit/Src/OvraClientKit.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/TextMessage.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
+#include "OvraClientLib/Src/Message/KoxTextMessage.h"
 #include "OvraClientLib/Src/Message/OvraMessage.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/net/Http.h"
@@ -331,6 +332,40 @@ TEST_F(ChatScreenTest, SendStateSettersAndTheClosedBanner) {
   chat->chatCloseView()->setHidden(false);
   chat->sendTextMessagewithText("关闭时");
   EXPECT_EQ(chat->dataSource().size(), 1u);
+}
+
+TEST_F(ChatScreenTest, HostSendsShowAsVisitorRowsWithTheirOutcome) {
+  push();
+  struct Case {
+    const char* name;
+    std::int64_t from;
+    std::string receiver;
+    std::int64_t status;
+    bool shown;
+    DeliveryState state;
+  };
+  const Case cases[] = {
+      {"acknowledged", 3, "endpoint-1", 2, true, DeliveryState::Sent},
+      {"failed", 3, "endpoint-1", 0, true, DeliveryState::Failed},
+      {"to the visitor", 3, "visitor-1", 2, false, DeliveryState::Sent},
+      {"messaging origin, one-to-one", 1, "endpoint-1", 2, false, DeliveryState::Sent},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = chat->dataSource().size();
+    auto m = std::make_shared<OvraMessage>(
+        "uuid-h" + std::to_string(n), "m-h" + std::to_string(n), "text", "visitor-1", c.receiver,
+        std::make_shared<KoxTextMessage>("主人发的"), c.from, c.status, 1765800000000.0);
+    ++n;
+    platform::NotificationCenter::defaultCenter().post(kKoxMessageUpdateChatUINotification, m);
+    ASSERT_EQ(chat->dataSource().size(), before + (c.shown ? 1 : 0));
+    if (!c.shown) continue;
+    const auto& row = chat->dataSource().back();
+    EXPECT_TRUE(row->model()->isSender);
+    EXPECT_EQ(row->model()->message->contentText(), "主人发的");
+    EXPECT_EQ(row->model()->message->deliveryState, c.state);
+  }
 }
 
 TEST_F(ChatScreenTest, TheUnreadCountIsClearedOnEveryDisappearance) {
