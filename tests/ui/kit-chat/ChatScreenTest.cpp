@@ -33,6 +33,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenProfile.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextView.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/ui/kit-rows/RowFixtures.h"
 #include "tests/unit/kit-values/KitTestSupport.h"
@@ -419,6 +420,21 @@ TEST_F(ChatScreenTest, TappingAFileCardOpensItsSignedAddress) {
     nav->popViewController(false);
     ui.advance(1s);
   }
+}
+
+TEST_F(ChatScreenTest, TheInputBarsReturnKeySendsWhatWasTyped) {
+  push();
+  chat->viewDidAppear(false);  // text editing on the first appearance
+  ASSERT_TRUE(chat->chatBoxVC()->textView()->isFirstResponder());
+  ASSERT_TRUE(ui.typeText(QStringLiteral("你好")));
+  ui.pressKey(Qt::Key_Return);  // taken by the bar: the text view keeps no line break
+  ASSERT_EQ(chat->dataSource().size(), 1u);
+  const auto& row = chat->dataSource()[0];
+  EXPECT_EQ(row->model()->message->contentText(), "你好");
+  EXPECT_TRUE(row->model()->isSender);
+  EXPECT_EQ(row->model()->message->from, "visitor-1");
+  EXPECT_EQ(row->model()->message->to, "endpoint-1");
+  EXPECT_EQ(chat->chatBoxVC()->textView()->text(), QString());
 }
 
 TEST_F(ChatScreenTest, TheUnreadCountIsClearedOnEveryDisappearance) {
