@@ -45,6 +45,7 @@
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/media/image/AnimatedImage.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/Image.h"
@@ -447,9 +448,11 @@ void OvraCustomerChatVC::finishDownload(const Download& job,
     model.message->voiceDuration = voiceMillis(path);
     downloadFileDatas_[job.messageId] = path;
   } else {
-    platform::Image image = platform::Image::fromData(
-        QByteArray(response.body.data(), static_cast<qsizetype>(response.body.size())));
-    if (image.isNull()) image = NoxChatMessageBaseCell::bundleImage("loadImage");
+    // Downloaded bytes go through the capped decoders: a crafted picture fails, it does not
+    // allocate what its header claims.
+    auto decoded = platform::media::AnimatedImage::fromData(response.body);
+    platform::Image image =
+        decoded ? decoded->firstFrame() : NoxChatMessageBaseCell::bundleImage("loadImage");
     path = store.saveImage(image, job.messageId, "jpg");
     if (kit::imageext::typeForImageData(response.body) == "gif") {
       path = store.saveGifImage(response.body, job.messageId, "gif");
