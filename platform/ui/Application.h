@@ -31,6 +31,10 @@ class Application : public Responder {
   // Memory is short (hosts and tests post it; Linux sends none).
   void didReceiveMemoryWarning();
 
+  // The number on the app's icon (hosts may show it; 0 hides it). Never negative.
+  int applicationIconBadgeNumber() const { return badgeNumber_; }
+  void setApplicationIconBadgeNumber(int number) { badgeNumber_ = number < 0 ? 0 : number; }
+
  private:
   friend class Window;
   Application() = default;
@@ -40,6 +44,7 @@ class Application : public Responder {
   std::vector<Window*> windows_;
   Window* keyWindow_ = nullptr;
   Responder* delegate_ = nullptr;
+  int badgeNumber_ = 0;
 };
 
 }  // namespace ovra::platform

@@ -299,6 +299,8 @@ void TableView::cellAdded(TableViewCell&) {
 }
 
 void TableView::cellsPlaced(const QRectF& shown) {
+  // The background stays behind the visible rows while the content scrolls.
+  if (backgroundView_) backgroundView_->setFrame(bounds());
   layoutSectionViews(shown.top(), shown.bottom());
 }
 

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
 namespace ovra::platform {
@@ -28,6 +29,12 @@ Label& TableViewCell::detailTextLabel() {
   }
   setNeedsLayout();
   return *detailTextLabel_;
+}
+
+ImageView& TableViewCell::imageView() {
+  if (!imageView_) imageView_ = contentView_->addSubview(std::make_unique<ImageView>());
+  setNeedsLayout();
+  return *imageView_;
 }
 
 void TableViewCell::setSelected(bool selected, bool) {
@@ -80,16 +87,25 @@ void TableViewCell::layoutSubviews() {
   if (backgroundView_) backgroundView_->setFrame(b);
   if (selectedBackgroundView_) selectedBackgroundView_->setFrame(b);
   const double inset = 15;
+  // The image keeps its own size, capped to the row's height, centred vertically.
+  double x = inset;
+  if (imageView_) {
+    QSizeF size = imageView_->image().isNull() ? QSizeF() : imageView_->image().size();
+    if (size.height() > b.height()) size.scale(size.width(), b.height(), Qt::KeepAspectRatio);
+    imageView_->setFrame(
+        QRectF(inset, (b.height() - size.height()) / 2, size.width(), size.height()));
+    if (!size.isEmpty()) x = inset + size.width() + inset;
+  }
+  const double width = b.width() - x - inset;
   if (textLabel_ && detailTextLabel_ && style_ == TableViewCellStyle::Subtitle) {
-    textLabel_->setFrame(QRectF(inset, b.height() * 0.15, b.width() - 2 * inset, b.height() * 0.4));
-    detailTextLabel_->setFrame(
-        QRectF(inset, b.height() * 0.55, b.width() - 2 * inset, b.height() * 0.3));
+    textLabel_->setFrame(QRectF(x, b.height() * 0.15, width, b.height() * 0.4));
+    detailTextLabel_->setFrame(QRectF(x, b.height() * 0.55, width, b.height() * 0.3));
   } else if (textLabel_ && detailTextLabel_) {
-    textLabel_->setFrame(QRectF(inset, 0, b.width() / 2 - inset, b.height()));
+    textLabel_->setFrame(QRectF(x, 0, b.width() / 2 - x, b.height()));
     detailTextLabel_->setFrame(QRectF(b.width() / 2, 0, b.width() / 2 - inset, b.height()));
     detailTextLabel_->setTextAlignment(TextAlignment::Right);
   } else if (textLabel_) {
-    textLabel_->setFrame(QRectF(inset, 0, b.width() - 2 * inset, b.height()));
+    textLabel_->setFrame(QRectF(x, 0, width, b.height()));
   }
 }
 

@@ -13,6 +13,7 @@
 
 namespace ovra::platform {
 
+class ImageView;
 class Label;
 
 enum class TableViewCellStyle { Default, Value1, Value2, Subtitle };
@@ -33,6 +34,10 @@ class TableViewCell : public View {
   // Built-in labels, made on first use.
   Label& textLabel();
   Label& detailTextLabel();
+  // Built-in image at the row's leading edge, made on first use; the labels move right of
+  // it while it shows an image.
+  ImageView& imageView();
+  bool hasImageView() const { return imageView_ != nullptr; }
   bool hasTextLabel() const { return textLabel_ != nullptr; }
 
   TableViewCellSelectionStyle selectionStyle() const { return selectionStyle_; }
@@ -66,6 +71,7 @@ class TableViewCell : public View {
   View* contentView_ = nullptr;
   Label* textLabel_ = nullptr;
   Label* detailTextLabel_ = nullptr;
+  ImageView* imageView_ = nullptr;
   View* backgroundView_ = nullptr;
   View* selectedBackgroundView_ = nullptr;
   TableViewCellSelectionStyle selectionStyle_ = TableViewCellSelectionStyle::Default;

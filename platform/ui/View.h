@@ -111,6 +111,11 @@ class View : public QGraphicsObject, public Responder {
   void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
   int tag() const { return tag_; }
   void setTag(int tag) { tag_ = tag; }
+  // A name for tests and tools to find the view by (shown in the test driver's dump).
+  const std::string& accessibilityIdentifier() const { return accessibilityIdentifier_; }
+  void setAccessibilityIdentifier(std::string identifier) {
+    accessibilityIdentifier_ = std::move(identifier);
+  }
   // This view or the first descendant (depth first, front to back order ignored) with tag.
   View* viewWithTag(int tag);
   // Schedules a repaint of this view.
@@ -335,6 +340,7 @@ class View : public QGraphicsObject, public Responder {
   bool clipsToBounds_ = false;
   bool userInteractionEnabled_ = true;
   int tag_ = 0;
+  std::string accessibilityIdentifier_;
   bool needsLayout_ = true;  // a new view gets a first layout pass
   bool inLayout_ = false;
   bool layoutPosted_ = false;

@@ -76,6 +76,20 @@ void drawPlay(QPainter& p, const Entry& e) {
   p.drawPolygon(tri);
 }
 
+// A failed send: a filled disc with an exclamation mark.
+void drawRetry(QPainter& p, const Entry& e) {
+  const QRectF s = square(e, 1);
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour(e, 0));
+  p.drawEllipse(s);
+  const QPointF c = s.center();
+  const double w = s.width() * 0.12;
+  p.setBrush(colour(e, 1));
+  p.drawRoundedRect(QRectF(c.x() - w / 2, s.top() + s.height() * 0.2, w, s.height() * 0.38), w / 2,
+                    w / 2);
+  p.drawEllipse(QRectF(c.x() - w * 0.6, s.top() + s.height() * 0.66, w * 1.2, w * 1.2));
+}
+
 void drawTileAlbum(QPainter& p, const Entry& e) {
   const QRectF s = tileGlyph(p, e, 0.26);
   p.drawRoundedRect(s, 3, 3);
@@ -379,6 +393,7 @@ const std::vector<Recipe>& recipes() {
   static const std::vector<Recipe> all = {
       {"picture", 3, false, drawPicture},
       {"play", 2, false, drawPlay},
+      {"retry", 2, false, drawRetry},
       {"tile-album", 2, false, drawTileAlbum},
       {"tile-camera", 2, false, drawTileCamera},
       {"tile-file", 2, false, drawTileFile},

@@ -222,6 +222,9 @@ void dumpInto(const View& view, int depth, std::string& out) {
          number(f.width()) + "," + number(f.height()) + ")";
   if (view.isHidden()) out += " hidden";
   if (view.alpha() != 1.0) out += " alpha=" + number(view.alpha());
+  if (!view.accessibilityIdentifier().empty()) {
+    out += " id=\"" + view.accessibilityIdentifier() + "\"";
+  }
   std::string extra = view.debugDescription();
   if (!extra.empty()) out += " " + extra;
   out += "\n";

@@ -94,7 +94,8 @@ class UiTestDriver {
   void layout();
 
   // --- Inspection --------------------------------------------------------------------------
-  // One line per view: indent, class, frame, hidden, alpha, debugDescription(); children
+  // One line per view: indent, class, frame, hidden, alpha, accessibility identifier,
+  // debugDescription(); children
   // follow back to front. The whole window when view is null.
   std::string dump(const platform::View* view = nullptr);
   // The window (or view) rendered at scale (0: the screen's).

@@ -7,6 +7,10 @@
 #include <memory>
 
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/View.h"
 #include "tests/support/ui/UiTestDriver.h"
 
@@ -60,6 +64,37 @@ TEST(RenderAndDumpTest, DumpListsClassFrameStateAndTexts) {
             "  View frame=(10,20,300,100.5) alpha=0.5\n"
             "    Button frame=(0,0,80,40) title=\"Send\"\n"
             "    View frame=(0,50,10,10) hidden\n");
+}
+
+TEST(RenderAndDumpTest, DumpShowsAccessibilityIdentifiers) {
+  test::UiTestDriver ui(QSizeF(320, 480));
+  auto* cell = ui.root().addSubview(std::make_unique<View>(QRectF(0, 0, 100, 44)));
+  cell->setAccessibilityIdentifier("table_cell");
+  EXPECT_EQ(ui.dump(cell), "View frame=(0,0,100,44) id=\"table_cell\"\n");
+}
+
+// The built-in image sits at the leading edge, capped to the row's height; the text label
+// moves right of it only while there is an image.
+TEST(RenderAndDumpTest, CellImageViewPushesTheTextLabel) {
+  test::UiTestDriver ui(QSizeF(320, 480));
+  auto* cell = ui.root().addSubview(std::make_unique<TableViewCell>());
+  cell->setFrame(QRectF(0, 0, 320, 44));
+  cell->textLabel().setText("Row");
+  ui.layout();
+  EXPECT_EQ(cell->textLabel().frame(), QRectF(15, 0, 290, 44));
+  EXPECT_FALSE(cell->hasImageView());
+
+  QImage pixels(30, 60, QImage::Format_ARGB32);
+  pixels.fill(Qt::red);
+  cell->imageView().setImage(Image(pixels));
+  ui.layout();
+  EXPECT_TRUE(cell->hasImageView());
+  EXPECT_EQ(cell->imageView().frame(), QRectF(15, 0, 22, 44));
+  EXPECT_EQ(cell->textLabel().frame(), QRectF(52, 0, 253, 44));
+
+  cell->imageView().setImage(Image());
+  ui.layout();
+  EXPECT_EQ(cell->textLabel().frame(), QRectF(15, 0, 290, 44));
 }
 
 TEST(RenderAndDumpTest, SavesAPngForPeopleToLookAt) {

@@ -1,0 +1,16 @@
+// A plain model base offered to hosts: coding writes nothing and a mutable copy is the
+// object itself. Nothing in the kit uses it.
+#pragma once
+
+#include <memory>
+
+namespace ovra {
+
+class OvraBaseModel : public std::enable_shared_from_this<OvraBaseModel> {
+ public:
+  virtual ~OvraBaseModel() = default;
+  // Shares this object (it must live in a shared_ptr).
+  std::shared_ptr<OvraBaseModel> mutableCopy() { return shared_from_this(); }
+};
+
+}  // namespace ovra

@@ -1,0 +1,222 @@
+#include "OvraClientKit/Chat/Tool/NoxVideoManager.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "OvraClientKit/Category/KoxShowError.h"
+#include "OvraClientKit/Chat/Tool/NoxMediaPaths.h"
+#include "OvraClientKit/Chat/Tool/kitUtils.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/media/capture/CaptureDevice.h"
+#include "platform/media/capture/CaptureDeviceInput.h"
+#include "platform/media/capture/CaptureMovieFileOutput.h"
+#include "platform/media/capture/CapturePreviewView.h"
+#include "platform/media/capture/CaptureSession.h"
+#include "platform/media/device/MediaAuthorization.h"
+#include "platform/media/video/MediaAsset.h"
+#include "platform/media/video/MediaSource.h"
+#include "platform/media/video/VideoExporter.h"
+
+namespace ovra {
+
+namespace {
+
+namespace media = platform::media;
+namespace fs = std::filesystem;
+
+bool highestQualityFits(const media::MediaExpected<media::MediaAsset>& asset) {
+  if (!asset.ok()) return false;
+  const std::vector<std::string> presets =
+      media::VideoExporter::exportPresetsCompatibleWith(*asset);
+  return std::find(presets.begin(), presets.end(), media::kExportPresetHighestQuality) !=
+         presets.end();
+}
+
+}  // namespace
+
+NoxVideoManager& NoxVideoManager::shareManager() {
+  static NoxVideoManager* manager = new NoxVideoManager();  // lives for the process
+  return *manager;
+}
+
+NoxVideoManager::NoxVideoManager() = default;
+
+void NoxVideoManager::resetForTesting() {
+  for (const auto& exporter : exports_) exporter->cancelExport();
+  exports_.clear();
+  finished_ = {};
+  if (preview_) preview_->setSession(nullptr);
+  if (session_) session_->stopRunning();
+  captureMovieOutput_.reset();
+  session_.reset();
+  *alive_ = false;
+  alive_ = std::make_shared<bool>(true);
+}
+
+media::CaptureSession& NoxVideoManager::session() {
+  if (!session_) session_ = std::make_unique<media::CaptureSession>();
+  return *session_;
+}
+
+media::CaptureMovieFileOutput& NoxVideoManager::captureMovieOutput() {
+  if (!captureMovieOutput_) captureMovieOutput_ = std::make_shared<media::CaptureMovieFileOutput>();
+  return *captureMovieOutput_;
+}
+
+bool NoxVideoManager::canRecordViedo() const {
+  const auto status = media::MediaAuthorization::shared().status(media::MediaType::Video);
+  return status != media::AuthorizationStatus::Restricted &&
+         status != media::AuthorizationStatus::Denied;
+}
+
+void NoxVideoManager::setVideoPreviewLayer(platform::View& view) {
+  media::CaptureSession& capture = session();
+  auto camera =
+      media::CaptureDeviceInput::make(media::CaptureDevice::defaultDevice(media::MediaType::Video));
+  if (!camera.ok()) {
+    KIT_DEBUG("no camera: ", camera.error().message);
+    return;
+  }
+  auto microphone =
+      media::CaptureDeviceInput::make(media::CaptureDevice::defaultDevice(media::MediaType::Audio));
+  capture.setSessionPreset(media::CaptureSessionPreset::Preset640x480);
+  if (capture.canAddInput(*camera)) capture.addInput(*camera);
+  if (microphone.ok() && capture.canAddInput(*microphone)) capture.addInput(*microphone);
+  captureMovieOutput();
+  if (capture.canAddOutput(captureMovieOutput_)) capture.addOutput(captureMovieOutput_);
+
+  if (preview_) preview_->setSession(nullptr);
+  auto preview = std::make_unique<media::CapturePreviewView>(view.bounds());
+  preview->setVideoGravity(media::VideoGravity::ResizeAspectFill);
+  preview->setSession(&capture);
+  view.setClipsToBounds(true);
+  view.layoutIfNeeded();
+  preview_ = view.addSubview(std::move(preview));
+  capture.startRunning();
+}
+
+void NoxVideoManager::startRecordingVideoWithFileName(const std::string& name) {
+  if (!captureMovieOutput_) return;
+  media::CaptureConnection* connection = captureMovieOutput_->connection(media::MediaType::Video);
+  if (!connection) return;
+  if (preview_) connection->setVideoOrientation(preview_->connection().videoOrientation());
+  const std::string path = NoxMediaPaths::videoPathWithFileName(name);
+  if (path.empty()) return;
+  std::weak_ptr<bool> alive = alive_;
+  captureMovieOutput_->startRecording(
+      path, [this, alive](const std::string& file, media::MediaStatus status) {
+        if (alive.expired()) return;
+        if (!status.ok()) KIT_DEBUG("recording ended: ", status.error().message);
+        didFinishRecordingToOutputFile(file);
+      });
+}
+
+void NoxVideoManager::stopRecordingVideo(Finished finished) {
+  finished_ = std::move(finished);
+  if (captureMovieOutput_) captureMovieOutput_->stopRecording();
+}
+
+void NoxVideoManager::cancelRecordingVideoWithFileName(const std::string& name) {
+  NoxMediaPaths::cancelRecordingVideoWithFileName(name);
+}
+
+void NoxVideoManager::exit() {
+  if (session_) session_->stopRunning();
+}
+
+void NoxVideoManager::didFinishRecordingToOutputFile(const std::string& path) {
+  if (NoxMediaPaths::getFileSize(path) == 0) return;
+  std::weak_ptr<bool> alive = alive_;
+  convertMp4(path, [this, alive, path](const std::optional<std::string>& converted) {
+    if (alive.expired() || !converted) return;
+    compressVideo(*converted, [this, alive, path](const std::string& output, double) {
+      if (alive.expired()) return;
+      if (!output.empty() && finished_) finished_(output);
+      std::error_code ec;
+      if (fs::is_regular_file(fs::symlink_status(path, ec))) fs::remove(path, ec);
+    });
+  });
+}
+
+void NoxVideoManager::runExport(std::shared_ptr<media::VideoExporter> exporter,
+                                std::function<void(bool completed, bool failed)> done) {
+  exports_.push_back(exporter);
+  std::weak_ptr<bool> alive = alive_;
+  media::VideoExporter* raw = exporter.get();
+  exporter->exportAsynchronously(
+      [this, alive, raw, done = std::move(done)](const media::ExportResult& result) {
+        if (alive.expired()) return;
+        switch (result.status) {
+          case media::ExportStatus::Completed:
+            KIT_DEBUG("completed.");
+            break;
+          case media::ExportStatus::Cancelled:
+            KIT_DEBUG("cancelled.");
+            break;
+          case media::ExportStatus::Failed:
+            KIT_DEBUG("failed, error:", result.error.message, ".");
+            break;
+          default:
+            KIT_DEBUG("others.");
+        }
+        // The exporter goes once its completion has returned.
+        auto it = std::find_if(exports_.begin(), exports_.end(),
+                               [raw](const auto& e) { return e.get() == raw; });
+        if (it != exports_.end()) {
+          platform::MainQueue::current().post([keep = *it] {});
+          exports_.erase(it);
+        }
+        done(result.status == media::ExportStatus::Completed,
+             result.status == media::ExportStatus::Failed);
+      });
+}
+
+void NoxVideoManager::convertMp4(const std::string& path, Converted converted) {
+  std::weak_ptr<bool> alive = alive_;
+  media::MediaAsset::probeAsync(
+      media::MediaSource::file(path), [this, alive, path, converted = std::move(converted)](
+                                          media::MediaExpected<media::MediaAsset> asset) {
+        if (alive.expired()) return;
+        if (!highestQualityFits(asset)) {
+          if (converted) converted(std::nullopt);
+          return;
+        }
+        fs::path target = path;
+        target.replace_extension("mp4");
+        auto exporter = std::make_shared<media::VideoExporter>(media::MediaSource::file(path),
+                                                               media::kExportPresetHighestQuality);
+        exporter->setOutputPath(target.string());
+        exporter->setShouldOptimizeForNetworkUse(true);
+        // The target is kept whatever the outcome: onto itself the export is refused and the
+        // recording goes on as it is.
+        runExport(exporter, [converted, target](bool, bool) {
+          if (converted) converted(target.string());
+        });
+      });
+}
+
+std::string NoxVideoManager::compressVideo(const std::string& path, Compressed finished) {
+  const std::string output = NoxMediaPaths::videoPathWithFileName(kitUtils::getMsgUUID());
+  if (output.empty()) return output;
+  std::weak_ptr<bool> alive = alive_;
+  media::MediaAsset::probeAsync(
+      media::MediaSource::file(path), [this, alive, path, output, finished = std::move(finished)](
+                                          media::MediaExpected<media::MediaAsset> asset) {
+        if (alive.expired() || !highestQualityFits(asset)) return;
+        auto exporter = std::make_shared<media::VideoExporter>(media::MediaSource::file(path),
+                                                               media::kExportPresetHighestQuality);
+        exporter->setOutputPath(output);
+        exporter->setShouldOptimizeForNetworkUse(true);
+        runExport(exporter, [output, finished](bool completed, bool failed) {
+          if (completed) {
+            if (finished) finished(output, NoxMediaPaths::getFileSize(output));
+          } else if (failed) {
+            kit::showerror::kox_showMBErrorView(kCompressFailedText);
+          }
+        });
+      });
+  return output;
+}
+
+}  // namespace ovra

@@ -1,0 +1,36 @@
+#include "OvraClientKit/Chat/View/cell/NoxMessageTopTimeView.h"
+
+#include <memory>
+
+#include "OvraClientKit/Category/DateCommon.h"
+#include "OvraClientKit/Src/OvraKitCustomInfo.h"
+#include "platform/ui/FontAliases.h"
+#include "platform/ui/Label.h"
+
+namespace ovra {
+
+NoxMessageTopTimeView::NoxMessageTopTimeView(const QRectF& frame) : View(frame) {
+  showTimeLabel_ = addSubview(std::make_unique<platform::Label>(frame));
+  showTimeLabel_->setFont(platform::FontAliases::shared().systemFont(12));
+  showTimeLabel_->setTextColor(QColor(146, 146, 146));
+}
+
+void NoxMessageTopTimeView::messageShowTimeLine(kit::Date date, bool show) {
+  if (show) {
+    const auto color = OvraKitCustomInfo::shareCustomInfo()->Chat_time_textColor;
+    if (color) showTimeLabel_->setTextColor(*color);
+    showTimeLabel_->setText(QString::fromStdString(kit::dateext::chatTimeInfo(date)));
+  } else {
+    showTimeLabel_->setText(QString());
+  }
+  showTimeLabel_->sizeToFit();
+  setNeedsLayout();
+}
+
+void NoxMessageTopTimeView::layoutSubviews() {
+  View::layoutSubviews();
+  showTimeLabel_->sizeToFit();
+  showTimeLabel_->setCenter(bounds().center());
+}
+
+}  // namespace ovra

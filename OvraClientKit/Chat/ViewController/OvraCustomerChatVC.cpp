@@ -1,0 +1,866 @@
+#include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
+
+#include <QUuid>
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "OvraClientKit/Base/OvraBaseTableView.h"
+#include "OvraClientKit/Category/KoxShowError.h"
+#include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
+#include "OvraClientKit/Chat/Model/KoxMessageModel.h"
+#include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/NoxMessageConst.h"
+#include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
+#include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
+#include "OvraClientKit/Chat/Tool/kitUtils.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessagePlaceholderCell.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageTextCell.h"
+#include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
+#include "OvraClientKit/Src/OvraClientKit.h"
+#include "OvraClientKit/Src/OvraKitCustomInfo.h"
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/RichTextMessage.h"
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/TextMessage.h"
+#include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatBridgeMessage.h"
+#include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatCloseMessage.h"
+#include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatLeadingWordsMessage.h"
+#include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatLocationMessage.h"
+#include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatQueueMessage.h"
+#include "OvraClientLib/OnLine/OnLineMessage/EventMessage/RobotBridgeMessage.h"
+#include "OvraClientLib/OnLine/OnLineMessage/MessageSend/OnlineEventSendManager.h"
+#include "OvraClientLib/OnLine/OnLineMessage/MessageSend/OnlineMessageSendManager.h"
+#include "OvraClientLib/OnLine/OnlineRequest/Model/OvraSessionInfoModel.h"
+#include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
+#include "OvraClientLib/OnLine/OnlineRequest/OnlineRequestManager.h"
+#include "OvraClientLib/Src/KoxClient.h"
+#include "OvraClientLib/Src/Message/KoxTextMessage.h"
+#include "OvraClientLib/Src/Message/OvraMessage.h"
+#include "platform/foundation/DateFormat.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/FontAliases.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenProfile.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/View.h"
+
+namespace ovra {
+namespace {
+
+double& lastDateIntervalRef() {
+  static double value = 0;
+  return value;
+}
+
+bool isTallPhone() {
+  const QSizeF s = platform::ScreenProfile::main().size();
+  return std::max(s.width(), s.height()) >= 780;
+}
+double topBar() { return isTallPhone() ? 88 : 64; }
+double bottomInset() { return isTallPhone() ? 34 : 0; }
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+std::string sessionJson(const OvraSessionInfoModel& model) {
+  return OvraSessionInfoModel::fields().encode(model).dump();
+}
+
+bool isOne(const std::string& type, std::initializer_list<const char*> names) {
+  for (const char* n : names) {
+    if (type == n) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+OvraCustomerChatVC::OvraCustomerChatVC() = default;
+
+OvraCustomerChatVC::~OvraCustomerChatVC() {
+  kitUtils::customLogWithFunction(__func__, __LINE__, "退出ChatView");
+  scrollTimer_.cancel();
+  hintTimer_.cancel();
+  closedScrollTimer_.cancel();
+  if (chatBoxVC_ && chatBoxVC_->textView()) {
+    OnlineDataSave::shareOnlineDataSave().saveUserInputText(
+        chatBoxVC_->textView()->text().toStdString());
+  }
+  observers_.clear();
+}
+
+std::shared_ptr<OvraCustomerChatVC> OvraCustomerChatVC::self() {
+  return std::static_pointer_cast<OvraCustomerChatVC>(shared_from_this());
+}
+
+std::shared_ptr<BaseCellDelegate> OvraCustomerChatVC::cellDelegate() {
+  return std::shared_ptr<BaseCellDelegate>(shared_from_this(),
+                                           static_cast<BaseCellDelegate*>(this));
+}
+
+double OvraCustomerChatVC::lastDateInterval() { return lastDateIntervalRef(); }
+
+// --- Screen -----------------------------------------------------------------------------------
+
+void OvraCustomerChatVC::viewDidLoad() {
+  OvraBaseViewController::viewDidLoad();
+  std::weak_ptr<OvraCustomerChatVC> weak = self();
+  OnlineRequestManager::sharedCustomerManager().getInvestigationInfoSuccess(
+      [weak] {
+        platform::MainQueue::current().post([weak] {
+          if (auto s = weak.lock()) s->tableView()->reloadData();
+        });
+      },
+      [](std::int64_t, const std::string&) {});
+  isOpenSession_ = false;
+  chatStatusChanged(0);
+  if (OvraClientKit::sharedOvraKit().mqttConnected()) openSession();
+  pageIndex = 0;
+  lastDateIntervalRef() = 0;
+  view()->setBackgroundColor(Qt::white);
+  const std::string title = titleName.value_or("");
+  setTitle(qs(title));
+  OnlineDataSave::shareOnlineDataSave().saveCustomTitle(title);
+  oldMessageId_.clear();
+  lastSendedMessageId_.clear();
+  createTime_ = 0;
+  setupUI();
+  setupChatCloseView();
+  registerCell();
+  observe();
+  firstGetHistoryMessage();
+  sendChatOnline();
+  chatBoxVC()->textView()->setText(qs(OnlineDataSave::shareOnlineDataSave().getUserInputText()));
+}
+
+void OvraCustomerChatVC::observe() {
+  observers_.clear();
+  auto& nc = platform::NotificationCenter::defaultCenter();
+  std::weak_ptr<OvraCustomerChatVC> weak = self();
+  auto on = [&](std::string_view name, auto handler) {
+    observers_.push_back(nc.observe(name, [weak, handler](const platform::Notification& n) {
+      if (auto s = weak.lock()) handler(*s, n);
+    }));
+  };
+  on(kKoxMessageReceivedNotification, [](OvraCustomerChatVC& s, const platform::Notification& n) {
+    s.messageReceivedNotification(n.object.getShared<OvraMessage>());
+  });
+  on(kKoxMessageRecalledNotification, [](OvraCustomerChatVC&, const platform::Notification&) {});
+  on(kKoxMessageUpdateChatUINotification,
+     [](OvraCustomerChatVC& s, const platform::Notification& n) {
+       s.messageSendedUpdateUINotification(n.object.getShared<OvraMessage>());
+     });
+  on(KoxMessageUpdateChatUIFromLibNotification,
+     [](OvraCustomerChatVC& s, const platform::Notification& n) {
+       s.messageSendedUpdateUIFromLibNotification(n.object.getShared<OvraMessage>());
+     });
+  on(kKoxRecalledMessageAgainEditNotification,
+     [](OvraCustomerChatVC& s, const platform::Notification& n) {
+       s.recalledMessageAgainEditNotification(n.object.valueOr<std::string>(""));
+     });
+  on(kKoxUpdateConnectStatusNotification,
+     [](OvraCustomerChatVC& s, const platform::Notification& n) { s.updateConnectStatus(n); });
+  on(OSLeaveQueueNotification,
+     [](OvraCustomerChatVC& s, const platform::Notification&) { s.leaveQueueAction(); });
+}
+
+double OvraCustomerChatVC::tableHeight() const {
+  const double q = quickEntryAllItems.empty() ? 0 : kQuickEntryHeight;
+  return platform::ScreenProfile::main().size().height() - kBarHeight - topBar() - bottomInset() -
+         q;
+}
+
+double OvraCustomerChatVC::closeViewTop() const { return tableHeight(); }
+
+void OvraCustomerChatVC::setupUI() {
+  const QColor background(240, 237, 237);
+  view()->setBackgroundColor(background);
+  auto* box = chatBoxVC();
+  box->isCurChatGroup = false;
+  addChildViewController(chatBoxVC_);
+  auto* boxView = box->view();
+  view()->addSubview(boxView);
+  const double w = view()->bounds().width();
+  boxView->setFrame(
+      QRectF(0, tableHeight(), w,
+             kBarHeight + bottomInset() + (quickEntryAllItems.empty() ? 0 : kQuickEntryHeight)));
+  auto* table = tableView();
+  table->setBackgroundColor(background);
+  table->setFrame(QRectF(0, 0, w, tableHeight()));
+  if (auto* b = table->backgroundView()) b->setFrame(table->bounds());
+}
+
+OvraBaseTableView* OvraCustomerChatVC::tableView() {
+  if (tableView_) return tableView_;
+  auto table = std::make_unique<OvraBaseTableView>(QRectF(), platform::TableViewStyle::Plain);
+  table->setDataSource(this);
+  table->setDelegate(this);
+  auto background = std::make_unique<platform::View>(table->frame());
+  background->setBackgroundColor(
+      OvraKitCustomInfo::shareCustomInfo()->chat_backGround.value_or(QColor(243, 244, 246)));
+  table->setBackgroundView(std::move(background));
+  table->setSeparatorStyle(platform::TableViewCellSeparatorStyle::None);
+  // Section headers of this table only start at its top; other tables keep their padding.
+  table->setSectionHeaderHeight(0);
+  table->setSectionFooterHeight(0);
+  table->setAccessibilityIdentifier("chat.table");
+  tableView_ = view()->addSubview(std::move(table));
+  return tableView_;
+}
+
+KoxChatBoxViewController* OvraCustomerChatVC::chatBoxVC() {
+  if (!chatBoxVC_) {
+    chatBoxVC_ = std::make_shared<KoxChatBoxViewController>();
+    chatBoxVC_->setDelegate(this);
+  }
+  return chatBoxVC_.get();
+}
+
+platform::View* OvraCustomerChatVC::chatCloseView() {
+  if (chatCloseView_) return chatCloseView_;
+  const double q = quickEntryAllItems.empty() ? 0 : kQuickEntryHeight;
+  const double w = platform::ScreenProfile::main().size().width();
+  auto banner = std::make_unique<platform::View>(QRectF(0, closeViewTop(), w, 50 + q));
+  banner->setBackgroundColor(QColor(200, 203, 206));
+  banner->setAccessibilityIdentifier("chat.closeView");
+  chatCloseView_ = view()->addSubview(std::move(banner));
+  return chatCloseView_;
+}
+
+void OvraCustomerChatVC::setupChatCloseView() {
+  auto* banner = chatCloseView();
+  const double rootW = view()->bounds().width();
+  const double h = quickEntryAllItems.empty() ? 50 : 87;
+  auto label = std::make_unique<platform::Label>(QRectF((rootW - 230) * 0.5, 0, 160, h));
+  label->setFont(platform::FontAliases::shared().systemFont(16));
+  label->setTextAlignment(platform::TextAlignment::Right);
+  label->setTextColor(Qt::black);
+  label->setBackgroundColor(Qt::transparent);
+  label->setText(QStringLiteral("对话已结束，您可以"));
+  banner->addSubview(std::move(label));
+  auto button = std::make_unique<platform::Button>(QRectF((rootW - 210) * 0.5 + 160, 0, 70, h));
+  button->setTitle(QStringLiteral("继续咨询"));
+  button->setTitleColor(QColor(24, 144, 255));
+  button->setTitleFont(platform::FontAliases::shared().systemFont(16));
+  button->setBackgroundColor(Qt::transparent);
+  button->setAccessibilityIdentifier("chat.reopen");
+  std::weak_ptr<OvraCustomerChatVC> weak = self();
+  button->addTarget(platform::kControlEventTouchUpInside, [weak](platform::Control&) {
+    if (auto s = weak.lock()) s->openAction();
+  });
+  banner->addSubview(std::move(button));
+  banner->setHidden(true);
+}
+
+void OvraCustomerChatVC::registerCell() {
+  auto* t = tableView();
+  const std::string_view placeholders[] = {TypeRevoke,
+                                           TypeUnsupport,
+                                           TypePic,
+                                           TypeTextTag,
+                                           TypeVideo,
+                                           TypeVoice,
+                                           TypeCustom,
+                                           TypeCustomFile,
+                                           TypeInvestigation,
+                                           HuvRichText,
+                                           TypeRobotCombination,
+                                           TypeRobotSelectCombination,
+                                           TypeRobotWelcome,
+                                           TySystomCombination,
+                                           TypeEventQueue,
+                                           TypeSystem,
+                                           TypeRobotCombinationList,
+                                           TypeCommodityCard,
+                                           TypeCommodityCardDetails};
+  t->registerClass<NoxChatMessageTextCell>(qs(std::string(TypeText)));
+  for (auto kind : placeholders) {
+    t->registerClass<NoxChatMessagePlaceholderCell>(qs(std::string(kind)));
+  }
+  t->registerClass<NoxChatMessagePlaceholderCell>(
+      QStringLiteral("NoxChatMessageCommodityCardCell"));
+  t->registerClass<NoxChatMessagePlaceholderCell>(
+      QStringLiteral("NoxChatMessageCommodityCardDetailsCell"));
+}
+
+void OvraCustomerChatVC::openSession() {
+  const auto params = kitUtils::dictionaryWithJsonString(
+      OnlineDataSave::shareOnlineDataSave().getConnectAdParams());
+  auto s = self();
+  OnlineRequestManager::sharedCustomerManager().visitorReadyWithDict(
+      params.value_or(platform::Json()),
+      [s](std::shared_ptr<OvraSessionInfoModel> model) {
+        if (model) OnlineDataSave::shareOnlineDataSave().saveMainUniqueModel(sessionJson(*model));
+        s->isOpenSession_ = true;
+        s->loadData();
+      },
+      [](std::int64_t, const std::string&) {});
+}
+
+void OvraCustomerChatVC::openAction() {
+  const auto params = kitUtils::dictionaryWithJsonString(
+      OnlineDataSave::shareOnlineDataSave().getConnectAdParams());
+  auto s = self();
+  OnlineRequestManager::sharedCustomerManager().visitorReadyWithDict(
+      params.value_or(platform::Json()),
+      [s](std::shared_ptr<OvraSessionInfoModel>) {
+        s->chatCloseView()->setHidden(true);
+        s->chatBoxVC()->view()->setHidden(false);
+      },
+      [](std::int64_t, const std::string&) {});
+}
+
+void OvraCustomerChatVC::loadData() {
+  // Pull-to-refresh and the rich-text id list arrive with history paging.
+  cellIdList_.clear();
+}
+
+void OvraCustomerChatVC::viewDidAppear(bool animated) {
+  OvraBaseViewController::viewDidAppear(animated);
+  chatBoxVC()->addNotification();
+  if (!firstViewDidAppear_) {
+    chatBoxVC()->switchTextEditing();
+    firstViewDidAppear_ = true;
+  }
+}
+
+void OvraCustomerChatVC::viewWillDisappear(bool animated) {
+  OvraBaseViewController::viewWillDisappear(animated);
+  chatBoxVC()->removeNotification();
+  platform::NotificationCenter::defaultCenter().post(kKoxMessageClearUnReadCountNotification);
+}
+
+void OvraCustomerChatVC::didReceiveMemoryWarning() {
+  OvraBaseViewController::didReceiveMemoryWarning();
+}
+
+void OvraCustomerChatVC::routerEvent(const std::string&, const platform::AnyMap&) {}
+
+void OvraCustomerChatVC::updateConnectStatus(const platform::Notification& notification) {
+  bool connected = false;
+  if (const auto* json = notification.object.get<platform::Json>()) {
+    const auto it = json->find("connectStatus");
+    if (it != json->end() && it->is_boolean()) connected = it->get<bool>();
+    if (it != json->end() && it->is_number()) connected = it->get<double>() != 0;
+  } else if (const auto* flag = notification.object.get<bool>()) {
+    connected = *flag;
+  }
+  if (connected && !isOpenSession_) openSession();
+}
+
+void OvraCustomerChatVC::leaveQueueAction() {
+  OnlineEventSendManager::sharedOnlineEventSendManager().leaveQueueEventWithSuccess(
+      [] {}, [](std::int64_t, const std::string&) {});
+}
+
+void OvraCustomerChatVC::closeChatActon() {
+  isOpenSession_ = false;
+  OnlineEventSendManager::sharedOnlineEventSendManager().chatCloseEventWithSuccess(
+      [] {
+        auto& save = OnlineDataSave::shareOnlineDataSave();
+        save.saveMainUniqueModel(sessionJson(OvraSessionInfoModel()));
+        save.saveMainUniqueIdRunningStatus(save.getMainUniqueId(), "ClosedStatus");
+      },
+      [](std::int64_t, const std::string&) {});
+}
+
+bool OvraCustomerChatVC::isGroupSession() const {
+  return OnlineDataSave::shareOnlineDataSave().getEndpointId().rfind("g-", 0) == 0;
+}
+
+std::int64_t OvraCustomerChatVC::getNowTimestamp() { return platform::nowMillis() / 1000 * 1000; }
+
+void OvraCustomerChatVC::updateOldMessageId(const std::string& messageId) {
+  if (kitUtils::isBlankString(oldMessageId_)) oldMessageId_ = messageId;
+}
+
+// --- Incoming messages ----------------------------------------------------------------------
+
+std::shared_ptr<KoxMessageFrame> OvraCustomerChatVC::receivedRow(const OvraMessage& m,
+                                                                 const std::string& type,
+                                                                 const std::string& content) {
+  NoxMessageHelper::FrameArgs a;
+  a.type = type;
+  a.originalType = m.type;
+  a.content = content;
+  a.extra = std::string();
+  a.auditExtra = std::string();
+  a.from = m.senderId;
+  a.to = m.receiverId;
+  a.fileKey = m.messageUUID;
+  a.msgId = m.msg_id;
+  a.sendTime = m.timestamp;
+  a.showTime = p_needShowTimeStamp(m.timestamp);
+  a.status = 1;
+  return NoxMessageHelper::createMessageFrame(a);
+}
+
+void OvraCustomerChatVC::addReceived(const std::shared_ptr<KoxMessageFrame>& row) {
+  addObject(row, false, false);
+  messageReceiveSucced(row);
+}
+
+void OvraCustomerChatVC::messageReceivedNotification(const std::shared_ptr<OvraMessage>& message) {
+  if (!message) return;
+  const OvraMessage& m = *message;
+  auto& save = OnlineDataSave::shareOnlineDataSave();
+  if (m.senderId == save.getVisitorId()) return;
+  OnlineRequestManager::sharedCustomerManager().sessionInfoReadWithMainUniqueId(
+      save.getMainUniqueId());
+  const std::string& t = m.type;
+  if (t == "ChatLeadingWordsMessage") {
+    const auto c = m.contentAs<ChatLeadingWordsMessage>();
+    addReceived(receivedRow(m, std::string(TypeSystem), c ? c->textContent : ""));
+  } else if (t == "SystemMessage" || t == "TextMessage") {
+    const auto c = m.contentAs<TextMessage>();
+    const std::string kind(t == "SystemMessage" ? TypeSystem : TypeText);
+    addReceived(receivedRow(m, kind, c ? c->textContent : ""));
+  } else if (t == "RobotRichMessage" || t == "RobotRichMessage14") {
+    auto row = receivedRow(m, std::string(TypeRobotCombination), "");
+    NoxMessageHelper::FrameArgs a;
+    if (const auto* list = std::get_if<OvraRobotAnswerList>(&m.content)) {
+      a = NoxMessageHelper::FrameArgs();
+      a.type = std::string(TypeRobotCombination);
+      a.originalType = "text";
+      a.content = *list;
+      a.from = m.senderId;
+      a.to = m.receiverId;
+      a.fileKey = m.messageUUID;
+      a.msgId = m.msg_id;
+      a.sendTime = m.timestamp;
+      a.showTime = row->model()->message->showTime;
+      a.status = 1;
+      row = NoxMessageHelper::createMessageFrame(a);
+    }
+    addReceived(row);
+  } else if (t == "RobotBridgeMessage") {
+    robotTakesOver(m);
+  } else if (t == "ChatOpenMessage") {
+  } else if (t == "ChatBridgeMessage") {
+    agentTakesOver(m);
+  } else if (t == "ChatCloseMessage") {
+    const auto c = m.contentAs<ChatCloseMessage>();
+    if (c && !kitUtils::isBlankString(c->endMessage)) {
+      auto row = receivedRow(m, std::string(TypeSystem), c->endMessage);
+      row->model()->message->type = std::string(TypeSystem);
+      addReceived(row);
+    }
+    enterClosedState(true);
+  } else if (t == "ChatQueueMessage") {
+    const auto c = m.contentAs<ChatQueueMessage>();
+    queueRow(m, c ? c->locationstr : "");
+  } else if (t == "ChatLocationMessage") {
+    const auto c = m.contentAs<ChatLocationMessage>();
+    queueRow(m, c ? c->locationstr : "");
+  } else if (isOne(t, {"ChatLeaveQueueMessage", "ChatOfflineMessage", "ChatOnlineMessage"})) {
+  }
+  scrollToBottom();
+}
+
+void OvraCustomerChatVC::queueRow(const OvraMessage& m, const std::string& position) {
+  NoxMessageHelper::FrameArgs a;
+  a.type = std::string(TypeEventQueue);
+  a.originalType = m.type;
+  a.content = position;
+  a.from = OnlineDataSave::shareOnlineDataSave().getVisitorId();
+  a.to = m.receiverId;
+  a.fileKey = m.messageUUID;
+  a.msgId = m.msg_id;
+  a.sendTime = m.timestamp;
+  a.showTime = p_needShowTimeStamp(m.timestamp);
+  a.isSender = true;
+  a.status = 1;
+  addReceived(NoxMessageHelper::createMessageFrame(a));
+}
+
+void OvraCustomerChatVC::robotTakesOver(const OvraMessage& m) {
+  chatStatusChanged(1);
+  const auto c = m.contentAs<RobotBridgeMessage>();
+  if (!c) return;
+  if (kitUtils::isBlankString(titleName)) showTitle(c->robotNickName);
+  const std::string robotId = c->robotId;
+  OnlineRequestManager::sharedCustomerManager().getClientInfoWithSender(
+      robotId, "4",
+      [robotId](std::shared_ptr<OnlineClientInfoModel> info) {
+        auto& store = NoxMediaManager::sharedManager();
+        store.savaHeadImgUrl(
+            info && !info->avatar.empty() ? info->avatar : "customer_service_default_avatar",
+            robotId);
+        store.savaHeadName(info && !info->nickName.empty() ? info->nickName : "机器人", robotId);
+      },
+      [](std::int64_t, const std::string&) {});
+}
+
+void OvraCustomerChatVC::agentTakesOver(const OvraMessage& m) {
+  chatStatusChanged(2);
+  if (kitUtils::isBlankString(titleName)) {
+    showTitle(OnlineDataSave::shareOnlineDataSave().getCustomTitle());
+  }
+  const auto c = m.contentAs<ChatBridgeMessage>();
+  if (!c) return;
+  const std::string sender = c->sender;
+  OnlineRequestManager::sharedCustomerManager().getClientInfoWithSender(
+      sender, "1",
+      [sender](std::shared_ptr<OnlineClientInfoModel> info) {
+        auto& store = NoxMediaManager::sharedManager();
+        store.savaHeadImgUrl(info && !info->avatar.empty() ? info->avatar : "default_avatar",
+                             sender);
+        store.savaHeadName(info && !info->nickName.empty() ? info->nickName : "客服", sender);
+      },
+      [](std::int64_t, const std::string&) {});
+  for (const std::string* text : {&c->welcomStr, &c->clientIntroduce}) {
+    if (text->empty()) continue;
+    const auto rich = RichTextMessage::initMessageWithContent(*text);
+    NoxMessageHelper::FrameArgs a;
+    a.type = std::string(HuvRichText);
+    a.originalType = "text";
+    if (rich) a.content = rich->elements;
+    a.extra = std::string();
+    a.from = sender;
+    a.to = m.receiverId;
+    a.fileKey = m.messageUUID;
+    a.msgId = m.msg_id;
+    a.sendTime = m.timestamp;
+    a.showTime = p_needShowTimeStamp(m.timestamp);
+    a.status = 1;
+    addReceived(NoxMessageHelper::createMessageFrame(a));
+  }
+}
+
+void OvraCustomerChatVC::showTitle(const std::string& title) {
+  setTitle(qs(title));
+  // The bar shows the item as it was when pushed; a later title is put on it here.
+  if (auto* nav = navigationController(); nav && nav->topViewController() == this) {
+    nav->updateNavigationBar();
+  }
+}
+
+void OvraCustomerChatVC::enterClosedState(bool resignTwice) {
+  auto* box = chatBoxVC();
+  box->view()->setHidden(true);
+  chatCloseView()->setHidden(false);
+  box->textView()->resignFirstResponder();
+  box->textView()->setText(QString());
+  OnlineDataSave::shareOnlineDataSave().saveUserInputText("");
+  box->switchTextEditing();
+  if (resignTwice) box->textView()->resignFirstResponder();
+  QRectF f = tableView()->frame();
+  f.setHeight(chatCloseView()->frame().y());
+  tableView()->setFrame(f);
+  std::weak_ptr<OvraCustomerChatVC> weak = self();
+  closedScrollTimer_ = platform::MainQueue::current().after(kClosedScrollDelay, [weak] {
+    if (auto s = weak.lock()) s->scrollToBottom();
+  });
+}
+
+// --- Rows ---------------------------------------------------------------------------------
+
+void OvraCustomerChatVC::addObject(const std::shared_ptr<KoxMessageFrame>& row, bool isSender,
+                                   bool isHeaderInsert) {
+  if (!row || !row->model() || !row->model()->message) {
+    kitUtils::customLogWithFunction(__func__, __LINE__,
+                                    "(void)addObject:(KoxMessageFrame *)messageF messageF == nil");
+    return;
+  }
+  row->model()->message->deliveryState = DeliveryState::Sent;
+  if (isHeaderInsert) {
+    dataSource_.insert(dataSource_.begin(), row);
+  } else {
+    dataSource_.push_back(row);
+  }
+  if (firstHasGetHistoryListFinish != 0 || pageIndex == 1) return;
+  tableView()->reloadData();
+  if (!isHeaderInsert && (isSender || isKeyBoardAppear)) scrollToBottom();
+}
+
+void OvraCustomerChatVC::addObject(const std::shared_ptr<KoxMessageFrame>& row, bool) {
+  if (!row || !row->model() || !row->model()->message) return;
+  row->model()->message->deliveryState = DeliveryState::Sent;
+  dataSource_.insert(dataSource_.begin(), row);
+}
+
+void OvraCustomerChatVC::modifyObject(const std::shared_ptr<KoxMessageFrame>& row, bool isSender,
+                                      bool isHeaderInsert, std::int64_t index) {
+  if (!row) {
+    kitUtils::customLogWithFunction(__func__, __LINE__,
+                                    "(void)addObject:(KoxMessageFrame *)messageF messageF == nil");
+    return;
+  }
+  if (index >= 0 && static_cast<std::size_t>(index) < dataSource_.size()) {
+    dataSource_[static_cast<std::size_t>(index)] = row;
+  }
+  tableView()->reloadData();
+  if (!isHeaderInsert && (isSender || isKeyBoardAppear)) scrollToBottom();
+}
+
+void OvraCustomerChatVC::scrollToBottom() {
+  scrollTimer_.cancel();
+  std::weak_ptr<OvraCustomerChatVC> weak = self();
+  scrollTimer_ = platform::MainQueue::current().after(kScrollDebounce, [weak] {
+    if (auto s = weak.lock()) s->innerScrollToBottom();
+  });
+}
+
+void OvraCustomerChatVC::innerScrollToBottom() {
+  auto* t = tableView();
+  t->reloadData();
+  if (dataSource_.empty()) return;
+  if (t->numberOfRowsInSection(0) < static_cast<int>(dataSource_.size())) return;
+  t->scrollToRowAtIndexPath(
+      platform::IndexPath::forRow(static_cast<int>(dataSource_.size()) - 1, 0),
+      platform::TableViewScrollPosition::Bottom, true);
+}
+
+void OvraCustomerChatVC::messageReceiveSucced(const std::shared_ptr<KoxMessageFrame>&) {
+  scrollToBottom();
+}
+
+bool OvraCustomerChatVC::p_needShowTime(kit::Date date) {
+  const double t = static_cast<double>(kit::millisOf(date) / 1000);
+  double& last = lastDateIntervalRef();
+  if (last == 0 || std::fabs(t - last) > kTimeLineGapSeconds) {
+    last = t;
+    return true;
+  }
+  return false;
+}
+
+bool OvraCustomerChatVC::p_needShowTimeStamp(double milliseconds) {
+  return p_needShowTime(
+      kitUtils::getDateTimeFromMilliSeconds(static_cast<std::int64_t>(milliseconds)));
+}
+
+// --- Sending --------------------------------------------------------------------------------
+
+void OvraCustomerChatVC::chatBoxViewControllerSendTextMessage(KoxChatBoxViewController&,
+                                                              const std::string& text) {
+  sendTextMessagewithText(text);
+}
+
+void OvraCustomerChatVC::sendTextMessagewithText(const std::string& text) {
+  if (chatCloseView_ && !chatCloseView_->isHidden()) return;
+  if (QString::fromStdString(text).trimmed().isEmpty()) {
+    chatBoxVC()->textView()->resignFirstResponder();
+    kit::showerror::kox_showMBErrorView("不能发送空白消息");
+    return;
+  }
+  auto& save = OnlineDataSave::shareOnlineDataSave();
+  NoxMessageHelper::FrameArgs a;
+  a.type = std::string(TypeText);
+  a.originalType = "text";
+  a.content = text;
+  a.extra = std::string();
+  a.auditExtra = std::string();
+  a.from = save.getVisitorId();
+  a.to = save.getEndpointId();
+  a.fileKey = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
+  a.msgId = std::to_string(platform::nowMillis());
+  a.sendTime = static_cast<double>(getNowTimestamp());
+  a.showTime = p_needShowTime(kit::now());
+  a.isSender = true;
+  a.status = 0;
+  auto row = NoxMessageHelper::createMessageFrame(a);
+  addObject(row, true, false);
+  messageSending(row);
+  hintTimer_.cancel();
+  std::weak_ptr<OvraCustomerChatVC> weak = self();
+  hintTimer_ = platform::MainQueue::current().after(kHintDebounce, [weak] {
+    if (auto s = weak.lock()) s->sendInputHintEvent();
+  });
+  auto s = self();
+  OnlineMessageSendManager::sharedOnlineMessageSendManager().sendTextMessageWithMessageStr(
+      text,
+      [s, row](std::shared_ptr<OvraMessage> acked) {
+        if (acked) {
+          row->model()->message->messageId = acked->msg_id;
+          s->updateOldMessageId(acked->msg_id);
+        }
+        s->messageSendSucced(row);
+      },
+      [s, row](std::int64_t, const std::string&) { s->messageSendFailed(row); });
+}
+
+void OvraCustomerChatVC::sendInputHintEvent() {
+  OnlineEventSendManager::sharedOnlineEventSendManager().inputHintEventWithText(
+      std::string(), [] {}, [](std::int64_t, const std::string&) {});
+}
+
+void OvraCustomerChatVC::sendChatOnline() {
+  OnlineEventSendManager::sharedOnlineEventSendManager().chatOnlineEventWithSuccess(
+      [] {}, [](std::int64_t, const std::string&) {});
+}
+
+void OvraCustomerChatVC::messageSending(const std::shared_ptr<KoxMessageFrame>& row) {
+  row->model()->message->deliveryState = DeliveryState::Sending;
+  tableView()->reloadData();
+}
+
+void OvraCustomerChatVC::messageSendSucced(const std::shared_ptr<KoxMessageFrame>& row) {
+  // Also while the first history page is pending: the row would spin for ever otherwise.
+  row->model()->message->deliveryState = DeliveryState::Sent;
+  tableView()->reloadData();
+}
+
+void OvraCustomerChatVC::messageSendFailed(const std::shared_ptr<KoxMessageFrame>& row) {
+  row->model()->message->deliveryState = DeliveryState::Failed;
+  tableView()->reloadData();
+}
+
+void OvraCustomerChatVC::newMessageSendSucced(const std::shared_ptr<KoxMessageFrame>& row) {
+  if (firstHasGetHistoryListFinish != 1) row->model()->message->deliveryState = DeliveryState::Sent;
+}
+
+void OvraCustomerChatVC::newMessageSendFailed(const std::shared_ptr<KoxMessageFrame>& row) {
+  row->model()->message->deliveryState = DeliveryState::Failed;
+}
+
+void OvraCustomerChatVC::messageSendedUpdateUIFromLibNotification(
+    const std::shared_ptr<OvraMessage>& message) {
+  if (!message || kitUtils::isBlankString(message->messageUUID)) return;
+  for (const auto& row : dataSource_) {
+    if (row->model()->message->fileKey != message->messageUUID) continue;
+    row->model()->message->messageId = message->msg_id;
+    messageSendSucced(row);
+  }
+}
+
+void OvraCustomerChatVC::messageSendedUpdateUINotification(
+    const std::shared_ptr<OvraMessage>& message) {
+  if (!message) return;
+  const OvraMessage& m = *message;
+  auto& save = OnlineDataSave::shareOnlineDataSave();
+  const std::string visitor = save.getVisitorId();
+  if (m.msg_from == 3) {
+    if (isGroupSession() || m.senderId != visitor || m.receiverId == visitor) return;
+  } else {
+    if (!isGroupSession() || m.receiverId != save.getEndpointId() || m.senderId != visitor) return;
+  }
+  if (m.type != "text") return;
+  const auto c = m.contentAs<KoxTextMessage>();
+  // A host send that failed shows as failed; its outcome is the envelope's status.
+  sendTextMessageWithContent(std::string(TypeText), m.type, m.senderId, m.receiverId, m.messageUUID,
+                             m.msg_id, static_cast<std::int64_t>(m.timestamp), c ? c->content : "",
+                             c ? c->extra : "");
+  if (m.status != 2 && !dataSource_.empty()) messageSendFailed(dataSource_.back());
+  scrollToBottom();
+}
+
+void OvraCustomerChatVC::recalledMessageAgainEditNotification(const std::string& text) {
+  chatBoxVC()->switchTextEditing();
+  chatBoxVC()->textView()->setText(qs(text));
+}
+
+void OvraCustomerChatVC::sendTextMessageWithContent(
+    const std::string& type, const std::string& originalType, const std::string& from,
+    const std::string& to, const std::string& fileKey, const std::string& msgId,
+    std::int64_t sendTime, const std::string& content, const std::string& extra) {
+  NoxMessageHelper::FrameArgs a;
+  a.type = type;
+  a.originalType = originalType;
+  a.content = content;
+  a.extra = extra;
+  a.from = from;
+  a.to = to;
+  a.fileKey = fileKey;
+  a.msgId = msgId;
+  a.sendTime = static_cast<double>(sendTime);
+  a.showTime = p_needShowTimeStamp(static_cast<double>(sendTime));
+  a.isSender = true;
+  a.status = 1;
+  auto row = NoxMessageHelper::createMessageFrame(a);
+  addObject(row, true, false);
+  messageSendSucced(row);
+}
+
+// --- Table ----------------------------------------------------------------------------------
+
+int OvraCustomerChatVC::numberOfRowsInSection(platform::TableView&, int) {
+  return static_cast<int>(dataSource_.size());
+}
+
+std::unique_ptr<platform::TableViewCell> OvraCustomerChatVC::onceConfiguredCell(
+    const QString& identifier, const std::shared_ptr<KoxMessageFrame>& row, bool setDelegate) {
+  auto cell = tableView()->dequeueReusableCell<NoxChatMessageBaseCell>(identifier);
+  if (!cell) {
+    cell = std::make_unique<NoxChatMessagePlaceholderCell>(platform::TableViewCellStyle::Value1,
+                                                           identifier);
+  }
+  const std::string id = identifier.toStdString();
+  if (std::find(cellIdList_.begin(), cellIdList_.end(), id) == cellIdList_.end()) {
+    cellIdList_.push_back(id);
+  }
+  // The pool is bounded: a cell is kept as it is only while it still shows this row.
+  if (cell->modelFrame() == row) return cell;
+  cell->setModelFrame(row);
+  if (setDelegate) cell->setLongPressDelegate(cellDelegate());
+  return cell;
+}
+
+std::unique_ptr<platform::TableViewCell> OvraCustomerChatVC::cellForRowAtIndexPath(
+    platform::TableView& tableView, const platform::IndexPath& indexPath) {
+  const auto& row = dataSource_.at(static_cast<std::size_t>(indexPath.row));
+  const std::string& kind = row->model()->message->type;
+  const auto perRow = [&](const char* format) {
+    return QString::asprintf(format, static_cast<long>(indexPath.section),
+                             static_cast<long>(indexPath.row));
+  };
+  if (kind == TypeSystem) {
+    auto cell = std::make_unique<NoxChatMessagePlaceholderCell>(
+        platform::TableViewCellStyle::Default, qs(kind));
+    cell->setModelFrame(row);
+    return cell;
+  }
+  if (kind == TypeRobotSelectCombination) {
+    return onceConfiguredCell(perRow("SelectCell%ld%ld"), row, true);
+  }
+  if (kind == TypeText) {
+    const QString id = perRow("TextCell%ld%ld");
+    auto cell = tableView.dequeueReusableCell<NoxChatMessageTextCell>(id);
+    if (!cell) {
+      cell = std::make_unique<NoxChatMessageTextCell>(platform::TableViewCellStyle::Value1, id);
+    }
+    cell->setModelFrame(row);
+    cell->setLongPressDelegate(cellDelegate());
+    return cell;
+  }
+  if (kind == TypeEventQueue)
+    return onceConfiguredCell(perRow("TypeEventQueueCell%ld%ld"), row, false);
+  QString id = qs(kind);
+  if (kind == TypeCommodityCard) id = QStringLiteral("NoxChatMessageCommodityCardCell");
+  if (kind == TypeCommodityCardDetails)
+    id = QStringLiteral("NoxChatMessageCommodityCardDetailsCell");
+  auto cell = tableView.dequeueReusableCell<NoxChatMessageBaseCell>(id);
+  if (!cell)
+    cell =
+        std::make_unique<NoxChatMessagePlaceholderCell>(platform::TableViewCellStyle::Default, id);
+  if (kind != TypeCommodityCard && kind != TypeCommodityCardDetails) {
+    cell->setLongPressDelegate(cellDelegate());
+  }
+  cell->setModelFrame(row);
+  return cell;
+}
+
+double OvraCustomerChatVC::heightForRowAtIndexPath(platform::TableView&,
+                                                   const platform::IndexPath& indexPath) {
+  const auto i = static_cast<std::size_t>(indexPath.row);
+  if (i >= dataSource_.size()) return 0;
+  const double h = dataSource_[i]->cellHight;
+  return h > 0 ? h : 0;
+}
+
+void OvraCustomerChatVC::didSelectRowAtIndexPath(platform::TableView&, const platform::IndexPath&) {
+  chatBoxVC()->resignFirstResponder();
+}
+
+void OvraCustomerChatVC::scrollViewWillBeginDragging(platform::ScrollView&) {
+  chatBoxVC()->resignFirstResponder();
+}
+
+void OvraCustomerChatVC::scrollViewDidEndDecelerating(platform::ScrollView& scrollView) {
+  if (&scrollView != tableView_) return;
+  if (scrollView.isTracking() || scrollView.isDragging() || scrollView.isDecelerating()) return;
+  if (scrollView.contentSize().height() - scrollView.contentOffset().y() > 10) return;
+  if (dataSource_.empty()) return;
+  p_needShowTime(dataSource_.back()->model()->message->msgDate);
+}
+
+}  // namespace ovra

@@ -1,0 +1,201 @@
+// The visitor's chat screen, created plainly by the host and pushed. It opens the service
+// session once the connection is up, shows the conversation as one table of rows built by
+// the frame factory, sends what the visitor types (row first, then the request), follows the
+// service through robot, queue, agent and closed, and re-opens from the closed banner. Each
+// time it goes away it asks the facade to reset the unread count; it ends the router chain
+// for the events of its cells. Main queue only.
+//
+//   auto chat = std::make_shared<OvraCustomerChatVC>();
+//   chat->titleName = "在线客服";
+//   navigation->pushViewController(chat, true);
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "OvraClientKit/Base/OvraBaseViewController.h"
+#include "OvraClientKit/Category/KitDate.h"
+#include "OvraClientKit/Chat/View/cell/BaseCellDelegate.h"
+#include "OvraClientKit/Chat/ViewController/KoxChatBoxViewControllerDelegate.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/TableViewDataSource.h"
+#include "platform/ui/TableViewDelegate.h"
+
+namespace ovra::platform {
+class Label;
+class View;
+}  // namespace ovra::platform
+
+namespace ovra {
+
+// Posted by the queue row's leave button and by the recall row's re-edit tap (with the text).
+inline constexpr std::string_view OSLeaveQueueNotification = "OSLeaveQueueNotification";
+inline constexpr std::string_view kKoxRecalledMessageAgainEditNotification =
+    "kKoxRecalledMessageAgainEditNotification";
+
+class KoxChatBoxViewController;
+class KoxMessageFrame;
+class KoxSession;
+class OvraBaseTableView;
+class OvraClientKitCommodityCardOption;
+class OvraMessage;
+
+class OvraCustomerChatVC : public OvraBaseViewController,
+                           public platform::TableViewDataSource,
+                           public platform::TableViewDelegate,
+                           public BaseCellDelegate,
+                           public KoxChatBoxViewControllerDelegate {
+ public:
+  static constexpr double kBarHeight = 56;
+  static constexpr double kQuickEntryHeight = 37;
+  static constexpr std::int64_t kTimeLineGapSeconds = 180;
+  static constexpr platform::Duration kScrollDebounce = std::chrono::milliseconds(500);
+  static constexpr platform::Duration kHintDebounce = std::chrono::milliseconds(500);
+  static constexpr platform::Duration kClosedScrollDelay = std::chrono::milliseconds(500);
+
+  OvraCustomerChatVC();
+  ~OvraCustomerChatVC() override;
+
+  // --- Set by the host before the push ----------------------------------------------------
+  std::shared_ptr<OvraClientKitCommodityCardOption> commodityCardOption;
+  std::shared_ptr<KoxSession> session;
+  std::string welcomsString;
+  std::optional<std::string> titleName;
+  std::string appName;
+  std::vector<std::string> quickEntryAllItems;
+
+  // --- Hooks for host subclasses ------------------------------------------------------------
+  // 0 at start, 1 when the robot takes the conversation, 2 when an agent does.
+  virtual void chatStatusChanged(std::int64_t status) {}
+  virtual void quickEntryItemDidTouchIndex(std::int64_t index) {}
+
+  // --- Screen -----------------------------------------------------------------------------
+  void viewDidLoad() override;
+  void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+  void didReceiveMemoryWarning() override;
+  // Handled here; never passed on.
+  void routerEvent(const std::string& name, const platform::AnyMap& userInfo) override;
+
+  void openSession();
+  void openAction();
+  void loadData();
+  // History paging arrives with its own change; the first page is not asked for yet.
+  void firstGetHistoryMessage() {}
+  void updateConnectStatus(const platform::Notification& notification);
+  void leaveQueueAction();
+  void closeChatActon();
+  bool isGroupSession() const;
+  static std::int64_t getNowTimestamp();
+  void updateOldMessageId(const std::string& messageId);
+
+  // --- Incoming messages --------------------------------------------------------------------
+  void messageReceivedNotification(const std::shared_ptr<OvraMessage>& message);
+
+  // --- Rows ---------------------------------------------------------------------------------
+  void addObject(const std::shared_ptr<KoxMessageFrame>& row, bool isSender, bool isHeaderInsert);
+  // History form: sent, inserted at the top, no reload and no scrolling.
+  void addObject(const std::shared_ptr<KoxMessageFrame>& row, bool isSender);
+  void modifyObject(const std::shared_ptr<KoxMessageFrame>& row, bool isSender, bool isHeaderInsert,
+                    std::int64_t index);
+  void scrollToBottom();
+  void innerScrollToBottom();
+  void messageReceiveSucced(const std::shared_ptr<KoxMessageFrame>& row);
+  bool p_needShowTime(kit::Date date);
+  bool p_needShowTimeStamp(double milliseconds);
+  // The time-line rule's reference, shared by every screen (seconds since 1970; 0: none).
+  static double lastDateInterval();
+
+  // --- Sending ------------------------------------------------------------------------------
+  void chatBoxViewControllerSendTextMessage(KoxChatBoxViewController& chatBox,
+                                            const std::string& text) override;
+  void sendTextMessagewithText(const std::string& text);
+  void sendInputHintEvent();
+  void sendChatOnline();
+  void messageSending(const std::shared_ptr<KoxMessageFrame>& row);
+  void messageSendSucced(const std::shared_ptr<KoxMessageFrame>& row);
+  void messageSendFailed(const std::shared_ptr<KoxMessageFrame>& row);
+  void newMessageSendSucced(const std::shared_ptr<KoxMessageFrame>& row);
+  void newMessageSendFailed(const std::shared_ptr<KoxMessageFrame>& row);
+  void messageSendedUpdateUIFromLibNotification(const std::shared_ptr<OvraMessage>& message);
+  void messageSendedUpdateUINotification(const std::shared_ptr<OvraMessage>& message);
+  void recalledMessageAgainEditNotification(const std::string& text);
+  void sendTextMessageWithContent(const std::string& type, const std::string& originalType,
+                                  const std::string& from, const std::string& to,
+                                  const std::string& fileKey, const std::string& msgId,
+                                  std::int64_t sendTime, const std::string& content,
+                                  const std::string& extra = "");
+
+  // --- Cell delegate ----------------------------------------------------------------------
+  void longPress(platform::GestureRecognizer& recognizer) override {}
+  void sendCombinaMessage(const std::string& title) override { sendTextMessagewithText(title); }
+  void downFileMessage(const std::string& url) override {}
+  bool implementsHeadImageClicked() const override { return true; }
+  void headImageClicked(const std::shared_ptr<KoxMessageModel>& model) override {}
+
+  // --- Table ------------------------------------------------------------------------------
+  int numberOfRowsInSection(platform::TableView& tableView, int section) override;
+  std::unique_ptr<platform::TableViewCell> cellForRowAtIndexPath(
+      platform::TableView& tableView, const platform::IndexPath& indexPath) override;
+  double heightForRowAtIndexPath(platform::TableView& tableView,
+                                 const platform::IndexPath& indexPath) override;
+  void didSelectRowAtIndexPath(platform::TableView& tableView,
+                               const platform::IndexPath& indexPath) override;
+  void scrollViewWillBeginDragging(platform::ScrollView& scrollView) override;
+  void scrollViewDidEndDecelerating(platform::ScrollView& scrollView) override;
+
+  // --- State (read by tests and subclasses) -------------------------------------------------
+  const std::vector<std::shared_ptr<KoxMessageFrame>>& dataSource() const { return dataSource_; }
+  OvraBaseTableView* tableView();
+  KoxChatBoxViewController* chatBoxVC();
+  platform::View* chatCloseView();
+  bool isOpenSession() const { return isOpenSession_; }
+  bool isKeyBoardAppear = false;
+  std::int32_t firstHasGetHistoryListFinish = 0;
+  std::int64_t pageIndex = 0;
+  const std::string& oldMessageId() const { return oldMessageId_; }
+  const std::vector<std::string>& cellIdList() const { return cellIdList_; }
+
+ private:
+  void setupUI();
+  void setupChatCloseView();
+  void registerCell();
+  void observe();
+  double tableHeight() const;
+  double closeViewTop() const;
+  std::shared_ptr<OvraCustomerChatVC> self();
+  std::shared_ptr<BaseCellDelegate> cellDelegate();
+  std::unique_ptr<platform::TableViewCell> onceConfiguredCell(
+      const QString& identifier, const std::shared_ptr<KoxMessageFrame>& row, bool setDelegate);
+  // Adds a received row: append, then scroll.
+  void addReceived(const std::shared_ptr<KoxMessageFrame>& row);
+  std::shared_ptr<KoxMessageFrame> receivedRow(const OvraMessage& m, const std::string& type,
+                                               const std::string& content);
+  void robotTakesOver(const OvraMessage& m);
+  void agentTakesOver(const OvraMessage& m);
+  void enterClosedState(bool resignTwice);
+  void showTitle(const std::string& title);
+  void queueRow(const OvraMessage& m, const std::string& position);
+
+  bool isOpenSession_ = false;
+  bool firstViewDidAppear_ = false;
+  std::string oldMessageId_;
+  std::string lastSendedMessageId_;
+  std::int64_t createTime_ = 0;
+  std::vector<std::string> cellIdList_;
+  std::vector<std::shared_ptr<KoxMessageFrame>> dataSource_;
+  OvraBaseTableView* tableView_ = nullptr;
+  std::shared_ptr<KoxChatBoxViewController> chatBoxVC_;
+  platform::View* chatCloseView_ = nullptr;
+  platform::Timer scrollTimer_;
+  platform::Timer hintTimer_;
+  platform::Timer closedScrollTimer_;
+  std::vector<platform::ObserverToken> observers_;
+};
+
+}  // namespace ovra

@@ -1,0 +1,131 @@
+// A desktop host of the kit: a phone-sized window with a home screen that connects to the
+// stand-in service, shows the connection and the unread count and opens the chat screen.
+// Usage: host-app [--run-file <run.json>] [--screens <folder>]
+// Without DISPLAY and WAYLAND_DISPLAY it runs offscreen, walks its screens and exits.
+#include <QGraphicsView>
+#include <QGuiApplication>
+#include <QScreen>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "HostBannerView.h"
+#include "HostHomeViewController.h"
+#include "HostRunFiles.h"
+#include "HostWalk.h"
+#include "OvraClientKit/Src/OvraClientKit.h"
+#include "OvraClientLib/OnLine/OnlineOption/OvraConnectOption.h"
+#include "OvraClientLib/OnLine/OnlineOption/OvraInitOption.h"
+#include "OvraClientLib/Src/KoxClient.h"
+#include "platform/foundation/HostConfig.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/ui/ApplicationHost.h"
+#include "platform/ui/LocalNotificationCenter.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenProfile.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+using ovra::platform::Json;
+
+bool hasDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+Json readRunFile(const std::string& path) {
+  std::ifstream in(path);
+  return ovra::platform::parseJsonOptional(std::string(std::istreambuf_iterator<char>(in), {}))
+      .value_or(Json());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string runFile;
+  QString screens = QStringLiteral("screens/host-app");
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--run-file" && i + 1 < argc) {
+      runFile = argv[++i];
+    } else if (arg == "--screens" && i + 1 < argc) {
+      screens = QString::fromLocal8Bit(argv[++i]);
+    } else {
+      std::cerr << "usage: host-app [--run-file <run.json>] [--screens <folder>]\n";
+      return 64;
+    }
+  }
+  const bool offscreen = !hasDisplay();
+  if (offscreen) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+  ovra::platform::HostConfig::configure(
+      {.bundleId = "com.ovra.hostapp", .appName = "客服演示", .version = "1.0", .build = "1"});
+  ovra::platform::ApplicationHost app(argc, argv);
+  QGuiApplication::setApplicationDisplayName(QStringLiteral("客服演示"));
+  const double scale = offscreen || !QGuiApplication::primaryScreen()
+                           ? 2.0
+                           : QGuiApplication::primaryScreen()->devicePixelRatio();
+  ovra::platform::ScreenProfile::main().configure({375, 812}, scale, {44, 0, 34, 0});
+
+  host::HostRunFiles::setCommandLine(runFile);
+  const std::string chosen = host::HostRunFiles::current();
+  const Json run = readRunFile(chosen);
+  if (!run.is_object() || !run.contains("online")) {
+    std::cerr << "host-app: cannot read the run file " << chosen
+              << " (start the stand-in with scripts/demo, or pass --run-file)" << std::endl;
+    return 1;
+  }
+  ovra::platform::HostConfig::setSetting(ovra::KoxClient::kMqttPortSetting,
+                                         std::to_string(run["broker"].value("port", 0)));
+  ovra::platform::HostConfig::setSetting(ovra::KoxClient::kCaFileSetting,
+                                         run["broker"].value("caFile", std::string()));
+
+  ovra::platform::Window window;
+  auto home = std::make_shared<host::HostHomeViewController>();
+  window.setRootViewController(std::make_shared<ovra::platform::NavigationController>(home));
+  window.makeKeyAndVisible();
+  // Shown offscreen too: the walk then renders what a visitor's window would show.
+  if (QGraphicsView* view = window.show()) view->setWindowTitle(QStringLiteral("客服演示"));
+  // Banners are shown inside the window: the desktop's own notifications are not used.
+  ovra::platform::ObserverToken banners = ovra::platform::LocalNotificationCenter::shared().observe(
+      [&window](const ovra::platform::DeliveredLocalNotification& shown) {
+        host::HostBannerView::show(window.rootView(), shown.request.title, shown.request.subtitle);
+      });
+
+  auto& kit = ovra::OvraClientKit::sharedOvraKit();
+  const Json& online = run["online"];
+  kit.initSDK(ovra::OvraInitOption(
+      false, run.value("apiUrl", std::string()), run.value("onlineUrl", std::string()),
+      online.value("accessId", std::string()), online.value("accessSecret", std::string()),
+      online.value("enterpriseId", std::string()), Json::object()));
+  kit.connect(
+      ovra::OvraConnectOption("host-app-visitor", "桌面访客", "", "", Json::object()),
+      [] { std::cout << "host-app: connected" << std::endl; },
+      [](std::int64_t code, const std::string& text) {
+        std::cerr << "host-app: connect failed " << code << " " << text << std::endl;
+      },
+      [] {});
+
+  if (!offscreen) return app.exec();
+
+  int exitCode = 2;
+  host::HostWalk walk(window, screens, [&exitCode](int code) {
+    exitCode = code;
+    ovra::OvraClientKit::sharedOvraKit().disconnect(
+        std::nullopt, [] { QCoreApplication::quit(); },
+        [](std::int64_t, const std::string&) { QCoreApplication::quit(); });
+    // Whatever the service answers, the walk ends soon.
+    ovra::platform::MainQueue::current().after(std::chrono::seconds(3),
+                                               [] { QCoreApplication::quit(); });
+  });
+  walk.start();
+  app.exec();
+  return exitCode;
+}

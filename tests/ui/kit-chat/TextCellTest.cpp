@@ -1,0 +1,220 @@
+// The text row's builder: which runs become tappable and with which event, emoji pictures,
+// HTML links, mentions, taps after the row is gone, and the label sized as the row measured.
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageTextCell.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OvraClientKit/Category/KitTextEngine.h"
+#include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
+#include "OvraClientKit/Chat/Model/KoxMessageModel.h"
+#include "OvraClientKit/Chat/Model/YodEmotion.h"
+#include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
+#include "OvraClientKit/Chat/View/chatBox/NoxFaceManager.h"
+#include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/RichLabel.h"
+#include "tests/support/ui/UiTestDriver.h"
+#include "tests/ui/kit-chat/ChatCellFixtures.h"
+#include "tests/ui/kit-rows/RowFixtures.h"
+#include "tests/unit/kit-values/KitTestSupport.h"
+
+namespace ovra {
+namespace {
+
+using Events = std::vector<std::pair<std::string, std::string>>;
+
+class TextCellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NoxMediaManager::sharedManager().resetForTesting();
+    OnlineDataSave::shareOnlineDataSave().saveVisitorId("visitor-1");
+    NoxChatMessageBaseCell::setProfileRequestForTesting(
+        [](const std::string&, const std::string&, auto, auto) {});
+    NoxChatMessageBaseCell::setAvatarLoaderForTesting(
+        [](platform::ImageView& v, const std::string&, const platform::Image& ph) {
+          v.setImage(ph);
+        });
+    recorder = ui.root().addSubview(std::make_unique<test::RouterRecorder>(ui.root().bounds()));
+    cell = recorder->addSubview(std::make_unique<NoxChatMessageTextCell>());
+    cell->setFrame(QRectF(0, 0, test::screenWidth(), 200));
+    auto faces = NoxFaceManager::customEmotion();
+    ASSERT_TRUE(faces && faces->size() >= 2);
+    face1 = (*faces)[0]->face_name;
+    face2 = (*faces)[1]->face_name;
+  }
+  void TearDown() override {
+    NoxChatMessageBaseCell::setProfileRequestForTesting({});
+    NoxChatMessageBaseCell::setAvatarLoaderForTesting({});
+  }
+  platform::AttributedString build(const std::string& text) {
+    const QFont font = test::regular(16);
+    return cell->transferMessageString(text, font, Qt::black, KitTextEngine::lineHeight(font));
+  }
+  // Taps every highlight in order and returns the events raised.
+  Events tapAll(const platform::AttributedString& s) {
+    recorder->events.clear();
+    for (const auto& [range, h] : s.highlights()) {
+      h->tapAction(range, s.substring(range).string());
+    }
+    return recorder->events;
+  }
+
+  test::UiTestDriver ui;
+  test::ScopedSandbox sandbox;
+  test::RouterRecorder* recorder = nullptr;
+  NoxChatMessageTextCell* cell = nullptr;
+  std::string face1, face2;
+};
+
+const std::string kUrl(LumvoRouterClickEventUrl);
+const std::string kPhone(LumvoRouterClickEventPhone);
+const std::string kOrder(LumvoRouterClickEventOrderNumber);
+
+TEST_F(TextCellTest, RunsBecomeTheirHighlights) {
+  struct Case {
+    std::string text;
+    Events events;
+  };
+  const Case cases[] = {
+      {"电话13812345678或010-12345678", {{kPhone, "13812345678"}, {kPhone, "010-12345678"}}},
+      {"订单12345678abc已发货", {{kOrder, "12345678abc"}}},
+      {"12345 hello", {{kPhone, "12345"}, {kOrder, "hello"}}},
+      {"HTTP://WWW.EXAMPLE.COM", {{kOrder, "HTTP://WWW.EXAMPLE.COM"}}},
+      {"访问192.168.1.1吧", {{kPhone, "192.168.1.1"}}},
+      {"看 https://shop.example.com/a?b=1 和 www.example.com",
+       {{kUrl, "https://shop.example.com/a?b=1"}, {kUrl, "www.example.com"}}},
+      {"没有可点的 1234", {}},
+      {"[不存在的]", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(tapAll(build(c.text)), c.events);
+  }
+}
+
+TEST_F(TextCellTest, CatalogueEmojiBecomePicturesAndRangesFollow) {
+  const std::string text = face1 + face2 + "https://example.com/x";
+  const platform::AttributedString s = build(text);
+  EXPECT_EQ(s.attachments().size(), 2u);
+  EXPECT_EQ(s.string(), QString(QChar(0xFFFC)) + QChar(0xFFFC) + "https://example.com/x");
+  EXPECT_EQ(tapAll(s), (Events{{kUrl, "https://example.com/x"}}));
+  const platform::AttributedString unknown = build("[不在目录里]" + face1);
+  EXPECT_EQ(unknown.attachments().size(), 1u);
+  EXPECT_TRUE(unknown.string().startsWith("[不在目录里]"));
+  const auto attachment = unknown.attachments()[0].second;
+  const double line = KitTextEngine::lineHeight(test::regular(16));
+  EXPECT_EQ(attachment->bounds.size(), QSizeF(line, line));
+}
+
+TEST_F(TextCellTest, HtmlLinksRaiseTheirTargetFirstAnchorOnly) {
+  const auto s = build(
+      R"(<a href="https://t.example.com/a">点这里</a>或<a href="https://t.example.com/a">那里</a>)");
+  EXPECT_EQ(tapAll(s), (Events{{kUrl, "https://t.example.com/a"}}));
+  const auto v = build(R"(<a href="https://t.example.com/b">13812345678</a>)");
+  // The match over the link's visible text wins.
+  EXPECT_EQ(tapAll(v), (Events{{kPhone, "13812345678"}}));
+}
+
+TEST_F(TextCellTest, HtmlImportLoadsNothing) {
+  const auto s =
+      build(R"(<img src="https://img.example.com/x.png">文字<img src="file:///etc/passwd">)");
+  EXPECT_TRUE(s.string().contains("文字"));
+  EXPECT_FALSE(s.string().contains("root"));
+}
+
+TEST_F(TextCellTest, TapAfterCellIsGoneRaisesNothing) {
+  const auto s = build("13812345678");
+  const auto highlights = s.highlights();
+  ASSERT_EQ(highlights.size(), 1u);
+  recorder->events.clear();
+  cell->takeFromSuperview().reset();
+  cell = nullptr;
+  highlights[0].second->tapAction(highlights[0].first, "13812345678");
+  EXPECT_TRUE(recorder->events.empty());
+}
+
+TEST_F(TextCellTest, RowShowsMentionsInRedAndLabelSizedAsMeasured) {
+  auto args = test::rowArgs(TypeText, std::string("Hi Tom, Tom here"), false);
+  args.extra = std::string(R"({"atNameList":"Tom,Ann"})");
+  auto frame = test::row(args);
+  cell->setModelFrame(frame);
+  ui.drain();
+  const platform::AttributedString shown = cell->chatLabel()->attributedText();
+  const auto at = shown.find("Tom");
+  EXPECT_EQ(shown.attributesAt(at.location).foregroundColor, QColor(255, 59, 48));
+  const auto second = shown.find("Tom", at.end());
+  EXPECT_NE(shown.attributesAt(second.location).foregroundColor, QColor(255, 59, 48));
+  const QRectF label = cell->chatLabel()->frame();
+  EXPECT_EQ(label.topLeft(), frame->chatLabelF.topLeft());
+  EXPECT_EQ(label.height(), frame->chatLabelF.height());
+  // The row keeps two points of slack beside the measured text.
+  EXPECT_NEAR(label.width(), frame->chatLabelF.width() - 2, 1.0);
+}
+
+TEST_F(TextCellTest, RealTapOnAPhoneNumberReachesTheScreen) {
+  auto frame = test::row(test::rowArgs(TypeText, std::string("13812345678"), false));
+  cell->setModelFrame(frame);
+  ui.drain();
+  ui.layout();
+  recorder->events.clear();
+  const QPointF p =
+      cell->chatLabel()->convertPointTo(cell->chatLabel()->bounds().center(), &ui.root());
+  ui.tap(p);
+  EXPECT_EQ(recorder->events, (Events{{kPhone, "13812345678"}}));
+}
+
+void screenshot(test::UiTestDriver& ui, const std::vector<NoxMessageHelper::FrameArgs>& rows,
+                const char* state) {
+  ui.root().setBackgroundColor(QColor(243, 244, 246));
+  double y = 20;
+  for (const auto& a : rows) {
+    auto frame = test::row(a);
+    frame->model()->message->deliveryState = DeliveryState::Sent;
+    auto* c = ui.root().addSubview(std::make_unique<NoxChatMessageTextCell>());
+    c->setFrame(QRectF(0, y, test::screenWidth(), frame->cellHight));
+    c->setModelFrame(frame);
+    y += frame->cellHight;
+  }
+  ui.drain();
+  ui.layout();
+  EXPECT_TRUE(ui.saveScreenshot("cells", state));
+}
+
+TEST_F(TextCellTest, Screenshots) {
+  NoxMediaManager::sharedManager().savaHeadName("小李", "agent-7");
+  NoxMediaManager::sharedManager().savaHeadImgUrl("customer_service_default_avatar", "agent-7");
+  recorder->setHidden(true);
+  {
+    test::UiTestDriver shot;
+    screenshot(shot,
+               {test::rowArgs(TypeText,
+                              std::string("订单号 SO20261215001 已发货，物流电话 0755-1234567 "
+                                          "或 13812345678，详情见 https://shop.example.com/o/1"),
+                              false),
+                test::rowArgs(TypeText,
+                              std::string(R"(请看<a href="https://help.example.com">帮助中心</a>)"),
+                              false),
+                test::rowArgs(TypeText, std::string("好的，我的订单是 A123456789"), true)},
+               "text-links");
+  }
+  {
+    test::UiTestDriver shot;
+    screenshot(shot,
+               {test::rowArgs(TypeText, std::string("谢谢" + face1 + face2), true),
+                test::rowArgs(TypeText, std::string(face1 + " 不客气 [不在目录里]"), false)},
+               "text-emoji");
+  }
+  {
+    test::UiTestDriver shot;
+    auto a = test::rowArgs(TypeText, std::string("Tom 和 Ann 你们好，Tom 请看一下"), false);
+    a.extra = std::string(R"({"atNameList":"Tom,Ann"})");
+    screenshot(shot, {a}, "text-mention");
+  }
+}
+
+}  // namespace
+}  // namespace ovra
