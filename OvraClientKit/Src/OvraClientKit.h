@@ -122,9 +122,9 @@ class OvraClientKit : public KoxConnectionStatusChangeDelegate,
   void onReceivedWithMessageType(std::shared_ptr<OvraMessage> message,
                                  std::int32_t messageType) override;
   void onMessageRecalled(std::shared_ptr<OvraMessage> message) override;
-  void onTotalUnreadCountChanged(std::int64_t count) override;
+  void onTotalUnreadCountChanged(std::int64_t count);
   // The library's total-unread callback lands here (one place, whatever it is named there).
-  void onChanged(std::int64_t count);
+  void onChanged(std::int64_t count) override;
 
   // The preview of a typed receive; counts codes 1-5, 7 and 10.
   std::string lastMessageString(const std::shared_ptr<OvraMessage>& message,
