@@ -458,7 +458,9 @@ void KoxChatBoxViewController::chatBoxDidStopRecordingVoice(NoxChatBox&) {
         }
         if (*result == NoxRecordManager::kShortRecord) {
           if (delegate_) delegate_->voiceRecordSoShort();
-          NoxRecordManager::shareManager().removeCurrentRecordFile(name);
+          // The recorder calls this from inside its stop, which still needs its recorder.
+          platform::MainQueue::current().post(
+              [name] { NoxRecordManager::shareManager().removeCurrentRecordFile(name); });
           return;
         }
         if (delegate_) delegate_->chatBoxViewControllerSendVoiceMessage(*this, *result);

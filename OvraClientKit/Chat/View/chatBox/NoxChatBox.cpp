@@ -40,6 +40,17 @@ void log(int line, const QString& text) {
   kitUtils::customLogWithFunction("NoxChatBox", line, text.toStdString());
 }
 
+NoxChatBox::HintSender& hintSender() {
+  static NoxChatBox::HintSender sender;
+  return sender;
+}
+
+void sendHint(const std::string& text) {
+  if (hintSender()) return hintSender()(text);
+  OnlineEventSendManager::sharedOnlineEventSendManager().inputHintEventWithText(
+      text, [] {}, [](std::int64_t, const std::string&) {});
+}
+
 QColor barBackground() {
   return OvraKitCustomInfo::shareCustomInfo()->ChatBox_backGroundColor.value_or(QColor());
 }
@@ -645,14 +656,12 @@ void NoxChatBox::scheduleEndHint() {
   platform::MainQueue::current().after(kHintDelay, [] { sendInputHintEndEvent(); });
 }
 
-void NoxChatBox::sendInputHintEvent() {
-  OnlineEventSendManager::sharedOnlineEventSendManager().inputHintEventWithText(
-      nowInputText_.toStdString(), [] {}, [](std::int64_t, const std::string&) {});
-}
+void NoxChatBox::sendInputHintEvent() { sendHint(nowInputText_.toStdString()); }
 
-void NoxChatBox::sendInputHintEndEvent() {
-  OnlineEventSendManager::sharedOnlineEventSendManager().inputHintEventWithText(
-      std::string(), [] {}, [](std::int64_t, const std::string&) {});
+void NoxChatBox::sendInputHintEndEvent() { sendHint(std::string()); }
+
+void NoxChatBox::setInputHintSenderForTesting(HintSender sender) {
+  hintSender() = std::move(sender);
 }
 
 void NoxChatBox::disableDragInteraction() { ovra::disableDragInteraction(*textView()); }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -119,6 +120,9 @@ class NoxChatBox : public platform::View,
   void willEnterBackground();
   void sendInputHintEvent();
   static void sendInputHintEndEvent();
+  // Tests: where typing hints go instead of the service (empty function: the service).
+  using HintSender = std::function<void(const std::string& text)>;
+  static void setInputHintSenderForTesting(HintSender sender);
   void disableDragInteraction();
 
   // --- Text view delegate -------------------------------------------------------------------
