@@ -214,6 +214,22 @@ NoxChatBarFunctionView* NoxChatBox::barFunctionView() {
 
 void NoxChatBox::layoutSubviews() {
   View::layoutSubviews();
+  placeSubviews();
+}
+
+void NoxChatBox::boundsSizeDidChange(const QSizeF& oldSize) {
+  View::boundsSizeDidChange(oldSize);
+  placeSubviews();
+}
+
+double NoxChatBox::fieldWidth() const {
+  const double left = hasVoiceButton_ ? 11 + kButtonSide + 10 : 10;
+  const double faceX = bounds().width() - 10 - kButtonSide - 10 - kButtonSide;
+  return std::max(0.0, faceX - 10 - left);
+}
+
+void NoxChatBox::placeSubviews() {
+  if (!textView_ || !talkButton_) return;
   const double w = bounds().width();
   const double h = bounds().height();
   topLine_->setFrame(QRectF(0, 0, w, 1));
@@ -228,7 +244,7 @@ void NoxChatBox::layoutSubviews() {
   moreButton_->setFrame(QRectF(moreX, buttonY, kButtonSide, kButtonSide));
   const double faceX = moreX - 10 - kButtonSide;
   faceButton_->setFrame(QRectF(faceX, buttonY, kButtonSide, kButtonSide));
-  const double fieldW = std::max(0.0, faceX - 10 - left);
+  const double fieldW = fieldWidth();
   talkButton_->setFrame(QRectF(left, h - kFieldBottom - kFieldHeight, fieldW, kFieldHeight));
   textView_->setFrame(QRectF(left, h - kFieldBottom - textHeight_, fieldW, textHeight_));
 }
@@ -418,8 +434,8 @@ QString NoxChatBox::transalteEmoticonAttributedString(
 
 double NoxChatBox::fittingTextHeight() {
   platform::TextView* tv = textView();
-  double h =
-      tv->sizeThatFits(QSizeF(tv->bounds().width(), std::numeric_limits<float>::max())).height();
+  // Measured at the width the layout gives it, also before the first layout pass.
+  double h = tv->sizeThatFits(QSizeF(fieldWidth(), std::numeric_limits<float>::max())).height();
   const float lineHeight = static_cast<float>(QFontMetricsF(tv->font()).lineSpacing());
   const double limit = static_cast<double>(std::ceil(lineHeight) * static_cast<float>(kLineLimit));
   if (h >= limit) {

@@ -139,7 +139,13 @@ class NoxChatBox : public platform::View,
   double textViewHeightConstraint() const { return textHeight_; }
   void layoutSubviews() override;
 
+ protected:
+  // The subviews hang from the bottom edge: they follow every height change at once.
+  void boundsSizeDidChange(const QSizeF& oldSize) override;
+
  private:
+  void placeSubviews();
+  double fieldWidth() const;
   platform::Button* makeButton(const QString& imageName, void (NoxChatBox::*action)());
   void setButtonImage(platform::Button* button, const QString& name);
   void report(NoxChatBoxStatus old);
