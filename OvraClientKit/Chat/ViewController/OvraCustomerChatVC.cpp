@@ -1,16 +1,20 @@
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 
+#include <QUrl>
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "OvraClientKit/Base/OvraBaseTableView.h"
+#include "OvraClientKit/Category/ImageExtension.h"
 #include "OvraClientKit/Category/KoxShowError.h"
+#include "OvraClientKit/Chat/Model/InvestigationModel.h"
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
+#include "OvraClientKit/Chat/Tool/NoxFileTool.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
 #include "OvraClientKit/Chat/Tool/NoxRecordManager.h"
@@ -25,6 +29,7 @@
 #include "OvraClientKit/Src/OvraKitCustomInfo.h"
 #include "OvraClientKit/Src/OvraKitExtendBoardItemModel.h"
 #include "OvraClientKit/ThirdLibs/Category/UITextView/TextViewYodEmotion.h"
+#include "OvraClientLib/Common/Utils/KoxLibUtils.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/RichTextMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/TextMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatBridgeMessage.h"
@@ -43,8 +48,11 @@
 #include "OvraClientLib/Src/Message/OvraMessage.h"
 #include "platform/foundation/DateFormat.h"
 #include "platform/media/audio/AudioRecorder.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FontAliases.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenProfile.h"
@@ -95,6 +103,8 @@ OvraCustomerChatVC::~OvraCustomerChatVC() {
             ->transalteEmoticonAttributedString(chatBoxVC_->textView()->attributedText())
             .toStdString());
   }
+  // Voice playback ends with the screen.
+  NoxRecordManager::shareManager().pause();
   observers_.clear();
 }
 
@@ -170,6 +180,9 @@ void OvraCustomerChatVC::observe() {
      });
   on(kKoxUpdateConnectStatusNotification,
      [](OvraCustomerChatVC& s, const platform::Notification& n) { s.updateConnectStatus(n); });
+  on(kBackInvestigationNotification, [](OvraCustomerChatVC& s, const platform::Notification& n) {
+    s.backInvestigationAction(n.object.getShared<InvestigationModel>());
+  });
   on(OSLeaveQueueNotification,
      [](OvraCustomerChatVC& s, const platform::Notification&) { s.leaveQueueAction(); });
 }
@@ -345,6 +358,124 @@ void OvraCustomerChatVC::viewWillDisappear(bool animated) {
 
 void OvraCustomerChatVC::didReceiveMemoryWarning() {
   OvraBaseViewController::didReceiveMemoryWarning();
+  downloadQueue_.clear();
+  if (downloading_) {
+    const auto id = *downloading_;
+    downloading_.reset();
+    platform::HttpClient::shared().cancel(id);
+  }
+  downloadOperations_.clear();
+  downloadFileDatas_.clear();
+}
+
+// --- Media of picture and voice rows ---------------------------------------------------------
+
+namespace {
+
+// A voice shorter than a second still shows as one second.
+std::int64_t voiceMillis(const std::string& path) {
+  const auto measured = static_cast<std::int64_t>(NoxRecordManager::durationWithVideo(path));
+  return measured >= 1001 ? measured : 1000;
+}
+
+bool isWebUrl(const std::string& url) {
+  const QUrl parsed(QString::fromStdString(url));
+  const QString scheme = parsed.scheme().toLower();
+  return parsed.isValid() && !parsed.host().isEmpty() && (scheme == "http" || scheme == "https");
+}
+
+}  // namespace
+
+int OvraCustomerChatVC::rowOfMessageId(const std::string& messageId) const {
+  for (int i = static_cast<int>(dataSource_.size()) - 1; i >= 0; --i) {
+    if (dataSource_[static_cast<std::size_t>(i)]->model()->message->messageId == messageId)
+      return i;
+  }
+  return -1;
+}
+
+void OvraCustomerChatVC::downloadMediaIfNeeded(const std::shared_ptr<KoxMessageFrame>& row,
+                                               const platform::IndexPath&) {
+  auto& model = *row->model();
+  const std::string id = model.message->messageId;
+  if (kitUtils::isBlankString(id) || downloadFileDatas_.count(id)) return;
+  // A message id becomes a file name: one that is not a safe name is never fetched.
+  if (!platform::safePathComponent(id)) return;
+  const bool voice = model.message->type == TypeVoice;
+  if (voice) {
+    const auto stored = NoxFileTool::filePathWithName(id, "voice", "wav");
+    if (stored && NoxFileTool::fileExistsAtPath(*stored)) {
+      model.message->voiceDuration = voiceMillis(*stored);
+      model.mediaPath = *stored;
+      downloadFileDatas_[id] = *stored;
+      return;
+    }
+  }
+  if (downloadOperations_.count(id)) return;
+  downloadOperations_[id] = true;
+  downloadQueue_.push_back({id, row, voice});
+  startNextDownload();
+}
+
+void OvraCustomerChatVC::startNextDownload() {
+  while (!downloading_ && !downloadQueue_.empty()) {
+    const Download job = downloadQueue_.front();
+    downloadQueue_.erase(downloadQueue_.begin());
+    const std::string url = job.row->model()->urlPath;
+    // Only web addresses are fetched; the entry stays, so the row is not tried again.
+    if (!isWebUrl(url)) continue;
+    kitUtils::customLogWithFunction(__func__, __LINE__, "下载媒体 " + platform::redactUrl(url));
+    platform::HttpRequest request;
+    request.method = platform::HttpMethod::Get;
+    request.url = url;
+    request.timeout = std::chrono::seconds(30);
+    std::weak_ptr<OvraCustomerChatVC> weak = self();
+    auto holder = std::make_shared<platform::HttpRequestId>(0);
+    downloading_ = 0;
+    const auto id = platform::HttpClient::shared().send(
+        std::move(request), [weak, job, holder](const platform::HttpResponse& response) {
+          auto s = weak.lock();
+          if (!s || !s->downloading_ || *s->downloading_ != *holder) return;
+          s->downloading_.reset();
+          s->finishDownload(job, response);
+          s->startNextDownload();
+        });
+    *holder = id;
+    if (downloading_) downloading_ = id;
+  }
+}
+
+void OvraCustomerChatVC::finishDownload(const Download& job,
+                                        const platform::HttpResponse& response) {
+  // An error page or an empty reply is no data: the row stays as it was and is not retried
+  // until a memory warning empties the tables.
+  if (!response.ok() || response.body.empty()) return;
+  auto& model = *job.row->model();
+  auto& store = NoxMediaManager::sharedManager();
+  std::string path;
+  if (job.voice) {
+    path = NoxFileTool::writeDataToFile(job.messageId, "voice", "wav", response.body);
+    if (path.empty()) return;
+    model.message->voiceDuration = voiceMillis(path);
+    downloadFileDatas_[job.messageId] = path;
+  } else {
+    platform::Image image = platform::Image::fromData(
+        QByteArray(response.body.data(), static_cast<qsizetype>(response.body.size())));
+    if (image.isNull()) image = NoxChatMessageBaseCell::bundleImage("loadImage");
+    path = store.saveImage(image, job.messageId, "jpg");
+    if (kit::imageext::typeForImageData(response.body) == "gif") {
+      path = store.saveGifImage(response.body, job.messageId, "gif");
+    }
+    model.picWidth = static_cast<std::int32_t>(image.size().width());
+    model.picHeight = static_cast<std::int32_t>(image.size().height());
+    downloadFileDatas_[job.messageId] = image;
+  }
+  model.mediaPath = path;
+  downloadOperations_.erase(job.messageId);
+  const int at = rowOfMessageId(job.messageId);
+  if (at < 0) return;
+  tableView()->reloadRows({platform::IndexPath::forRow(at, 0)},
+                          platform::TableViewRowAnimation::None);
 }
 
 void OvraCustomerChatVC::routerEvent(const std::string&, const platform::AnyMap&) {}
@@ -373,6 +504,32 @@ void OvraCustomerChatVC::closeChatActon() {
         auto& save = OnlineDataSave::shareOnlineDataSave();
         save.saveMainUniqueModel(sessionJson(OvraSessionInfoModel()));
         save.saveMainUniqueIdRunningStatus(save.getMainUniqueId(), "ClosedStatus");
+      },
+      [](std::int64_t, const std::string&) {});
+}
+
+void OvraCustomerChatVC::backInvestigationAction(const std::shared_ptr<InvestigationModel>& model) {
+  if (!model) return;
+  const std::string uniqueId = model->uniqueId;
+  std::weak_ptr<OvraCustomerChatVC> weak = self();
+  OnlineRequestManager::sharedCustomerManager().getInvestigationStateWithMainUniqueId(
+      model->mainUniqueId, uniqueId,
+      [weak, uniqueId](std::shared_ptr<OnlineChatRecordModel> record) {
+        auto s = weak.lock();
+        if (!s || !record) return;
+        for (std::size_t i = 0; i < s->dataSource_.size(); ++i) {
+          auto& message = *s->dataSource_[i]->model()->message;
+          auto extra = KoxLibUtils::dictionaryWithJsonString(message.extraText());
+          if (!extra || !extra->is_object()) continue;
+          const auto it = extra->find("uniqueId");
+          if (it == extra->end() || !it->is_string() || it->get<std::string>() != uniqueId)
+            continue;
+          (*extra)["alreadyInvestigation"] = record->alreadyInvestigation;
+          message.extra = KoxLibUtils::convertToJsonDataWithDic(*extra);
+          s->tableView()->reloadRows({platform::IndexPath::forRow(static_cast<int>(i), 0)},
+                                     platform::TableViewRowAnimation::None);
+          return;
+        }
       },
       [](std::int64_t, const std::string&) {});
 }
@@ -846,6 +1003,7 @@ std::unique_ptr<platform::TableViewCell> OvraCustomerChatVC::cellForRowAtIndexPa
   if (!cell)
     cell =
         std::make_unique<NoxChatMessagePlaceholderCell>(platform::TableViewCellStyle::Default, id);
+  if (kind == TypePic || kind == TypeVoice) downloadMediaIfNeeded(row, indexPath);
   if (kind != TypeCommodityCard && kind != TypeCommodityCardDetails) {
     cell->setLongPressDelegate(cellDelegate());
   }

@@ -23,6 +23,8 @@
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewControllerDelegate.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/net/Http.h"
+#include "platform/ui/IndexPath.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 
@@ -38,12 +40,15 @@ namespace ovra {
 inline constexpr std::string_view OSLeaveQueueNotification = "OSLeaveQueueNotification";
 inline constexpr std::string_view kKoxRecalledMessageAgainEditNotification =
     "kKoxRecalledMessageAgainEditNotification";
+// Posted by the satisfaction page as it goes, with its InvestigationModel.
+inline constexpr std::string_view kBackInvestigationNotification = "kBackInvestigationNotification";
 
 class KoxChatBoxViewController;
 class KoxMessageFrame;
 class KoxSession;
 class OvraBaseTableView;
 class OvraClientKitCommodityCardOption;
+struct InvestigationModel;
 class OvraMessage;
 class NoxChatBoxMoreViewItem;
 class NoxVoiceHud;
@@ -89,7 +94,7 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   // Handled here; never passed on.
   void routerEvent(const std::string& name, const platform::AnyMap& userInfo) override;
 
-  void openSession();
+  virtual void openSession();
   void openAction();
   void loadData();
   // History paging arrives with its own change; the first page is not asked for yet.
@@ -97,6 +102,8 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   void updateConnectStatus(const platform::Notification& notification);
   void leaveQueueAction();
   void closeChatActon();
+  // The satisfaction page went: the first row of that survey learns its state.
+  void backInvestigationAction(const std::shared_ptr<InvestigationModel>& model);
   bool isGroupSession() const;
   static std::int64_t getNowTimestamp();
   void updateOldMessageId(const std::string& messageId);
@@ -111,18 +118,29 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   void modifyObject(const std::shared_ptr<KoxMessageFrame>& row, bool isSender, bool isHeaderInsert,
                     std::int64_t index);
   void scrollToBottom();
-  void innerScrollToBottom();
+  virtual void innerScrollToBottom();
   void messageReceiveSucced(const std::shared_ptr<KoxMessageFrame>& row);
   bool p_needShowTime(kit::Date date);
   bool p_needShowTimeStamp(double milliseconds);
   // The time-line rule's reference, shared by every screen (seconds since 1970; 0: none).
   static double lastDateInterval();
 
+  // --- Media of picture and voice rows ---------------------------------------------------
+  // Fetches a row's picture or voice once per message id, one download at a time.
+  void downloadMediaIfNeeded(const std::shared_ptr<KoxMessageFrame>& row,
+                             const platform::IndexPath& indexPath);
+  bool hasDownloadOperation(const std::string& messageId) const {
+    return downloadOperations_.count(messageId) > 0;
+  }
+  bool hasDownloadFileData(const std::string& messageId) const {
+    return downloadFileDatas_.count(messageId) > 0;
+  }
+
   // --- Sending ------------------------------------------------------------------------------
   void chatBoxViewControllerSendTextMessage(KoxChatBoxViewController& chatBox,
                                             const std::string& text) override;
   void sendTextMessagewithText(const std::string& text);
-  void sendInputHintEvent();
+  virtual void sendInputHintEvent();
   void sendChatOnline();
   void messageSending(const std::shared_ptr<KoxMessageFrame>& row);
   void messageSendSucced(const std::shared_ptr<KoxMessageFrame>& row);
@@ -233,6 +251,19 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   void inputAreaEnding(double t, bool fromHeightMethod);
   void startMeter();
 
+  struct Download {
+    std::string messageId;
+    std::shared_ptr<KoxMessageFrame> row;
+    bool voice = false;
+  };
+  void startNextDownload();
+  void finishDownload(const Download& job, const platform::HttpResponse& response);
+  int rowOfMessageId(const std::string& messageId) const;
+
+  std::map<std::string, bool> downloadOperations_;
+  std::map<std::string, platform::Any> downloadFileDatas_;
+  std::vector<Download> downloadQueue_;
+  std::optional<platform::HttpRequestId> downloading_;
   bool isOpenSession_ = false;
   bool firstViewDidAppear_ = false;
   std::string oldMessageId_;

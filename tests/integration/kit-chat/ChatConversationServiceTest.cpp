@@ -19,6 +19,7 @@
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
+#include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "OvraClientKit/Src/OvraClientKit.h"
@@ -74,8 +75,11 @@ class ChatConversationServiceTest : public ::testing::Test {
     window = std::make_unique<platform::Window>(platform::ScreenProfile::main().bounds());
     window->makeKeyAndVisible();
     kit().resetForTesting();
+    // Debug lines on, so the log audit sees everything this run writes.
+    kitUtils::setLogEnable(true);
   }
   void TearDown() override {
+    kitUtils::setLogEnable(false);
     if (nav) nav->setViewControllers({}, false);
     nav.reset();
     chat.reset();

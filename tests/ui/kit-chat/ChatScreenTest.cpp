@@ -1,0 +1,382 @@
+// The conversation screen's table and send rules on the virtual clock, with a recording HTTP
+// client in place of the network: opening per connected status, the time line, per-row cell
+// identifiers, once-configured cells after their pool entry went, the debounced scroll, the
+// typing hint, blank texts, the echo filter, the banner's frame and the survey return.
+#include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OvraClientKit/Base/OvraBaseTableView.h"
+#include "OvraClientKit/Chat/Model/InvestigationModel.h"
+#include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
+#include "OvraClientKit/Chat/Model/KoxMessageModel.h"
+#include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
+#include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
+#include "OvraClientKit/Src/OvraClientKit.h"
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/TextMessage.h"
+#include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
+#include "OvraClientLib/Src/Message/KoxTextMessage.h"
+#include "OvraClientLib/Src/Message/OvraMessage.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/net/Http.h"
+#include "platform/ui/Hud.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenProfile.h"
+#include "platform/ui/TableViewCell.h"
+#include "tests/support/ui/UiTestDriver.h"
+#include "tests/ui/kit-rows/RowFixtures.h"
+#include "tests/unit/kit-values/KitTestSupport.h"
+
+namespace ovra {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Json;
+
+class RecordingHttp : public platform::HttpClient {
+ public:
+  struct Call {
+    platform::HttpRequest request;
+    platform::HttpCompletion completion;
+  };
+  std::vector<Call> calls;
+  platform::HttpRequestId send(platform::HttpRequest request,
+                               platform::HttpCompletion completion) override {
+    calls.push_back({std::move(request), std::move(completion)});
+    return calls.size();
+  }
+  void cancel(platform::HttpRequestId) override {}
+  int count(const std::string& path) const {
+    int n = 0;
+    for (const auto& c : calls) n += c.request.url.find(path) != std::string::npos;
+    return n;
+  }
+  // Answers the last call to path with a 200 envelope around result.
+  void answer(const std::string& path, const Json& result) {
+    for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
+      if (it->request.url.find(path) == std::string::npos) continue;
+      platform::HttpResponse r;
+      r.status = 200;
+      r.body = Json{{"status", 200}, {"message", "ok"}, {"result", result}}.dump();
+      auto done = it->completion;
+      done(r);
+      return;
+    }
+    ADD_FAILURE() << "no call to " << path;
+  }
+};
+
+class CountingChat : public OvraCustomerChatVC {
+ public:
+  int hints = 0;
+  int innerScrolls = 0;
+  void sendInputHintEvent() override { ++hints; }
+  void innerScrollToBottom() override {
+    ++innerScrolls;
+    OvraCustomerChatVC::innerScrollToBottom();
+  }
+};
+
+class ChatScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::HttpClient::setShared(&http);
+    NoxMediaManager::sharedManager().resetForTesting();
+    auto& save = OnlineDataSave::shareOnlineDataSave();
+    save.saveOnlineUrl("https://cs.example.com");
+    save.saveVisitorId("visitor-1");
+    save.saveEndpointId("endpoint-1");
+    save.saveMainUniqueId("mu-1");
+    NoxChatMessageBaseCell::setProfileRequestForTesting(
+        [](const std::string&, const std::string&, auto, auto) {});
+    NoxChatMessageBaseCell::setAvatarLoaderForTesting(
+        [](platform::ImageView& v, const std::string&, const platform::Image& p) {
+          v.setImage(p);
+        });
+  }
+  void TearDown() override {
+    if (nav) nav->setViewControllers({}, false);
+    chat.reset();
+    nav.reset();
+    ui.drain();
+    NoxChatMessageBaseCell::setProfileRequestForTesting({});
+    NoxChatMessageBaseCell::setAvatarLoaderForTesting({});
+    platform::HttpClient::setShared(nullptr);
+  }
+  void push(std::vector<std::string> quickEntries = {}) {
+    chat = std::make_shared<CountingChat>();
+    chat->quickEntryAllItems = std::move(quickEntries);
+    nav = std::make_shared<platform::NavigationController>(
+        std::make_shared<platform::ViewController>());
+    ui.setRootViewController(nav);
+    nav->pushViewController(chat, false);
+    ui.drain();
+    ui.layout();
+  }
+  std::shared_ptr<KoxMessageFrame> textRow(bool visitor, const std::string& text,
+                                           double sendTime = 1765800000000.0) {
+    auto a = test::rowArgs(TypeText, text, visitor);
+    a.sendTime = sendTime;
+    return test::row(a);
+  }
+  void connected(bool up) {
+    platform::NotificationCenter::defaultCenter().post(kKoxUpdateConnectStatusNotification,
+                                                       Json{{"connectStatus", up}});
+    ui.drain();
+  }
+
+  test::UiTestDriver ui;
+  test::ScopedSandbox sandbox;
+  RecordingHttp http;
+  std::shared_ptr<platform::NavigationController> nav;
+  std::shared_ptr<CountingChat> chat;
+};
+
+const std::string kReady = "/api/app/visitor/visitor_ready";
+
+TEST_F(ChatScreenTest, OpenIsRetriedPerConnectedStatusUntilItSucceeds) {
+  push();
+  EXPECT_EQ(http.count(kReady), 0) << "not connected at push";
+  connected(true);
+  connected(false);
+  connected(true);
+  EXPECT_EQ(http.count(kReady), 2);
+  EXPECT_FALSE(chat->isOpenSession());
+  http.answer(kReady, Json{{"mainUniqueId", "mu-2"}, {"visitorId", "visitor-1"}});
+  ui.drain();
+  EXPECT_TRUE(chat->isOpenSession());
+  connected(true);
+  EXPECT_EQ(http.count(kReady), 2) << "an open session is not opened again";
+}
+
+TEST_F(ChatScreenTest, TimeLineEvery180SecondsAfterTheLastShownOne) {
+  push();
+  const std::int64_t t0 = 1765800000000;
+  struct Case {
+    std::int64_t offsetSeconds;
+    bool shown;
+  };
+  // Loading the screen reset the reference: the first row always shows its time.
+  const Case cases[] = {{0, true}, {180, false}, {181, true}, {300, false}, {362, true}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(chat->p_needShowTimeStamp(static_cast<double>(t0 + c.offsetSeconds * 1000)), c.shown)
+        << c.offsetSeconds;
+  }
+}
+
+TEST_F(ChatScreenTest, TextRowsUseOneIdentifierPerPosition) {
+  push();
+  for (int i = 0; i < 13; ++i)
+    chat->addObject(textRow(false, "第" + std::to_string(i)), false, false);
+  auto cell = chat->cellForRowAtIndexPath(*chat->tableView(), platform::IndexPath::forRow(12, 0));
+  EXPECT_EQ(cell->reuseIdentifier(), QStringLiteral("TextCell012"));
+  auto* base = dynamic_cast<NoxChatMessageBaseCell*>(cell.get());
+  ASSERT_TRUE(base);
+  EXPECT_EQ(base->modelFrame(), chat->dataSource()[12]);
+}
+
+TEST_F(ChatScreenTest, QueueCellIsConfiguredAgainWhenItsPoolEntryWasDropped) {
+  push();
+  auto a = test::rowArgs(TypeEventQueue, std::string("您前面还有 2 位"), true);
+  auto row = test::row(a);
+  chat->addObject(row, false, false);
+  const platform::IndexPath at = platform::IndexPath::forRow(0, 0);
+  // The first cell is dropped (not handed back to the pool), as a bounded pool may do.
+  (void)chat->cellForRowAtIndexPath(*chat->tableView(), at);
+  auto again = chat->cellForRowAtIndexPath(*chat->tableView(), at);
+  auto* base = dynamic_cast<NoxChatMessageBaseCell*>(again.get());
+  ASSERT_TRUE(base);
+  EXPECT_EQ(base->modelFrame(), row) << "a blank cell would show nothing";
+  EXPECT_EQ(chat->cellIdList(), std::vector<std::string>{"TypeEventQueueCell00"});
+}
+
+TEST_F(ChatScreenTest, ABurstOfScrollRequestsGivesOneReloadAndScroll) {
+  push();
+  for (int i = 0; i < 30; ++i)
+    chat->addObject(textRow(false, "行" + std::to_string(i)), false, false);
+  ui.advance(1s);
+  chat->innerScrolls = 0;
+  for (int i = 0; i < 10; ++i) {
+    chat->scrollToBottom();
+    ui.advance(20ms);
+  }
+  ui.advance(400ms);
+  EXPECT_EQ(chat->innerScrolls, 0) << "0.5 s after the last request, not before";
+  ui.advance(200ms);
+  EXPECT_EQ(chat->innerScrolls, 1);
+  ui.advance(2s);
+  ui.layout();
+  auto* table = chat->tableView();
+  EXPECT_NEAR(table->contentOffset().y() + table->bounds().height(), table->contentSize().height(),
+              1.0);
+}
+
+TEST_F(ChatScreenTest, ReceivedRowsScrollOnlyWithTheKeyboardUp) {
+  push();
+  ui.advance(1s);
+  for (bool keyboard : {false, true}) {
+    chat->innerScrolls = 0;
+    chat->isKeyBoardAppear = keyboard;
+    chat->addObject(textRow(false, "客服回复"), false, false);
+    ui.advance(1s);
+    EXPECT_EQ(chat->innerScrolls, keyboard ? 1 : 0) << keyboard;
+  }
+  chat->isKeyBoardAppear = false;
+  chat->innerScrolls = 0;
+  chat->addObject(textRow(true, "我发的"), true, false);
+  ui.advance(1s);
+  EXPECT_EQ(chat->innerScrolls, 1) << "the visitor's rows always scroll";
+}
+
+TEST_F(ChatScreenTest, ThreeQuickSendsGiveOneEmptyHintHalfASecondAfterTheLast) {
+  push();
+  for (int i = 0; i < 3; ++i) {
+    chat->sendTextMessagewithText(" 第" + std::to_string(i) + "条 ");
+    ui.advance(100ms);
+  }
+  ASSERT_EQ(chat->dataSource().size(), 3u);
+  EXPECT_EQ(chat->dataSource()[0]->model()->message->contentText(), " 第0条 ") << "untrimmed";
+  ui.advance(390ms);
+  EXPECT_EQ(chat->hints, 0);
+  ui.advance(20ms);
+  EXPECT_EQ(chat->hints, 1);
+  ui.advance(2s);
+  EXPECT_EQ(chat->hints, 1);
+}
+
+TEST_F(ChatScreenTest, BlankTextShowsTheHudAndAddsNothing) {
+  push();
+  const std::size_t before = http.calls.size();
+  chat->sendTextMessagewithText(" \n\t ");
+  EXPECT_TRUE(chat->dataSource().empty());
+  EXPECT_EQ(http.calls.size(), before);
+  EXPECT_EQ(platform::Hud::visibleCount(&ui.root()), 1);
+  ui.advance(2100ms);
+  EXPECT_EQ(platform::Hud::visibleCount(&ui.root()), 0);
+}
+
+TEST_F(ChatScreenTest, TheVisitorsOwnEchoIsDroppedWithoutAReadReport) {
+  push();
+  auto text = TextMessage::initMessageWithContent(R"({"content":"回声"})");
+  auto echo = std::make_shared<OvraMessage>("uuid-1", "m-1", "TextMessage", "visitor-1",
+                                            "endpoint-1", text, 3, 2, 1765800000000.0);
+  const std::size_t before = http.calls.size();
+  platform::NotificationCenter::defaultCenter().post(kKoxMessageReceivedNotification, echo);
+  EXPECT_TRUE(chat->dataSource().empty());
+  EXPECT_EQ(http.calls.size(), before);
+  auto reply = std::make_shared<OvraMessage>("uuid-2", "m-2", "TextMessage", "agent-7", "visitor-1",
+                                             text, 3, 2, 1765800000000.0);
+  platform::NotificationCenter::defaultCenter().post(kKoxMessageReceivedNotification, reply);
+  ASSERT_EQ(chat->dataSource().size(), 1u);
+  EXPECT_EQ(chat->dataSource()[0]->model()->message->contentText(), "回声");
+  EXPECT_EQ(http.count("visitor_read_receipt"), 1);
+}
+
+TEST_F(ChatScreenTest, ClosedBannerFramesWithAndWithoutQuickEntries) {
+  const double S = platform::ScreenProfile::main().size().height();
+  struct Case {
+    std::vector<std::string> entries;
+    QRectF banner;
+  };
+  const Case cases[] = {{{"订单", "物流", "售后"}, QRectF(0, S - 215, 375, 87)},
+                        {{}, QRectF(0, S - 178, 375, 50)}};
+  for (const auto& c : cases) {
+    push(c.entries);
+    EXPECT_EQ(chat->chatCloseView()->frame(), c.banner);
+    EXPECT_TRUE(chat->chatCloseView()->isHidden());
+    EXPECT_EQ(chat->tableView()->frame().height(), c.banner.y());
+  }
+}
+
+TEST_F(ChatScreenTest, SurveyReturnUpdatesTheFirstMatchingRowOnly) {
+  push();
+  for (const char* id : {"u-0", "u-1", "u-1"}) {
+    auto a = test::rowArgs(TypeText, std::string("评价"), false);
+    a.extra = Json{{"alreadyInvestigation", "0"}, {"uniqueId", id}}.dump();
+    chat->addObject(test::row(a), false, false);
+  }
+  auto survey = std::make_shared<InvestigationModel>();
+  survey->mainUniqueId = "mu-1";
+  survey->uniqueId = "u-1";
+  platform::NotificationCenter::defaultCenter().post(kBackInvestigationNotification, survey);
+  http.answer("/api/app/chat_record/getChatInfo", Json{{"alreadyInvestigation", "1"}});
+  ui.drain();
+  auto state = [&](std::size_t i) {
+    return chat->dataSource()[i]->model()->message->extraJson().value_or(Json()).value(
+        "alreadyInvestigation", "");
+  };
+  EXPECT_EQ(state(0), "0");
+  EXPECT_EQ(state(1), "1");
+  EXPECT_EQ(state(2), "0");
+}
+
+TEST_F(ChatScreenTest, SendStateSettersAndTheClosedBanner) {
+  push();
+  auto row = textRow(true, "发送中");
+  chat->addObject(row, true, false);
+  chat->firstHasGetHistoryListFinish = 1;
+  chat->messageSending(row);
+  chat->messageSendSucced(row);
+  EXPECT_EQ(row->model()->message->deliveryState, DeliveryState::Sent)
+      << "a pending first page must not leave the row spinning";
+  chat->messageSendFailed(row);
+  EXPECT_EQ(row->model()->message->deliveryState, DeliveryState::Failed);
+  chat->firstHasGetHistoryListFinish = 0;
+  chat->chatCloseView()->setHidden(false);
+  chat->sendTextMessagewithText("关闭时");
+  EXPECT_EQ(chat->dataSource().size(), 1u);
+}
+
+TEST_F(ChatScreenTest, HostSendsShowAsVisitorRowsWithTheirOutcome) {
+  push();
+  struct Case {
+    const char* name;
+    std::int64_t from;
+    std::string receiver;
+    std::int64_t status;
+    bool shown;
+    DeliveryState state;
+  };
+  const Case cases[] = {
+      {"acknowledged", 3, "endpoint-1", 2, true, DeliveryState::Sent},
+      {"failed", 3, "endpoint-1", 0, true, DeliveryState::Failed},
+      {"to the visitor", 3, "visitor-1", 2, false, DeliveryState::Sent},
+      {"messaging origin, one-to-one", 1, "endpoint-1", 2, false, DeliveryState::Sent},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = chat->dataSource().size();
+    auto m = std::make_shared<OvraMessage>(
+        "uuid-h" + std::to_string(n), "m-h" + std::to_string(n), "text", "visitor-1", c.receiver,
+        std::make_shared<KoxTextMessage>("主人发的"), c.from, c.status, 1765800000000.0);
+    ++n;
+    platform::NotificationCenter::defaultCenter().post(kKoxMessageUpdateChatUINotification, m);
+    ASSERT_EQ(chat->dataSource().size(), before + (c.shown ? 1 : 0));
+    if (!c.shown) continue;
+    const auto& row = chat->dataSource().back();
+    EXPECT_TRUE(row->model()->isSender);
+    EXPECT_EQ(row->model()->message->contentText(), "主人发的");
+    EXPECT_EQ(row->model()->message->deliveryState, c.state);
+  }
+}
+
+TEST_F(ChatScreenTest, TheUnreadCountIsClearedOnEveryDisappearance) {
+  int clears = 0;
+  auto token = platform::NotificationCenter::defaultCenter().observe(
+      kKoxMessageClearUnReadCountNotification, [&](const platform::Notification&) { ++clears; });
+  push();
+  nav->popViewController(false);
+  ui.drain();
+  EXPECT_EQ(clears, 1);
+}
+
+}  // namespace
+}  // namespace ovra
