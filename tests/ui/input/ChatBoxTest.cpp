@@ -16,7 +16,10 @@
 #include "OvraClientKit/Chat/Tool/NoxMediaPaths.h"
 #include "OvraClientKit/Chat/Tool/NoxRecordManager.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBox.h"
+#include "OvraClientKit/Chat/Model/NoxMessageConst.h"
+#include "OvraClientKit/Chat/Model/YodEmotion.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBoxMoreView.h"
+#include "OvraClientKit/Chat/View/chatBox/NoxChatBoxMoreViewItem.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxFaceManager.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewControllerDelegate.h"
@@ -67,6 +70,23 @@ class Recorder : public KoxChatBoxViewControllerDelegate {
                                            platform::TextRange range) override {
     deletedMentions.push_back(text);
   }
+  void chatBoxViewControllerSenderFile(KoxChatBoxViewController&, std::int64_t index) override {
+    events.push_back("file " + std::to_string(index));
+  }
+  void chatBoxViewControllerZhuanRenGong(KoxChatBoxViewController&, std::int64_t index) override {
+    events.push_back("agent " + std::to_string(index));
+  }
+  void chatBoxViewControllerCloseChat(KoxChatBoxViewController& box, std::int64_t index) override {
+    events.push_back("close " + std::to_string(index) + " status " +
+                     std::to_string(box.chatBox()->status()));
+  }
+  void chatBoxViewControllerItem(KoxChatBoxViewController&, NoxChatBoxMoreViewItem& item) override {
+    events.push_back("host " + item.title().toStdString());
+  }
+  void chatBoxViewControllerSendGifImageMessage(KoxChatBoxViewController&, const platform::Image&,
+                                                const std::string& path) override {
+    events.push_back("gif " + fs::path(path).filename().string());
+  }
   std::vector<double> heights, textHeights;
   std::vector<std::string> texts, voices, events, deletedMentions;
 };
@@ -79,6 +99,9 @@ class RecordingBox : public KoxChatBoxViewController {
     KoxChatBoxViewController::chatBoxChangeStatusForm(bar, from, to);
   }
   std::vector<std::pair<std::int64_t, std::int64_t>> switches;
+  void presentPhotoPicker() override { opened.push_back("album"); }
+  void presentCamera() override { opened.push_back("camera"); }
+  std::vector<std::string> opened;
 };
 
 class ChatBoxTest : public ::testing::Test {
@@ -381,6 +404,36 @@ TEST_F(ChatBoxTest, SceneKeyEventsAndInputMethodCommitsReachTheBar) {
   QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
   QApplication::sendEvent(hostView, &ret);
   EXPECT_EQ(d.texts, (std::vector<std::string>{"a你好"}));
+}
+
+TEST_F(ChatBoxTest, MoreBoardItemsReachTheirActions) {
+  tap(bar->moreButton());
+  NoxChatBoxMoreView* more = box->chatBoxMoreView();
+  ASSERT_GE(more->items().size(), 5u);
+  for (int i = 0; i < 5; ++i) {
+    if (bar->status() != NoxChatBoxStatusMore) tap(bar->moreButton());
+    tap(more->items()[static_cast<std::size_t>(i)]->button());
+  }
+  EXPECT_EQ(box->opened, (std::vector<std::string>{"album", "camera"}));
+  // The default items carry index 0; ending the chat starts lowering the area first.
+  EXPECT_EQ(d.events, (std::vector<std::string>{"file 0", "agent 0", "close 0 status 2"}));
+  EXPECT_EQ(bar->status(), NoxChatBoxStatusKeyboard);
+  EXPECT_FALSE(boardShown(more));
+  auto item = NoxChatBoxMoreViewItem::createChatBoxMoreItemWithTitle("我的服务", "", 5, 9);
+  box->chatBoxMoreViewDidSelectItem(*more, item.get(), item->title());
+  EXPECT_EQ(d.events.back(), "host 我的服务");
+}
+
+TEST_F(ChatBoxTest, AnAnimatedEmojiGoesOutAsItsGifResource) {
+  bar->addNotification();
+  YodEmotion gif;
+  gif.face_name = "[动画]";
+  gif.type = "gif";
+  platform::NotificationCenter::defaultCenter().post(HuvEmotionDidSelectNotification, {},
+                                                     {{std::string(HuvSelectEmotionKey), gif}});
+  EXPECT_EQ(bar->textView()->length(), 0u);
+  EXPECT_EQ(d.events, (std::vector<std::string>{"gif [动画].gif"}));
+  bar->removeNotification();
 }
 
 // --- Hold to talk on the synthetic microphone ------------------------------------------------
