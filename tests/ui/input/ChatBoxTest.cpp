@@ -31,6 +31,7 @@
 #include "platform/media/device/MediaAuthorization.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/KeyboardService.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/TextView.h"
 #include "tests/support/media-video/MediaTestSupport.h"
 #include "tests/support/ui/UiTestDriver.h"
@@ -286,6 +287,23 @@ TEST_F(ChatBoxTest, BoardPicturesDeleteTypingAndSendGiveCodesInOrder) {
   ASSERT_EQ(d.texts.size(), 2u);
   EXPECT_EQ(d.texts[1], expected);
   bar->removeNotification();
+}
+
+TEST_F(ChatBoxTest, CopiedPicturesAreCodesAndPastedCodesSendAlike) {
+  const auto catalogue = NoxFaceManager::customEmotion();
+  ASSERT_TRUE(catalogue && catalogue->size() > 1);
+  const QString a = QString::fromStdString((*catalogue)[0]->face_name);
+  const QString b = QString::fromStdString((*catalogue)[1]->face_name);
+  transalteStringEmoticonAttributedWithString(*bar->textView(), "x" + a + "y" + b + "z");
+  focus();
+  bar->textView()->setSelectedRange({1, 3});  // picture, letter, picture
+  bar->textView()->copy();
+  EXPECT_EQ(platform::Pasteboard::general().string(), a + "y" + b);
+  bar->textView()->setText(QString());
+  bar->textView()->paste();
+  ui.pressKey(Qt::Key_Return);
+  ASSERT_EQ(d.texts.size(), 1u);
+  EXPECT_EQ(QString::fromStdString(d.texts[0]), a + "y" + b);
 }
 
 TEST_F(ChatBoxTest, LongTextIsCutAt5000KeepingPicturesAndPairs) {
