@@ -431,18 +431,19 @@ void KoxChatBoxViewController::chatBoxDidStartRecordingVoice(NoxChatBox&) {
       recordName_, [weak, this](const std::optional<NoxRecordError>& error) {
         if (weak.expired()) return;
         if (error) {
-          showStartError(error->domain);
+          showStartError(*error);
           return;
         }
         if (delegate_) delegate_->voiceDidStartRecording();
       });
 }
 
-void KoxChatBoxViewController::showStartError(const std::string& text) {
-  // The permission refusal has its own alert; every other failure says why here.
+void KoxChatBoxViewController::showStartError(const NoxRecordError& error) {
   if (delegate_) delegate_->voiceDidCancelRecording();
-  if (text.empty() || text == "error") return;
-  platform::Hud::showToast(QString::fromStdString(text), nullptr, platform::Hud::kDefaultDuration);
+  // The permission refusal has its own alert; every other failure says why here.
+  if (error.code == NoxRecordManager::kNoPermissionCode || error.domain.empty()) return;
+  platform::Hud::showToast(QString::fromStdString(error.domain), nullptr,
+                           platform::Hud::kDefaultDuration);
 }
 
 void KoxChatBoxViewController::chatBoxDidStopRecordingVoice(NoxChatBox&) {

@@ -30,6 +30,7 @@ namespace ovra {
 
 class KoxChatBoxViewControllerDelegate;
 class NoxChatBox;
+struct NoxRecordError;
 class QEmotionBoardView;
 
 class KoxChatBoxViewController : public platform::ViewController,
@@ -129,7 +130,7 @@ class KoxChatBoxViewController : public platform::ViewController,
   void toFace(std::int64_t from);
   void toMore(std::int64_t from);
   void toKeyboard();
-  void showStartError(const std::string& text);
+  void showStartError(const NoxRecordError& error);
 
   KoxChatBoxViewControllerDelegate* delegate_ = nullptr;
   std::vector<std::string> barItemArray_;

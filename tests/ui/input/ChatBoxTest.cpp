@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "OvraClientKit/Chat/Model/NoxMessageConst.h"
+#include "OvraClientKit/Chat/Model/YodEmotion.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaPaths.h"
 #include "OvraClientKit/Chat/Tool/NoxRecordManager.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBox.h"
-#include "OvraClientKit/Chat/Model/NoxMessageConst.h"
-#include "OvraClientKit/Chat/Model/YodEmotion.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBoxMoreView.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBoxMoreViewItem.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxFaceManager.h"
@@ -30,11 +30,13 @@
 #include "platform/media/audio/SyntheticAudioInput.h"
 #include "platform/media/device/MediaAuthorization.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Hud.h"
 #include "platform/ui/KeyboardService.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/TextView.h"
 #include "tests/support/media-video/MediaTestSupport.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/unit/foundation/TempDir.h"
 
 namespace ovra {
 namespace {
@@ -138,6 +140,8 @@ class ChatBoxTest : public ::testing::Test {
   }
   bool boardShown(platform::View* board) { return board && board->superview() == box->view(); }
 
+  // Recordings, drafts and media of this process only.
+  platform::testing::TempDir sandbox;
   test::UiTestDriver ui;
   std::shared_ptr<platform::ViewController> host;
   std::shared_ptr<RecordingBox> box;
@@ -575,6 +579,9 @@ TEST_F(HoldToTalkTest, AFailedStartShowsNoRecordingAndSaysWhy) {
   run(100ms);
   EXPECT_EQ(d.events.front(), "cancel");
   EXPECT_TRUE(d.voices.empty());
+  EXPECT_EQ(platform::Hud::visibleCount(&ui.root()), 1) << "the error's text shows";
+  run(2100ms);
+  EXPECT_EQ(platform::Hud::visibleCount(&ui.root()), 0);
 }
 
 }  // namespace

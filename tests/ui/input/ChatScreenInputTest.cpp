@@ -41,6 +41,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextView.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/unit/foundation/TempDir.h"
 
 namespace ovra {
 namespace {
@@ -135,6 +136,8 @@ class ChatScreenInputTest : public ::testing::Test {
     EXPECT_TRUE(ui.saveScreenshot("input", state)) << state;
   }
 
+  // Recordings, drafts and media of this process only.
+  platform::testing::TempDir sandbox;
   test::UiTestDriver ui;
   std::shared_ptr<HostChat> chat;
   std::shared_ptr<platform::NavigationController> nav;
