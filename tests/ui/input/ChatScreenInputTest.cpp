@@ -300,6 +300,12 @@ TEST_F(ChatScreenInputTest, RecordingHudFollowsTheLevelAndTheFinger) {
   run(100ms);
   EXPECT_FALSE(hud->isHidden());
   shoot("too-short");
+  run(1s);
+  EXPECT_TRUE(hud->isHidden()) << "the short image stays one second";
+  ui.touchDown(talk);
+  run(400ms);
+  ui.touchUp(talk);
+  run(100ms);
   // A new recording within the second keeps its HUD when the old hide comes due.
   ui.touchDown(talk);
   run(1200ms);
