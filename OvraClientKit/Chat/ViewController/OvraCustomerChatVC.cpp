@@ -24,6 +24,7 @@
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBox.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBoxMoreViewItem.h"
 #include "OvraClientKit/Chat/View/moreView/NoxVoiceHud.h"
+#include "OvraClientKit/Chat/ViewController/BrakBaseWebViewController.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
 #include "OvraClientKit/Src/OvraClientKit.h"
 #include "OvraClientKit/Src/OvraKitCustomInfo.h"
@@ -1019,7 +1020,49 @@ double OvraCustomerChatVC::heightForRowAtIndexPath(platform::TableView&,
   return h > 0 ? h : 0;
 }
 
-void OvraCustomerChatVC::didSelectRowAtIndexPath(platform::TableView&, const platform::IndexPath&) {
+namespace {
+
+// "null" for a blank value, else the value percent-escaped as UTF-8.
+std::string queryValue(const platform::Json& content, const char* key) {
+  const auto it = content.find(key);
+  const std::string value = it != content.end() && it->is_string() ? it->get<std::string>() : "";
+  if (kitUtils::isBlankString(value)) return "null";
+  return QUrl::toPercentEncoding(QString::fromStdString(value)).toStdString();
+}
+
+}  // namespace
+
+std::string OvraCustomerChatVC::signedFileUrl(const std::string& content) {
+  const platform::Json json =
+      kitUtils::dictionaryWithJsonString(content).value_or(platform::Json());
+  const platform::Json object = json.is_object() ? json : platform::Json::object();
+  auto& save = OnlineDataSave::shareOnlineDataSave();
+  const std::string timestamp = kitUtils::getNowTimestampWithSec();
+  const std::string sign = kitUtils::md5StringFromString(
+      save.getEnterpriseId() + save.getAccessId() + timestamp + save.getAccessSecret());
+  const std::string base = save.getOnlineUrl() + "/api/app/message/file";
+  return base + "?fileKey=" + queryValue(object, "fileKey") +
+         "&fileName=" + queryValue(object, "fileName") + "&accessId=" + save.getAccessId() +
+         "&timestamp=" + timestamp + "&enterpriseId=" + save.getEnterpriseId() + "&sign=" + sign;
+}
+
+void OvraCustomerChatVC::didSelectRowAtIndexPath(platform::TableView&,
+                                                 const platform::IndexPath& indexPath) {
+  const auto i = static_cast<std::size_t>(indexPath.row);
+  if (i < dataSource_.size()) {
+    const auto& model = *dataSource_[i]->model();
+    const auto& message = *model.message;
+    const bool custom = message.type == TypeCustom || message.type == TypeCustomFile;
+    if (custom && message.content.hasValue()) {
+      auto web = std::make_shared<BrakBaseWebViewController>();
+      if (!model.urlPath.empty() && model.urlPath.find("bot_media") != std::string::npos) {
+        web->setUrlString(model.urlPath);
+      } else {
+        web->setUrlString(signedFileUrl(message.contentText()));
+      }
+      if (auto* nav = navigationController()) nav->pushViewController(web, true);
+    }
+  }
   chatBoxVC()->resignFirstResponder();
 }
 

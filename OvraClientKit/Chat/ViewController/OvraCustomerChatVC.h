@@ -106,6 +106,8 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   void backInvestigationAction(const std::shared_ptr<InvestigationModel>& model);
   bool isGroupSession() const;
   static std::int64_t getNowTimestamp();
+  // The signed address of a file card's file, made afresh (it changes every second).
+  static std::string signedFileUrl(const std::string& content);
   void updateOldMessageId(const std::string& messageId);
 
   // --- Incoming messages --------------------------------------------------------------------

@@ -16,7 +16,9 @@
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
+#include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
+#include "OvraClientKit/Chat/ViewController/BrakBaseWebViewController.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
 #include "OvraClientKit/Src/OvraClientKit.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/TextMessage.h"
@@ -24,12 +26,14 @@
 #include "OvraClientLib/Src/Message/KoxTextMessage.h"
 #include "OvraClientLib/Src/Message/OvraMessage.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/SecretStore.h"
 #include "platform/net/Http.h"
 #include "platform/ui/Hud.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenProfile.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextView.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/ui/kit-rows/RowFixtures.h"
 #include "tests/unit/kit-values/KitTestSupport.h"
@@ -366,6 +370,73 @@ TEST_F(ChatScreenTest, HostSendsShowAsVisitorRowsWithTheirOutcome) {
     EXPECT_EQ(row->model()->message->contentText(), "主人发的");
     EXPECT_EQ(row->model()->message->deliveryState, c.state);
   }
+}
+
+TEST_F(ChatScreenTest, TappingAFileCardOpensItsSignedAddress) {
+  platform::SecretStore::setSharedForTesting(platform::SecretStore::makeMemoryBackend());
+  auto& save = OnlineDataSave::shareOnlineDataSave();
+  save.saveAccessId("acc-1");
+  save.saveEnterpriseId("ent-1");
+  save.saveAccessSecret("s3cret");
+  push();
+  struct Case {
+    std::string_view kind;
+    std::string content;
+    std::string urlPath;
+    std::string expectedStart;  // "" when nothing opens
+  };
+  const std::string file = "https://cs.example.com/api/app/message/file?";
+  const Case cases[] = {
+      {TypeCustomFile, R"({"fileKey":"k 1","fileName":"说明.pdf"})", "",
+       file + "fileKey=k%201&fileName=%E8%AF%B4%E6%98%8E.pdf&accessId=acc-1&timestamp="},
+      {TypeCustom, R"({"fileName":"a.pdf"})", "", file + "fileKey=null&fileName=a.pdf&"},
+      {TypeCustom, "{}", "https://cs.example.com/bot_media/x.mp4",
+       "https://cs.example.com/bot_media/x.mp4"},
+      {TypeText, "文字", "", ""},
+  };
+  int row = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    auto a = test::rowArgs(c.kind, c.content, false);
+    a.urlPath = c.urlPath;
+    chat->addObject(test::row(a), false, false);
+    chat->didSelectRowAtIndexPath(*chat->tableView(), platform::IndexPath::forRow(row++, 0));
+    ui.advance(1s);
+    auto* web = dynamic_cast<BrakBaseWebViewController*>(nav->topViewController());
+    if (c.expectedStart.empty()) {
+      EXPECT_EQ(web, nullptr);
+      continue;
+    }
+    ASSERT_NE(web, nullptr);
+    EXPECT_EQ(web->urlString().rfind(c.expectedStart, 0), 0u) << web->urlString();
+    if (c.urlPath.empty()) {
+      const std::string& url = web->urlString();
+      const auto t = url.find("timestamp=") + 10;
+      const std::string timestamp = url.substr(t, url.find('&', t) - t);
+      EXPECT_NE(url.find("&enterpriseId=ent-1&sign=" +
+                         kitUtils::md5StringFromString("ent-1acc-1" + timestamp + "s3cret")),
+                std::string::npos);
+    }
+    nav->popViewController(false);
+    ui.advance(1s);
+  }
+}
+
+TEST_F(ChatScreenTest, TheInputBarsReturnKeySendsWhatWasTyped) {
+  push();
+  chat->viewDidAppear(false);
+  // The bar starts in keyboard state, so the first appearance raises nothing: the visitor
+  // taps into the text.
+  ASSERT_TRUE(chat->chatBoxVC()->textView()->becomeFirstResponder());
+  ASSERT_TRUE(ui.typeText(QStringLiteral("你好")));
+  ui.pressKey(Qt::Key_Return);  // taken by the bar: the text view keeps no line break
+  ASSERT_EQ(chat->dataSource().size(), 1u);
+  const auto& row = chat->dataSource()[0];
+  EXPECT_EQ(row->model()->message->contentText(), "你好");
+  EXPECT_TRUE(row->model()->isSender);
+  EXPECT_EQ(row->model()->message->from, "visitor-1");
+  EXPECT_EQ(row->model()->message->to, "endpoint-1");
+  EXPECT_EQ(chat->chatBoxVC()->textView()->text(), QString());
 }
 
 TEST_F(ChatScreenTest, TheUnreadCountIsClearedOnEveryDisappearance) {
