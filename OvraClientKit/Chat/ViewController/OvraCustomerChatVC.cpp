@@ -48,9 +48,9 @@
 #include "OvraClientLib/Src/Message/KoxTextMessage.h"
 #include "OvraClientLib/Src/Message/OvraMessage.h"
 #include "platform/foundation/DateFormat.h"
-#include "platform/media/audio/AudioRecorder.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/media/audio/AudioRecorder.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/Image.h"
@@ -918,7 +918,9 @@ void OvraCustomerChatVC::messageSendedUpdateUINotification(
 
 void OvraCustomerChatVC::recalledMessageAgainEditNotification(const std::string& text) {
   chatBoxVC()->switchTextEditing();
-  chatBoxVC()->textView()->setText(qs(text));
+  chatBoxVC()->textView()->setText(QString());
+  // Through the bar's change handling, so the placeholder leaves and codes show as pictures.
+  transalteStringEmoticonAttributedWithString(*chatBoxVC()->textView(), qs(text));
 }
 
 void OvraCustomerChatVC::sendTextMessageWithContent(

@@ -336,7 +336,7 @@ TEST_F(ChatBoxTest, GrowthStopsAtFiveLines) {
   EXPECT_EQ(grown[grown.size() - 2], last) << "the bar stops growing";
   EXPECT_EQ(bar->textView()->frame().height() + 16, last);
   EXPECT_TRUE(bar->textView()->isScrollEnabled());
-  EXPECT_TRUE(ui.saveScreenshot("input", "bar-five-lines-alone"));
+  EXPECT_TRUE(ui.saveScreenshot("input", "bar-five-lines"));
 }
 
 TEST_F(ChatBoxTest, MentionsAreSingleTokens) {

@@ -220,7 +220,7 @@ TEST_F(ChatScreenInputTest, KeyboardOf336EndsAtVMinus480) {
   // Emoji from typing: the board takes the keyboard's place.
   tap(bar()->faceButton());
   EXPECT_EQ(area()->frame().y(), V() - 56 - 258 - 88 - 34);
-  shoot("emoji-board-in-chat");
+  shoot("chat-emoji-board");
 }
 
 TEST_F(ChatScreenInputTest, QuickEntriesAndMoreBoardReachTheHostHooks) {
@@ -229,7 +229,7 @@ TEST_F(ChatScreenInputTest, QuickEntriesAndMoreBoardReachTheHostHooks) {
   EXPECT_EQ(bar()->frame().height(), 93);
   bar()->textView()->resignFirstResponder();
   ui.advance(600ms);
-  shoot("quick-entries");
+  shoot("chat-quick-entries");
   auto* row = bar()->barFunctionView();
   platform::View* second = nullptr;
   for (platform::View* v : row->scrollView()->subviews()) {
@@ -248,7 +248,7 @@ TEST_F(ChatScreenInputTest, QuickEntriesAndMoreBoardReachTheHostHooks) {
   board->allItems.push_back(host);
   chat->chatBoxVC()->viewWillAppear(false);
   tap(bar()->moreButton());
-  shoot("more-page1");
+  shoot("chat-more-page1");
   NoxChatBoxMoreView* more = chat->chatBoxVC()->chatBoxMoreView();
   ASSERT_EQ(more->items().size(), 6u);
   tap(more->items()[5]->button());
@@ -272,14 +272,14 @@ TEST_F(ChatScreenInputTest, RecordingHudFollowsTheLevelAndTheFinger) {
   EXPECT_FALSE(hud->isHidden());
   EXPECT_GT(hud->progress(), 0.3);
   EXPECT_LT(hud->progress(), NoxVoiceHud::kLoudLevel);
-  shoot("talk-quiet");
+  shoot("chat-talk-quiet");
   ui.touchMove(talk + QPointF(0, -200));
   ui.touchMove(talk + QPointF(0, -210));
   const double frozen = hud->progress();
   run(1s);
   EXPECT_FALSE(chat->meterRunning());
   EXPECT_EQ(hud->progress(), frozen);
-  shoot("talk-drag-out");
+  shoot("chat-talk-drag-out");
   ui.touchMove(talk);
   EXPECT_TRUE(chat->meterRunning());
   ui.touchUp(talk + QPointF(0, -200));
@@ -290,7 +290,7 @@ TEST_F(ChatScreenInputTest, RecordingHudFollowsTheLevelAndTheFinger) {
   ui.touchDown(talk);
   run(1200ms);
   EXPECT_GE(hud->progress(), NoxVoiceHud::kLoudLevel);
-  shoot("talk-loud");
+  shoot("chat-talk-loud");
   ui.touchUp(talk);
   run(300ms);
 
@@ -299,7 +299,7 @@ TEST_F(ChatScreenInputTest, RecordingHudFollowsTheLevelAndTheFinger) {
   ui.touchUp(talk);
   run(100ms);
   EXPECT_FALSE(hud->isHidden());
-  shoot("too-short");
+  shoot("chat-too-short");
   run(1s);
   EXPECT_TRUE(hud->isHidden()) << "the short image stays one second";
   ui.touchDown(talk);
