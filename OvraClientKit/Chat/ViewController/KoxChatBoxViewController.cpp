@@ -1,58 +1,544 @@
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
 
+#include <QFile>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "OvraClientKit/Chat/Model/NoxMessageConst.h"
+#include "OvraClientKit/Chat/Model/YodEmotion.h"
+#include "OvraClientKit/Chat/Tool/NoxRecordManager.h"
+#include "OvraClientKit/Chat/Tool/NoxVideoManager.h"
+#include "OvraClientKit/Chat/Tool/kitUtils.h"
+#include "OvraClientKit/Chat/View/chatBox/NoxChatBox.h"
+#include "OvraClientKit/Chat/View/chatBox/NoxChatBoxMoreViewItem.h"
+#include "OvraClientKit/Chat/View/chatBox/NoxFaceManager.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewControllerDelegate.h"
+#include "OvraClientKit/Src/OvraKitChatBoxExtendBoard.h"
 #include "OvraClientKit/Src/OvraKitCustomInfo.h"
-#include "platform/ui/FontAliases.h"
+#include "OvraClientKit/Src/OvraKitExtendBoardItemModel.h"
+#include "OvraClientKit/ThirdLibs/QEmotionBoard/QEmotion.h"
+#include "OvraClientKit/ThirdLibs/QEmotionBoard/QEmotionBoardView.h"
+#include "OvraClientKit/ThirdLibs/QEmotionBoard/QEmotionHelper.h"
+#include "platform/foundation/ResourceBundle.h"
+#include "platform/media/capture/CapturePreviewView.h"
+#include "platform/ui/Hud.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/KeyboardService.h"
+#include "platform/ui/ScreenProfile.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
 
 namespace ovra {
+namespace {
 
-KoxChatBoxViewController::KoxChatBoxViewController() = default;
-KoxChatBoxViewController::~KoxChatBoxViewController() = default;
+constexpr double kBoardHeight = HEIGHT_CHATBOXVIEW;
 
-void KoxChatBoxViewController::loadView() {
-  auto bar = std::make_unique<platform::View>(QRectF(0, 0, 375, kBarHeight));
-  const auto info = OvraKitCustomInfo::shareCustomInfo();
-  bar->setBackgroundColor(info->ChatBox_backGroundColor.value_or(QColor(245, 245, 245)));
-  auto text = std::make_unique<platform::TextView>(QRectF(10, 8, 355, kTextViewHeight));
-  text->setFont(platform::FontAliases::shared().font("PingFangSC-Regular", 16));
-  text->setBackgroundColor(Qt::white);
-  text->setCornerRadius(5);
-  text->setReturnKeyType(platform::ReturnKeyType::Send);
-  text->setDelegate(this);
-  text->setAccessibilityIdentifier("chatBox.textView");
-  textView_ = bar->addSubview(std::move(text));
-  setView(std::move(bar));
+double screenWidth() { return platform::ScreenProfile::main().size().width(); }
+
+void log(int line, const std::string& text) {
+  kitUtils::customLogWithFunction("KoxChatBoxViewController", line, text);
 }
 
-void KoxChatBoxViewController::viewDidLayoutSubviews() {
-  const QRectF b = view()->bounds();
-  textView_->setFrame(
-      QRectF(10, (kBarHeight - kTextViewHeight) / 2, b.width() - 20, kTextViewHeight));
+// Reports go through single precision, as the bar's sums did.
+double throughFloat(double v) { return static_cast<double>(static_cast<float>(v)); }
+
+}  // namespace
+
+KoxChatBoxViewController::KoxChatBoxViewController() = default;
+
+KoxChatBoxViewController::~KoxChatBoxViewController() {
+  observers_.clear();
+  if (chatBox_) {
+    chatBox_->setDelegate(nullptr);
+    chatBox_->setBarDelegate(nullptr);
+    chatBox_->setBarDataSource(nullptr);
+  }
+}
+
+// --- Views ------------------------------------------------------------------------------------
+
+NoxChatBox* KoxChatBoxViewController::chatBox() {
+  if (chatBox_) return chatBox_;
+  pendingChatBox_ = std::make_unique<NoxChatBox>(QRectF(0, 0, screenWidth(), kBarHeight));
+  chatBox_ = pendingChatBox_.get();
+  chatBox_->setDelegate(this);
+  chatBox_->setBarDelegate(this);
+  chatBox_->setBarDataSource(this);
+  return chatBox_;
+}
+
+QEmotionBoardView* KoxChatBoxViewController::chatBoxFaceView() {
+  if (chatBoxFaceView_) return chatBoxFaceView_;
+  QEmotion::List emotions;
+  if (const auto catalogue = NoxFaceManager::customEmotion()) {
+    for (const auto& record : *catalogue) {
+      const QString code = QString::fromStdString(record->face_name);
+      auto emotion = QEmotion::emotionWithIdentifier(code, code);
+      emotion->image = platform::Image::named(QStringLiteral("OvraClient.bundle/") + code);
+      emotions.push_back(std::move(emotion));
+    }
+  }
+  QEmotionHelper::sharedEmotionHelper().setEmotionArray(std::move(emotions));
+  auto board =
+      std::make_unique<QEmotionBoardView>(QRectF(0, kBarHeight, screenWidth(), kBoardHeight));
+  board->setEmotions(QEmotionHelper::sharedEmotionHelper().emotionArray());
+  board->setDelegate(static_cast<QEmotionBoardViewDelegate*>(this));
+  board->setAccessibilityIdentifier("chatBox.emotionBoard");
+  chatBoxFaceView_ = board.get();
+  faceViewHolder_ = std::move(board);
+  return chatBoxFaceView_;
+}
+
+NoxChatBoxMoreView* KoxChatBoxViewController::chatBoxMoreView() {
+  if (chatBoxMoreView_) return chatBoxMoreView_;
+  auto board =
+      std::make_unique<NoxChatBoxMoreView>(QRectF(0, kBarHeight, screenWidth(), kBoardHeight));
+  board->setDelegate(static_cast<NoxChatBoxMoreViewDelegate*>(this));
+  board->setAccessibilityIdentifier("chatBox.moreBoard");
+  chatBoxMoreView_ = board.get();
+  moreViewHolder_ = std::move(board);
+  return chatBoxMoreView_;
 }
 
 platform::TextView* KoxChatBoxViewController::textView() {
   view();
-  return textView_;
+  return chatBox()->textView();
 }
 
-void KoxChatBoxViewController::switchTextEditing() { textView()->becomeFirstResponder(); }
+void KoxChatBoxViewController::switchTextEditing() {
+  view();
+  chatBox()->switchTextEditing();
+}
+
+void KoxChatBoxViewController::addNotification() { chatBox()->addNotification(); }
+void KoxChatBoxViewController::removeNotification() { chatBox()->removeNotification(); }
+
+void KoxChatBoxViewController::viewDidLoad() {
+  view()->setBackgroundColor(
+      OvraKitCustomInfo::shareCustomInfo()->ChatBox_backGroundColor.value_or(QColor()));
+  NoxChatBox* bar = chatBox();
+  if (pendingChatBox_) view()->addSubview(std::move(pendingChatBox_));
+  bar->setBarDelegate(this);
+  bar->setBarDataSource(this);
+  auto& nc = platform::NotificationCenter::defaultCenter();
+  observers_.push_back(
+      nc.observe(platform::kUIKeyboardWillHideNotification,
+                 [this](const platform::Notification& n) { keyboardWillHide(n); }));
+  observers_.push_back(
+      nc.observe(platform::kUIKeyboardWillChangeFrameNotification,
+                 [this](const platform::Notification& n) { keyboardFrameWillChange(n); }));
+}
+
+void KoxChatBoxViewController::viewWillAppear(bool animated) {
+  ViewController::viewWillAppear(animated);
+  std::vector<std::unique_ptr<NoxChatBoxMoreViewItem>> items;
+  for (const auto& model : OvraKitChatBoxExtendBoard::shareChatBoxExtendBoard()->allItems) {
+    if (!model) continue;
+    items.push_back(NoxChatBoxMoreViewItem::createChatBoxMoreItemWithTitle(
+        QString::fromStdString(model->boardTitle()),
+        QString::fromStdString(model->boardImageName()), static_cast<int>(model->index),
+        static_cast<int>(model->type)));
+  }
+  chatBoxMoreView()->setItems(std::move(items));
+}
+
+void KoxChatBoxViewController::setBarItemArray(std::vector<std::string> titles) {
+  barItemArray_ = std::move(titles);
+  if (!barItemArray_.empty()) NoxChatBoxBarDataSource();
+}
+
+double KoxChatBoxViewController::getTextviewHeight() {
+  return chatBox()->textView()->frame().height() + kBarHeight - kTextViewHeight;
+}
+
+double KoxChatBoxViewController::bottomInset() {
+  const QSizeF s = platform::ScreenProfile::main().size();
+  return std::max(s.width(), s.height()) >= 780 ? 34 : 0;
+}
+
+std::string KoxChatBoxViewController::currentRecordFileName() {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+  return std::to_string(static_cast<long>(seconds));
+}
+
+// --- Boards -----------------------------------------------------------------------------------
+
+void KoxChatBoxViewController::placeBoard(platform::View* board) {
+  QRectF f = board->frame();
+  f.moveTop(chatBox()->frame().bottom());
+  board->setFrame(f);
+  if (board == chatBoxFaceView_ && faceViewHolder_) view()->addSubview(std::move(faceViewHolder_));
+  if (board == chatBoxMoreView_ && moreViewHolder_) view()->addSubview(std::move(moreViewHolder_));
+}
+
+void KoxChatBoxViewController::moveBoardsToBarBottom() {
+  const double y = chatBox()->frame().bottom();
+  for (platform::View* board : {static_cast<platform::View*>(chatBoxFaceView_),
+                                static_cast<platform::View*>(chatBoxMoreView_)}) {
+    if (!board) continue;
+    QRectF f = board->frame();
+    f.moveTop(y);
+    board->setFrame(f);
+  }
+}
+
+void KoxChatBoxViewController::removeHiddenBoards() {
+  const NoxChatBoxStatus s = chatBox()->status();
+  if (chatBoxFaceView_ && !faceViewHolder_ && s != NoxChatBoxStatusFace) {
+    faceViewHolder_ = chatBoxFaceView_->takeFromSuperview();
+  }
+  if (chatBoxMoreView_ && !moreViewHolder_ && s != NoxChatBoxStatusMore) {
+    moreViewHolder_ = chatBoxMoreView_->takeFromSuperview();
+  }
+}
+
+void KoxChatBoxViewController::settleKeyboardState(std::uint64_t generation) {
+  if (generation == switchGeneration_) chatBox()->setStatus(NoxChatBoxStatusKeyboard);
+}
+
+void KoxChatBoxViewController::reportHeight(double height) {
+  if (delegate_) delegate_->chatBoxViewControllerDidChangeChatBoxHeight(*this, height);
+}
+
+// --- State changes ----------------------------------------------------------------------------
+
+void KoxChatBoxViewController::chatBoxChangeStatusForm(NoxChatBox&, std::int64_t from,
+                                                       std::int64_t to) {
+  log(__LINE__,
+      "changeStatus fromStatus = " + std::to_string(from) + " toStatus = " + std::to_string(to));
+  ++switchGeneration_;
+  switch (to) {
+    case NoxChatBoxStatusVoice:
+      return toVoice(from);
+    case NoxChatBoxStatusFace:
+      return toFace(from);
+    case NoxChatBoxStatusMore:
+      return toMore(from);
+    case NoxChatBoxStatusKeyboard:
+      return toKeyboard();
+    default:
+      return;
+  }
+}
+
+void KoxChatBoxViewController::toVoice(std::int64_t from) {
+  platform::View::animate(
+      kAnimation,
+      [this, from] {
+        chatBox()->resumeTextHeight(true);
+        const bool keyboardAlreadyDown =
+            from == NoxChatBoxStatusKeyboard && keyboardFrame_.height() <= 0;
+        if (keyboardAlreadyDown &&
+            static_cast<int>(chatBox()->textView()->frame().height()) <= 56) {
+          log(__LINE__, "nothing to do");
+          return;
+        }
+        reportHeight(kBarHeight + bottomInset());
+      },
+      [this](bool) { removeHiddenBoards(); });
+}
+
+void KoxChatBoxViewController::toFace(std::int64_t from) {
+  QEmotionBoardView* board = chatBoxFaceView();
+  if (from == NoxChatBoxStatusVoice) {
+    chatBox()->resumeTextHeight(false);
+    placeBoard(board);
+    platform::View::animate(kAnimation, [this] {
+      if (!delegate_) return;
+      delegate_->chatBoxViewControllerDidChangeChatBoxFaceTextViewHeight(
+          *this, chatBox()->frame().bottom(), kBoardHeight + bottomInset());
+    });
+    return;
+  }
+  if (from == NoxChatBoxStatusKeyboard) {
+    placeBoard(board);
+    platform::View::animate(kAnimation,
+                            [this] { reportHeight(getTextviewHeight() + kBoardHeight); });
+    return;
+  }
+  placeBoard(board);
+  platform::View::animate(
+      kAnimation, [this] { moveBoardsToBarBottom(); }, [this](bool) { removeHiddenBoards(); });
+  if (from != NoxChatBoxStatusMore) {
+    platform::View::animate(kAnimation,
+                            [this] { reportHeight(getTextviewHeight() + kBoardHeight); });
+  }
+}
+
+void KoxChatBoxViewController::toMore(std::int64_t from) {
+  NoxChatBoxMoreView* board = chatBoxMoreView();
+  if (from == NoxChatBoxStatusVoice) {
+    platform::TextView* tv = chatBox()->textView();
+    const double fit =
+        tv->sizeThatFits(QSizeF(tv->frame().width(), std::numeric_limits<float>::max())).height();
+    if (static_cast<int>(fit) >= 41) chatBox()->switchTextEditing();
+    placeBoard(board);
+    platform::View::animate(kAnimation,
+                            [this] { reportHeight(getTextviewHeight() + kBoardHeight); });
+    return;
+  }
+  if (from == NoxChatBoxStatusKeyboard) {
+    placeBoard(board);
+    platform::View::animate(kAnimation,
+                            [this] { reportHeight(getTextviewHeight() + kBoardHeight); });
+    return;
+  }
+  placeBoard(board);
+  platform::View::animate(
+      kAnimation, [this] { moveBoardsToBarBottom(); }, [this](bool) { removeHiddenBoards(); });
+  platform::View::animate(kAnimation, [this] { reportHeight(getTextviewHeight() + kBoardHeight); });
+}
+
+void KoxChatBoxViewController::toKeyboard() {
+  chatBox()->resumeTextHeight(false);
+  const std::uint64_t generation = switchGeneration_;
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  platform::MainQueue::current().after(kAnimation, [weak, this, generation] {
+    if (weak.expired()) return;
+    // A later switch owns the layout now: its boards stay and its height stands.
+    if (generation == switchGeneration_) {
+      reportHeight(getTextviewHeight() + keyboardFrame_.height());
+    }
+    removeHiddenBoards();
+  });
+}
+
+// --- Keyboard ---------------------------------------------------------------------------------
+
+void KoxChatBoxViewController::keyboardFrameWillChange(const platform::Notification& n) {
+  const auto it = n.userInfo.find(std::string(platform::kUIKeyboardFrameEndUserInfoKey));
+  keyboardFrame_ = QRectF();
+  if (it != n.userInfo.end()) {
+    if (const QRectF* r = it->second.get<QRectF>()) keyboardFrame_ = *r;
+  }
+  const NoxChatBoxStatus s = chatBox()->status();
+  if (s == NoxChatBoxStatusKeyboard && keyboardFrame_.height() <= kBoardHeight) return;
+  if (s == NoxChatBoxStatusFace || s == NoxChatBoxStatusMore) return;
+  if (!delegate_) return;
+  reportHeight(getTextviewHeight() + keyboardFrame_.height());
+  chatBox()->setStatus(NoxChatBoxStatusKeyboard);
+  removeHiddenBoards();
+}
+
+void KoxChatBoxViewController::keyboardWillHide(const platform::Notification&) {
+  const NoxChatBoxStatus s = chatBox()->status();
+  if (s == NoxChatBoxStatusFace || s == NoxChatBoxStatusMore) return;
+  keyboardFrame_ = QRectF();
+  if (!delegate_) return;
+  reportHeight(getTextviewHeight());
+  chatBox()->setStatus(NoxChatBoxStatusKeyboard);
+}
+
+// --- Lowering ---------------------------------------------------------------------------------
 
 bool KoxChatBoxViewController::resignFirstResponder() {
-  if (textView_) textView_->resignFirstResponder();
-  return true;
+  NoxChatBox* bar = chatBox();
+  const NoxChatBoxStatus s = bar->status();
+  const std::uint64_t generation = switchGeneration_;
+  if (s == NoxChatBoxStatusVideo) {
+    if (delegate_) {
+      platform::View::animate(
+          kAnimation, [this] { reportHeight(getTextviewHeight()); },
+          [this, generation](bool) {
+            if (videoView_) videoView_->removeFromSuperview();
+            videoView_ = nullptr;
+            settleKeyboardState(generation);
+            NoxVideoManager::shareManager().exit();
+          });
+    }
+  } else if (s != NoxChatBoxStatusVoice) {
+    bar->resignFirstResponder();
+    if (delegate_) {
+      platform::View::animate(
+          kAnimation, [this] { reportHeight(getTextviewHeight()); },
+          [this, generation](bool) {
+            settleKeyboardState(generation);
+            removeHiddenBoards();
+          });
+    }
+  }
+  return ViewController::resignFirstResponder();
 }
 
-bool KoxChatBoxViewController::shouldChangeTextInRange(platform::TextView& textView,
-                                                       platform::TextRange,
-                                                       const QString& replacement) {
-  if (replacement != QStringLiteral("\n")) return true;
-  const std::string text = textView.text().toStdString();
-  // The text view is emptied after a send, as the input bar does.
-  textView.setText(QString());
-  if (delegate_) delegate_->chatBoxViewControllerSendTextMessage(*this, text);
-  return false;
+// --- Bar hand-offs ----------------------------------------------------------------------------
+
+void KoxChatBoxViewController::chatBoxSendTextMessage(NoxChatBox&, const QString& text) {
+  if (delegate_) delegate_->chatBoxViewControllerSendTextMessage(*this, text.toStdString());
+}
+
+void KoxChatBoxViewController::chatBoxSendGifImageMessage(NoxChatBox&, const QString& name) {
+  const auto path =
+      platform::ResourceBundle::main().resolve("OvraClient.bundle/" + name.toStdString(), "gif");
+  const std::string file = path ? path->string() : std::string();
+  QByteArray data;
+  if (QFile f(QString::fromStdString(file)); !file.empty() && f.open(QIODevice::ReadOnly)) {
+    data = f.readAll();
+  }
+  if (delegate_) {
+    delegate_->chatBoxViewControllerSendGifImageMessage(*this, platform::Image::fromData(data),
+                                                        file);
+  }
+}
+
+void KoxChatBoxViewController::chatBoxChangeChatBoxHeight(NoxChatBox& bar, double height) {
+  moveBoardsToBarBottom();
+  const double extra =
+      bar.status() == NoxChatBoxStatusFace ? kBoardHeight : keyboardFrame_.height();
+  reportHeight(throughFloat(height + extra));
+}
+
+void KoxChatBoxViewController::chatBoxChangeChatBoxTextViewHeight(NoxChatBox& bar, double height) {
+  QRectF f = bar.frame();
+  f.setHeight(height);
+  bar.setFrame(f);
+  moveBoardsToBarBottom();
+  log(__LINE__, "self.chatBox.status = " + std::to_string(bar.status()));
+  const double total = bar.status() == NoxChatBoxStatusFace ? height + kBoardHeight + bottomInset()
+                                                            : height + keyboardFrame_.height();
+  if (delegate_) {
+    delegate_->chatBoxViewControllerDidChangeChatBoxTextViewHeight(*this, throughFloat(total));
+  }
+}
+
+void KoxChatBoxViewController::chatBoxChangeChatBoxAlert(
+    NoxChatBox&, std::shared_ptr<platform::ViewController> alert, bool cancel) {
+  if (!cancel) {
+    if (alert) presentViewController(alert, true);
+    return;
+  }
+  if (presentedViewController()) dismissViewController(true);
+}
+
+void KoxChatBoxViewController::chatBoxInputATSymbol(NoxChatBox&, const QString& text,
+                                                    platform::TextRange range) {
+  if (delegate_) delegate_->chatBoxViewControllerInputATSymbol(*this, text.toStdString(), range);
+}
+
+void KoxChatBoxViewController::chatBoxDeleteATSymbol(NoxChatBox&, const QString& text,
+                                                     platform::TextRange range) {
+  if (delegate_) delegate_->chatBoxViewControllerDeleteATSymbol(*this, text.toStdString(), range);
+}
+
+// --- Voice ------------------------------------------------------------------------------------
+
+void KoxChatBoxViewController::chatBoxDidStartRecordingVoice(NoxChatBox&) {
+  recordName_ = currentRecordFileName();
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  NoxRecordManager::shareManager().startRecordingWithFileName(
+      recordName_, [weak, this](const std::optional<NoxRecordError>& error) {
+        if (weak.expired()) return;
+        if (error) {
+          showStartError(*error);
+          return;
+        }
+        if (delegate_) delegate_->voiceDidStartRecording();
+      });
+}
+
+void KoxChatBoxViewController::showStartError(const NoxRecordError& error) {
+  if (delegate_) delegate_->voiceDidCancelRecording();
+  // The permission refusal has its own alert; every other failure says why here.
+  if (error.code == NoxRecordManager::kNoPermissionCode || error.domain.empty()) return;
+  platform::Hud::showToast(QString::fromStdString(error.domain), nullptr,
+                           platform::Hud::kDefaultDuration);
+}
+
+void KoxChatBoxViewController::chatBoxDidStopRecordingVoice(NoxChatBox&) {
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  const std::string name = recordName_;
+  NoxRecordManager::shareManager().stopRecordingWithCompletion(
+      [weak, this, name](const std::optional<std::string>& result) {
+        if (weak.expired()) return;
+        if (!result) {
+          // The recording broke off: nothing to send, and the HUD must not stay up.
+          if (delegate_) delegate_->voiceDidCancelRecording();
+          return;
+        }
+        if (*result == NoxRecordManager::kShortRecord) {
+          if (delegate_) delegate_->voiceRecordSoShort();
+          // The recorder calls this from inside its stop, which still needs its recorder.
+          platform::MainQueue::current().post(
+              [name] { NoxRecordManager::shareManager().removeCurrentRecordFile(name); });
+          return;
+        }
+        if (delegate_) delegate_->chatBoxViewControllerSendVoiceMessage(*this, *result);
+      });
+}
+
+void KoxChatBoxViewController::chatBoxDidCancelRecordingVoice(NoxChatBox&) {
+  if (delegate_) delegate_->voiceDidCancelRecording();
+  NoxRecordManager::shareManager().removeCurrentRecordFile(recordName_);
+}
+
+void KoxChatBoxViewController::chatBoxDidDrag(bool inside) {
+  if (delegate_) delegate_->voiceWillDragout(inside);
+}
+
+// --- Quick entries and boards -----------------------------------------------------------------
+
+std::vector<NoxChatBarItemModel> KoxChatBoxViewController::NoxChatBoxBarDataSource() {
+  std::vector<NoxChatBarItemModel> items;
+  for (const std::string& title : barItemArray_) items.push_back(NoxChatBarItemModel{title});
+  if (!items.empty()) {
+    NoxChatBox* bar = chatBox();
+    QRectF f = bar->frame();
+    f.setHeight(kQuickEntryBarHeight);
+    bar->setFrame(f);
+  }
+  return items;
+}
+
+void KoxChatBoxViewController::NoxChatBoxBarWithItemDidselectedIndex(std::int64_t index) {
+  if (delegate_) delegate_->chatBoxDidClickBarItemViewController(*this, index);
+}
+
+void KoxChatBoxViewController::chatBoxMoreViewDidSelectItem(NoxChatBoxMoreView&,
+                                                            NoxChatBoxMoreViewItem* item,
+                                                            const QString&) {
+  if (!item) return;
+  switch (item->type()) {
+    case OvraKitExtendBoardItemModel::Type(0):
+      return presentPhotoPicker();
+    case OvraKitExtendBoardItemModel::Type(1):
+      return presentCamera();
+    case OvraKitExtendBoardItemModel::Type(2):
+      if (delegate_) delegate_->chatBoxViewControllerSenderFile(*this, item->index());
+      return;
+    case OvraKitExtendBoardItemModel::Type(3):
+      if (delegate_) delegate_->chatBoxViewControllerZhuanRenGong(*this, item->index());
+      return;
+    case OvraKitExtendBoardItemModel::Type(4):
+      resignFirstResponder();
+      if (delegate_) delegate_->chatBoxViewControllerCloseChat(*this, item->index());
+      return;
+    default:
+      if (delegate_) delegate_->chatBoxViewControllerItem(*this, *item);
+  }
+}
+
+void KoxChatBoxViewController::emotionViewDidSelectEmotion(QEmotionBoardView&,
+                                                           const QEmotion& emotion, int) {
+  YodEmotion record;
+  record.face_name = emotion.identifier.toStdString();
+  platform::NotificationCenter::defaultCenter().post(HuvEmotionDidSelectNotification, {},
+                                                     {{std::string(HuvSelectEmotionKey), record}});
+}
+
+void KoxChatBoxViewController::emotionViewDidSelectDeleteButton(QEmotionBoardView&) {
+  platform::NotificationCenter::defaultCenter().post(HuvEmotionDidDeleteNotification);
+}
+
+void KoxChatBoxViewController::emotionViewDidSelectSendButton(QEmotionBoardView&) {
+  platform::NotificationCenter::defaultCenter().post(HuvEmotionDidSendNotification);
+}
+
+void KoxChatBoxViewController::routerEvent(const std::string& name, const platform::AnyMap&) {
+  if (name == HuvRouterEventVideoRecordExit || name == HuvRouterEventVideoRecordFinish) {
+    resignFirstResponder();
+  }
 }
 
 }  // namespace ovra

@@ -1,49 +1,151 @@
-// The input area of the conversation screen: a 56-point bar with one text view whose return
-// key sends the typed text to the delegate. Owned by the screen as a child controller.
+// The input area under the conversation's table: the input bar, the emoji board and the
+// more-board. It follows the keyboard, switches and animates the boards for the bar's states,
+// runs the voice recorder for hold-to-talk and reports heights and sends to its delegate,
+// the conversation screen, which places the area. A child controller of the screen.
+//
+//   auto box = std::make_shared<KoxChatBoxViewController>();
+//   box->setBarItemArray(titles);          // before the view loads
+//   box->view()->setFrame(...);  box->setDelegate(screen);
 #pragma once
 
+#include <QRectF>
 #include <memory>
+#include <string>
+#include <vector>
 
-#include "platform/ui/TextViewDelegate.h"
+#include "OvraClientKit/Chat/View/chatBox/NoxChatBoxBarViewDataSource.h"
+#include "OvraClientKit/Chat/View/chatBox/NoxChatBoxBarViewDelegate.h"
+#include "OvraClientKit/Chat/View/chatBox/NoxChatBoxDelegate.h"
+#include "OvraClientKit/Chat/View/chatBox/NoxChatBoxMoreView.h"
+#include "OvraClientKit/ThirdLibs/QEmotionBoard/QEmotionBoardViewDelegate.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ViewController.h"
 
 namespace ovra::platform {
 class TextView;
-}
+class View;
+}  // namespace ovra::platform
 
 namespace ovra {
 
 class KoxChatBoxViewControllerDelegate;
+class NoxChatBox;
+struct NoxRecordError;
+class QEmotionBoardView;
 
 class KoxChatBoxViewController : public platform::ViewController,
-                                 public platform::TextViewDelegate {
+                                 public NoxChatBoxDelegate,
+                                 public NoxChatBoxBarViewDataSource,
+                                 public NoxChatBoxBarViewDelegate,
+                                 public NoxChatBoxMoreViewDelegate,
+                                 public QEmotionBoardViewDelegate {
  public:
   static constexpr double kBarHeight = 56;
   static constexpr double kTextViewHeight = 40;
+  static constexpr double kQuickEntryBarHeight = 93;
+  static constexpr platform::Duration kAnimation = std::chrono::milliseconds(300);
 
   KoxChatBoxViewController();
   ~KoxChatBoxViewController() override;
 
   void setDelegate(KoxChatBoxViewControllerDelegate* delegate) { delegate_ = delegate; }
+  KoxChatBoxViewControllerDelegate* delegate() const { return delegate_; }
   bool isCurChatGroup = false;
+  const std::vector<std::string>& barItemArray() const { return barItemArray_; }
+  // With a title the bar is sized for the quick-entry row at once.
+  void setBarItemArray(std::vector<std::string> titles);
+  const QRectF& keyboardFrame() const { return keyboardFrame_; }
+  const std::string& recordName() const { return recordName_; }
 
+  NoxChatBox* chatBox();
+  QEmotionBoardView* chatBoxFaceView();
+  NoxChatBoxMoreView* chatBoxMoreView();
+  platform::View* videoView() const { return videoView_; }
+
+  // The bar's text view, and the bar calls the screen makes through its controller.
   platform::TextView* textView();
-  // Puts the bar into text editing (the text view becomes first responder).
   void switchTextEditing();
-  // Emoji observers of the input box; nothing to observe in this bar.
-  void addNotification() {}
-  void removeNotification() {}
-  // Lowers the keyboard.
+  void addNotification();
+  void removeNotification();
+  // Lowers the input area: keyboard and boards away.
   bool resignFirstResponder() override;
+  // Text view height + 16: the bar without its quick-entry row.
+  double getTextviewHeight();
+  // 34 on a tall phone, else 0.
+  static double bottomInset();
+  static std::string currentRecordFileName();
 
-  void loadView() override;
-  void viewDidLayoutSubviews() override;
-  bool shouldChangeTextInRange(platform::TextView& textView, platform::TextRange range,
-                               const QString& replacement) override;
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  // Ends the router chain; the short-video events lower the input area.
+  void routerEvent(const std::string& name, const platform::AnyMap& userInfo) override;
+
+  // --- Input bar ----------------------------------------------------------------------------
+  void chatBoxChangeStatusForm(NoxChatBox& chatBox, std::int64_t fromStatus,
+                               std::int64_t toStatus) override;
+  void chatBoxSendTextMessage(NoxChatBox& chatBox, const QString& text) override;
+  void chatBoxSendGifImageMessage(NoxChatBox& chatBox, const QString& name) override;
+  void chatBoxChangeChatBoxHeight(NoxChatBox& chatBox, double height) override;
+  void chatBoxChangeChatBoxTextViewHeight(NoxChatBox& chatBox, double height) override;
+  void chatBoxChangeChatBoxAlert(NoxChatBox& chatBox,
+                                 std::shared_ptr<platform::ViewController> alert,
+                                 bool cancel) override;
+  void chatBoxInputATSymbol(NoxChatBox& chatBox, const QString& text,
+                            platform::TextRange range) override;
+  void chatBoxDeleteATSymbol(NoxChatBox& chatBox, const QString& text,
+                             platform::TextRange range) override;
+  void chatBoxDidStartRecordingVoice(NoxChatBox& chatBox) override;
+  void chatBoxDidStopRecordingVoice(NoxChatBox& chatBox) override;
+  void chatBoxDidCancelRecordingVoice(NoxChatBox& chatBox) override;
+  void chatBoxDidDrag(bool inside) override;
+
+  // --- Quick entries, boards ----------------------------------------------------------------
+  std::vector<NoxChatBarItemModel> NoxChatBoxBarDataSource() override;
+  void NoxChatBoxBarWithItemDidselectedIndex(std::int64_t index) override;
+  void chatBoxMoreViewDidSelectItem(NoxChatBoxMoreView& board, NoxChatBoxMoreViewItem* item,
+                                    const QString& itemTitle) override;
+  void emotionViewDidSelectEmotion(QEmotionBoardView& board, const QEmotion& emotion,
+                                   int index) override;
+  void emotionViewDidSelectDeleteButton(QEmotionBoardView& board) override;
+  void emotionViewDidSelectSendButton(QEmotionBoardView& board) override;
+
+  // --- Keyboard -----------------------------------------------------------------------------
+  void keyboardFrameWillChange(const platform::Notification& notification);
+  void keyboardWillHide(const platform::Notification& notification);
+
+  // Openers of the more-board's album (type 0) and camera (type 1); the media hand-offs
+  // replace them.
+  virtual void presentPhotoPicker() {}
+  virtual void presentCamera() {}
 
  private:
+  void placeBoard(platform::View* board);
+  void moveBoardsToBarBottom();
+  // Removes the boards the bar's current state does not show.
+  void removeHiddenBoards();
+  // Sets keyboard state unless the bar switched since generation.
+  void settleKeyboardState(std::uint64_t generation);
+  void reportHeight(double height);
+  void toVoice(std::int64_t from);
+  void toFace(std::int64_t from);
+  void toMore(std::int64_t from);
+  void toKeyboard();
+  void showStartError(const NoxRecordError& error);
+
   KoxChatBoxViewControllerDelegate* delegate_ = nullptr;
-  platform::TextView* textView_ = nullptr;
+  std::vector<std::string> barItemArray_;
+  QRectF keyboardFrame_;
+  std::string recordName_;
+  NoxChatBox* chatBox_ = nullptr;
+  std::unique_ptr<NoxChatBox> pendingChatBox_;
+  QEmotionBoardView* chatBoxFaceView_ = nullptr;
+  NoxChatBoxMoreView* chatBoxMoreView_ = nullptr;
+  // Boards live here while they are off the view.
+  std::unique_ptr<platform::View> faceViewHolder_;
+  std::unique_ptr<platform::View> moreViewHolder_;
+  platform::View* videoView_ = nullptr;
+  std::uint64_t switchGeneration_ = 0;
+  std::vector<platform::ObserverToken> observers_;
 };
 
 }  // namespace ovra

@@ -21,10 +21,15 @@
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessagePlaceholderCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageTextCell.h"
+#include "OvraClientKit/Chat/View/chatBox/NoxChatBox.h"
+#include "OvraClientKit/Chat/View/chatBox/NoxChatBoxMoreViewItem.h"
+#include "OvraClientKit/Chat/View/moreView/NoxVoiceHud.h"
 #include "OvraClientKit/Chat/ViewController/BrakBaseWebViewController.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
 #include "OvraClientKit/Src/OvraClientKit.h"
 #include "OvraClientKit/Src/OvraKitCustomInfo.h"
+#include "OvraClientKit/Src/OvraKitExtendBoardItemModel.h"
+#include "OvraClientKit/ThirdLibs/Category/UITextView/TextViewYodEmotion.h"
 #include "OvraClientLib/Common/Utils/KoxLibUtils.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/RichTextMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/TextMessage.h"
@@ -45,6 +50,7 @@
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/media/audio/AudioRecorder.h"
 #include "platform/media/image/AnimatedImage.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FontAliases.h"
@@ -54,6 +60,7 @@
 #include "platform/ui/ScreenProfile.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 
 namespace ovra {
 namespace {
@@ -94,7 +101,9 @@ OvraCustomerChatVC::~OvraCustomerChatVC() {
   closedScrollTimer_.cancel();
   if (chatBoxVC_ && chatBoxVC_->textView()) {
     OnlineDataSave::shareOnlineDataSave().saveUserInputText(
-        chatBoxVC_->textView()->text().toStdString());
+        chatBoxVC_->chatBox()
+            ->transalteEmoticonAttributedString(chatBoxVC_->textView()->attributedText())
+            .toStdString());
   }
   // Voice playback ends with the screen.
   NoxRecordManager::shareManager().pause();
@@ -142,7 +151,8 @@ void OvraCustomerChatVC::viewDidLoad() {
   observe();
   firstGetHistoryMessage();
   sendChatOnline();
-  chatBoxVC()->textView()->setText(qs(OnlineDataSave::shareOnlineDataSave().getUserInputText()));
+  transalteStringEmoticonAttributedWithString(
+      *chatBoxVC()->textView(), qs(OnlineDataSave::shareOnlineDataSave().getUserInputText()));
 }
 
 void OvraCustomerChatVC::observe() {
@@ -196,9 +206,6 @@ void OvraCustomerChatVC::setupUI() {
   auto* boxView = box->view();
   view()->addSubview(boxView);
   const double w = view()->bounds().width();
-  boxView->setFrame(
-      QRectF(0, tableHeight(), w,
-             kBarHeight + bottomInset() + (quickEntryAllItems.empty() ? 0 : kQuickEntryHeight)));
   auto* table = tableView();
   table->setBackgroundColor(background);
   table->setFrame(QRectF(0, 0, w, tableHeight()));
@@ -226,6 +233,12 @@ OvraBaseTableView* OvraCustomerChatVC::tableView() {
 KoxChatBoxViewController* OvraCustomerChatVC::chatBoxVC() {
   if (!chatBoxVC_) {
     chatBoxVC_ = std::make_shared<KoxChatBoxViewController>();
+    chatBoxVC_->setBarItemArray(quickEntryAllItems);
+    const QSizeF screen = platform::ScreenProfile::main().size();
+    const double q = quickEntryAllItems.empty() ? 0 : kQuickEntryHeight;
+    chatBoxVC_->view()->setFrame(QRectF(0,
+                                        screen.height() - kBarHeight - topBar() - bottomInset() - q,
+                                        screen.width(), screen.height()));
     chatBoxVC_->setDelegate(this);
   }
   return chatBoxVC_.get();
@@ -908,7 +921,9 @@ void OvraCustomerChatVC::messageSendedUpdateUINotification(
 
 void OvraCustomerChatVC::recalledMessageAgainEditNotification(const std::string& text) {
   chatBoxVC()->switchTextEditing();
-  chatBoxVC()->textView()->setText(qs(text));
+  chatBoxVC()->textView()->setText(QString());
+  // Through the bar's change handling, so the placeholder leaves and codes show as pictures.
+  transalteStringEmoticonAttributedWithString(*chatBoxVC()->textView(), qs(text));
 }
 
 void OvraCustomerChatVC::sendTextMessageWithContent(
@@ -1066,6 +1081,218 @@ void OvraCustomerChatVC::scrollViewDidEndDecelerating(platform::ScrollView& scro
   if (scrollView.contentSize().height() - scrollView.contentOffset().y() > 10) return;
   if (dataSource_.empty()) return;
   p_needShowTime(dataSource_.back()->model()->message->msgDate);
+}
+
+// --- Input area -------------------------------------------------------------------------------
+
+void OvraCustomerChatVC::placeInputArea(double top, double tableHeight) {
+  platform::View* area = chatBoxVC()->view();
+  QRectF f = area->frame();
+  f.moveTop(top);
+  area->setFrame(f);
+  QRectF t = tableView()->frame();
+  t.setHeight(tableHeight);
+  tableView()->setFrame(t);
+}
+
+// What follows every height report: t is the reported height, whole points.
+void OvraCustomerChatVC::inputAreaEnding(double t, bool fromHeightMethod) {
+  NoxChatBox* bar = chatBoxVC()->chatBox();
+  const double textViewHeight = bar->textView()->frame().height();
+  const double textBar = std::trunc(textViewHeight + kBarHeight - 40);
+  const bool keyboardUp = chatBoxVC()->keyboardFrame().height() > 0;
+  const NoxChatBoxStatus status = bar->status();
+  if (t == textBar) {
+    if (!fromHeightMethod) {
+      if (status != NoxChatBoxStatusKeyboard || keyboardUp) {
+        scrollToBottom();
+        isKeyBoardAppear = false;
+      }
+    } else if (status == NoxChatBoxStatusKeyboard || status == NoxChatBoxStatusVoice) {
+      if (keyboardUp) isKeyBoardAppear = false;
+    } else {
+      isKeyBoardAppear = false;
+    }
+  } else if (t == std::trunc(textViewHeight + kBarHeight - 40 + HEIGHT_CHATBOXVIEW)) {
+    scrollToBottom();
+  } else {
+    platform::Window* window = view()->window();
+    if (window && window->safeAreaInsets().bottom > 0) {
+      const double inset = bottomInset();
+      platform::View* area = chatBoxVC()->view();
+      placeInputArea(area->frame().y() + inset, tableView()->frame().height() + inset);
+    }
+    scrollToBottom();
+    isKeyBoardAppear = true;
+  }
+  if (!textView_) textView_ = bar->textView();
+}
+
+void OvraCustomerChatVC::chatBoxViewControllerDidChangeChatBoxFaceTextViewHeight(
+    KoxChatBoxViewController&, double barBottom, double faceHeight) {
+  const double y = view()->frame().bottom() - barBottom - faceHeight - topBar() - bottomInset();
+  placeInputArea(y, y);
+  inputAreaEnding(std::trunc(barBottom), false);
+}
+
+void OvraCustomerChatVC::chatBoxViewControllerDidChangeChatBoxTextViewHeight(
+    KoxChatBoxViewController&, double height) {
+  const double y = view()->frame().bottom() - height - topBar() - bottomInset();
+  placeInputArea(y, y);
+  inputAreaEnding(std::trunc(height), false);
+}
+
+void OvraCustomerChatVC::chatBoxViewControllerDidChangeChatBoxHeight(KoxChatBoxViewController&,
+                                                                     double height) {
+  const double q = quickEntryAllItems.empty() ? 0 : kQuickEntryHeight;
+  const double y = view()->frame().bottom() - height - topBar() - bottomInset() - q;
+  NoxChatBox* bar = chatBoxVC()->chatBox();
+  const double textBar = std::trunc(bar->textView()->frame().height() + kBarHeight - 40);
+  const double moved = y - chatBoxVC()->view()->frame().y();
+  if (moved >= 5 && height == textBar && bar->status() == NoxChatBoxStatusKeyboard &&
+      chatBoxVC()->keyboardFrame().height() <= 0) {
+    scrollToBottom();
+  }
+  const double screenHeight = platform::ScreenProfile::main().size().height();
+  placeInputArea(y, screenHeight - height - topBar() - bottomInset() - q);
+  inputAreaEnding(std::trunc(height), true);
+}
+
+void OvraCustomerChatVC::chatBoxViewControllerDidChangeChatBoxKBToVoiceHeight(
+    KoxChatBoxViewController& chatBox, double height) {
+  chatBoxViewControllerDidChangeChatBoxHeight(chatBox, height);
+  tableView()->reloadData();
+}
+
+void OvraCustomerChatVC::chatBoxDidClickBarItemViewController(KoxChatBoxViewController&,
+                                                              std::int64_t index) {
+  quickEntryItemDidTouchIndex(index);
+}
+
+void OvraCustomerChatVC::chatBoxViewControllerZhuanRenGong(KoxChatBoxViewController&,
+                                                           std::int64_t) {
+  sendTextMessagewithText("转人工");
+}
+
+void OvraCustomerChatVC::chatBoxViewControllerCloseChat(KoxChatBoxViewController&, std::int64_t) {
+  NoxChatBox* bar = chatBoxVC()->chatBox();
+  bar->textView()->resignFirstResponder();
+  bar->textView()->setText(QString());
+  OnlineDataSave::shareOnlineDataSave().saveUserInputText("");
+  bar->switchTextEditing();
+  closeChatActon();
+}
+
+void OvraCustomerChatVC::chatBoxViewControllerItem(KoxChatBoxViewController&,
+                                                   NoxChatBoxMoreViewItem& item) {
+  auto model = std::make_shared<OvraKitExtendBoardItemModel>();
+  model->title = item.title().toStdString();
+  model->image = item.imageName().toStdString();
+  model->index = item.index();
+  model->type = item.type();
+  didVaskCustomExtendBoardItemAction(model);
+}
+
+void OvraCustomerChatVC::chatBoxViewControllerDidVideoViewAppeared(KoxChatBoxViewController&,
+                                                                   platform::View*) {
+  // The short-video view is never shown by this kit.
+}
+
+NoxVoiceHud* OvraCustomerChatVC::voiceHud() {
+  if (voiceHud_) return voiceHud_;
+  auto hud = std::make_unique<NoxVoiceHud>(QRectF(0, 0, 155, 155));
+  hud->setHidden(true);
+  hud->setAccessibilityIdentifier("chat.voiceHud");
+  const QSizeF screen = platform::ScreenProfile::main().size();
+  hud->setCenter(QPointF(screen.width() / 2, screen.height() / 2));
+  voiceHud_ = view()->addSubview(std::move(hud));
+  return voiceHud_;
+}
+
+void OvraCustomerChatVC::startMeter() {
+  std::weak_ptr<OvraCustomerChatVC> weak = self();
+  const auto interval = std::chrono::duration_cast<platform::Duration>(
+      std::chrono::duration<double>(static_cast<double>(0.3f)));
+  meterTimer_ = platform::MainQueue::current().every(interval, [weak] {
+    if (auto s = weak.lock()) s->progressChange();
+  });
+}
+
+void OvraCustomerChatVC::timerInvalue() {
+  meterTimer_.cancel();
+  meterTimer_ = platform::Timer();
+  meterPaused_ = false;
+}
+
+void OvraCustomerChatVC::progressChange() {
+  platform::media::AudioRecorder* recorder = NoxRecordManager::shareManager().recorder();
+  if (!recorder) return;
+  recorder->updateMeters();
+  const double power = recorder->averagePower(0);
+  voiceHud()->setProgress((power + 160) * 0.00625);
+}
+
+void OvraCustomerChatVC::voiceDidStartRecording() {
+  ++recordingGeneration_;
+  timerInvalue();
+  voiceHud()->setHidden(false);
+  voiceHud()->setImage(platform::Image::named("OvraClient.bundle/voice_1"));
+  startMeter();
+}
+
+void OvraCustomerChatVC::voiceDidCancelRecording() {
+  timerInvalue();
+  voiceHud()->setHidden(true);
+}
+
+void OvraCustomerChatVC::voiceRecordSoShort() {
+  timerInvalue();
+  NoxVoiceHud* hud = voiceHud();
+  hud->setAnimationImages({});
+  hud->stopAnimating();
+  hud->setImage(platform::Image::named("OvraClient.bundle/voiceShort"));
+  std::weak_ptr<OvraCustomerChatVC> weak = self();
+  const std::uint64_t generation = recordingGeneration_;
+  platform::MainQueue::current().after(std::chrono::seconds(1), [weak, generation] {
+    auto s = weak.lock();
+    // A recording started since keeps its HUD.
+    if (!s || s->recordingGeneration_ != generation) return;
+    s->voiceHud()->setHidden(true);
+  });
+}
+
+void OvraCustomerChatVC::voiceWillDragout(bool inside) {
+  NoxVoiceHud* hud = voiceHud();
+  if (inside) {
+    if (meterPaused_) {
+      meterPaused_ = false;
+      startMeter();
+      progressChange();
+    }
+    hud->setImage(platform::Image::named("OvraClient.bundle/voice_1"));
+    return;
+  }
+  if (meterTimer_.isActive()) {
+    meterTimer_.cancel();
+    meterPaused_ = true;
+  }
+  hud->setAnimationImages({});
+  hud->stopAnimating();
+  hud->setImage(platform::Image::named("OvraClient.bundle/cancelVoice"));
+}
+
+void OvraCustomerChatVC::chatBoxViewControllerSendVoiceMessage(KoxChatBoxViewController&,
+                                                               const std::string& path) {
+  timerInvalue();
+  voiceHud()->setHidden(true);
+  kitUtils::customLogWithFunction(__func__, __LINE__, "voice recorded");
+}
+
+std::string OvraCustomerChatVC::deleteATSymbolsWithString(const std::string& text) {
+  QString out = QString::fromStdString(text);
+  out.remove(QChar('@'));
+  out.remove(QChar(0x2005));
+  return out.toStdString();
 }
 
 }  // namespace ovra

@@ -30,6 +30,7 @@
 
 namespace ovra::platform {
 class Label;
+class TextView;
 class View;
 }  // namespace ovra::platform
 
@@ -49,6 +50,9 @@ class OvraBaseTableView;
 class OvraClientKitCommodityCardOption;
 struct InvestigationModel;
 class OvraMessage;
+class NoxChatBoxMoreViewItem;
+class NoxVoiceHud;
+class OvraKitExtendBoardItemModel;
 
 class OvraCustomerChatVC : public OvraBaseViewController,
                            public platform::TableViewDataSource,
@@ -78,6 +82,9 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   // 0 at start, 1 when the robot takes the conversation, 2 when an agent does.
   virtual void chatStatusChanged(std::int64_t status) {}
   virtual void quickEntryItemDidTouchIndex(std::int64_t index) {}
+  // A more-board item of the host's own type.
+  virtual void didVaskCustomExtendBoardItemAction(
+      const std::shared_ptr<OvraKitExtendBoardItemModel>& item) {}
 
   // --- Screen -----------------------------------------------------------------------------
   void viewDidLoad() override;
@@ -151,6 +158,46 @@ class OvraCustomerChatVC : public OvraBaseViewController,
                                   std::int64_t sendTime, const std::string& content,
                                   const std::string& extra = "");
 
+  // --- Input area -------------------------------------------------------------------------
+  void chatBoxViewControllerDidChangeChatBoxFaceTextViewHeight(KoxChatBoxViewController& chatBox,
+                                                               double barBottom,
+                                                               double faceHeight) override;
+  void chatBoxDidClickBarItemViewController(KoxChatBoxViewController& chatBox,
+                                            std::int64_t index) override;
+  void chatBoxViewControllerDidChangeChatBoxKBToVoiceHeight(KoxChatBoxViewController& chatBox,
+                                                            double height) override;
+  void chatBoxViewControllerDidChangeChatBoxTextViewHeight(KoxChatBoxViewController& chatBox,
+                                                           double height) override;
+  void chatBoxViewControllerDidChangeChatBoxHeight(KoxChatBoxViewController& chatBox,
+                                                   double height) override;
+  void chatBoxViewControllerZhuanRenGong(KoxChatBoxViewController& chatBox,
+                                         std::int64_t index) override;
+  void chatBoxViewControllerCloseChat(KoxChatBoxViewController& chatBox,
+                                      std::int64_t index) override;
+  void chatBoxViewControllerItem(KoxChatBoxViewController& chatBox,
+                                 NoxChatBoxMoreViewItem& item) override;
+  // Stops the meter and hides the HUD; the upload is the media sends' part.
+  void chatBoxViewControllerSendVoiceMessage(KoxChatBoxViewController& chatBox,
+                                             const std::string& path) override;
+  void voiceDidStartRecording() override;
+  void voiceRecordSoShort() override;
+  void voiceWillDragout(bool inside) override;
+  void voiceDidCancelRecording() override;
+  void chatBoxViewControllerDidVideoViewAppeared(KoxChatBoxViewController& chatBox,
+                                                 platform::View* videoView) override;
+  void chatBoxViewControllerInputATSymbol(KoxChatBoxViewController& chatBox,
+                                          const std::string& text,
+                                          platform::TextRange range) override {}
+  void chatBoxViewControllerDeleteATSymbol(KoxChatBoxViewController& chatBox,
+                                           const std::string& text,
+                                           platform::TextRange range) override {}
+  NoxVoiceHud* voiceHud();
+  void timerInvalue();
+  void progressChange();
+  bool meterRunning() const { return meterTimer_.isActive(); }
+  platform::TextView* inputTextView() const { return textView_; }
+  static std::string deleteATSymbolsWithString(const std::string& text);
+
   // --- Cell delegate ----------------------------------------------------------------------
   void longPress(platform::GestureRecognizer& recognizer) override {}
   void sendCombinaMessage(const std::string& title) override { sendTextMessagewithText(title); }
@@ -201,6 +248,10 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   void enterClosedState(bool resignTwice);
   void showTitle(const std::string& title);
   void queueRow(const OvraMessage& m, const std::string& position);
+  // Input area: where the area's top goes and what follows a height report.
+  void placeInputArea(double top, double tableHeight);
+  void inputAreaEnding(double t, bool fromHeightMethod);
+  void startMeter();
 
   struct Download {
     std::string messageId;
@@ -229,6 +280,12 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   platform::Timer hintTimer_;
   platform::Timer closedScrollTimer_;
   std::vector<platform::ObserverToken> observers_;
+  // Input area.
+  platform::TextView* textView_ = nullptr;
+  NoxVoiceHud* voiceHud_ = nullptr;
+  platform::Timer meterTimer_;
+  bool meterPaused_ = false;
+  std::uint64_t recordingGeneration_ = 0;
 };
 
 }  // namespace ovra

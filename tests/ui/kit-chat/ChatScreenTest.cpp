@@ -424,8 +424,10 @@ TEST_F(ChatScreenTest, TappingAFileCardOpensItsSignedAddress) {
 
 TEST_F(ChatScreenTest, TheInputBarsReturnKeySendsWhatWasTyped) {
   push();
-  chat->viewDidAppear(false);  // text editing on the first appearance
-  ASSERT_TRUE(chat->chatBoxVC()->textView()->isFirstResponder());
+  chat->viewDidAppear(false);
+  // The bar starts in keyboard state, so the first appearance raises nothing: the visitor
+  // taps into the text.
+  ASSERT_TRUE(chat->chatBoxVC()->textView()->becomeFirstResponder());
   ASSERT_TRUE(ui.typeText(QStringLiteral("你好")));
   ui.pressKey(Qt::Key_Return);  // taken by the bar: the text view keeps no line break
   ASSERT_EQ(chat->dataSource().size(), 1u);

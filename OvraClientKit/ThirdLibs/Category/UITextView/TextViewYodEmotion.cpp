@@ -6,6 +6,7 @@
 #include "OvraClientKit/Chat/Model/YodEmotion.h"
 #include "OvraClientKit/Chat/Tool/SWEmotion/SWEmotionTextViewDelegate.h"
 #include "OvraClientKit/Chat/Tool/SWEmotion/SWTextAttachment.h"
+#include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxFaceManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AttributedString.h"
@@ -75,20 +76,23 @@ void transalteStringEmoticonAttributedWithString(TextView& textView, const QStri
 QString transalteEmoticonAttributedString(const AttributedString& text) {
   QString out;
   const QString characters = text.string();
-  text.enumerateRuns({0, text.length()},
-                     [&](platform::TextRange run, const platform::TextAttributes& attributes) {
-                       if (!attributes.attachment) {
-                         out += characters.mid(static_cast<qsizetype>(run.location),
-                                               static_cast<qsizetype>(run.length));
-                         return;
-                       }
-                       // A run may hold several equal pictures side by side.
-                       const auto code = SWTextAttachment::chs(*attributes.attachment);
-                       if (!code) return;
-                       for (std::size_t i = 0; i < run.length; ++i) {
-                         out += QString::fromStdString(*code);
-                       }
-                     });
+  text.enumerateRuns(
+      {0, text.length()}, [&](platform::TextRange run, const platform::TextAttributes& attributes) {
+        if (!attributes.attachment) {
+          out += characters.mid(static_cast<qsizetype>(run.location),
+                                static_cast<qsizetype>(run.length));
+          return;
+        }
+        // A run may hold several equal pictures side by side.
+        const auto code = SWTextAttachment::chs(*attributes.attachment);
+        if (!code) {
+          kitUtils::customLogWithFunction(__func__, __LINE__, "attachment.chs 不存在");
+          return;
+        }
+        for (std::size_t i = 0; i < run.length; ++i) {
+          out += QString::fromStdString(*code);
+        }
+      });
   return out;
 }
 

@@ -1,0 +1,318 @@
+// The input area inside the conversation screen: where the area rests and where each height
+// report puts it (the 336-point keyboard), what the screen's send receives, quick entries and
+// more-board actions reaching the host hooks, and the recording HUD following the synthetic
+// microphone; writes screens/input.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OvraClientKit/Base/OvraBaseTableView.h"
+#include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
+#include "OvraClientKit/Chat/Model/KoxMessageModel.h"
+#include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Tool/NoxRecordManager.h"
+#include "OvraClientKit/Chat/View/chatBox/NoxChatBarFunctionView.h"
+#include "OvraClientKit/Chat/View/chatBox/NoxChatBox.h"
+#include "OvraClientKit/Chat/View/chatBox/NoxChatBoxMoreView.h"
+#include "OvraClientKit/Chat/View/chatBox/NoxChatBoxMoreViewItem.h"
+#include "OvraClientKit/Chat/View/chatBox/NoxFaceManager.h"
+#include "OvraClientKit/Chat/View/moreView/NoxVoiceHud.h"
+#include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
+#include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
+#include "OvraClientKit/Src/OvraClientKit.h"
+#include "OvraClientKit/Src/OvraKitChatBoxExtendBoard.h"
+#include "OvraClientKit/Src/OvraKitExtendBoardItemModel.h"
+#include "OvraClientKit/ThirdLibs/Category/UITextView/TextViewYodEmotion.h"
+#include "OvraClientKit/ThirdLibs/QEmotionBoard/QEmotionBoardView.h"
+#include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
+#include "OvraClientLib/Src/KoxClient.h"
+#include "platform/foundation/AppLifecycle.h"
+#include "platform/foundation/SecretStore.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/media/audio/AudioInput.h"
+#include "platform/media/audio/SyntheticAudioInput.h"
+#include "platform/media/device/MediaAuthorization.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/KeyboardService.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextView.h"
+#include "tests/support/ui/UiTestDriver.h"
+#include "tests/unit/foundation/TempDir.h"
+
+namespace ovra {
+namespace {
+
+using namespace std::chrono_literals;
+namespace media = platform::media;
+
+class HostChat : public OvraCustomerChatVC {
+ public:
+  void chatBoxViewControllerSendTextMessage(KoxChatBoxViewController& box,
+                                            const std::string& text) override {
+    sent.push_back(text);
+    OvraCustomerChatVC::chatBoxViewControllerSendTextMessage(box, text);
+  }
+  void quickEntryItemDidTouchIndex(std::int64_t index) override { quickEntries.push_back(index); }
+  void didVaskCustomExtendBoardItemAction(
+      const std::shared_ptr<OvraKitExtendBoardItemModel>& item) override {
+    hostItems.push_back(item->title);
+  }
+  std::vector<std::string> sent, hostItems;
+  std::vector<std::int64_t> quickEntries;
+};
+
+double amplitude = 0.5;
+
+class ChatScreenInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::UserDefaults::resetForTesting();
+    platform::SecretStore::setSharedForTesting(platform::SecretStore::makeMemoryBackend());
+    KoxClient::resetForTesting();
+    platform::AppLifecycle::shared().resetForTesting();
+    platform::KeyboardService::shared().resetForTesting();
+    OvraClientKit::sharedOvraKit().resetForTesting();
+    NoxChatBox::setInputHintSenderForTesting([](const std::string&) {});
+    media::MediaAuthorization::shared().resetForTesting();
+    media::AudioInput::setDefaultFactory([] {
+      return std::make_unique<media::SyntheticAudioInput>(
+          media::SyntheticAudioInput::Signal{440, amplitude});
+    });
+    NoxRecordManager::shareManager().resetForTesting();
+    OnlineDataSave::shareOnlineDataSave().saveUserInputText("");
+  }
+  void TearDown() override {
+    if (nav) nav->setViewControllers({}, false);
+    nav.reset();
+    chat.reset();
+    ui.drain();
+    NoxRecordManager::shareManager().resetForTesting();
+    ui.drain();
+    media::AudioInput::setDefaultFactory({});
+    media::MediaAuthorization::shared().resetForTesting();
+    NoxChatBox::setInputHintSenderForTesting({});
+    platform::KeyboardService::shared().resetForTesting();
+    OvraClientKit::sharedOvraKit().resetForTesting();
+    KoxClient::resetForTesting();
+    platform::AppLifecycle::shared().resetForTesting();
+    platform::UserDefaults::resetForTesting();
+  }
+  void open(std::vector<std::string> quickEntries = {}) {
+    chat = std::make_shared<HostChat>();
+    chat->titleName = "在线客服";
+    chat->quickEntryAllItems = std::move(quickEntries);
+    nav = std::make_shared<platform::NavigationController>(chat);
+    ui.setRootViewController(nav);
+    ui.advance(1s);
+    ui.layout();
+  }
+  NoxChatBox* bar() { return chat->chatBoxVC()->chatBox(); }
+  platform::View* area() { return chat->chatBoxVC()->view(); }
+  double V() { return chat->view()->frame().bottom(); }
+  QPointF centerOf(platform::View* v) {
+    ui.layout();
+    return v->convertPointTo(v->bounds().center(), nullptr);
+  }
+  void tap(platform::View* v) {
+    ui.tap(centerOf(v));
+    ui.advance(600ms);
+    ui.layout();
+  }
+  void run(platform::Duration total, platform::Duration step = 20ms) {
+    for (platform::Duration done{}; done < total; done += step) {
+      ui.queue().waitForPosts(1ms);
+      ui.drain();
+      ui.advance(step);
+    }
+    ui.drain();
+    ui.layout();
+  }
+  void shoot(const char* state) {
+    ui.layout();
+    EXPECT_TRUE(ui.saveScreenshot("input", state)) << state;
+  }
+
+  // Recordings, drafts and media of this process only.
+  platform::testing::TempDir sandbox;
+  test::UiTestDriver ui;
+  std::shared_ptr<HostChat> chat;
+  std::shared_ptr<platform::NavigationController> nav;
+};
+
+TEST_F(ChatScreenInputTest, RestsAboveTheBottomInsetAndTypesCjkAndEmoji) {
+  open();
+  EXPECT_EQ(area()->frame().y(), 812 - 56 - 88 - 34);
+  EXPECT_EQ(area()->frame().height(), 812);
+  EXPECT_EQ(bar()->status(), NoxChatBoxStatusKeyboard);
+  bar()->textView()->resignFirstResponder();
+  ui.advance(600ms);
+  shoot("placeholder");
+
+  tap(bar()->textView());
+  ui.typeText(QString::fromUtf8("您好，我想问一下订单 😀 "));
+  const auto catalogue = NoxFaceManager::customEmotion();
+  ASSERT_TRUE(catalogue && catalogue->size() > 2);
+  tap(bar()->faceButton());
+  auto* board = chat->chatBoxVC()->chatBoxFaceView();
+  chat->chatBoxVC()->emotionViewDidSelectEmotion(*board, *board->emotions()[0], 0);
+  chat->chatBoxVC()->emotionViewDidSelectEmotion(*board, *board->emotions()[2], 2);
+  tap(bar()->faceButton());
+  ui.typeText(QString::fromUtf8("谢谢"));
+  shoot("cjk-emoji");
+  const std::string expected = std::string("您好，我想问一下订单 😀 ") + (*catalogue)[0]->face_name +
+                               (*catalogue)[2]->face_name + "谢谢";
+  ui.pressKey(Qt::Key_Return);
+  EXPECT_EQ(chat->sent, (std::vector<std::string>{expected}));
+  ui.pressKey(Qt::Key_Return);
+  EXPECT_EQ(chat->sent.size(), 1u) << "an empty Return sends nothing";
+}
+
+TEST_F(ChatScreenInputTest, DraftComesBackWithPicturesAndGoesAwayAsCodes) {
+  const auto catalogue = NoxFaceManager::customEmotion();
+  ASSERT_TRUE(catalogue && !catalogue->empty());
+  const std::string code = (*catalogue)[0]->face_name;
+  const std::string draft = code + "hi" + code + "[不存在的词]";
+  OnlineDataSave::shareOnlineDataSave().saveUserInputText(draft);
+  open();
+  const platform::AttributedString shown = bar()->textView()->attributedText();
+  EXPECT_EQ(shown.attachments().size(), 2u);
+  EXPECT_EQ(shown.string(), QString::fromUtf8("\uFFFChi\uFFFC[不存在的词]"));
+  nav->setViewControllers({}, false);
+  nav.reset();
+  chat.reset();
+  ui.drain();
+  EXPECT_EQ(OnlineDataSave::shareOnlineDataSave().getUserInputText(), draft);
+}
+
+TEST_F(ChatScreenInputTest, FiveLinesRaiseTheAreaByTheTextOnly) {
+  open();
+  tap(bar()->textView());
+  for (int i = 0; i < 10; ++i) ui.typeText(QString::fromUtf8("请帮我查一下物流信息，谢谢！"));
+  ui.advance(600ms);
+  const double barHeight = bar()->frame().height();
+  EXPECT_GT(barHeight, 100);
+  EXPECT_EQ(area()->frame().y(), V() - barHeight - 88 - 34);
+  shoot("five-lines");
+}
+
+TEST_F(ChatScreenInputTest, VoiceStateShowsTheTalkButton) {
+  open();
+  tap(bar()->voiceButton());
+  EXPECT_EQ(bar()->status(), NoxChatBoxStatusVoice);
+  EXPECT_FALSE(bar()->talkButton()->isHidden());
+  EXPECT_EQ(area()->frame().y(), 812 - 56 - 88 - 34);
+  shoot("voice");
+}
+
+TEST_F(ChatScreenInputTest, KeyboardOf336EndsAtVMinus480) {
+  platform::KeyboardService::shared().setHeight(336);
+  open();
+  EXPECT_EQ(area()->frame().y(), 812 - 56 - 88 - 34) << "the first appearance raises nothing";
+  tap(bar()->textView());
+  EXPECT_EQ(area()->frame().y(), V() - 480);
+  EXPECT_TRUE(chat->isKeyBoardAppear);
+  EXPECT_EQ(chat->tableView()->frame().height(), V() - 480);
+  shoot("keyboard-336");
+  // Emoji from typing: the board takes the keyboard's place.
+  tap(bar()->faceButton());
+  EXPECT_EQ(area()->frame().y(), V() - 56 - 258 - 88 - 34);
+  shoot("chat-emoji-board");
+}
+
+TEST_F(ChatScreenInputTest, QuickEntriesAndMoreBoardReachTheHostHooks) {
+  open({"查订单", "退换货", "联系客服"});
+  EXPECT_EQ(area()->frame().y(), 812 - 56 - 88 - 34 - 37);
+  EXPECT_EQ(bar()->frame().height(), 93);
+  bar()->textView()->resignFirstResponder();
+  ui.advance(600ms);
+  shoot("chat-quick-entries");
+  auto* row = bar()->barFunctionView();
+  platform::View* second = nullptr;
+  for (platform::View* v : row->scrollView()->subviews()) {
+    if (v->tag() == 1) second = v;
+  }
+  ASSERT_NE(second, nullptr);
+  tap(second);
+  EXPECT_EQ(chat->quickEntries, (std::vector<std::int64_t>{1}));
+
+  auto host = std::make_shared<OvraKitExtendBoardItemModel>();
+  host->type = 7;
+  host->index = 5;
+  host->title = "我的服务";
+  auto board = OvraKitChatBoxExtendBoard::shareChatBoxExtendBoard();
+  const auto saved = board->allItems;
+  board->allItems.push_back(host);
+  chat->chatBoxVC()->viewWillAppear(false);
+  tap(bar()->moreButton());
+  shoot("chat-more-page1");
+  NoxChatBoxMoreView* more = chat->chatBoxVC()->chatBoxMoreView();
+  ASSERT_EQ(more->items().size(), 6u);
+  tap(more->items()[5]->button());
+  EXPECT_EQ(chat->hostItems, (std::vector<std::string>{"我的服务"}));
+  tap(more->items()[3]->button());
+  ASSERT_FALSE(chat->dataSource().empty());
+  EXPECT_EQ(chat->dataSource().back()->model()->message->contentText(), "转人工");
+  EXPECT_TRUE(chat->dataSource().back()->model()->isSender);
+  board->allItems = saved;
+}
+
+TEST_F(ChatScreenInputTest, RecordingHudFollowsTheLevelAndTheFinger) {
+  open();
+  tap(bar()->voiceButton());
+  const QPointF talk = centerOf(bar()->talkButton());
+  NoxVoiceHud* hud = chat->voiceHud();
+
+  amplitude = 0.005;
+  ui.touchDown(talk);
+  run(1s);
+  EXPECT_FALSE(hud->isHidden());
+  EXPECT_GT(hud->progress(), 0.3);
+  EXPECT_LT(hud->progress(), NoxVoiceHud::kLoudLevel);
+  shoot("chat-talk-quiet");
+  ui.touchMove(talk + QPointF(0, -200));
+  ui.touchMove(talk + QPointF(0, -210));
+  const double frozen = hud->progress();
+  run(1s);
+  EXPECT_FALSE(chat->meterRunning());
+  EXPECT_EQ(hud->progress(), frozen);
+  shoot("chat-talk-drag-out");
+  ui.touchMove(talk);
+  EXPECT_TRUE(chat->meterRunning());
+  ui.touchUp(talk + QPointF(0, -200));
+  run(100ms);
+  EXPECT_TRUE(hud->isHidden()) << "released outside: cancelled";
+
+  amplitude = 1.0;
+  ui.touchDown(talk);
+  run(1200ms);
+  EXPECT_GE(hud->progress(), NoxVoiceHud::kLoudLevel);
+  shoot("chat-talk-loud");
+  ui.touchUp(talk);
+  run(300ms);
+
+  ui.touchDown(talk);
+  run(400ms);
+  ui.touchUp(talk);
+  run(100ms);
+  EXPECT_FALSE(hud->isHidden());
+  shoot("chat-too-short");
+  run(1s);
+  EXPECT_TRUE(hud->isHidden()) << "the short image stays one second";
+  ui.touchDown(talk);
+  run(400ms);
+  ui.touchUp(talk);
+  run(100ms);
+  // A new recording within the second keeps its HUD when the old hide comes due.
+  ui.touchDown(talk);
+  run(1200ms);
+  EXPECT_FALSE(hud->isHidden());
+  ui.touchUp(talk);
+  run(300ms);
+}
+
+}  // namespace
+}  // namespace ovra
