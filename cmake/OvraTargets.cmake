@@ -17,7 +17,7 @@ endif()
 
 function(ovra_project_flags target)
   target_compile_options(${target} PRIVATE ${OVRA_WARNINGS})
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
 endfunction()
 
 function(ovra_add_library)
