@@ -20,9 +20,12 @@
 #include "OvraClientLib/Src/Init/KoxConnectOption.h"
 #include "OvraClientLib/Src/Init/KoxInitOption.h"
 #include "OvraClientLib/Src/Init/OvraDisConnectOption.h"
+#include "OvraClientLib/Src/KoxClientBlocks.h"
 #include "OvraClientLib/Src/KoxClientReceiveMessageDelegate.h"
 #include "OvraClientLib/Src/KoxConnectionStatusChangeDelegate.h"
 #include "OvraClientLib/Src/KoxLibTotalUnreadCountChangedDelegate.h"
+#include "OvraClientLib/Src/KoxMediaSender.h"
+#include "OvraClientLib/Src/KoxPendingSends.h"
 #include "OvraClientLib/Src/KoxPushDeviceToken.h"
 #include "OvraClientLib/Src/MQTT/JuxMQTTSessionManager.h"
 #include "OvraClientLib/Src/MQTT/MQTTSessionManagerDelegate.h"
@@ -44,13 +47,7 @@ inline constexpr const char* KoxMessageUpdateChatUIFromLibNotification =
 // Posted without object once every "[SYNC DATA]" page arrived.
 inline constexpr const char* kKoxIOnDataSynced = "kKoxIOnDataSynced";
 
-using KoxSuccessBlock = std::function<void()>;
-using KoxErrorBlock = std::function<void(std::int64_t code, const std::string& message)>;
-using KoxTokenIncorrectBlock = std::function<void()>;
-using KoxProgressBlock = std::function<void(float progress)>;
-using KoxSendSuccessBlock = std::function<void(std::shared_ptr<OvraMessage> message)>;
-using KoxSendErrorBlock = std::function<void(std::shared_ptr<OvraMessage> message,
-                                             std::int64_t code, const std::string& text)>;
+class KoxDownstream;
 
 class KoxClient : public MQTTSessionManagerDelegate,
                   public std::enable_shared_from_this<KoxClient> {
@@ -62,15 +59,7 @@ class KoxClient : public MQTTSessionManagerDelegate,
   static constexpr std::uint32_t kDefaultMqttPort = 8883;
 
   // One send waiting for its "[MESSAGE ACK]".
-  struct PendingSend {
-    std::shared_ptr<OvraMessage> message;
-    KoxProgressBlock progressBlock;
-    KoxSendSuccessBlock successBlock;
-    KoxSendErrorBlock errorBlock;
-    // What was published; sent again after a reconnection, since an acknowledgement the
-    // broker had for the old connection is lost with it (the service acks a UUID once more).
-    std::string payload;
-  };
+  using PendingSend = KoxPendingSends::PendingSend;
 
   static KoxClient& sharedKoxClient();
   // Replaces the shared instance with a fresh one whose sessions use factory (empty: the
@@ -78,20 +67,15 @@ class KoxClient : public MQTTSessionManagerDelegate,
   static void resetForTesting(platform::MqttTransportFactory factory = {});
   // Blocks until received messages handed to the delivery hop have been posted to the main
   // queue (tests drain the main queue afterwards).
-  bool waitForDeliveriesForTesting(platform::Duration timeout) {
-    return deliveryQueue_->waitIdle(timeout);
-  }
+  bool waitForDeliveriesForTesting(platform::Duration timeout);
   // Blocks until media commits handed to the upload queue have been posted to the main queue.
-  bool waitForUploadsForTesting(platform::Duration timeout) {
-    return uploadQueue_->waitIdle(timeout);
-  }
+  bool waitForUploadsForTesting(platform::Duration timeout);
 
   // Scales a picture to width x height and encodes it as JPEG (quality 0.1); nullopt when it
   // cannot. The library has no drawing stack: the kit installs one. Without it media sends
   // carry no thumbnail (GIFs still use their own bytes).
-  using ThumbnailEncoder = std::function<std::optional<std::string>(
-      const KoxImageMessage::ImageData& image, int width, int height)>;
-  void setThumbnailEncoder(ThumbnailEncoder encoder) { thumbnailEncoder_ = std::move(encoder); }
+  using ThumbnailEncoder = KoxMediaSender::ThumbnailEncoder;
+  void setThumbnailEncoder(ThumbnailEncoder encoder);
 
   struct PassKey {};
   KoxClient(PassKey, platform::MqttTransportFactory factory);
@@ -125,6 +109,7 @@ class KoxClient : public MQTTSessionManagerDelegate,
   void InnerConnect(const std::string& host, const std::string& userName,
                     const std::string& passWord, const std::string& clientId,
                     const std::string& pushTopic, const std::vector<std::string>& subTopics);
+  // "[PING]" on the live session; nothing while not connected (the connect pings itself).
   void sendMQTTMessagePing();
   void syncRequestSessionUnreadCount();
   void sessionReportWithTargetId(const std::string& targetId, bool addOrRemove);
@@ -175,7 +160,7 @@ class KoxClient : public MQTTSessionManagerDelegate,
   const std::string& sendPushSource() const { return sendPushSource_; }
   bool bConnected() const { return bConnected_; }
   std::int32_t mReconnectTimes() const { return mReconnectTimes_; }
-  const std::vector<PendingSend>& mutableSendingDictionary() const { return pending_; }
+  const std::vector<PendingSend>& mutableSendingDictionary() const { return pending_.entries(); }
   JuxMQTTSessionManager& mqttManager() { return *mqttManager_; }
   bool pingTimerActive() const { return mqttPingTimer_.isActive(); }
 
@@ -185,8 +170,14 @@ class KoxClient : public MQTTSessionManagerDelegate,
   void setIsApiVersion2(bool on) { isApiVersion2_ = on; }
   std::int64_t syncDataCount() const { return syncDataCount_; }
   void setSyncDataCount(std::int64_t count) { syncDataCount_ = count; }
+  // The media size limit in the send check's unit: bytes / 1000 / 1024.
   double fileSize() const { return fileSize_; }
-  void setFileSize(double megabytes) { fileSize_ = megabytes; }
+  void setFileSize(double limit) { fileSize_ = limit; }
+  // A limit in bytes in fileSize's unit.
+  static double fileSizeForBytes(std::int64_t bytes) {
+    return static_cast<double>(bytes) / kFileSizeUnitBytes;
+  }
+  static constexpr double kFileSizeUnitBytes = 1000.0 * 1024.0;
   std::int64_t againGetOssTokenCount() const { return againGetOssTokenCount_; }
   void setAgainGetOssTokenCount(std::int64_t count) { againGetOssTokenCount_ = count; }
 
@@ -203,36 +194,12 @@ class KoxClient : public MQTTSessionManagerDelegate,
   void publishSyncRequest();
   std::string deviceId() const;
 
-  // Downstream.
-  void handleGroupJoin(const std::vector<std::string>& fields);
-  void handleSyncData(const std::vector<std::string>& fields);
-  void handleMessageAck(const std::vector<std::string>& fields);
-  void handleKickOut(const std::vector<std::string>& fields);
-  void handleChatMessage(const std::string& text);
-  std::shared_ptr<OvraMessage> decodeMessage(const platform::Json& json, const std::string& type,
-                                             const platform::Json& content);
-  void dispatchOnline(const platform::Json& json, const std::string& type,
-                      const platform::Json& content);
-  std::shared_ptr<OvraMessage> envelope(const platform::Json& json, std::string type,
-                                        OvraMessageContent content) const;
-  void deliver(std::shared_ptr<OvraMessage> message);
-  // onReceivedWithMessageType, then onReceived, of one message.
-  void deliverWithType(std::shared_ptr<OvraMessage> message, std::int32_t messageType);
-  using Delivery = std::function<void(KoxClientReceiveMessageDelegate&)>;
-  // Hands delivery to the receive delegate after a hop through the delivery queue.
-  void queueDelivery(Delivery delivery);
-  void flushDeliveries();
-
-  // Sending.
-  std::optional<platform::Json> directContent(const OvraMessage& message, std::string& kind);
-  // fallbackContent: the push content used without a push option.
-  platform::Json pushObject(const KoxMessageSendOption& option, const std::string& fallbackContent);
+  // The session can carry a publish now.
   bool sessionLive();
-  void sendMedia(const KoxMessageSendOption& option, KoxProgressBlock progress,
-                 KoxSendSuccessBlock success, KoxSendErrorBlock error);
-  void publishMedia(const KoxMessageSendOption& option, const std::string& kind,
-                    platform::Json content, const std::string& localPath, KoxProgressBlock progress,
-                    KoxSendSuccessBlock success, KoxSendErrorBlock error);
+
+  // The downstream decoder and the media pipeline work on the client's session state.
+  friend class KoxDownstream;
+  friend class KoxMediaSender;
 
   template <typename Call>
   void tellConnect(Call&& call) {
@@ -252,24 +219,18 @@ class KoxClient : public MQTTSessionManagerDelegate,
   bool syncWhenSubscribed_ = false;
   bool republishWhenSubscribed_ = false;
   std::int32_t mReconnectTimes_ = 3;
-  std::vector<PendingSend> pending_;
+  KoxPendingSends pending_;
   std::weak_ptr<KoxClientReceiveMessageDelegate> recvMsgDelagate_;
-  // Serial, so received messages reach the delegate in the order the broker delivered them.
-  std::shared_ptr<platform::DispatchQueue> deliveryQueue_ =
-      platform::makeSerialQueue("com.ovra.kox.delivery");
-  std::vector<Delivery> deliveries_;  // decoded, waiting for the hop; main queue only
-  bool deliveryHopPending_ = false;
   std::weak_ptr<KoxConnectionStatusChangeDelegate> connectDelegate_;
   std::weak_ptr<KoxLibTotalUnreadCountChangedDelegate> totalUnreadChangedDelegate_;
   std::int64_t totalUnreadCount_ = 0;
   bool isApiVersion2_ = false;
   std::int64_t syncDataCount_ = 0;
-  // Megabytes; a sane default until the customer-service start-up sets it.
+  // A sane default until the customer-service start-up sets it.
   double fileSize_ = 50.0;
   std::int64_t againGetOssTokenCount_ = 0;
-  std::shared_ptr<platform::DispatchQueue> uploadQueue_ =
-      platform::makeConcurrentQueue("OssFileUploadQueue");
-  ThumbnailEncoder thumbnailEncoder_;
+  std::unique_ptr<KoxDownstream> downstream_;
+  std::unique_ptr<KoxMediaSender> media_;
   // Each connect call gets a number; callbacks of older attempt chains do nothing.
   std::uint64_t connectGeneration_ = 0;
 };

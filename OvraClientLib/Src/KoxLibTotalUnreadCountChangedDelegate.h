@@ -9,7 +9,8 @@ namespace ovra {
 class KoxLibTotalUnreadCountChangedDelegate {
  public:
   virtual ~KoxLibTotalUnreadCountChangedDelegate() = default;
-  virtual void onTotalUnreadCountChanged(std::int64_t /*count*/) {}
+  // onChanged: the new total.
+  virtual void onChanged(std::int64_t /*count*/) {}
 };
 
 }  // namespace ovra

@@ -1,7 +1,10 @@
 // Terminal visitor: starts the customer-service mode against the stand-in's run file, opens
 // a session and chats on stdin/stdout. Usage: cli-visitor <run.json>. "/quit" ends it.
+// Lines typed before the session is open are sent once it is.
 #include <chrono>
+#include <deque>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -51,33 +54,6 @@ class Printer : public ovra::KoxClientReceiveMessageDelegate {
   void onReceivedWithMessageType(std::shared_ptr<ovra::OvraMessage>, std::int32_t) override {}
 };
 
-void fail(const char* what, std::int64_t code, const std::string& text);
-
-// Announces the visitor once both the broker connection and the session are up.
-class Starter : public ovra::KoxConnectionStatusChangeDelegate {
- public:
-  bool connected = false;
-  bool sessionOpen = false;
-  bool announced = false;
-  void maybeAnnounce() {
-    if (!connected || !sessionOpen || announced) return;
-    announced = true;
-    ovra::OnlineEventSendManager::sharedOnlineEventSendManager().chatOnlineEventWithSuccess(
-        {}, [](std::int64_t code, const std::string& text) { fail("chatOnline", code, text); });
-  }
-  void onConnecting() override {}
-  void onConnected() override {
-    connected = true;
-    maybeAnnounce();
-  }
-  void onDataSyncing() override {}
-  void onDataSynced() override {}
-  void onDisConnected() override { connected = false; }
-  void onReConnecting(std::int32_t, std::int32_t) override {}
-  void onReConnected() override { onConnected(); }
-  void onKickOut() override { std::cout << "-- kicked out" << std::endl; }
-};
-
 void fail(const char* what, std::int64_t code, const std::string& text) {
   std::cout << "!! " << what << " " << code << " " << text << std::endl;
 }
@@ -110,15 +86,77 @@ void quit() {
       });
 }
 
-void onLine(bool ok, const std::string& line) {
-  if (!ok || line == "/quit") return quit();
-  if (!line.empty()) {
+// Reads the visitor's lines from the start, and sends them only while both the broker
+// connection and the session are up: lines typed during start-up (or a reconnection) are
+// held and sent in order once they are. Announces the visitor the first time.
+class Visitor : public ovra::KoxConnectionStatusChangeDelegate,
+                public std::enable_shared_from_this<Visitor> {
+ public:
+  void start() { readNext(); }
+  void sessionOpened() {
+    sessionOpen_ = true;
+    whenReady();
+  }
+
+  void onConnecting() override {}
+  void onConnected() override {
+    connected_ = true;
+    whenReady();
+  }
+  void onDataSyncing() override {}
+  void onDataSynced() override {}
+  void onDisConnected() override { connected_ = false; }
+  void onReConnecting(std::int32_t, std::int32_t) override {}
+  void onReConnected() override { onConnected(); }
+  void onKickOut() override { std::cout << "-- kicked out" << std::endl; }
+
+ private:
+  bool ready() const { return connected_ && sessionOpen_; }
+
+  void whenReady() {
+    if (!ready()) return;
+    if (!announced_) {
+      announced_ = true;
+      ovra::OnlineEventSendManager::sharedOnlineEventSendManager().chatOnlineEventWithSuccess(
+          {}, [](std::int64_t code, const std::string& text) { fail("chatOnline", code, text); });
+    }
+    while (ready() && !held_.empty()) {
+      const std::string line = std::move(held_.front());
+      held_.pop_front();
+      handle(line);
+    }
+  }
+
+  void readNext() {
+    std::weak_ptr<Visitor> weak = weak_from_this();
+    readLine([weak](bool ok, const std::string& line) {
+      if (auto self = weak.lock()) self->typed(ok, line);
+    });
+  }
+
+  void typed(bool ok, const std::string& text) {
+    const std::string line = ok ? text : "/quit";
+    if (line != "/quit") readNext();
+    if (!ready() || !held_.empty()) {
+      held_.push_back(line);
+      return;
+    }
+    handle(line);
+  }
+
+  void handle(const std::string& line) {
+    if (line == "/quit") return quit();
+    if (line.empty()) return;
     ovra::OnlineMessageSendManager::sharedOnlineMessageSendManager().sendTextMessageWithMessageStr(
         line, [](std::shared_ptr<ovra::OvraMessage>) {},
         [](std::int64_t code, const std::string& text) { fail("send", code, text); });
   }
-  readLine(onLine);
-}
+
+  bool connected_ = false;
+  bool sessionOpen_ = false;
+  bool announced_ = false;
+  std::deque<std::string> held_;
+};
 
 }  // namespace
 
@@ -148,22 +186,21 @@ int main(int argc, char** argv) {
       online.value("enterpriseId", std::string()));
   auto printer = std::make_shared<Printer>();
   ovra::KoxClient::sharedKoxClient().setKoxReceiveMessageDelegate(printer);
-  auto starter = std::make_shared<Starter>();
-  ovra::KoxClient::sharedKoxClient().setKoxConnectionStatusChangeDelegate(starter);
+  auto visitor = std::make_shared<Visitor>();
+  ovra::KoxClient::sharedKoxClient().setKoxConnectionStatusChangeDelegate(visitor);
+  visitor->start();
 
   auto& manager = ovra::OnlineRequestManager::sharedCustomerManager();
   manager.getUserInfoWithUserId(
       "cli-visitor", "终端访客", "", "",
-      [&manager, starter] {
+      [&manager, visitor] {
         std::cout << "-- connected; opening a session" << std::endl;
         manager.visitorReadyWithDict(
             Json::object(),
-            [starter](std::shared_ptr<ovra::OvraSessionInfoModel>) {
+            [visitor](std::shared_ptr<ovra::OvraSessionInfoModel>) {
               std::cout << "-- session open; type a line, \"转人工\" for an agent, /quit to end"
                         << std::endl;
-              starter->sessionOpen = true;
-              starter->maybeAnnounce();
-              readLine(onLine);
+              visitor->sessionOpened();
             },
             [](std::int64_t code, const std::string& text) {
               fail("session", code, text);

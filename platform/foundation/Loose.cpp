@@ -180,6 +180,23 @@ std::string textOf(const nlohmann::json& value) {
   }
 }
 
+bool isBlank(std::string_view text) {
+  static constexpr std::string_view kNullSpellings[] = {"NIL",    "Nil",    "nil",    "NULL",
+                                                        "Null",   "null",   "(NULL)", "(Null)",
+                                                        "(null)", "<NULL>", "<Null>", "<null>"};
+  for (auto spelling : kNullSpellings) {
+    if (text == spelling) return true;
+  }
+  return text.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+std::string textMember(const nlohmann::json& object, std::string_view key) {
+  if (!object.is_object()) return {};
+  auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return {};
+  return textOf(*it);
+}
+
 std::string numberText(std::int64_t value) { return std::to_string(value); }
 std::string numberText(std::uint64_t value) { return std::to_string(value); }
 

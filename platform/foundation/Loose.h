@@ -40,11 +40,19 @@ bool boolOf(const nlohmann::json& value);
 // round-trip form without a trailing ".0", bool "1"/"0", null "", arrays and objects as
 // compact JSON.
 std::string textOf(const nlohmann::json& value);
+// textOf of an object's member; "" when the value is not an object, or the member is
+// absent or null.
+std::string textMember(const nlohmann::json& object, std::string_view key);
 
 // Decimal text of numbers, as textOf() writes them.
 std::string numberText(std::int64_t value);
 std::string numberText(std::uint64_t value);
 std::string numberText(double value);
+
+// The blank test of texts from payloads and settings: true for the twelve null spellings
+// ("nil", "Nil", "NIL", "null", "Null", "NULL", each also in "(…)" and "<…>") and for a text
+// that is empty once spaces and tabs are trimmed (line breaks are not trimmed).
+bool isBlank(std::string_view text);
 
 // True when text is an optional sign then digits only (whole string, no whitespace).
 bool isIntegerText(std::string_view text);

@@ -208,15 +208,7 @@ std::string KoxLibUtils::removeTheLastOneStr(std::string_view text) {
   return std::string(text.substr(0, end));
 }
 
-bool KoxLibUtils::isBlankString(std::string_view text) {
-  static constexpr std::array<std::string_view, 12> kNullSpellings{
-      "NIL",    "Nil",    "nil",    "NULL",   "Null",   "null",
-      "(NULL)", "(Null)", "(null)", "<NULL>", "<Null>", "<null>"};
-  for (auto spelling : kNullSpellings) {
-    if (text == spelling) return true;
-  }
-  return text.find_first_not_of(" \t") == std::string_view::npos;
-}
+bool KoxLibUtils::isBlankString(std::string_view text) { return platform::loose::isBlank(text); }
 
 bool KoxLibUtils::isBlankString(const std::optional<std::string>& text) {
   return !text || isBlankString(std::string_view(*text));

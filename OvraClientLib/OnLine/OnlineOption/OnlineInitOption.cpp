@@ -26,9 +26,8 @@ void OnlineInitOption::initWithOptionIsDebug(bool debug, const std::string& apiU
 }
 
 void OnlineInitOption::applyAppSettingFileSize() {
-  constexpr double kBytesPerMegabyte = 1024.0 * 1024.0;
   const auto bytes = OnlineDataSave::shareOnlineDataSave().getAppSettingFileSize();
-  KoxClient::sharedKoxClient().setFileSize(static_cast<double>(bytes) / kBytesPerMegabyte);
+  KoxClient::sharedKoxClient().setFileSize(KoxClient::fileSizeForBytes(bytes));
 }
 
 }  // namespace ovra

@@ -37,6 +37,7 @@ namespace {
 
 using platform::Json;
 using ReplyBlock = std::function<void(const Json& reply)>;
+using platform::loose::textMember;
 using FailBlock = std::function<void(const std::string& text)>;
 
 constexpr const char* kNoOnlineUrlText = "客服服务地址为空";
@@ -47,11 +48,6 @@ constexpr const char* kUnreadFailedText = "获取未读数失败";
 constexpr const char* kBadShapeText = "返回数据格式错误";
 
 OnlineDataSave& store() { return OnlineDataSave::shareOnlineDataSave(); }
-
-bool isBlank(const std::string& text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](unsigned char c) { return std::isspace(c) != 0; });
-}
 
 // accessId, timestamp, enterpriseId and the sign over timestamp.
 Json signedFields(const std::string& timestamp) {
@@ -66,13 +62,6 @@ Json visitorFields(const std::string& timestamp) {
   Json params = signedFields(timestamp);
   params["visitorId"] = store().getVisitorId();
   return params;
-}
-
-std::string textMember(const Json& object, const char* key) {
-  if (!object.is_object()) return {};
-  auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return {};
-  return platform::loose::textOf(*it);
 }
 
 // The status member is the number 200.
@@ -104,12 +93,18 @@ void logReply(const KoxBaseRequest& request, std::string_view path) {
             " message=", textMember(reply, "message"));
 }
 
+// The request's path for log lines: its own path without the signed query.
+std::string requestLabel(const KoxBaseRequest& request) {
+  const std::string url = request.requestUrl();
+  return url.substr(0, url.find('?'));
+}
+
 // Starts request against onlineUrl; an empty onlineUrl fails without sending anything, so
 // the sign never reaches another host.
-void start(const std::shared_ptr<KoxBaseRequest>& request, std::string path, ReplyBlock onReply,
-           FailBlock onFail) {
+void start(const std::shared_ptr<KoxBaseRequest>& request, ReplyBlock onReply, FailBlock onFail) {
+  const std::string path = requestLabel(*request);
   const std::string onlineUrl = store().getOnlineUrl();
-  if (isBlank(onlineUrl)) {
+  if (platform::loose::isBlank(onlineUrl)) {
     platform::postToMain([onFail = std::move(onFail)] {
       if (onFail) onFail(kNoOnlineUrlText);
     });
@@ -145,10 +140,10 @@ ReplyBlock envelope(std::function<void(const Json& result)> onSuccess,
   };
 }
 
-void startEnvelope(const std::shared_ptr<KoxBaseRequest>& request, std::string path,
+void startEnvelope(const std::shared_ptr<KoxBaseRequest>& request,
                    std::function<void(const Json& result)> onSuccess,
                    const OnlineRequestManager::ErrorBlock& error) {
-  start(request, std::move(path), envelope(std::move(onSuccess), error), failWith(error));
+  start(request, envelope(std::move(onSuccess), error), failWith(error));
 }
 
 std::string millisecondsText() { return std::to_string(KoxLibUtils::getNowTimestamp()); }
@@ -183,7 +178,7 @@ void OnlineRequestManager::getUserInfoWithUserId(const std::string& userId,
                                                  const std::string& headerUrl,
                                                  SuccessBlock connectSuccess, ErrorBlock error,
                                                  SuccessBlock tokenIncorrect) {
-  if (isBlank(userId)) {
+  if (platform::loose::isBlank(userId)) {
     platform::postToMain([error] {
       if (error) error(kErrorCode, kNoVisitorIdText);
     });
@@ -220,8 +215,8 @@ void OnlineRequestManager::getUserInfoWithUserId(const std::string& userId,
           connect();
         });
   };
-  start(std::make_shared<OnlineGetTokenRequest>(std::move(params)), "/api/app/visitor/access_token",
-        std::move(onReply), failWith(error));
+  start(std::make_shared<OnlineGetTokenRequest>(std::move(params)), std::move(onReply),
+        failWith(error));
 }
 
 void OnlineRequestManager::getAppSettings(SuccessBlock success, ErrorBlock error) {
@@ -239,8 +234,8 @@ void OnlineRequestManager::getAppSettings(SuccessBlock success, ErrorBlock error
     OnlineInitOption::applyAppSettingFileSize();
     if (success) success();
   };
-  start(std::make_shared<OnlineGetAppSettingRequest>(std::move(params)), "/api/app/setting",
-        std::move(onReply), failWith(error));
+  start(std::make_shared<OnlineGetAppSettingRequest>(std::move(params)), std::move(onReply),
+        failWith(error));
 }
 
 std::string OnlineRequestManager::deviceModelForMachine(std::string_view machine) {
@@ -341,7 +336,7 @@ void OnlineRequestManager::visitorReadyWithDict(
     const Json& dict, std::function<void(std::shared_ptr<OvraSessionInfoModel>)> success,
     ErrorBlock error) {
   const std::string visitorId = store().getVisitorId();
-  if (isBlank(visitorId)) {
+  if (platform::loose::isBlank(visitorId)) {
     platform::postToMain([error] {
       if (error) error(kErrorCode, kNoVisitorIdText);
     });
@@ -362,10 +357,17 @@ void OnlineRequestManager::visitorReadyWithDict(
   body["replyWelcome"] = "asdfasdf";
 
   messaging().ping();
-  auto onSuccess = [this, success, error](const Json& result) {
+  auto onReply = [this, success, error](const Json& reply) {
+    const std::string description = textMember(reply, "description");
+    if (!envelopeSucceeded(reply)) {
+      if (error) error(kErrorCode, description);
+      return;
+    }
+    const Json& result = reply.at("result");
     const std::string mainUniqueId = textMember(result, "mainUniqueId");
     if (mainUniqueId.empty()) {
-      if (error) error(kErrorCode, kNoSessionText);
+      // Without a session the visitor gets the service's reason when it gave one.
+      if (error) error(kErrorCode, description.empty() ? kNoSessionText : description);
       return;
     }
     if (success) success(OvraSessionInfoModel::modelWithResult(result));
@@ -373,8 +375,8 @@ void OnlineRequestManager::visitorReadyWithDict(
     store().saveMainUniqueIdRunningStatus(mainUniqueId, "StartStatus");
     sessionInfoReadWithMainUniqueId(mainUniqueId);
   };
-  startEnvelope(std::make_shared<OnlineVisitorReadyRequest>(std::move(body)),
-                "/api/app/visitor/visitor_ready", std::move(onSuccess), error);
+  start(std::make_shared<OnlineVisitorReadyRequest>(std::move(body)), std::move(onReply),
+        failWith(error));
 }
 
 void OnlineRequestManager::getChatRecordListLastTime(
@@ -391,8 +393,8 @@ void OnlineRequestManager::getChatRecordListLastTime(
     }
     if (success) success(OnlineChatRecordModel::modelsWithArray(result));
   };
-  startEnvelope(std::make_shared<OnlineGetChatListRequest>(std::move(params)),
-                "/api/app/chat_record/list", std::move(onSuccess), error);
+  startEnvelope(std::make_shared<OnlineGetChatListRequest>(std::move(params)), std::move(onSuccess),
+                error);
 }
 
 void OnlineRequestManager::getClientInfoWithSender(
@@ -406,7 +408,7 @@ void OnlineRequestManager::getClientInfoWithSender(
     success(result.is_object() ? OnlineClientInfoModel::initWithCoder(result) : nullptr);
   };
   startEnvelope(std::make_shared<OnlineGetServiceInfoRequest>(std::move(params)),
-                "/api/app/client_info", std::move(onSuccess), error);
+                std::move(onSuccess), error);
 }
 
 void OnlineRequestManager::getInvestigationStateWithMainUniqueId(
@@ -420,7 +422,7 @@ void OnlineRequestManager::getInvestigationStateWithMainUniqueId(
     success(result.is_object() ? OnlineChatRecordModel::initWithCoder(result) : nullptr);
   };
   startEnvelope(std::make_shared<OnlineGetInvestigationStateRequest>(std::move(params)),
-                "/api/app/chat_record/getChatInfo", std::move(onSuccess), error);
+                std::move(onSuccess), error);
 }
 
 void OnlineRequestManager::sendImgMessageWithImageData(
@@ -428,7 +430,7 @@ void OnlineRequestManager::sendImgMessageWithImageData(
     ErrorBlock error) {
   Json params = visitorFields(KoxLibUtils::getNowTimestampWithSec());
   startEnvelope(std::make_shared<OnlineSendImageRequest>(std::move(params), imageData),
-                "/api/app/message/image", std::move(success), error);
+                std::move(success), error);
 }
 
 namespace {
@@ -446,7 +448,7 @@ void OnlineRequestManager::sendVoiceMessageWithVoiceData(const std::string& voic
   Json params = visitorFields(KoxLibUtils::getNowTimestampWithSec());
   params["fileType"] = "wav";
   startEnvelope(std::make_shared<OnlineSendVoiceRequest>(std::move(params), voiceData),
-                "/api/app/message/voice", ignoringResult(std::move(success)), error);
+                ignoringResult(std::move(success)), error);
 }
 
 void OnlineRequestManager::sendVideoMessageWithVideoData(const std::string& videoData,
@@ -454,7 +456,7 @@ void OnlineRequestManager::sendVideoMessageWithVideoData(const std::string& vide
   Json params = visitorFields(KoxLibUtils::getNowTimestampWithSec());
   params["fileType"] = "mp4";
   startEnvelope(std::make_shared<OnlineSendVideoRequest>(std::move(params), videoData),
-                "/api/app/message/video", ignoringResult(std::move(success)), error);
+                ignoringResult(std::move(success)), error);
 }
 
 void OnlineRequestManager::sendFileMessageWithFileData(const std::string& fileData,
@@ -463,7 +465,7 @@ void OnlineRequestManager::sendFileMessageWithFileData(const std::string& fileDa
   Json params = visitorFields(KoxLibUtils::getNowTimestampWithSec());
   params["fileType"] = fileType;
   startEnvelope(std::make_shared<OnlineSendFileRequest>(std::move(params), fileData),
-                "/api/app/message/file", ignoringResult(std::move(success)), error);
+                ignoringResult(std::move(success)), error);
 }
 
 void OnlineRequestManager::getInvestigationUrlSuccess(
@@ -474,7 +476,7 @@ void OnlineRequestManager::getInvestigationUrlSuccess(
     if (success) success(textMember(result, "investigationUrl"));
   };
   startEnvelope(std::make_shared<OnlineGetInvestigationUrlRequest>(std::move(params)),
-                "/api/app/chat_interact/getInvestigationUrl", std::move(onSuccess), error);
+                std::move(onSuccess), error);
 }
 
 void OnlineRequestManager::getInvestigationInfoSuccess(SuccessBlock success, ErrorBlock error) {
@@ -486,7 +488,7 @@ void OnlineRequestManager::getInvestigationInfoSuccess(SuccessBlock success, Err
     if (success) success();
   };
   startEnvelope(std::make_shared<OnlineGetInvestigationInfoRequest>(std::move(params)),
-                "/api/app/chat_record/investigation", std::move(onSuccess), error);
+                std::move(onSuccess), error);
 }
 
 void OnlineRequestManager::submitInvestigationUniqueId(const std::string& uniqueId,
@@ -511,8 +513,8 @@ void OnlineRequestManager::submitInvestigationUniqueId(const std::string& unique
       error(kErrorCode, textMember(result, "msg"));
     }
   };
-  start(std::make_shared<OnlineSubmitInvestigationRequest>(std::move(params)),
-        "/api/app/chat_interact/investigation", std::move(onReply), failWith(error));
+  start(std::make_shared<OnlineSubmitInvestigationRequest>(std::move(params)), std::move(onReply),
+        failWith(error));
 }
 
 std::string OnlineRequestManager::unreadSummaryText(const Json& result, std::int64_t count) {
@@ -552,7 +554,8 @@ void OnlineRequestManager::sessionInfoUnreadCountCurrentVisitorId(
     std::function<void(const std::string& text)> withError) {
   const std::string timestamp = millisecondsText();
   Json params = signedFields(timestamp);
-  if (!visitorId.empty()) params["visitorId"] = visitorId;
+  // Sent even when empty, as the service expects the member; only the session id is optional.
+  params["visitorId"] = visitorId;
   if (!mainUniqueId.empty()) params["mainUniqueId"] = mainUniqueId;
   auto onReply = [withSuccess, withError](const Json& reply) {
     if (!envelopeSucceeded(reply)) {
@@ -567,12 +570,12 @@ void OnlineRequestManager::sessionInfoUnreadCountCurrentVisitorId(
     KOX_DEBUG("未读数结果：", count);
     if (withSuccess) withSuccess(unreadSummaryText(result, count), count);
   };
-  auto onFail = [withError](const std::string& text) {
-    KOX_DEBUG("获取未读数：", "api/app/chat_record/session_info");
+  auto request = std::make_shared<KoxSessionInfoReadRequest>(std::move(params), 1);
+  auto onFail = [withError, label = requestLabel(*request)](const std::string& text) {
+    KOX_DEBUG("获取未读数：", label);
     if (withError) withError(text);
   };
-  start(std::make_shared<KoxSessionInfoReadRequest>(std::move(params), 1),
-        "api/app/chat_record/session_info", std::move(onReply), std::move(onFail));
+  start(request, std::move(onReply), std::move(onFail));
 }
 
 void OnlineRequestManager::sessionInfoReadWithMainUniqueId(const std::string& mainUniqueId) {
@@ -585,11 +588,11 @@ void OnlineRequestManager::sessionInfoReadWithMainUniqueId(const std::string& ma
       KOX_DEBUG("发送已读请求成功");
     }
   };
-  auto onFail = [](const std::string& text) {
-    KOX_DEBUG("发送已读：", "api/app/chat_record/visitor_read_receipt", ",   错误信息：", text);
+  auto request = std::make_shared<KoxSessionInfoReadRequest>(std::move(params), 0);
+  auto onFail = [label = requestLabel(*request)](const std::string& text) {
+    KOX_DEBUG("发送已读：", label, ",   错误信息：", text);
   };
-  start(std::make_shared<KoxSessionInfoReadRequest>(std::move(params), 0),
-        "api/app/chat_record/visitor_read_receipt", std::move(onReply), std::move(onFail));
+  start(request, std::move(onReply), std::move(onFail));
 }
 
 }  // namespace ovra

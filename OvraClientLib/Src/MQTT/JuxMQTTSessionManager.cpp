@@ -132,11 +132,19 @@ void JuxMQTTSessionManager::disconnectWithDisconnectHandler(
 void JuxMQTTSessionManager::connectToLast(JuxMQTTConnectHandler connectHandler) {
   if (isAccepted(state_)) return;
   reconnectTimer_->resetRetryInterval();
-  // A second attempt on the same session would race the running one.
-  if (attemptInFlight_) return;
-  // The attempt started here replaces the pending back-off, which would start another.
-  reconnectTimer_->stop();
+  if (attemptInFlight_) abandonAttempt();
   reconnect(std::move(connectHandler));
+}
+
+// The running attempt is ended before a new one starts on the same transport: with its
+// listener gone, its late events (and the transport's close of it) reach nobody, and a new
+// connect cannot be taken for the old one's close.
+void JuxMQTTSessionManager::abandonAttempt() {
+  ++attempt_;
+  attemptInFlight_ = false;
+  connectHandler_ = {};
+  listener_.reset();
+  if (transport_) transport_->disconnect();
 }
 
 void JuxMQTTSessionManager::reconnect(JuxMQTTConnectHandler connectHandler) {
@@ -241,7 +249,11 @@ void JuxMQTTSessionManager::resubscribeAfterConnect(std::uint64_t attempt, bool 
   std::weak_ptr<JuxMQTTSessionManager> weak = weak_from_this();
   transport_->subscribe(request, [weak, attempt, request](bool ok, std::vector<int> granted) {
     auto self = weak.lock();
-    if (!self || !ok || !self->isCurrentConnection(attempt)) return;
+    if (!self || !self->isCurrentConnection(attempt)) return;
+    const bool noneGranted =
+        std::all_of(granted.begin(), granted.end(), [](int qos) { return qos == kRefusedQos; });
+    // Some topics granted: the session works for those (a refused one is left out).
+    if (!ok || noneGranted) return self->handleSubscribeFault(attempt);
     for (std::size_t i = 0; i < request.size() && i < granted.size(); ++i) {
       const auto& topic = request[i].topic;
       if (granted[i] == kRefusedQos || !self->internalSubscriptions_.count(topic)) continue;
@@ -249,6 +261,19 @@ void JuxMQTTSessionManager::resubscribeAfterConnect(std::uint64_t attempt, bool 
     }
     self->tellDelegate([&](MQTTSessionManagerDelegate& d) { d.sessionManagerDidSubscribe(*self); });
   });
+}
+
+// A connection without its subscriptions would look alive yet never receive: it is closed
+// and retried with the usual back-off, like a connection the broker dropped.
+void JuxMQTTSessionManager::handleSubscribeFault(std::uint64_t attempt) {
+  if (!isCurrentConnection(attempt)) return;
+  auto keepAlive = shared_from_this();
+  ++attempt_;  // the closing connection's late events are dropped
+  listener_.reset();
+  if (transport_) transport_->disconnect();
+  lastErrorCode_ = JuxMQTTError{kJuxMQTTErrorSubscribe, "subscription refused or failed"};
+  reconnectTimer_->schedule();
+  updateState(State::Closed);
 }
 
 void JuxMQTTSessionManager::onReconnectTimer(std::int32_t retryTimes, std::int32_t interval) {

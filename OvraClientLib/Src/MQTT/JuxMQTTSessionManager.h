@@ -32,6 +32,7 @@ struct JuxMQTTError {
 
 inline constexpr int kJuxMQTTErrorConnection = -1;  // socket, TLS or keep-alive failure
 inline constexpr int kJuxMQTTErrorProtocol = -2;    // broker broke the protocol
+inline constexpr int kJuxMQTTErrorSubscribe = -3;   // the subscriptions after a connect failed
 
 // Everything a connect call names. Any difference from the kept set makes a new session.
 struct JuxMQTTConnectParameters {
@@ -92,7 +93,9 @@ class JuxMQTTSessionManager : public std::enable_shared_from_this<JuxMQTTSession
   int sendData(const std::string& data, const std::string& topic, int qos, bool retain);
   // States 5 then 6 before it returns; stops the back-off. handler runs before the return.
   void disconnectWithDisconnectHandler(JuxMQTTDisconnectHandler disconnectHandler = {});
-  // Unless connected: back-off reset and a fresh attempt (nothing while one is running).
+  // Unless connected: back-off reset, state 0 and a fresh attempt, which supersedes a running
+  // one. A pending back-off stays scheduled (a connect stops it; while an attempt runs it
+  // starts none).
   void connectToLast(JuxMQTTConnectHandler connectHandler = {});
   // State 0, then an attempt on the current session.
   void reconnect(JuxMQTTConnectHandler connectHandler = {});
@@ -141,6 +144,8 @@ class JuxMQTTSessionManager : public std::enable_shared_from_this<JuxMQTTSession
   void handleFailure(std::uint64_t attempt, JuxMQTTError error);
   void handleClosed(std::uint64_t attempt);
   void handleClosedByBroker(std::uint64_t attempt);
+  void handleSubscribeFault(std::uint64_t attempt);
+  void abandonAttempt();
   void handleReceived(std::uint64_t session, const std::string& topic, const std::string& payload,
                       bool retained);
   void handleDelivered(std::uint64_t session, int mid);

@@ -91,9 +91,14 @@ TEST(DevserviceControl, DroppedAckIsNotSentButTheMessageIsReceived) {
   ASSERT_TRUE(probe.connected());
   c.control("drop-acks", {{"visitorId", "drop-v"}, {"count", 1}});
   probe.publish("gateway/0", visitorText(c, v.userId, "UUID-DROP-1"));
-  EXPECT_TRUE(probe.waitForPrefix("[MESSAGE ACK]", std::chrono::milliseconds(700)).empty());
   probe.publish("gateway/0", visitorText(c, v.userId, "UUID-DROP-2"));
-  EXPECT_NE(probe.waitForPrefix("[MESSAGE ACK]").find("UUID-DROP-2"), std::string::npos);
+  // The second message's ack comes after the first's would have: by then none came for it.
+  EXPECT_NE(probe.waitForPrefix("[MESSAGE ACK]", std::chrono::seconds(15)).find("UUID-DROP-2"),
+            std::string::npos);
+  for (const auto& m : probe.messages()) {
+    EXPECT_FALSE(m.rfind("[MESSAGE ACK]", 0) == 0 && m.find("UUID-DROP-1") != std::string::npos)
+        << m;
+  }
   bool seen = false;
   const auto got = c.received();
   for (const auto& u : got["upstream"]) {

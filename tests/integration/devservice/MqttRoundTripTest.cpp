@@ -119,12 +119,14 @@ TEST(DevserviceMqtt, PingMarksTheDeviceOnline) {
   ASSERT_TRUE(probe.connected());
   probe.publish("gateway/3", "[PING]|" + c.appId() + "|" + v.userId + "|ping-d");
   bool online = false;
-  for (int i = 0; i < 50 && !online; ++i) {
+  // The suite's usual patience for a service-side effect.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (!online && std::chrono::steady_clock::now() < deadline) {
     const auto got = c.received();
     for (const auto& d : got["presence"]["devices"]) {
       online = online || (d["deviceId"] == "ping-d" && d["online"] == true);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!online) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_TRUE(online);
 }
@@ -145,7 +147,21 @@ TEST(DevserviceMqtt, MessageSentAgainIsAcknowledgedAgainButRelayedOnce) {
   EXPECT_EQ(second[4], uuid);
   EXPECT_EQ(second[5], first[5]);  // the same server id
   EXPECT_FALSE(receiver.waitForPrefix("[MESSAGE]|{").empty());
-  EXPECT_TRUE(receiver.waitForPrefix("[MESSAGE]|{", std::chrono::milliseconds(700)).empty());
+  // A later message is relayed after the duplicate would have been: once it is here, the
+  // first one has arrived exactly once.
+  const std::string later = "UUID-RT-LATER-" + nonce();
+  ASSERT_TRUE(sender.publish("gateway/1",
+                             messageRecord(c.appId(), user1.userId, user2.userId, later, "after")));
+  EXPECT_FALSE(
+      receiver
+          .waitFor([&](const std::string& m) { return m.find(later) != std::string::npos; },
+                   std::chrono::seconds(15))
+          .empty());
+  int relayed = 0;
+  for (const auto& m : receiver.messages()) {
+    relayed += m.rfind("[MESSAGE]|{", 0) == 0 && m.find(uuid) != std::string::npos;
+  }
+  EXPECT_EQ(relayed, 1);
 }
 
 }  // namespace

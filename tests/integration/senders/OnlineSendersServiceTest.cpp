@@ -20,6 +20,7 @@
 #include "OvraClientLib/Src/Message/KoxTextMessage.h"
 #include "platform/foundation/AsioMainQueue.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/ManualMainQueue.h"
 #include "platform/foundation/SecretStore.h"
 #include "platform/foundation/UserDefaults.h"
@@ -116,8 +117,12 @@ TEST_F(OnlineSendersServiceTest, VisitorTextIsAcknowledgedOnceWithTheAcknowledge
   ASSERT_TRUE(waitFor([&] { return acked > 0 || !errors.empty(); }));
   EXPECT_TRUE(errors.empty()) << errors[0];
   EXPECT_TRUE(waitFor([&] { return online > 0; }, 5s));
-  // No second success for the same message.
-  waitFor([] { return false; }, 1s);
+  // No second success for the same message: a later message's ack comes after a duplicate
+  // of the first one's would have.
+  int laterAcked = 0;
+  OnlineMessageSendManager::sharedOnlineMessageSendManager().sendTextMessageWithMessageStr(
+      "再见", [&](std::shared_ptr<OvraMessage>) { ++laterAcked; }, onError);
+  ASSERT_TRUE(waitFor([&] { return laterAcked > 0 || !errors.empty(); }));
   EXPECT_EQ(acked, 1);
   ASSERT_TRUE(envelope);
   EXPECT_EQ(envelope->status, 2);
@@ -129,6 +134,31 @@ TEST_F(OnlineSendersServiceTest, VisitorTextIsAcknowledgedOnceWithTheAcknowledge
   EXPECT_EQ(payload.value("content", ""), "你好");
   EXPECT_EQ(payload.value("mainUniqueId", ""), session);
   EXPECT_EQ(payload.value("event", ""), "chatMessage");
+}
+
+// A new visitor's start as the terminal visitor does it: the session is opened from the
+// connect callback, while the broker connection is still being made. Nothing publishes into
+// a connection that is not there yet.
+TEST_F(OnlineSendersServiceTest, CleanStartPublishesNothingThatFails) {
+  platform::LogCapture capture(false);
+  auto& manager = OnlineRequestManager::sharedCustomerManager();
+  std::vector<std::string> errors;
+  auto onError = [&](std::int64_t code, const std::string& text) {
+    errors.push_back(std::to_string(code) + " " + text);
+  };
+  bool opened = false;
+  manager.getUserInfoWithUserId(
+      "senders-visitor-start", "访客", "13800000000", "",
+      [&] {
+        manager.visitorReadyWithDict(
+            Json::object(), [&](std::shared_ptr<OvraSessionInfoModel>) { opened = true; }, onError);
+      },
+      onError, {});
+  ASSERT_TRUE(waitFor([&] { return (opened && events->has("synced")) || !errors.empty(); }));
+  ASSERT_TRUE(errors.empty()) << errors[0];
+  for (const auto& record : capture.records()) {
+    EXPECT_LT(record.level, platform::LogLevel::Warning) << record.text;
+  }
 }
 
 // Every payload shape the service sends, pushed through the stand-in and the real broker,

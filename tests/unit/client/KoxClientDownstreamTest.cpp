@@ -94,32 +94,41 @@ TEST_F(ClientTest, DecodedContentsCarryTheirValues) {
 }
 
 TEST_F(ClientTest, BadInputIsDroppedWithoutDelivery) {
-  const std::vector<std::string> cases = {
-      "",
-      "garbage",
-      "[MESSAGE]|{bad json",
-      "[MESSAGE]|{\"msgId\":\"m\"}",
-      "[MESSAGE]|[1,2,3]",
-      message("text", "{}") + "|tail",
-      std::string("[MESSAGE]|{\"msgId\":\"\xff\xfe\"}"),
-      "[MESSAGE ACK]|a",
-      "[KICK OUT]",
-      "[KICK OUT]|x",
-      "[GROUP JOIN]|t",
-      "[REVOKE]|a|b",
-      "[MESSAGE]|" + std::string(1 << 20, '{'),
-      R"([MESSAGE]|{"msgId":1,"senderId":{},"type":7,"msgFrom":"x","content":[]})",
+  struct Case {
+    std::string payload;
+    const char* delivered;  // nullptr: nothing reaches the delegate
   };
-  for (const auto& payload : cases) {
-    SCOPED_TRACE(payload.substr(0, 40));
-    push(payload);
-  }
-  for (const auto& m : receive->received) {
-    if (m) {
-      EXPECT_EQ(m->type, "unSupport");
+  const std::vector<Case> cases = {
+      {"", nullptr},
+      {"garbage", nullptr},
+      {"[MESSAGE]|{bad json", nullptr},
+      {"[MESSAGE]|{\"msgId\":\"m\"}", nullptr},
+      {"[MESSAGE]|[1,2,3]", nullptr},
+      {message("text", "{}") + "|tail", nullptr},
+      {std::string("[MESSAGE]|{\"msgId\":\"\xff\xfe\"}"), nullptr},
+      {"[MESSAGE ACK]|a", nullptr},
+      {"[KICK OUT]", nullptr},
+      {"[KICK OUT]|x", nullptr},
+      {"[GROUP JOIN]|t", nullptr},
+      {"[REVOKE]|a|b", nullptr},
+      {"[MESSAGE]|" + std::string(1 << 20, '{'), nullptr},
+      // All five keys present but of the wrong kinds: kept, as a message the kit cannot show.
+      {R"([MESSAGE]|{"msgId":1,"senderId":{},"type":7,"msgFrom":"x","content":[]})", "unSupport"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.payload.substr(0, 40));
+    receive->received.clear();
+    push(c.payload);
+    if (!c.delivered) {
+      EXPECT_TRUE(receive->received.empty());
+      continue;
     }
+    ASSERT_EQ(receive->received.size(), 1u);
+    ASSERT_NE(receive->received[0], nullptr);
+    EXPECT_EQ(receive->received[0]->type, c.delivered);
   }
-  EXPECT_LE(receive->received.size(), 1u);  // only the wrongly typed one, as unSupport
+  // The connection took none of it for a control string.
+  EXPECT_TRUE(connect->events.empty());
 }
 
 TEST_F(ClientTest, SyncPagesReportSyncedOnceAtTheTotal) {
@@ -197,6 +206,32 @@ TEST_F(ClientTest, FileUrlIsSignedAndRoutedByApiVersion) {
       0u);
   EXPECT_TRUE(KoxClient::isGroupId(std::string("g-1")));
   EXPECT_FALSE(KoxClient::isGroupId(std::nullopt));
+}
+
+TEST_F(ClientTest, OnlineEnvelopesTakeTheirIdFromThePayload) {
+  struct Case {
+    const char* name;
+    std::string extra;
+    std::string type;
+  };
+  const std::vector<Case> cases = {
+      {"customize close", R"({\"code\":1,\"messageUniqueId\":\"mu-77\"})", "ChatCloseMessage"},
+      {"customize card",
+       R"({\"event\":\"response\",\"messageUniqueId\":\"mu-77\",\"values\":)"
+       R"({\"messageType\":10,\"message\":\"{}\"}})",
+       "KoxCommodityCardMessage"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    receive->received.clear();
+    push(R"([MESSAGE]|{"msgId":"srv-1","senderId":"s1","receiverId":"u1","type":"customize",)"
+         R"("msgFrom":3,"sendTime":1000,"messageUUID":"MU","content":{"extra":")" +
+         c.extra + R"("}})");
+    ASSERT_EQ(receive->received.size(), 1u);
+    ASSERT_NE(receive->received[0], nullptr);
+    EXPECT_EQ(receive->received[0]->type, c.type);
+    EXPECT_EQ(receive->received[0]->msg_id, "mu-77");
+  }
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include <string>
 #include <vector>
 
+#include "OvraClientLib/Src/KoxServerUrlSave.h"
 #include "OvraClientLib/Src/Message/KoxTextMessage.h"
 #include "platform/foundation/Paths.h"
 #include "tests/unit/client/ClientFixture.h"
@@ -108,6 +110,24 @@ TEST_F(ClientTest, PingRepeatsEverySixtySeconds) {
   EXPECT_EQ(out.back().rfind("[PING]|", 0), 0u);
 }
 
+TEST_F(ClientTest, PingWaitsForTheAcceptedConnection) {
+  client->connect(option(), {}, {}, {});
+  ASSERT_TRUE(http.answer("user/login", loginOk()));
+  // Asked for while the broker connection is still being made (the session open does so).
+  client->sendMQTTMessagePing();
+  queue.advance(std::chrono::seconds(60));
+  EXPECT_TRUE(published().empty());
+  fakes.last()->fireConnected();
+  queue.drain();
+  EXPECT_EQ(published().size(), 1u);
+  EXPECT_EQ(published()[0].rfind("[PING]|", 0), 0u);
+  // Nor while the connection is down again.
+  fakes.last()->fireClosedByBroker();
+  queue.drain();
+  client->sendMQTTMessagePing();
+  EXPECT_EQ(published().size(), 1u);
+}
+
 TEST_F(ClientTest, BrokerPortAndCaFileAreDeploymentSettings) {
   platform::HostConfig::setSetting(KoxClient::kMqttPortSetting, "18883");
   platform::HostConfig::setSetting(KoxClient::kCaFileSetting, "/tmp/ca.pem");
@@ -136,17 +156,48 @@ TEST_F(ClientTest, SecondConnectSupersedesTheFirst) {
 }
 
 TEST_F(ClientTest, LogReportsAndRequestsCarryNoSecrets) {
+  client->setDeviceTokenData("\x0a\x0b\x0c\x0d");
   loginAndConnect();
   client->disconnect(OvraDisConnectOption(true), {}, {});
   http.answer("user/logout", R"({"result":0,"description":"bye","token":"TOKEN-XYZ"})");
-  const std::string all = http.everything();
+  const std::string pushToken = client->pushToken()->getDeviceTokenWithNSString();
+  ASSERT_FALSE(pushToken.empty());
+  std::vector<std::string> signatures;
+  for (const char* path : {"user/login", "user/logout"}) {
+    for (auto i : http.callsTo(path)) signatures.push_back(http.formValue(i, "signature"));
+  }
+  ASSERT_EQ(signatures.size(), 2u);
+  std::map<std::string, Json> reports;
   for (const auto& call : http.calls) {
     if (call.request.url.find("log/report") == std::string::npos) continue;
-    EXPECT_EQ(call.request.json.find("TOKEN-XYZ"), std::string::npos);
-    EXPECT_EQ(call.request.json.find("SECRET-PASS"), std::string::npos);
-    EXPECT_EQ(call.request.json.find("signature"), std::string::npos);
+    const std::string& text = call.request.json;
+    for (const std::string& secret :
+         {std::string("TOKEN-XYZ"), std::string("SECRET-PASS"), std::string("signature"),
+          std::string("deviceToken"), pushToken, signatures[0], signatures[1]}) {
+      EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+    }
+    const Json body = platform::parseJsonOptional(text).value_or(Json());
+    reports[body.value("name", "")] =
+        platform::parseJsonOptional(body.value("log", "")).value_or(Json());
   }
-  EXPECT_NE(all.find("log/report"), std::string::npos);
+  // The call reports carry what a support engineer needs to tell one start from another.
+  const Json& login = reports["调用连接方法"];
+  for (const char* key : {"appId", "userId", "deviceId", "sdkVersion", "kickout", "timestamp"}) {
+    EXPECT_TRUE(login.contains(key)) << key;
+  }
+  EXPECT_EQ(login["userId"], "u1");
+  const Json& mqtt = reports["调用MQTT连接"];
+  EXPECT_EQ(mqtt["clientEndPoint"], "broker.test");
+  EXPECT_EQ(mqtt["userName"], "mu");
+  EXPECT_EQ(mqtt["clientId"], "cid");
+  EXPECT_EQ(mqtt["pushTopic"], client->publishTopic());
+  EXPECT_EQ(mqtt["subTopics"], Json::array({"user/u1"}));
+  const Json& logout = reports["调用断开连接方法"];
+  EXPECT_EQ(logout["userId"], "u1");
+  EXPECT_EQ(logout["isReceivePush"], 1);
+  EXPECT_TRUE(logout.contains("deviceId"));
+  // Replies keep to result and description.
+  EXPECT_EQ(reports["调用断开连接方法成功"], (Json{{"result", 0}, {"description", "bye"}}));
 }
 
 std::shared_ptr<OvraMessage> textMessage(const std::string& uuid, std::int64_t from = 3) {
@@ -326,6 +377,64 @@ TEST_F(ClientTest, BrokerDropReportsDisconnectThenReconnects) {
   push("[MESSAGE ACK]|app1|u1|true|UUID-DROP|srv");  // sent before the drop
   EXPECT_EQ(probe.success, 1);
   EXPECT_TRUE(probe.errors.empty());
+}
+
+TEST_F(ClientTest, RefusedSubscriptionReconnectsUntilTheDataIsSynced) {
+  client->connect(option(), {}, {}, {});
+  ASSERT_TRUE(http.answer("user/login", loginOk()));
+  fakes.last()->fireConnected();
+  queue.drain();
+  connect->take();
+  SendProbe probe;
+  sendText(*client, probe, "UUID-HELD");
+  const std::string sent = published().back();
+  ASSERT_TRUE(fakes.last()->completeSubscribe(0, true, {0x80}));
+  queue.drain();
+  EXPECT_EQ(connect->take(), std::vector<std::string>{"disconnected"});
+  queue.advance(std::chrono::seconds(1));
+  EXPECT_EQ(connect->take(), std::vector<std::string>{"reconnecting 1 2"});
+  fakes.last()->fireConnected();
+  queue.drain();
+  EXPECT_EQ(connect->take(), (std::vector<std::string>{"syncing", "reconnected"}));
+  const auto before = published().size();
+  auto& subscribes = fakes.last()->subscribes();
+  ASSERT_EQ(subscribes.size(), 2u);
+  fakes.last()->completeSubscribe(1, true, {2});
+  queue.drain();
+  const auto after = published();
+  ASSERT_GT(after.size(), before);
+  EXPECT_EQ(std::count_if(after.begin() + static_cast<long>(before), after.end(),
+                          [](const std::string& p) { return p.rfind("[SYNC REQUEST]|", 0) == 0; }),
+            1);
+  EXPECT_EQ(std::count(after.begin() + static_cast<long>(before), after.end(), sent), 1);
+  push("[SYNC DATA]|app1|u1|1|[]");
+  EXPECT_EQ(connect->take(), std::vector<std::string>{"synced"});
+}
+
+TEST_F(ClientTest, StartSavesTheServerUrlThroughTheSharedHolder) {
+  auto& saved = KoxServerUrlSave::shareServerUrlSave();
+  EXPECT_EQ(&saved, &KoxServerUrlSave::shareServerUrlSave());
+  for (const char* url : {"http://first.test/api", "http://second.test/api", ""}) {
+    client->initWithOption(KoxInitOption(false, url, false));
+    EXPECT_EQ(saved.IMloginDomainName, url);
+    EXPECT_EQ(platform::UserDefaults::standard().string(KoxServerUrlSave::kServerUrlKey),
+              std::optional<std::string>(url));
+  }
+  saved.IMloginDomainName = "http://held.test";
+  ASSERT_TRUE(saved.saveData());
+  EXPECT_EQ(platform::UserDefaults::standard().string("kKox_Last_ServerUrl_Save"),
+            std::optional<std::string>("http://held.test"));
+}
+
+TEST_F(ClientTest, TotalUnreadDelegateTakesTheChangedCount) {
+  struct Receiver : KoxLibTotalUnreadCountChangedDelegate {
+    std::int64_t last = -1;
+    void onChanged(std::int64_t count) override { last = count; }
+  };
+  auto receiver = std::make_shared<Receiver>();
+  client->setKoxLibTotalUnreadCountChangedDelegate(receiver);
+  static_cast<KoxLibTotalUnreadCountChangedDelegate&>(*receiver).onChanged(7);
+  EXPECT_EQ(receiver->last, 7);
 }
 
 TEST_F(ClientTest, ReconnectionPublishesPendingSendsAgainOnceSubscribed) {

@@ -1,6 +1,7 @@
 // Media sends of the messaging client: size check, file-record commit, thumbnail, publish.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -8,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "OvraClientLib/OnLine/OnlineOption/OnlineInitOption.h"
+#include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "OvraClientLib/Src/Message/KoxFileMessage.h"
 #include "OvraClientLib/Src/Message/KoxImageMessage.h"
 #include "OvraClientLib/Src/Message/KoxVideoMessage.h"
@@ -152,9 +155,18 @@ TEST_F(MediaSendTest, EachKindCommitsItsFileRecordsThenPublishes) {
     send(c.content(*this), c.kind, probe, std::string("UUID-") + c.kind);
     ASSERT_EQ(http.callsTo("file/commit").size(), commitsBefore + 1);
     const std::string url = http.calls[http.callsTo("file/commit").back()].request.url;
-    for (const char* name : {"appId=app1", "userId=u1", "timestamp=", "signature=", "nonce="}) {
-      EXPECT_NE(url.find(name), std::string::npos) << name;
+    // Every item, in the commit's own order.
+    std::vector<std::string> names;
+    const std::string query = url.substr(url.find('?') + 1);
+    for (std::size_t at = 0; at <= query.size();) {
+      const auto amp = std::min(query.find('&', at), query.size());
+      const std::string item = query.substr(at, amp - at);
+      names.push_back(item.substr(0, item.find('=')));
+      at = amp + 1;
     }
+    EXPECT_EQ(names, (std::vector<std::string>{"appId", "userId", "timestamp", "signature", "nonce",
+                                               "deviceId"}));
+    EXPECT_NE(url.find("appId=app1&userId=u1&"), std::string::npos);
     const Json body = commitBody();
     ASSERT_TRUE(body.is_array());
     ASSERT_EQ(body.size(), c.entryTypes.size());
@@ -238,6 +250,39 @@ TEST_F(MediaSendTest, FileOverTheLimitIsRefusedBeforeAnyRequest) {
   EXPECT_EQ(probe.errors, (std::vector<std::string>{"4030 视频过大，无法发送，请使用APP直接录制"}));
   EXPECT_TRUE(http.callsTo("file/commit").empty());
   EXPECT_EQ(published().size(), before);
+}
+
+TEST_F(MediaSendTest, StoredByteLimitAcceptsUpToItAndRefusesOneByteMore) {
+  loginAndConnect();
+  struct Case {
+    std::int64_t limit;
+    std::size_t bytes;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {1048576, 1048575, true},   {1048576, 1048576, true},    {1048576, 1048577, false},
+      {1000, 1000, true},         {1000, 1001, false},         {52428800, 51300000, true},
+      {52428800, 52428800, true}, {52428800, 52428801, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.limit) + " " + std::to_string(c.bytes));
+    OnlineDataSave::shareOnlineDataSave().saveAppSetting(R"({"appSettings":{"fileSize":)" +
+                                                         std::to_string(c.limit) + "}}");
+    OnlineInitOption::applyAppSettingFileSize();
+    Probe probe;
+    const auto commits = http.callsTo("file/commit").size();
+    send(KoxVoiceMessage::initMessageWithContent(file("v.amr", std::string(c.bytes, 'v')), 1, 1, "",
+                                                 ""),
+         "voice", probe);
+    if (c.accepted) {
+      EXPECT_TRUE(probe.errors.empty());
+      EXPECT_EQ(http.callsTo("file/commit").size(), commits + 1);
+    } else {
+      EXPECT_EQ(probe.errors,
+                (std::vector<std::string>{"4030 视频过大，无法发送，请使用APP直接录制"}));
+      EXPECT_EQ(http.callsTo("file/commit").size(), commits);
+    }
+  }
 }
 
 TEST_F(MediaSendTest, FailedCommitReportsUploadFailureOnce) {

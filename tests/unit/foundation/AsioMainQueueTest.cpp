@@ -87,13 +87,20 @@ TEST(AsioMainQueue, StopEndsRun) {
 
 TEST(AsioMainQueue, StopFromAnotherThreadEndsRun) {
   AsioMainQueue q;
+  bool ran = false;
+  q.post([&] { ran = true; });
+  // Keeps the loop busy-waiting on a timer that would only end it much later.
+  auto far = q.after(60s, [] {});
+  const auto start = q.now();
   std::thread stopper([&] {
     std::this_thread::sleep_for(20ms);
     q.stop();
   });
   q.run();
   stopper.join();
-  SUCCEED();
+  EXPECT_TRUE(ran);
+  EXPECT_LT(q.now() - start, 5s);
+  far.cancel();
 }
 
 TEST(AsioMainQueue, ThrowingHandlerDoesNotStopTheLoop) {

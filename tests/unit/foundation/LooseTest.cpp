@@ -113,5 +113,24 @@ TEST(Loose, NumberTextPredicates) {
   EXPECT_FALSE(loose::isNumberText("3.5 "));
 }
 
+TEST(Loose, BlankTestTrimsSpacesAndTabsAndKnowsTheNullSpellings) {
+  for (const char* blank : {"", " ", "\t \t", "null", "(null)", "<Null>", "NIL", "nil"}) {
+    EXPECT_TRUE(loose::isBlank(blank)) << "[" << blank << "]";
+  }
+  for (const char* text : {"\n", "0", "a", " x ", "nulls", "(nil)", "None"}) {
+    EXPECT_FALSE(loose::isBlank(text)) << "[" << text << "]";
+  }
+}
+
+TEST(Loose, TextMemberIsEmptyUnlessTheMemberHasAValue) {
+  const nlohmann::json object = {{"s", "x"}, {"n", 3}, {"z", nullptr}, {"o", {{"a", 1}}}};
+  EXPECT_EQ(loose::textMember(object, "s"), "x");
+  EXPECT_EQ(loose::textMember(object, "n"), "3");
+  EXPECT_EQ(loose::textMember(object, "o"), R"({"a":1})");
+  EXPECT_EQ(loose::textMember(object, "z"), "");
+  EXPECT_EQ(loose::textMember(object, "missing"), "");
+  EXPECT_EQ(loose::textMember(nlohmann::json::array({1}), "s"), "");
+}
+
 }  // namespace
 }  // namespace ovra::platform

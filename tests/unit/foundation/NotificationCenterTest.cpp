@@ -97,12 +97,19 @@ TEST(NotificationCenter, DeliveryIsOnThePostingThread) {
 
 TEST(NotificationCenter, TokenOutlivingTheCenterIsHarmless) {
   ObserverToken t;
+  auto captured = std::make_shared<int>(0);
+  std::weak_ptr<int> weak = captured;
   {
     NotificationCenter nc;
-    t = nc.observe("N", [](const Notification&) {});
+    t = nc.observe("N", [captured](const Notification&) {});
+    captured.reset();
+    EXPECT_FALSE(weak.expired());
   }
+  // The observer went with its center; the token no longer reaches either.
+  EXPECT_TRUE(weak.expired());
+  EXPECT_TRUE(t.active());
   t.reset();
-  SUCCEED();
+  EXPECT_FALSE(t.active());
 }
 
 TEST(NotificationCenter, ThrowingObserverDoesNotStopOthers) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 #include "OvraClientLib/Src/Contact/KoxContactDetail.h"
 #include "OvraClientLib/Src/Group/KoxCreateGroupOption.h"
 #include "OvraClientLib/Src/Group/KoxInviteUserToGroupOption.h"
@@ -16,17 +20,35 @@ namespace {
 
 using platform::Json;
 
-TEST(OptionsTest, InitAndDisconnectDefaults) {
-  platform::HostConfig::resetForTesting();
-  if (!platform::HostConfig::findSetting(KoxInitOption::kApiUrlSetting)) {
-    const auto def = KoxInitOption::defaultOption();
-    EXPECT_FALSE(def.debug);
-    EXPECT_FALSE(def.isApiVersion2);
-    EXPECT_EQ(def.apiUrl, "http://127.0.0.1:8081/api/sdk/v1");
-    platform::HostConfig::setSetting(KoxInitOption::kApiUrlSetting, "http://svc:8081/api/sdk/v1");
-    EXPECT_EQ(KoxInitOption::defaultOption().apiUrl, "http://svc:8081/api/sdk/v1");
-    platform::HostConfig::resetForTesting();
+// Unsets an environment variable for a scope and puts it back afterwards.
+class ScopedUnsetEnv {
+ public:
+  explicit ScopedUnsetEnv(const char* name) : name_(name) {
+    if (const char* value = std::getenv(name)) saved_ = value;
+    ::unsetenv(name);
   }
+  ~ScopedUnsetEnv() {
+    if (saved_) ::setenv(name_, saved_->c_str(), 1);
+  }
+  ScopedUnsetEnv(const ScopedUnsetEnv&) = delete;
+  ScopedUnsetEnv& operator=(const ScopedUnsetEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+TEST(OptionsTest, InitAndDisconnectDefaults) {
+  // The environment wins over settings: a developer's own OVRA_API_URL must not change it.
+  ScopedUnsetEnv noApiUrl(KoxInitOption::kApiUrlSetting);
+  platform::HostConfig::resetForTesting();
+  const auto def = KoxInitOption::defaultOption();
+  EXPECT_FALSE(def.debug);
+  EXPECT_FALSE(def.isApiVersion2);
+  EXPECT_EQ(def.apiUrl, "http://127.0.0.1:8081/api/sdk/v1");
+  platform::HostConfig::setSetting(KoxInitOption::kApiUrlSetting, "http://svc:8081/api/sdk/v1");
+  EXPECT_EQ(KoxInitOption::defaultOption().apiUrl, "http://svc:8081/api/sdk/v1");
+  platform::HostConfig::resetForTesting();
   EXPECT_FALSE(OvraDisConnectOption::defaultOption().isReceivePush);
   EXPECT_TRUE(OvraDisConnectOption(true).isReceivePush);
 }

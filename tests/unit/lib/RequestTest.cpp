@@ -156,6 +156,19 @@ TEST_F(RequestTest, TestEnvironmentHeader) {
   EXPECT_TRUE(PathRequest("x", "").requestHeaderFieldValueDictionary().empty());
 }
 
+TEST_F(RequestTest, SessionInfoRequestsNeverCarryTheTestEnvironmentHeader) {
+  platform::HostConfig::setSetting(KoxRequestConfig::kTestBaseUrlSetting, "http://test.env");
+  KoxLibUtils::setEnvConfig("KTTestEnv");
+  for (std::uint64_t type : {0u, 1u}) {
+    KoxSessionInfoReadRequest request(platform::Json::object(), type);
+    request.setCustomBaseUrl("http://test.env");
+    const auto built = request.buildHttpRequest();
+    ASSERT_TRUE(built.ok()) << type;
+    EXPECT_TRUE(built->headers.empty()) << type;
+  }
+  platform::HostConfig::clearSetting(KoxRequestConfig::kTestBaseUrlSetting);
+}
+
 struct TableCase {
   const char* name;
   std::function<std::shared_ptr<KoxBaseRequest>()> make;

@@ -5,6 +5,8 @@
 #include "OnlineRequestsTestEnv.h"
 #include "OvraClientLib/Common/Utils/KoxLibUtils.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/OnlineSignedUrl.h"
+#include "OvraClientLib/OnLine/OnlineRequest/Request/OnlineSendVoiceRequest.h"
+#include "platform/foundation/DateFormat.h"
 #include "platform/foundation/Json.h"
 
 namespace ovra::testing {
@@ -258,20 +260,31 @@ TEST_F(OnlineRequestManagerTest, VisitorReadySucceedsThenSavesThenSendsReceipt) 
 }
 
 TEST_F(OnlineRequestManagerTest, VisitorReadyWithoutSessionIdCallsError) {
-  for (const std::string body :
-       {R"({"status":200,"result":{"mainUniqueId":""}})", R"({"status":200,"result":{}})"}) {
-    reply(200, body);
+  struct Case {
+    std::string body;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {R"({"status":200,"result":{"mainUniqueId":""}})", "会话开启失败"},
+      {R"({"status":200,"result":{}})", "会话开启失败"},
+      {R"({"status":200,"result":{},"description":""})", "会话开启失败"},
+      {R"({"status":200,"result":{},"description":"坐席不在线"})", "坐席不在线"},
+      {R"({"status":200,"result":{"mainUniqueId":""},"description":"排队已满"})", "排队已满"},
+  };
+  for (const auto& c : cases) {
+    reply(200, c.body);
     Outcome out;
     manager().visitorReadyWithDict(
         Json::object(), [&](std::shared_ptr<OvraSessionInfoModel>) { out.success = true; },
         out.error());
     queue.drain();
-    EXPECT_TRUE(out.failed) << body;
+    EXPECT_FALSE(out.success) << c.body;
+    EXPECT_TRUE(out.failed) << c.body;
     EXPECT_EQ(out.code, 4003);
-    EXPECT_FALSE(out.text.empty());
+    EXPECT_EQ(out.text, c.text) << c.body;
   }
   EXPECT_EQ(save().getMainUniqueId(), "");
-  EXPECT_EQ(http.requests.size(), 2u);  // no read receipt
+  EXPECT_EQ(http.requests.size(), 5u);  // no read receipt
 }
 
 TEST_F(OnlineRequestManagerTest, HistoryPageSkipsUnmappableElements) {
@@ -356,6 +369,33 @@ TEST_F(OnlineRequestManagerTest, UploadsSendSignedQueryAndTheirParts) {
     EXPECT_EQ(file->fileName.size(), 14 + c.extension.size()) << file->fileName;
     EXPECT_EQ(file->fileName.substr(14), c.extension);
   }
+}
+
+TEST_F(OnlineRequestManagerTest, UploadPartIsNamedByTheDevicesOwnTime) {
+  // 2026-12-15 13:11:51 UTC.
+  platform::setWallClockForTesting([] { return std::int64_t{1797340311000}; });
+  const char* saved = std::getenv("TZ");
+  const std::string before = saved ? saved : "";
+  struct Case {
+    const char* zone;
+    const char* name;
+  };
+  for (const Case& c :
+       {Case{"UTC", "20261215131151.wav"}, Case{"America/New_York", "20261215081151.wav"},
+        Case{"Asia/Tokyo", "20261215221151.wav"}}) {
+    ::setenv("TZ", c.zone, 1);
+    ::tzset();
+    const auto parts = OnlineSendVoiceRequest(platform::Json::object(), "VOI").multipartParts();
+    ASSERT_EQ(parts.size(), 1u) << c.zone;
+    EXPECT_EQ(parts[0].fileName, c.name) << c.zone;
+  }
+  if (saved) {
+    ::setenv("TZ", before.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
+  platform::setWallClockForTesting({});
 }
 
 TEST_F(OnlineRequestManagerTest, SurveySubmitOutcomes) {
@@ -466,6 +506,21 @@ TEST_F(OnlineRequestManagerTest, UnreadCountSummaries) {
   EXPECT_FALSE(hasQueryKey(r, "mainUniqueId"));
   EXPECT_EQ(queryValue(r, "timestamp").substr(queryValue(r, "timestamp").size() - 3), "000");
   EXPECT_EQ(KoxRequestConfig::shared().baseUrl(), "");
+}
+
+TEST_F(OnlineRequestManagerTest, UnreadCountAlwaysNamesTheVisitor) {
+  struct Case {
+    std::string visitorId;
+    std::string mainUniqueId;
+  };
+  for (const Case& c : {Case{"v1", "m1"}, Case{"", "m1"}, Case{"", ""}}) {
+    reply(200, R"({"status":200,"result":{"unreadCount":0}})");
+    manager().sessionInfoUnreadCountCurrentVisitorId(c.visitorId, c.mainUniqueId, {}, {});
+    queue.drain();
+    const auto& r = http.requests.back();
+    EXPECT_EQ(queryValue(r, "visitorId"), c.visitorId) << c.visitorId << "/" << c.mainUniqueId;
+    EXPECT_EQ(hasQueryKey(r, "mainUniqueId"), !c.mainUniqueId.empty());
+  }
 }
 
 TEST_F(OnlineRequestManagerTest, SignMatchesIndependentVector) {

@@ -27,11 +27,11 @@ TEST_F(OnlineStartUpTest, StartUpPersistsCredentialsAndSecretStaysOutOfDefaults)
 TEST_F(OnlineStartUpTest, FileSizeFollowsStoredAppSettings) {
   OnlineInitOption::shareOnlineInitOption().initWithOptionIsDebug(false, "https://a", "https://c",
                                                                   "s", "a", "e");
-  EXPECT_DOUBLE_EQ(KoxClient::sharedKoxClient().fileSize(), 50.0);
+  EXPECT_DOUBLE_EQ(KoxClient::sharedKoxClient().fileSize(), 52428800 / 1000.0 / 1024.0);
   reply(200, R"({"status":200,"message":"OK","result":{"appSettings":{"fileSize":10485760}}})");
   manager().getAppSettings({}, {});
   queue.drain();
-  EXPECT_DOUBLE_EQ(KoxClient::sharedKoxClient().fileSize(), 10.0);
+  EXPECT_DOUBLE_EQ(KoxClient::sharedKoxClient().fileSize(), 10485760 / 1000.0 / 1024.0);
 }
 
 TEST_F(OnlineStartUpTest, OptionsDefaultsAndEnvironmentName) {

@@ -37,6 +37,15 @@ std::shared_ptr<M> as(const OnlineDecodedContent& d) {
   return object ? std::dynamic_pointer_cast<M>(*object) : nullptr;
 }
 
+// The content as M for reading its members: a content of another class fails the case and
+// reads as an empty M, so a regression is one failed case, not a crashed binary.
+template <class M>
+std::shared_ptr<M> model(const OnlineDecodedContent& d) {
+  if (auto m = as<M>(d)) return m;
+  ADD_FAILURE() << "the content is not a " << M::kClassName;
+  return std::make_shared<M>();
+}
+
 const OvraRobotAnswerList& answers(const OnlineDecodedContent& d) {
   static const OvraRobotAnswerList kNone;
   const auto* list = std::get_if<OvraRobotAnswerList>(&d.content);
@@ -88,7 +97,7 @@ TEST_F(OnlinePayloadFixturesTest, EachPayloadBecomesItsModel) {
        }},
       {"event_chatLeadingWords", "ChatLeadingWordsMessage",
        [](const auto& d) {
-         EXPECT_EQ(as<ChatLeadingWordsMessage>(d)->textContent, "请先描述您的问题");
+         EXPECT_EQ(model<ChatLeadingWordsMessage>(d)->textContent, "请先描述您的问题");
        }},
       {"event_chatLeaveMessage", "ChatLeaveMessage",
        [](const auto& d) {
@@ -101,11 +110,11 @@ TEST_F(OnlinePayloadFixturesTest, EachPayloadBecomesItsModel) {
        }},
       {"event_chatOpen", "ChatOpenMessage", nullptr},
       {"event_chatClose", "ChatCloseMessage",
-       [](const auto& d) { EXPECT_EQ(as<ChatCloseMessage>(d)->endMessage, "会话已结束"); }},
+       [](const auto& d) { EXPECT_EQ(model<ChatCloseMessage>(d)->endMessage, "会话已结束"); }},
       {"event_chatQueue", "ChatQueueMessage",
-       [](const auto& d) { EXPECT_EQ(as<ChatQueueMessage>(d)->locationstr, "3"); }},
+       [](const auto& d) { EXPECT_EQ(model<ChatQueueMessage>(d)->locationstr, "3"); }},
       {"event_chatLocation", "ChatLocationMessage",
-       [](const auto& d) { EXPECT_EQ(as<ChatLocationMessage>(d)->locationstr, "2"); }},
+       [](const auto& d) { EXPECT_EQ(model<ChatLocationMessage>(d)->locationstr, "2"); }},
       {"event_chatInvestigation", "ChatInvestigationMessage",
        [](const auto& d) {
          auto m = as<ChatInvestigationMessage>(d);
@@ -121,7 +130,7 @@ TEST_F(OnlinePayloadFixturesTest, EachPayloadBecomesItsModel) {
       {"event_chatSwitch", nullptr, nullptr},
       {"msg_text", "TextMessage",
        [](const auto& d) {
-         EXPECT_EQ(as<TextMessage>(d)->textContent, "你好，请问有什么可以帮您？");
+         EXPECT_EQ(model<TextMessage>(d)->textContent, "你好，请问有什么可以帮您？");
        }},
       {"msg_image", "ImageMessage",
        [](const auto& d) {
@@ -145,7 +154,7 @@ TEST_F(OnlinePayloadFixturesTest, EachPayloadBecomesItsModel) {
        }},
       {"msg_video", "VideoMessage",
        [](const auto& d) {
-         EXPECT_NE(as<VideoMessage>(d)->videoUrlPath.find("fileName=movie.MP4&"),
+         EXPECT_NE(model<VideoMessage>(d)->videoUrlPath.find("fileName=movie.MP4&"),
                    std::string::npos);
        }},
       {"msg_richtext", "RichTextMessage",
@@ -161,7 +170,7 @@ TEST_F(OnlinePayloadFixturesTest, EachPayloadBecomesItsModel) {
        }},
       {"msg_voice", "VoiceMessage",
        [](const auto& d) {
-         EXPECT_NE(as<VoiceMessage>(d)->voiceUrlPath.find("fileKey=voice%2Fk1&"),
+         EXPECT_NE(model<VoiceMessage>(d)->voiceUrlPath.find("fileKey=voice%2Fk1&"),
                    std::string::npos);
        }},
       {"msg_card", "KoxCommodityCardMessage",
@@ -174,7 +183,9 @@ TEST_F(OnlinePayloadFixturesTest, EachPayloadBecomesItsModel) {
          EXPECT_EQ(m->extraInfo.size(), 1u);
        }},
       {"msg_leave_receipt", "ChatLeaveReceiveMessage",
-       [](const auto& d) { EXPECT_EQ(as<ChatLeaveReceiveMessage>(d)->textContent, "姓名:张三"); }},
+       [](const auto& d) {
+         EXPECT_EQ(model<ChatLeaveReceiveMessage>(d)->textContent, "姓名:张三");
+       }},
       {"msg_robot14", "RobotRichMessage14",
        [](const auto& d) {
          const auto& list = answers(d);
@@ -216,15 +227,17 @@ TEST_F(OnlinePayloadFixturesTest, EachPayloadBecomesItsModel) {
          EXPECT_EQ(m->tags[1]->bgColor, "#00FF00");
        }},
       {"msg_system_notice", "SystemMessage",
-       [](const auto& d) { EXPECT_EQ(as<TextMessage>(d)->textContent, "系统提示：客服已接入"); }},
+       [](const auto& d) {
+         EXPECT_EQ(model<TextMessage>(d)->textContent, "系统提示：客服已接入");
+       }},
       {"msg_unknown_type", nullptr, nullptr},
       {"customize_card", "KoxCommodityCardMessage",
        [](const auto& d) {
-         EXPECT_EQ(as<KoxCommodityCardMessage>(d)->subTitle, "订单");
-         EXPECT_EQ(as<KoxCommodityCardMessage>(d)->price, "100");
+         EXPECT_EQ(model<KoxCommodityCardMessage>(d)->subTitle, "订单");
+         EXPECT_EQ(model<KoxCommodityCardMessage>(d)->price, "100");
        }},
       {"customize_card_text_type", "ChatCloseMessage",
-       [](const auto& d) { EXPECT_EQ(as<ChatCloseMessage>(d)->endMessage, "再见"); }},
+       [](const auto& d) { EXPECT_EQ(model<ChatCloseMessage>(d)->endMessage, "再见"); }},
       {"customize_nothing", nullptr, nullptr},
   };
   for (const Case& c : cases) {

@@ -56,7 +56,7 @@ TEST_F(SessionManagerTest, BecomingActiveReconnectsUnlessConnected) {
   }
 }
 
-TEST_F(SessionManagerTest, BecomingActiveResetsTheBackOffAndReplacesThePendingRetry) {
+TEST_F(SessionManagerTest, BecomingActiveResetsTheBackOffAndConnectsAtOnce) {
   connectAccepted();
   transport().fireClosedByBroker();
   for (int i = 0; i < 3; ++i) {
@@ -64,24 +64,36 @@ TEST_F(SessionManagerTest, BecomingActiveResetsTheBackOffAndReplacesThePendingRe
     transport().fireError("down");
   }
   delegate_->take();
+  const auto connects = transport().connects().size();
   app().didBecomeActive();
   EXPECT_EQ(delegate_->take(), Events{"state 0"});
-  EXPECT_FALSE(manager_->reconnectTimer().isScheduled());
+  EXPECT_EQ(transport().connects().size(), connects + 1);
+  // The pending retry stays; it starts nothing while this attempt runs.
+  EXPECT_TRUE(manager_->reconnectTimer().isScheduled());
   transport().fireError("still down");
   queue_.advance(1s);
   EXPECT_EQ(delegate_->take(), (Events{"state 2", "reconnecting 1 2", "state 0"}));
 }
 
-TEST_F(SessionManagerTest, BecomingActiveDuringARunningAttemptStartsNoSecondOne) {
+TEST_F(SessionManagerTest, BecomingActiveDuringARunningAttemptSupersedesIt) {
   connectAccepted();
   transport().fireClosedByBroker();
   queue_.advance(1s);  // retry running, state 0
   delegate_->take();
+  auto running = transport().listener();
+  ASSERT_TRUE(running);
+  const int disconnects = transport().disconnects();
   app().didBecomeActive();
+  EXPECT_EQ(delegate_->take(), Events{"state 0"});
+  EXPECT_EQ(transport().connects().size(), 3u);
+  EXPECT_EQ(transport().disconnects(), disconnects + 1);
+  // The superseded attempt's events act no more, its close included.
+  running->onClosed();
+  running->onConnected(false);
   EXPECT_TRUE(delegate_->take().empty());
-  EXPECT_EQ(transport().connects().size(), 2u);
   transport().fireConnected();
   EXPECT_EQ(delegate_->take(), Events{"state 4"});
+  EXPECT_FALSE(manager_->reconnectTimer().isScheduled());
 }
 
 TEST_F(SessionManagerTest, SwitchedOffForegroundReconnectionDoesNothingUntilTheNextConnect) {

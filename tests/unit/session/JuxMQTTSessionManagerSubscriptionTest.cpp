@@ -155,5 +155,40 @@ TEST_F(SessionManagerTest, GrantForATopicNoLongerWantedIsNotConfirmed) {
   EXPECT_EQ(manager_->effectiveSubscriptions(), (Subs{{"b", 2}}));
 }
 
+TEST_F(SessionManagerTest, FailedOrWhollyRefusedResubscriptionClosesAndRetries) {
+  struct Case {
+    const char* name;
+    bool ok;
+    std::vector<int> granted;
+  };
+  const std::vector<Case> cases = {
+      {"request failed", false, {}},
+      {"every topic refused", true, {0x80, 0x80}},
+      {"no grant", true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeManager({});
+    manager_->setSubscriptions({{"a", 2}, {"b", 2}});
+    connectAccepted();
+    const int disconnects = transport().disconnects();
+    ASSERT_TRUE(transport().completeSubscribe(0, c.ok, c.granted));
+    EXPECT_EQ(delegate_->take(), std::vector<std::string>{"state 6"});
+    EXPECT_EQ(manager_->state(), State::Closed);
+    EXPECT_EQ(transport().disconnects(), disconnects + 1);
+    ASSERT_TRUE(manager_->lastErrorCode());
+    EXPECT_EQ(manager_->lastErrorCode()->code, kJuxMQTTErrorSubscribe);
+    // The usual back-off brings a new attempt that subscribes again.
+    const auto connects = transport().connects().size();
+    queue_.advance(1s);
+    EXPECT_EQ(transport().connects().size(), connects + 1);
+    transport().fireConnected();
+    ASSERT_EQ(transport().subscribes().size(), 2u);
+    transport().completeSubscribe(1, true, {2, 2});
+    EXPECT_EQ(manager_->effectiveSubscriptions(), (Subs{{"a", 2}, {"b", 2}}));
+    EXPECT_EQ(manager_->state(), State::Reconnected);
+  }
+}
+
 }  // namespace
 }  // namespace ovra

@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "OvraClientLib/Common/NetWork/Request/KoxBaseRequest.h"
+#include "OvraClientLib/Common/NetWork/Request/KoxDictRequest.h"
 
 namespace ovra {
 
-class ImageUploadRequest : public KoxBaseRequest {
+class ImageUploadRequest : public KoxDictRequest {
  public:
   std::optional<std::string> originfileData;
   std::optional<std::string> thumbfileData;
@@ -21,13 +21,11 @@ class ImageUploadRequest : public KoxBaseRequest {
   std::string thumbfileId;
   std::string bigfileId;
 
-  // initWithDict:
-  explicit ImageUploadRequest(platform::Json dict) : dict_(std::move(dict)) {}
+  using KoxDictRequest::KoxDictRequest;
 
   std::string requestUrl() const override { return "file/upload"; }
   platform::HttpMethod requestMethod() const override { return platform::HttpMethod::Post; }
   double requestTimeoutInterval() const override { return 30; }
-  platform::Json requestArgument() const override { return dict_; }
   // "originImage", "thumbnailImage", "bigImage" for the data present, in that order;
   // file name "<part>-<seconds>.jpg", type "image/jpg".
   std::vector<platform::MultipartPart> multipartParts() const override;
@@ -35,9 +33,6 @@ class ImageUploadRequest : public KoxBaseRequest {
   // Starts the upload; the reply's "status" is only compared with 200, failures go to the
   // debug log.
   void requestData();
-
- private:
-  platform::Json dict_;
 };
 
 }  // namespace ovra

@@ -80,7 +80,7 @@ platform::HttpParams KoxBaseRequest::requestHeaderFieldValueDictionary() const {
   const std::string own = ownBaseUrl();
   KOX_DEBUG("Base envString =============== ", env, "  baseUrl = ", platform::redactUrl(own));
   const std::string test = KoxRequestConfig::testBaseUrl();
-  if (!test.empty() && own == test && env == "KTTestEnv") {
+  if (allowsTestEnvironmentHeader() && !test.empty() && own == test && env == "KTTestEnv") {
     return {{"X-Virtual-Env", "dev.app"}};
   }
   return {};

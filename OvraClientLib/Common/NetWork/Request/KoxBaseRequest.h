@@ -58,6 +58,8 @@ class KoxBaseRequest : public std::enable_shared_from_this<KoxBaseRequest> {
   virtual std::vector<platform::MultipartPart> multipartParts() const { return {}; }
   // Plain fields of a multipart body; default: the parameters.
   virtual platform::HttpParams multipartFields() const;
+  // Whether the test-environment header may be added (see requestHeaderFieldValueDictionary).
+  virtual bool allowsTestEnvironmentHeader() const { return true; }
   // Reply check on the parsed JSON; false takes the failure completion.
   virtual bool validateResponse(const platform::Json& /*reply*/) const { return true; }
 
@@ -72,8 +74,8 @@ class KoxBaseRequest : public std::enable_shared_from_this<KoxBaseRequest> {
   // Path routing under API version 2: "account/" for user/ and sdk/log/report paths,
   // nothing for /api/app, visitor/ and api/app/chat_record paths, "im/" for the rest.
   static std::string extendRequestUrl(std::string_view path);
-  // The extra headers: "X-Virtual-Env: dev.app" when the own base URL equals the test base
-  // URL and the environment name is "KTTestEnv"; none otherwise.
+  // The extra headers: "X-Virtual-Env: dev.app" when the class allows it, the own base URL
+  // equals the test base URL and the environment name is "KTTestEnv"; none otherwise.
   platform::HttpParams requestHeaderFieldValueDictionary() const;
   // The absolute URL (routing, then resolution against the own or shared base URL);
   // nullopt when no usable URL results.

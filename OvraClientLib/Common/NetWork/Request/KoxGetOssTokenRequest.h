@@ -4,22 +4,17 @@
 #include <string>
 #include <utility>
 
-#include "OvraClientLib/Common/NetWork/Request/KoxBaseRequest.h"
+#include "OvraClientLib/Common/NetWork/Request/KoxDictRequest.h"
 
 namespace ovra {
 
-class KoxGetOssTokenRequest : public KoxBaseRequest {
+class KoxGetOssTokenRequest : public KoxDictRequest {
  public:
-  // initWithDict:
-  explicit KoxGetOssTokenRequest(platform::Json dict) : dict_(std::move(dict)) {}
+  using KoxDictRequest::KoxDictRequest;
 
   std::string requestUrl() const override { return "auth/getOssToken"; }
   platform::HttpMethod requestMethod() const override { return platform::HttpMethod::Get; }
   double requestTimeoutInterval() const override { return 60; }
-  platform::Json requestArgument() const override { return dict_; }
-
- private:
-  platform::Json dict_;
 };
 
 }  // namespace ovra

@@ -29,6 +29,9 @@ class KoxSessionInfoReadRequest : public KoxBaseRequest {
   }
   double requestTimeoutInterval() const override { return 60; }
   platform::Json requestArgument() const override { return dict; }
+  // Their base URL is onlineUrl only so they reach the right host; like every request that
+  // resolves against the shared configuration, they never carry the test header.
+  bool allowsTestEnvironmentHeader() const override { return false; }
 };
 
 }  // namespace ovra

@@ -4,24 +4,19 @@
 #include <string>
 #include <utility>
 
-#include "OvraClientLib/Common/NetWork/Request/KoxBaseRequest.h"
+#include "OvraClientLib/Common/NetWork/Request/KoxDictRequest.h"
 
 namespace ovra {
 
-class MessageSyncRequest : public KoxBaseRequest {
+class MessageSyncRequest : public KoxDictRequest {
  public:
   platform::Json sessionList = platform::Json::array();  // held, never sent
 
-  // initWithDict:
-  explicit MessageSyncRequest(platform::Json dict) : dict_(std::move(dict)) {}
+  using KoxDictRequest::KoxDictRequest;
 
   std::string requestUrl() const override { return "message/sync"; }
   platform::HttpMethod requestMethod() const override { return platform::HttpMethod::Post; }
   double requestTimeoutInterval() const override { return 60; }
-  platform::Json requestArgument() const override { return dict_; }
-
- private:
-  platform::Json dict_;
 };
 
 }  // namespace ovra

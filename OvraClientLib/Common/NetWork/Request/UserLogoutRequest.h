@@ -4,22 +4,17 @@
 #include <string>
 #include <utility>
 
-#include "OvraClientLib/Common/NetWork/Request/KoxBaseRequest.h"
+#include "OvraClientLib/Common/NetWork/Request/KoxDictRequest.h"
 
 namespace ovra {
 
-class UserLogoutRequest : public KoxBaseRequest {
+class UserLogoutRequest : public KoxDictRequest {
  public:
-  // initWithDict:
-  explicit UserLogoutRequest(platform::Json dict) : dict_(std::move(dict)) {}
+  using KoxDictRequest::KoxDictRequest;
 
   std::string requestUrl() const override { return "user/logout"; }
   platform::HttpMethod requestMethod() const override { return platform::HttpMethod::Post; }
   double requestTimeoutInterval() const override { return 60; }
-  platform::Json requestArgument() const override { return dict_; }
-
- private:
-  platform::Json dict_;
 };
 
 }  // namespace ovra

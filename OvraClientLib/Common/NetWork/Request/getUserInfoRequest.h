@@ -4,22 +4,17 @@
 #include <string>
 #include <utility>
 
-#include "OvraClientLib/Common/NetWork/Request/KoxBaseRequest.h"
+#include "OvraClientLib/Common/NetWork/Request/KoxDictRequest.h"
 
 namespace ovra {
 
-class getUserInfoRequest : public KoxBaseRequest {
+class getUserInfoRequest : public KoxDictRequest {
  public:
-  // initWithDict:
-  explicit getUserInfoRequest(platform::Json dict) : dict_(std::move(dict)) {}
+  using KoxDictRequest::KoxDictRequest;
 
   std::string requestUrl() const override { return "user/get"; }
   platform::HttpMethod requestMethod() const override { return platform::HttpMethod::Get; }
   double requestTimeoutInterval() const override { return 5; }
-  platform::Json requestArgument() const override { return dict_; }
-
- private:
-  platform::Json dict_;
 };
 
 }  // namespace ovra

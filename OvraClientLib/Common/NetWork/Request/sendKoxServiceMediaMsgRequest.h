@@ -4,23 +4,18 @@
 #include <string>
 #include <utility>
 
-#include "OvraClientLib/Common/NetWork/Request/KoxBaseRequest.h"
+#include "OvraClientLib/Common/NetWork/Request/KoxDictRequest.h"
 
 namespace ovra {
 
-class sendKoxServiceMediaMsgRequest : public KoxBaseRequest {
+class sendKoxServiceMediaMsgRequest : public KoxDictRequest {
  public:
-  // initWithDict:
-  explicit sendKoxServiceMediaMsgRequest(platform::Json dict) : dict_(std::move(dict)) {}
+  using KoxDictRequest::KoxDictRequest;
 
   std::string requestUrl() const override { return "visitor/appVisitorReady"; }
   std::string baseUrl() const override;
   platform::HttpMethod requestMethod() const override { return platform::HttpMethod::Post; }
   double requestTimeoutInterval() const override { return 5; }
-  platform::Json requestArgument() const override { return dict_; }
-
- private:
-  platform::Json dict_;
 };
 
 }  // namespace ovra

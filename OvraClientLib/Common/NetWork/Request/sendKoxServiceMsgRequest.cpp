@@ -15,7 +15,7 @@ platform::Expected<platform::HttpRequest> sendKoxServiceMsgRequest::buildHttpReq
   request.method = platform::HttpMethod::Post;
   request.url = base + "/" + requestUrl();
   request.bodyKind = platform::HttpBodyKind::Json;
-  request.json = platform::dumpJson(dict_, 2);
+  request.json = platform::dumpJson(dict(), 2);
   request.headers = requestHeaderFieldValueDictionary();
   request.timeout = std::chrono::seconds(30);
   return request;

@@ -5,26 +5,21 @@
 #include <string>
 #include <utility>
 
-#include "OvraClientLib/Common/NetWork/Request/KoxBaseRequest.h"
+#include "OvraClientLib/Common/NetWork/Request/KoxDictRequest.h"
 
 namespace ovra {
 
-class sendKoxServiceMsgRequest : public KoxBaseRequest {
+class sendKoxServiceMsgRequest : public KoxDictRequest {
  public:
-  // initWithDict:
-  explicit sendKoxServiceMsgRequest(platform::Json dict) : dict_(std::move(dict)) {}
+  using KoxDictRequest::KoxDictRequest;
 
   std::string requestUrl() const override { return "api/chat/send"; }
   std::string baseUrl() const override;
   platform::HttpMethod requestMethod() const override { return platform::HttpMethod::Post; }
   double requestTimeoutInterval() const override { return 30; }
-  platform::Json requestArgument() const override { return dict_; }
   KoxRequestSerializer requestSerializerType() const override { return KoxRequestSerializer::Json; }
   // "<own base URL>/api/chat/send" as it is, no routing.
   platform::Expected<platform::HttpRequest> buildHttpRequest() const override;
-
- private:
-  platform::Json dict_;
 };
 
 }  // namespace ovra

@@ -1,6 +1,6 @@
 #include "OvraClientLib/OnLine/OnlineRequest/Request/OnlineUploadRequest.h"
 
-#include "OvraClientLib/Common/Utils/KoxLibUtils.h"
+#include "platform/foundation/DateFormat.h"
 
 namespace ovra {
 
@@ -11,7 +11,9 @@ platform::HttpParams OnlineUploadRequest::multipartFields() const {
 }
 
 std::vector<platform::MultipartPart> OnlineUploadRequest::multipartParts() const {
-  const std::string name = KoxLibUtils::getNowTimestampWithDateFormat("yyyyMMddHHmmss");
+  // The device's own time zone, unlike the service-side dates of the messaging helpers.
+  const std::string name =
+      platform::formatDate(platform::nowMillis(), "yyyyMMddHHmmss", platform::systemTimeZoneId());
   return {{partName(), name + fileExtension(), contentType(), data_}};
 }
 
