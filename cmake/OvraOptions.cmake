@@ -27,3 +27,11 @@ if(OVRA_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   # the fuzzer executables link the libFuzzer driver (ovra_add_fuzzer).
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
+
+# Debug checks at the "main queue only" entry points (platform/foundation/MainQueueCheck.h):
+# on in builds with the tests, off in release builds without them.
+option(OVRA_MAIN_QUEUE_CHECKS "Abort when a main-queue-only entry point is called from another thread"
+  ${OVRA_BUILD_TESTS})
+if(OVRA_MAIN_QUEUE_CHECKS)
+  add_compile_definitions(OVRA_MAIN_QUEUE_CHECKS=1)
+endif()

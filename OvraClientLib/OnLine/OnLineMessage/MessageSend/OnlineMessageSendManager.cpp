@@ -11,6 +11,7 @@
 #include "OvraClientLib/Src/Message/KoxMessageSendOption.h"
 #include "OvraClientLib/Src/Message/KoxTextMessage.h"
 #include "platform/foundation/DateFormat.h"
+#include "platform/foundation/MainQueueCheck.h"
 
 namespace ovra {
 namespace {
@@ -99,6 +100,7 @@ void OnlineMessageSendManager::sendOnlinePayload(const Json& payload, std::int64
 void OnlineMessageSendManager::sendTextMessageWithMessageStr(const std::string& text,
                                                              SendSuccessBlock success,
                                                              ErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   const std::int64_t now = getNowTimestamp();
   sendOnlinePayload(textPayload(text, now), now, std::move(success), std::move(error));
 }
@@ -106,6 +108,7 @@ void OnlineMessageSendManager::sendTextMessageWithMessageStr(const std::string& 
 void OnlineMessageSendManager::sendCommodityCardMessageWithMessageStr(const Json& card,
                                                                       SendSuccessBlock success,
                                                                       ErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   const std::int64_t now = getNowTimestamp();
   sendOnlinePayload(commodityCardPayload(card, now), now, std::move(success), std::move(error));
 }
@@ -113,6 +116,7 @@ void OnlineMessageSendManager::sendCommodityCardMessageWithMessageStr(const Json
 void OnlineMessageSendManager::sendImageMessageWithImageData(const std::string& imageData,
                                                              ImageSuccessBlock success,
                                                              ErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   OnlineRequestManager::sharedCustomerManager().sendImgMessageWithImageData(
       imageData,
       [success = std::move(success)](const Json& result) {
@@ -128,6 +132,7 @@ void OnlineMessageSendManager::sendImageMessageWithImageData(const std::string& 
 void OnlineMessageSendManager::sendVoiceMessageWithVoiceData(const std::string& voiceData,
                                                              UploadSuccessBlock success,
                                                              ErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   OnlineRequestManager::sharedCustomerManager().sendVoiceMessageWithVoiceData(
       voiceData, withLocalId(std::move(success)), std::move(error));
 }
@@ -135,6 +140,7 @@ void OnlineMessageSendManager::sendVoiceMessageWithVoiceData(const std::string& 
 void OnlineMessageSendManager::sendVideoMessageWithVideoData(const std::string& videoData,
                                                              UploadSuccessBlock success,
                                                              ErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   OnlineRequestManager::sharedCustomerManager().sendVideoMessageWithVideoData(
       videoData, withLocalId(std::move(success)), std::move(error));
 }
@@ -143,6 +149,7 @@ void OnlineMessageSendManager::sendFileMessageWithFileData(const std::string& fi
                                                            const std::string& fileType,
                                                            UploadSuccessBlock success,
                                                            ErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   OnlineRequestManager::sharedCustomerManager().sendFileMessageWithFileData(
       fileData, fileType, withLocalId(std::move(success)), std::move(error));
 }
