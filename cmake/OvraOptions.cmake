@@ -11,10 +11,16 @@ else()
 endif()
 option(OVRA_WERROR "Treat warnings in project code as errors" ${_werror_default})
 
+option(OVRA_PCH "Precompiled headers for the Qt-heavy targets" ON)
+
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  # Without these, ccache does not cache a compile that uses a precompiled header.
+  set(_ccache ${CMAKE_COMMAND} -E env
+    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+    ${CCACHE_PROGRAM})
+  set(CMAKE_C_COMPILER_LAUNCHER ${_ccache})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${_ccache})
 endif()
 
 if(OVRA_SANITIZE)

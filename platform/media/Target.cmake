@@ -5,6 +5,7 @@ ovra_add_library(NAME ovra_media SHARED DIRS media
   PRIVATE_LIBS PkgConfig::FFMPEG PkgConfig::WEBP PkgConfig::TURBOJPEG PkgConfig::PNG
     PkgConfig::GIF PkgConfig::HEIF PkgConfig::AMRNB)
 set_target_properties(ovra_media PROPERTIES AUTOMOC ON)
+ovra_qt_pch(ovra_media)
 if(TARGET Qt6::Multimedia)
   target_link_libraries(ovra_media PUBLIC Qt6::Multimedia)
   target_compile_definitions(ovra_media PUBLIC OVRA_HAVE_QT_MULTIMEDIA=1)
