@@ -31,15 +31,15 @@ TEST(MainQueueOnlyTest, EntryPointsCalledFromAnotherThreadAbortNamingThemselves)
     std::function<void()> call;
   };
   const Case cases[] = {
-      {"getUserInfo",
-       [] { KoxClient::sharedKoxClient().getUserInfo("u1", nullptr, nullptr); }},
-      {"disconnect", [] { KoxClient::sharedKoxClient().disconnect(std::nullopt, nullptr, nullptr); }},
+      {"getUserInfo", [] { KoxClient::sharedKoxClient().getUserInfo("u1", nullptr, nullptr); }},
+      {"disconnect",
+       [] { KoxClient::sharedKoxClient().disconnect(std::nullopt, nullptr, nullptr); }},
       {"getAppSettings",
        [] { OnlineRequestManager::sharedCustomerManager().getAppSettings(nullptr, nullptr); }},
       {"chatOnlineEventWithSuccess",
        [] {
-         OnlineEventSendManager::sharedOnlineEventSendManager().chatOnlineEventWithSuccess(
-             nullptr, nullptr);
+         OnlineEventSendManager::sharedOnlineEventSendManager().chatOnlineEventWithSuccess(nullptr,
+                                                                                           nullptr);
        }},
       {"sendTextMessageWithMessageStr",
        [] {
