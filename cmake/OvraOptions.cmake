@@ -11,10 +11,16 @@ else()
 endif()
 option(OVRA_WERROR "Treat warnings in project code as errors" ${_werror_default})
 
+option(OVRA_PCH "Precompiled headers for the Qt-heavy targets" ON)
+
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  # Without these, ccache does not cache a compile that uses a precompiled header.
+  set(_ccache ${CMAKE_COMMAND} -E env
+    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+    ${CCACHE_PROGRAM})
+  set(CMAKE_C_COMPILER_LAUNCHER ${_ccache})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${_ccache})
 endif()
 
 if(OVRA_SANITIZE)
@@ -26,4 +32,12 @@ if(OVRA_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   # Coverage instrumentation for all code, so the fuzzers see inside the libraries; only
   # the fuzzer executables link the libFuzzer driver (ovra_add_fuzzer).
   add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# Debug checks at the "main queue only" entry points (platform/foundation/MainQueueCheck.h):
+# on in builds with the tests, off in release builds without them.
+option(OVRA_MAIN_QUEUE_CHECKS "Abort when a main-queue-only entry point is called from another thread"
+  ${OVRA_BUILD_TESTS})
+if(OVRA_MAIN_QUEUE_CHECKS)
+  add_compile_definitions(OVRA_MAIN_QUEUE_CHECKS=1)
 endif()

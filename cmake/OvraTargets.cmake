@@ -17,7 +17,23 @@ endif()
 
 function(ovra_project_flags target)
   target_compile_options(${target} PRIVATE ${OVRA_WARNINGS})
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
+endfunction()
+
+# Qt-heavy targets (platform/ui, platform/media, the kit, the ui tests) share one set of
+# precompiled headers: the Qt headers most of their files include.
+set(OVRA_QT_PCH <QGraphicsObject> <QGraphicsScene> <QGraphicsView> <QPainter> <QPainterPath>
+  <QImage> <QColor> <QFont> <QString> <QPointer> <functional> <memory> <string> <vector>
+  <optional>)
+function(ovra_qt_pch target)
+  if(OVRA_PCH)
+    target_precompile_headers(${target} PRIVATE ${OVRA_QT_PCH} ${ARGN})
+    # clang stamps the header's time into the PCH, which ccache would count as a change.
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      target_compile_options(${target} PRIVATE
+        $<$<COMPILE_LANGUAGE:CXX>:SHELL:-Xclang -fno-pch-timestamp>)
+    endif()
+  endif()
 endfunction()
 
 function(ovra_add_library)
@@ -68,6 +84,9 @@ function(ovra_add_test)
   if(A_ENVIRONMENT)
     string(REPLACE ";" "\\\\\\\\\\\\\\\\;" env "${A_ENVIRONMENT}")
     list(APPEND props ENVIRONMENT "${env}")
+  endif()
+  if("ui" IN_LIST A_LABELS)
+    ovra_qt_pch(${A_NAME} <gtest/gtest.h>)
   endif()
   gtest_discover_tests(${A_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ${props})
@@ -166,6 +185,10 @@ function(ovra_add_core_tests_target)
   add_custom_target(ovra_tests_core)
   if(executables)
     add_dependencies(ovra_tests_core ${executables})
+  endif()
+  # The terminal visitor is an example, and also what an integration test starts.
+  if(TARGET cli-visitor)
+    add_dependencies(ovra_tests_core cli-visitor)
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL ovra_add_core_tests_target)

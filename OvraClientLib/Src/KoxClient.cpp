@@ -21,6 +21,7 @@
 #include "platform/foundation/Digest.h"
 #include "platform/foundation/HostConfig.h"
 #include "platform/foundation/Loose.h"
+#include "platform/foundation/MainQueueCheck.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Http.h"
@@ -97,6 +98,7 @@ void KoxClient::setThumbnailEncoder(ThumbnailEncoder encoder) {
 // --- Start-up and login ------------------------------------------------------------------
 
 void KoxClient::initWithOption(const KoxInitOption& option) {
+  OVRA_CHECK_MAIN_QUEUE();
   // Blank or different, the saved URL becomes this start's.
   auto& saved = KoxServerUrlSave::shareServerUrlSave();
   saved.IMloginDomainName = option.apiUrl;
@@ -127,6 +129,7 @@ std::string KoxClient::deviceId() const { return KoxLibUtils::getDeviceUDID(); }
 
 void KoxClient::connect(const KoxConnectOption& option, KoxSuccessBlock success,
                         KoxErrorBlock error, KoxTokenIncorrectBlock /*tokenIncorrect*/) {
+  OVRA_CHECK_MAIN_QUEUE();
   connectOption_ = option;
   KoxRequestConfig::shared().setBaseUrl(initOption_ ? initOption_->apiUrl : std::string());
   mReconnectTimes_ = kLoginAttempts;
@@ -239,6 +242,7 @@ void KoxClient::handleLoginReply(std::uint64_t /*generation*/, const Json& reply
 }
 
 void KoxClient::userLogout(bool isReceivePush) {
+  OVRA_CHECK_MAIN_QUEUE();
   if (!bConnected_ || !connectOption_) {
     KOX_DEBUG("未连接服务器");
     return;
@@ -256,6 +260,7 @@ void KoxClient::userLogout(bool isReceivePush) {
 }
 
 void KoxClient::setDeviceTokenData(const std::string& data) {
+  OVRA_CHECK_MAIN_QUEUE();
   pushToken_ = std::make_shared<KoxPushDeviceToken>(data);
   if (!connectOption_) {
     KOX_DEBUG("未链接服务器");
@@ -492,6 +497,7 @@ void KoxClient::sessionManagerDidReconnecting(JuxMQTTSessionManager& /*sessionMa
 
 void KoxClient::disconnect(const std::optional<OvraDisConnectOption>& option,
                            KoxSuccessBlock success, KoxErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   if (!connectOption_) {
     KOX_DEBUG("未链接服务器");
     if (error) error(4003, "未链接服务器");
@@ -567,6 +573,7 @@ bool KoxClient::sessionLive() {
 
 void KoxClient::sendMessage(const KoxMessageSendOption& option, KoxProgressBlock progress,
                             KoxSendSuccessBlock success, KoxSendErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   std::shared_ptr<OvraMessage> message = option.content;
   if (!message) return;
   std::string kind;
@@ -607,6 +614,7 @@ void KoxClient::sendMessage(const KoxMessageSendOption& option, KoxProgressBlock
 
 void KoxClient::revokeMessage(const KoxMessageRevokeOption& option, KoxProgressBlock progress,
                               KoxSendSuccessBlock success, KoxSendErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   if (option.msgId.empty()) {
     if (error) error(nullptr, 4010, "消息ID不存在,请稍后撤回");
     return;
@@ -624,6 +632,7 @@ void KoxClient::revokeMessage(const KoxMessageRevokeOption& option, KoxProgressB
 void KoxClient::getUserInfo(const std::string& contactUserId,
                             std::function<void(std::shared_ptr<KoxContactDetail>)> success,
                             KoxErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   if (!bConnected_ || !connectOption_) {
     KOX_DEBUG("未连接服务器");
     return;
@@ -680,6 +689,7 @@ std::string KoxClient::updateWithFileUrl(const std::string& url) {
 }
 
 void KoxClient::sendATMessageRead(const KoxATMessageReadOption& option) {
+  OVRA_CHECK_MAIN_QUEUE();
   std::string payload;
   if (option.groupId.size() > 2 && option.groupId.rfind("g-", 0) == 0 && !option.msgId.empty()) {
     const std::string appId = connectOption_ ? connectOption_->appId : std::string();
@@ -690,6 +700,7 @@ void KoxClient::sendATMessageRead(const KoxATMessageReadOption& option) {
 }
 
 void KoxClient::logReport(const std::string& title, const std::string& content) {
+  OVRA_CHECK_MAIN_QUEUE();
   if (!initOption_) {
     KOX_DEBUG("未初始化sdk");
     return;

@@ -7,26 +7,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
 #include <optional>
 #include <thread>
 #include <utility>
 
-#include "platform/foundation/Log.h"
-#include "platform/foundation/ManualMainQueue.h"
-
 namespace ovra::platform {
-namespace {
-void runGuarded(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    Log::error("MainQueue", std::string("callback threw: ") + e.what());
-  } catch (...) {
-    Log::error("MainQueue", "callback threw a non-standard exception");
-  }
-}
-}  // namespace
+namespace {}  // namespace
 
 struct AsioMainQueue::Impl {
   asio::io_context io{1};
@@ -140,28 +126,12 @@ void AsioMainQueue::bindToCurrentThread() { impl_->bind(); }
 
 std::size_t AsioMainQueue::pendingTimers() const { return *impl_->liveTimers; }
 
-void RunLoop::run() {
-  MainQueue& q = MainQueue::current();
-  if (auto* asio = dynamic_cast<AsioMainQueue*>(&q)) {
-    asio->run();
-  } else if (auto* manual = dynamic_cast<ManualMainQueue*>(&q)) {
-    manual->drain();
-  }
-}
+void RunLoop::run() { MainQueue::current().runLoop(); }
 
-void RunLoop::stop() {
-  if (auto* asio = dynamic_cast<AsioMainQueue*>(&MainQueue::current())) asio->stop();
-}
+void RunLoop::stop() { MainQueue::current().stopLoop(); }
 
 bool RunLoop::runUntil(const std::function<bool()>& pred, Duration timeout) {
-  MainQueue& q = MainQueue::current();
-  if (auto* asio = dynamic_cast<AsioMainQueue*>(&q)) return asio->runUntil(pred, timeout);
-  if (auto* manual = dynamic_cast<ManualMainQueue*>(&q)) return manual->runUntil(pred, timeout);
-  const TimePoint deadline = Clock::now() + timeout;
-  while (!pred() && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return pred();
+  return MainQueue::current().runLoopUntil(pred, timeout);
 }
 
 }  // namespace ovra::platform

@@ -33,6 +33,11 @@ class AsioMainQueue : public MainQueue {
   Timer after(Duration delay, std::function<void()> fn, bool repeats = false) override;
   TimePoint now() const override;
   bool isMainThread() const override;
+  void runLoop() override { run(); }
+  void stopLoop() override { stop(); }
+  bool runLoopUntil(const std::function<bool()>& pred, Duration timeout) override {
+    return runUntil(pred, timeout);
+  }
 
   // Runs handlers on this thread until stop(). Returns the number of handlers run.
   std::size_t run();
@@ -60,12 +65,13 @@ class AsioMainQueue : public MainQueue {
 // The run loop of the current main queue.
 class RunLoop {
  public:
-  // AsioMainQueue: runs until stop(). ManualMainQueue: drains posted work and due timers.
+  // Each queue runs its own loop (MainQueue::runLoop): AsioMainQueue runs until stop();
+  // ManualMainQueue drains posted work and due timers; QtMainQueue runs Qt's event loop.
   static void run();
   static void stop();
-  // AsioMainQueue: real time. ManualMainQueue: drains, then advances virtual time timer
-  // by timer until pred() or timeout of virtual time. Other queues: polls pred() with
-  // short waits. Returns pred()'s final value.
+  // AsioMainQueue and QtMainQueue: real time, handling events meanwhile. ManualMainQueue:
+  // drains, then advances virtual time timer by timer until pred() or timeout of virtual
+  // time. Returns pred()'s final value.
   static bool runUntil(const std::function<bool()>& pred, Duration timeout);
 };
 

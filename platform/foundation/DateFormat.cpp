@@ -12,19 +12,13 @@
 #include <cmath>
 #include <mutex>
 
+#include "platform/foundation/IcuText.h"
+
 namespace ovra::platform {
 namespace {
 
-icu::UnicodeString fromUtf8(std::string_view utf8) {
-  return icu::UnicodeString::fromUTF8(
-      icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-}
-
-std::string toUtf8(const icu::UnicodeString& u) {
-  std::string out;
-  u.toUTF8String(out);
-  return out;
-}
+using icutext::fromUtf8;
+using icutext::toUtf8;
 
 // The zone for id, or nullptr when ICU does not know it (it would silently give GMT).
 std::unique_ptr<icu::TimeZone> makeZone(std::string_view id) {

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/Loose.h"
+#include "platform/foundation/Text.h"
 
 namespace ovra::platform {
 namespace {
@@ -36,10 +37,7 @@ void loadEnvironment(LogState& s) {
   s.allEnabled = false;
   const char* env = std::getenv("OVRA_LOG");
   if (!env) return;
-  std::string_view rest(env);
-  while (!rest.empty()) {
-    size_t comma = rest.find(',');
-    std::string_view item = rest.substr(0, comma);
+  for (std::string_view item : split(env, ',')) {
     while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
     while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
     if (item == "*" || item == "all") {
@@ -47,8 +45,6 @@ void loadEnvironment(LogState& s) {
     } else if (!item.empty()) {
       s.enabled.emplace(item);
     }
-    if (comma == std::string_view::npos) break;
-    rest.remove_prefix(comma + 1);
   }
 }
 

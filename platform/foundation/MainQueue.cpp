@@ -1,9 +1,12 @@
 #include "platform/foundation/MainQueue.h"
 
 #include <atomic>
+#include <exception>
+#include <string>
 #include <utility>
 
 #include "platform/foundation/AsioMainQueue.h"
+#include "platform/foundation/Log.h"
 
 namespace ovra::platform {
 namespace {
@@ -39,5 +42,16 @@ void MainQueue::setCurrent(MainQueue* queue) { gCurrent.store(queue, std::memory
 MainQueue* MainQueue::installed() { return gCurrent.load(std::memory_order_acquire); }
 
 void postToMain(std::function<void()> fn) { MainQueue::current().post(std::move(fn)); }
+
+void runGuarded(const std::function<void()>& fn) noexcept {
+  if (!fn) return;
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    Log::error("MainQueue", std::string("callback threw: ") + e.what());
+  } catch (...) {
+    Log::error("MainQueue", "callback threw a non-standard exception");
+  }
+}
 
 }  // namespace ovra::platform

@@ -76,6 +76,14 @@ class MainQueue {
     return after(interval, std::move(fn), true);
   }
 
+  // The run loop over this queue (what RunLoop calls on the current queue). runLoop() runs
+  // until stopLoop() (a queue without a loop of its own runs what is due and returns);
+  // runLoopUntil() runs until pred() holds or timeout passes on the queue's clock and returns
+  // pred()'s final value. Called on the main thread.
+  virtual void runLoop() = 0;
+  virtual void stopLoop() = 0;
+  virtual bool runLoopUntil(const std::function<bool()>& pred, Duration timeout) = 0;
+
   // The process-wide main queue. Defaults to a lazily made AsioMainQueue; the kit installs
   // a QtMainQueue and tests a ManualMainQueue.
   static MainQueue& current();
@@ -89,5 +97,10 @@ class MainQueue {
 
 // Posts fn to the current main queue (shorthand used by platform adapters).
 void postToMain(std::function<void()> fn);
+
+// Runs a queue's callback: an exception it throws is logged and goes no further, so it never
+// unwinds into the queue's loop (Asio's or Qt's). Every queue runs posted work and timers
+// through this.
+void runGuarded(const std::function<void()>& fn) noexcept;
 
 }  // namespace ovra::platform

@@ -4,27 +4,15 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <exception>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
 
-#include "platform/foundation/Log.h"
-
 namespace ovra::platform {
 namespace {
 constexpr Duration kMinRepeatInterval = std::chrono::milliseconds(1);
 
-void runGuarded(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    Log::error("MainQueue", std::string("callback threw: ") + e.what());
-  } catch (...) {
-    Log::error("MainQueue", "callback threw a non-standard exception");
-  }
-}
 }  // namespace
 
 struct ManualMainQueue::Impl {

@@ -35,6 +35,13 @@ class ManualMainQueue : public MainQueue {
   TimePoint now() const override;
   // True on the creating thread (or the one bound with bindToCurrentThread()).
   bool isMainThread() const override;
+  // The run loop drains (virtual time moves only through advance()/runUntil()); stopLoop()
+  // has nothing to stop; runLoopUntil() is runUntil().
+  void runLoop() override { drain(); }
+  void stopLoop() override {}
+  bool runLoopUntil(const std::function<bool()>& pred, Duration timeout) override {
+    return runUntil(pred, timeout);
+  }
 
   // Runs posted work and timers already due, until none is left. Returns callbacks run.
   std::size_t drain();

@@ -3,21 +3,14 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
+#include "platform/foundation/IcuText.h"
 #include "platform/foundation/Log.h"
 
 namespace ovra::platform {
 namespace {
 
-icu::UnicodeString fromUtf8(std::string_view utf8) {
-  return icu::UnicodeString::fromUTF8(
-      icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-}
-
-std::string toUtf8(const icu::UnicodeString& u) {
-  std::string out;
-  u.toUTF8String(out);
-  return out;
-}
+using icutext::fromUtf8;
+using icutext::toUtf8;
 
 uint32_t icuFlags(std::uint32_t options) {
   uint32_t flags = 0;

@@ -7,6 +7,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/Text.h"
 
 namespace ovra::platform {
 namespace {
@@ -37,14 +38,10 @@ std::optional<std::filesystem::path> ResourceBundle::resolve(std::string_view na
   std::string full(name);
   if (!type.empty()) full.append(".").append(type);
   std::filesystem::path path = folder_;
-  std::string_view rest = full;
-  for (;;) {
-    const std::size_t slash = rest.find('/');
-    auto part = safePathComponent(rest.substr(0, slash));
+  for (const std::string_view component : split(full, '/')) {
+    auto part = safePathComponent(component);
     if (!part) return std::nullopt;
     path /= *part;
-    if (slash == std::string_view::npos) break;
-    rest.remove_prefix(slash + 1);
   }
   return path;
 }

@@ -10,19 +10,13 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/foundation/IcuText.h"
+
 namespace ovra::platform {
 namespace {
 
-icu::UnicodeString fromUtf8(std::string_view utf8) {
-  return icu::UnicodeString::fromUTF8(
-      icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-}
-
-std::string toUtf8(const icu::UnicodeString& u) {
-  std::string out;
-  u.toUTF8String(out);
-  return out;
-}
+using icutext::fromUtf8;
+using icutext::toUtf8;
 
 std::unique_ptr<icu::BreakIterator> characterIterator(const icu::UnicodeString& text) {
   UErrorCode status = U_ZERO_ERROR;
@@ -173,6 +167,16 @@ std::string toUpper(std::string_view utf8) {
   icu::UnicodeString u = fromUtf8(utf8);
   u.toUpper(icu::Locale::getRoot());
   return toUtf8(u);
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    const std::size_t at = text.find(separator);
+    parts.push_back(text.substr(0, at));
+    if (at == std::string_view::npos) return parts;
+    text.remove_prefix(at + 1);
+  }
 }
 
 }  // namespace ovra::platform

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ovra::platform {
 
@@ -58,6 +59,10 @@ std::size_t graphemeCount(std::string_view utf8);
 
 // Trims Unicode white space and line breaks at both ends.
 std::string trimWhitespace(std::string_view utf8);
+// The parts of text between separators, empty parts included ("a,,b" -> {"a", "", "b"};
+// "" -> {""}), as componentsSeparatedByString does. Views into text.
+std::vector<std::string_view> split(std::string_view text, char separator);
+
 // Locale-independent case mapping (ICU root locale).
 std::string toLower(std::string_view utf8);
 std::string toUpper(std::string_view utf8);

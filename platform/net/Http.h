@@ -90,7 +90,6 @@ std::string percentEncode(std::string_view value);
 std::string encodeQuery(const HttpParams& params);
 // RFC 3986 reference resolution of ref against base; nullopt when either is unusable.
 std::optional<std::string> resolveUrl(std::string_view base, std::string_view ref);
-// The URL without its query and fragment, for log lines.
-std::string redactUrl(std::string_view url);
+// redactUrl (the URL without query and fragment, for log lines) is in platform/foundation/Log.h.
 
 }  // namespace ovra::platform

@@ -1,6 +1,7 @@
 #include "platform/net/Query.h"
 
 #include "platform/foundation/Digest.h"
+#include "platform/foundation/Text.h"
 
 namespace ovra::platform {
 
@@ -26,15 +27,12 @@ std::string queryItem(std::string_view url, std::string_view name) {
   std::string_view query = url.substr(question + 1);
   query = query.substr(0, query.find('#'));
   std::string found;
-  while (!query.empty()) {
-    const auto amp = query.find('&');
-    const std::string_view item = query.substr(0, amp);
+  for (const std::string_view item : split(query, '&')) {
+    if (item.empty()) continue;
     const auto equals = item.find('=');
     if (percentDecode(item.substr(0, equals)) == name) {
       found = equals == std::string_view::npos ? "" : percentDecode(item.substr(equals + 1));
     }
-    if (amp == std::string_view::npos) break;
-    query.remove_prefix(amp + 1);
   }
   return found;
 }

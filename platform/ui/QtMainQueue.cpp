@@ -1,11 +1,15 @@
 #include "platform/ui/QtMainQueue.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
+#include <climits>
+#include <utility>
 
 namespace ovra::platform {
 
@@ -18,7 +22,7 @@ QtMainQueue::~QtMainQueue() = default;
 void QtMainQueue::post(std::function<void()> fn) {
   if (!fn) return;
   QMetaObject::invokeMethod(
-      context_.get(), [fn = std::move(fn)] { fn(); }, Qt::QueuedConnection);
+      context_.get(), [fn = std::move(fn)] { runGuarded(fn); }, Qt::QueuedConnection);
 }
 
 Timer QtMainQueue::after(Duration delay, std::function<void()> fn, bool repeats) {
@@ -30,7 +34,7 @@ Timer QtMainQueue::after(Duration delay, std::function<void()> fn, bool repeats)
   timer->setSingleShot(!repeats);
   timer->setTimerType(Qt::PreciseTimer);
   QObject::connect(timer, &QTimer::timeout, timer, [timer, state] {
-    if (!state->cancelled()) state->fire();
+    if (!state->cancelled()) runGuarded([&] { state->fire(); });
     if (state->cancelled() || !state->repeats()) {
       timer->stop();
       timer->deleteLater();
@@ -41,5 +45,36 @@ Timer QtMainQueue::after(Duration delay, std::function<void()> fn, bool repeats)
 }
 
 bool QtMainQueue::isMainThread() const { return QThread::currentThread() == context_->thread(); }
+
+void QtMainQueue::runLoop() {
+  if (std::exchange(stopRequested_, false)) return;
+  QEventLoop loop;
+  QEventLoop* outer = std::exchange(loop_, &loop);
+  loop.exec();
+  loop_ = outer;
+}
+
+void QtMainQueue::stopLoop() {
+  if (loop_) {
+    loop_->quit();
+  } else {
+    stopRequested_ = true;
+  }
+}
+
+bool QtMainQueue::runLoopUntil(const std::function<bool()>& pred, Duration timeout) {
+  const TimePoint deadline = Clock::now() + timeout;
+  // Wakes the wait below at the deadline when no other event comes.
+  QTimer wake;
+  wake.setSingleShot(true);
+  wake.setTimerType(Qt::PreciseTimer);
+  auto ms = std::chrono::ceil<std::chrono::milliseconds>(timeout).count();
+  wake.start(static_cast<int>(std::clamp<long long>(ms, 0, INT_MAX)));
+  QEventLoop loop;
+  while (!pred() && Clock::now() < deadline) {
+    loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+  return pred();
+}
 
 }  // namespace ovra::platform

@@ -7,6 +7,7 @@
 
 #include "platform/foundation/MainQueue.h"
 
+class QEventLoop;
 class QObject;
 
 namespace ovra::platform {
@@ -23,9 +24,16 @@ class QtMainQueue : public MainQueue {
   Timer after(Duration delay, std::function<void()> fn, bool repeats = false) override;
   TimePoint now() const override { return Clock::now(); }
   bool isMainThread() const override;
+  // Qt's event loop (a nested QEventLoop) until stopLoop(); runLoopUntil() handles Qt events,
+  // waiting for them, until pred() holds or timeout of real time passed.
+  void runLoop() override;
+  void stopLoop() override;
+  bool runLoopUntil(const std::function<bool()>& pred, Duration timeout) override;
 
  private:
   std::unique_ptr<QObject> context_;
+  QEventLoop* loop_ = nullptr;  // the loop runLoop() runs, while it runs
+  bool stopRequested_ = false;
 };
 
 }  // namespace ovra::platform

@@ -30,6 +30,7 @@
 #include "OvraClientLib/Src/KoxClient.h"
 #include "platform/foundation/Loose.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/MainQueueCheck.h"
 
 namespace ovra {
 
@@ -178,6 +179,7 @@ void OnlineRequestManager::getUserInfoWithUserId(const std::string& userId,
                                                  const std::string& headerUrl,
                                                  SuccessBlock connectSuccess, ErrorBlock error,
                                                  SuccessBlock tokenIncorrect) {
+  OVRA_CHECK_MAIN_QUEUE();
   if (platform::loose::isBlank(userId)) {
     platform::postToMain([error] {
       if (error) error(kErrorCode, kNoVisitorIdText);
@@ -220,6 +222,7 @@ void OnlineRequestManager::getUserInfoWithUserId(const std::string& userId,
 }
 
 void OnlineRequestManager::getAppSettings(SuccessBlock success, ErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   const std::string timestamp = KoxLibUtils::getNowTimestampWithSec();
   Json params = visitorFields(timestamp);
   params["visitorName"] = store().getVisitorName();
@@ -335,6 +338,7 @@ std::string OnlineRequestManager::getCurrentDeviceModel() const {
 void OnlineRequestManager::visitorReadyWithDict(
     const Json& dict, std::function<void(std::shared_ptr<OvraSessionInfoModel>)> success,
     ErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   const std::string visitorId = store().getVisitorId();
   if (platform::loose::isBlank(visitorId)) {
     platform::postToMain([error] {
@@ -383,6 +387,7 @@ void OnlineRequestManager::getChatRecordListLastTime(
     const std::string& lastTime, const std::string& limit,
     std::function<void(std::vector<std::shared_ptr<OnlineChatRecordModel>>)> success,
     ErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   Json params = visitorFields(KoxLibUtils::getNowTimestampWithSec());
   params["lastTime"] = lastTime;
   params["limit"] = limit;
@@ -400,6 +405,7 @@ void OnlineRequestManager::getChatRecordListLastTime(
 void OnlineRequestManager::getClientInfoWithSender(
     const std::string& sender, const std::string& senderType,
     std::function<void(std::shared_ptr<OnlineClientInfoModel>)> success, ErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   Json params = visitorFields(KoxLibUtils::getNowTimestampWithSec());
   params["sender"] = sender;
   params["senderType"] = senderType;
@@ -414,6 +420,7 @@ void OnlineRequestManager::getClientInfoWithSender(
 void OnlineRequestManager::getInvestigationStateWithMainUniqueId(
     const std::string& mainUniqueId, const std::string& uniqueId,
     std::function<void(std::shared_ptr<OnlineChatRecordModel>)> success, ErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   Json params = visitorFields(KoxLibUtils::getNowTimestampWithSec());
   params["mainUniqueId"] = mainUniqueId;
   params["uniqueId"] = uniqueId;
@@ -428,6 +435,7 @@ void OnlineRequestManager::getInvestigationStateWithMainUniqueId(
 void OnlineRequestManager::sendImgMessageWithImageData(
     const std::string& imageData, std::function<void(const Json& result)> success,
     ErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   Json params = visitorFields(KoxLibUtils::getNowTimestampWithSec());
   startEnvelope(std::make_shared<OnlineSendImageRequest>(std::move(params), imageData),
                 std::move(success), error);
@@ -445,6 +453,7 @@ std::function<void(const Json&)> ignoringResult(OnlineRequestManager::SuccessBlo
 
 void OnlineRequestManager::sendVoiceMessageWithVoiceData(const std::string& voiceData,
                                                          SuccessBlock success, ErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   Json params = visitorFields(KoxLibUtils::getNowTimestampWithSec());
   params["fileType"] = "wav";
   startEnvelope(std::make_shared<OnlineSendVoiceRequest>(std::move(params), voiceData),
@@ -453,6 +462,7 @@ void OnlineRequestManager::sendVoiceMessageWithVoiceData(const std::string& voic
 
 void OnlineRequestManager::sendVideoMessageWithVideoData(const std::string& videoData,
                                                          SuccessBlock success, ErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   Json params = visitorFields(KoxLibUtils::getNowTimestampWithSec());
   params["fileType"] = "mp4";
   startEnvelope(std::make_shared<OnlineSendVideoRequest>(std::move(params), videoData),
@@ -462,6 +472,7 @@ void OnlineRequestManager::sendVideoMessageWithVideoData(const std::string& vide
 void OnlineRequestManager::sendFileMessageWithFileData(const std::string& fileData,
                                                        const std::string& fileType,
                                                        SuccessBlock success, ErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   Json params = visitorFields(KoxLibUtils::getNowTimestampWithSec());
   params["fileType"] = fileType;
   startEnvelope(std::make_shared<OnlineSendFileRequest>(std::move(params), fileData),
@@ -470,6 +481,7 @@ void OnlineRequestManager::sendFileMessageWithFileData(const std::string& fileDa
 
 void OnlineRequestManager::getInvestigationUrlSuccess(
     std::function<void(const std::string& url)> success, ErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   Json params = visitorFields(KoxLibUtils::getNowTimestampWithSec());
   params["mainUniqueId"] = store().getMainUniqueId();
   auto onSuccess = [success](const Json& result) {
@@ -480,6 +492,7 @@ void OnlineRequestManager::getInvestigationUrlSuccess(
 }
 
 void OnlineRequestManager::getInvestigationInfoSuccess(SuccessBlock success, ErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   const std::string timestamp = KoxLibUtils::getNowTimestampWithSec();
   Json params = visitorFields(timestamp);
   params["startTime"] = timestamp;
@@ -494,6 +507,7 @@ void OnlineRequestManager::getInvestigationInfoSuccess(SuccessBlock success, Err
 void OnlineRequestManager::submitInvestigationUniqueId(const std::string& uniqueId,
                                                        const Json& options, SuccessBlock success,
                                                        ErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   Json params = visitorFields(KoxLibUtils::getNowTimestampWithSec());
   params["mainUniqueId"] = store().getMainUniqueId();
   params["uniqueId"] = uniqueId;
@@ -552,6 +566,7 @@ void OnlineRequestManager::sessionInfoUnreadCountCurrentVisitorId(
     const std::string& visitorId, const std::string& mainUniqueId,
     std::function<void(const std::string& text, std::int64_t count)> withSuccess,
     std::function<void(const std::string& text)> withError) {
+  OVRA_CHECK_MAIN_QUEUE();
   const std::string timestamp = millisecondsText();
   Json params = signedFields(timestamp);
   // Sent even when empty, as the service expects the member; only the session id is optional.
@@ -579,6 +594,7 @@ void OnlineRequestManager::sessionInfoUnreadCountCurrentVisitorId(
 }
 
 void OnlineRequestManager::sessionInfoReadWithMainUniqueId(const std::string& mainUniqueId) {
+  OVRA_CHECK_MAIN_QUEUE();
   const std::string timestamp = millisecondsText();
   Json params = signedFields(timestamp);
   params["readTime"] = KoxLibUtils::getNowTimestamp();

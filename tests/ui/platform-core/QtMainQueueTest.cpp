@@ -1,5 +1,5 @@
-// The Qt main queue runs posted work and timers on the Qt event loop, in order, and drops
-// cancelled timers.
+// The Qt main queue runs posted work and timers on the Qt event loop, in order, drops
+// cancelled timers, keeps a throwing callback out of Qt's loop, and carries RunLoop.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -8,6 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include <stdexcept>
+
+#include "platform/foundation/AsioMainQueue.h"
+#include "platform/foundation/Log.h"
 #include "platform/ui/QtMainQueue.h"
 #include "tests/support/ui/UiTestDriver.h"
 
@@ -54,6 +58,62 @@ TEST(QtMainQueueTest, RepeatingTimerStopsWhenCancelledFromItsCallback) {
   while (wait.elapsed() < 30) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   EXPECT_EQ(ticks, 3);
   EXPECT_FALSE(timer.isActive());
+}
+
+TEST(QtMainQueueTest, ThrowingCallbacksAreLoggedAndLaterWorkStillRuns) {
+  test::UiTestDriver::ensureApplication();
+  QtMainQueue queue;
+  LogCapture log;
+  std::vector<int> order;
+  queue.post([] { throw std::runtime_error("posted boom"); });
+  queue.post([&] { order.push_back(1); });
+  queue.after(1ms, [] { throw 7; });
+  queue.after(3ms, [&] { order.push_back(2); });
+  pumpUntil([&] { return order.size() >= 2; });
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+  EXPECT_TRUE(log.contains("callback threw: posted boom"));
+  EXPECT_TRUE(log.contains("non-standard exception"));
+}
+
+// A run loop over the Qt queue handles Qt events while it waits: the timer's callback and a
+// worker's post arrive through Qt's event loop, long before the timeout.
+TEST(QtMainQueueTest, RunLoopOverTheQtQueueHandlesQtEvents) {
+  test::UiTestDriver::ensureApplication();
+  QtMainQueue queue;
+  ScopedMainQueue installed(queue);
+  bool timerRan = false;
+  bool workerPostRan = false;
+  queue.after(10ms, [&] { timerRan = true; });
+  std::thread worker([&] { queue.post([&] { workerPostRan = true; }); });
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_TRUE(RunLoop::runUntil([&] { return timerRan && workerPostRan; }, 5s));
+  worker.join();
+  EXPECT_LT(clock.elapsed(), 2000);
+
+  // A condition that never holds returns at the timeout.
+  clock.restart();
+  EXPECT_FALSE(RunLoop::runUntil([] { return false; }, 30ms));
+  EXPECT_GE(clock.elapsed(), 25);
+  EXPECT_LT(clock.elapsed(), 2000);
+}
+
+TEST(QtMainQueueTest, RunLoopRunsQtsLoopUntilStopped) {
+  test::UiTestDriver::ensureApplication();
+  QtMainQueue queue;
+  ScopedMainQueue installed(queue);
+  std::vector<int> order;
+  queue.post([&] { order.push_back(1); });
+  queue.after(5ms, [&] {
+    order.push_back(2);
+    RunLoop::stop();
+  });
+  RunLoop::run();
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+
+  // A stop before the loop starts makes the next run return at once.
+  RunLoop::stop();
+  RunLoop::run();
 }
 
 }  // namespace

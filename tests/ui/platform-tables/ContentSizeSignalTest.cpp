@@ -42,7 +42,7 @@ TEST(ContentSizeSignalTest, TablesSignalWhatTheirRowsAddUpTo) {
   test::UiTestDriver ui;
   auto* table = ui.root().addSubview(std::make_unique<TableView>(QRectF(0, 0, 375, 600)));
   QObject::connect(table, &ScrollView::contentSizeChanged,
-                   [&](const QSizeF&) { heights.push_back(table->contentSize().height()); });
+                   [&heights, table] { heights.push_back(table->contentSize().height()); });
   table->setDataSource(&rows);
   table->setDelegate(&rows);
   ui.layout();

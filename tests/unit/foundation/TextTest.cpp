@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace ovra::platform {
 namespace {
@@ -72,6 +74,24 @@ TEST(Text, TrimAndCase) {
   EXPECT_EQ(trimWhitespace("   "), "");
   EXPECT_EQ(toLower("ABC Ä"), "abc ä");
   EXPECT_EQ(toUpper("abc"), "ABC");
+}
+
+TEST(Text, SplitKeepsEmptyParts) {
+  struct Case {
+    std::string_view text;
+    std::vector<std::string_view> parts;
+  };
+  const Case cases[] = {
+      {"", {""}},
+      {"a", {"a"}},
+      {"a,b", {"a", "b"}},
+      {"a,,b", {"a", "", "b"}},
+      {",a,", {"", "a", ""}},
+      {"你好,😀", {"你好", "😀"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(split(c.text, ','), c.parts) << c.text;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Log.h"
+
 namespace ovra::platform {
 namespace {
 

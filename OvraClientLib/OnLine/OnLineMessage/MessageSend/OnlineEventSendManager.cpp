@@ -2,6 +2,7 @@
 #include "OvraClientLib/OnLine/OnLineMessage/MessageSend/OnlineEventSendManager.h"
 
 #include <utility>
+#include "platform/foundation/MainQueueCheck.h"
 
 #include "OvraClientLib/OnLine/OnLineMessage/MessageSend/OnlineMessageSendManager.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
@@ -37,23 +38,28 @@ void OnlineEventSendManager::send(const Json& payload, SuccessBlock success, Err
 }
 
 void OnlineEventSendManager::chatOnlineEventWithSuccess(SuccessBlock success, ErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   send(eventPayload("chatOnline"), std::move(success), std::move(error));
 }
 
 void OnlineEventSendManager::chatOfflineEventWithSuccess(SuccessBlock success, ErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   send(eventPayload("chatOffline"), std::move(success), std::move(error));
 }
 
 void OnlineEventSendManager::chatCloseEventWithSuccess(SuccessBlock success, ErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   send(eventPayload("chatClose"), std::move(success), std::move(error));
 }
 
 void OnlineEventSendManager::leaveQueueEventWithSuccess(SuccessBlock success, ErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   send(eventPayload("chatLeaveQueue"), std::move(success), std::move(error));
 }
 
 void OnlineEventSendManager::inputHintEventWithText(const std::optional<std::string>& text,
                                                     SuccessBlock success, ErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   Json payload = eventPayload("inputHint");
   if (text) payload["content"] = *text;
   send(payload, std::move(success), std::move(error));
@@ -62,6 +68,7 @@ void OnlineEventSendManager::inputHintEventWithText(const std::optional<std::str
 void OnlineEventSendManager::upLoadChatLeaveMessageEventWithPayloads(const Json& payloads,
                                                                      SuccessBlock success,
                                                                      ErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   Json payload = eventPayload("chatLeaveMessage");
   payload["payloads"] = payloads;
   send(payload, std::move(success), std::move(error));

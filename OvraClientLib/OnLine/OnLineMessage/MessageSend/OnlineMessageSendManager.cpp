@@ -12,6 +12,7 @@
 #include "OvraClientLib/Src/Message/KoxMessageStates.h"
 #include "OvraClientLib/Src/Message/KoxTextMessage.h"
 #include "platform/foundation/DateFormat.h"
+#include "platform/foundation/MainQueueCheck.h"
 
 namespace ovra {
 namespace {
@@ -100,6 +101,7 @@ void OnlineMessageSendManager::sendOnlinePayload(const Json& payload, std::int64
 void OnlineMessageSendManager::sendTextMessageWithMessageStr(const std::string& text,
                                                              SendSuccessBlock success,
                                                              ErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   const std::int64_t now = getNowTimestamp();
   sendOnlinePayload(textPayload(text, now), now, std::move(success), std::move(error));
 }
@@ -107,6 +109,7 @@ void OnlineMessageSendManager::sendTextMessageWithMessageStr(const std::string& 
 void OnlineMessageSendManager::sendCommodityCardMessageWithMessageStr(const Json& card,
                                                                       SendSuccessBlock success,
                                                                       ErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   const std::int64_t now = getNowTimestamp();
   sendOnlinePayload(commodityCardPayload(card, now), now, std::move(success), std::move(error));
 }
@@ -114,6 +117,7 @@ void OnlineMessageSendManager::sendCommodityCardMessageWithMessageStr(const Json
 void OnlineMessageSendManager::sendImageMessageWithImageData(const std::string& imageData,
                                                              ImageSuccessBlock success,
                                                              ErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   OnlineRequestManager::sharedCustomerManager().sendImgMessageWithImageData(
       imageData,
       [success = std::move(success)](const Json& result) {
@@ -129,6 +133,7 @@ void OnlineMessageSendManager::sendImageMessageWithImageData(const std::string& 
 void OnlineMessageSendManager::sendVoiceMessageWithVoiceData(const std::string& voiceData,
                                                              UploadSuccessBlock success,
                                                              ErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   OnlineRequestManager::sharedCustomerManager().sendVoiceMessageWithVoiceData(
       voiceData, withLocalId(std::move(success)), std::move(error));
 }
@@ -136,6 +141,7 @@ void OnlineMessageSendManager::sendVoiceMessageWithVoiceData(const std::string& 
 void OnlineMessageSendManager::sendVideoMessageWithVideoData(const std::string& videoData,
                                                              UploadSuccessBlock success,
                                                              ErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   OnlineRequestManager::sharedCustomerManager().sendVideoMessageWithVideoData(
       videoData, withLocalId(std::move(success)), std::move(error));
 }
@@ -144,6 +150,7 @@ void OnlineMessageSendManager::sendFileMessageWithFileData(const std::string& fi
                                                            const std::string& fileType,
                                                            UploadSuccessBlock success,
                                                            ErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   OnlineRequestManager::sharedCustomerManager().sendFileMessageWithFileData(
       fileData, fileType, withLocalId(std::move(success)), std::move(error));
 }
