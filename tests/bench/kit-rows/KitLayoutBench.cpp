@@ -277,7 +277,8 @@ int main(int argc, char** argv) {
   if (std::getenv("KIT_LAYOUT_BENCH_KINDS")) {
     for (int kind = 0; kind < 12; ++kind) {
       std::vector<Row> some;
-      for (std::size_t i = static_cast<std::size_t>(kind); i < rows.size(); i += 12) some.push_back(rows[i]);
+      for (std::size_t i = static_cast<std::size_t>(kind); i < rows.size(); i += 12)
+        some.push_back(rows[i]);
       std::printf("kind %2d (%s): factory %.2f ms, measuring %.2f ms\n", kind,
                   some.front().args.type.c_str(), layoutAll(some), measureAll(some));
     }
