@@ -46,7 +46,6 @@ struct AudioRecorder::Sink {
   AudioFormat format;
   std::uint64_t dataBytes = 0;
   bool failed = false;
-  std::shared_ptr<DispatchQueue> queue = makeSerialQueue("ovra.media.recorder");
 
   ~Sink() {
     if (fd >= 0) ::close(fd);
@@ -99,6 +98,7 @@ AudioRecorder::AudioRecorder(std::filesystem::path path, AudioFormat format,
       format_(format),
       input_(std::move(input)),
       sink_(std::move(sink)),
+      sinkQueue_(makeSerialQueue("ovra.media.recorder")),
       meters_(static_cast<std::size_t>(format.channels)) {}
 
 AudioRecorder::~AudioRecorder() {
@@ -109,7 +109,7 @@ AudioRecorder::~AudioRecorder() {
     finish(std::nullopt);
   } else if (!stopped_) {
     // Never recorded: the header alone stays, as a valid empty file.
-    sink_->queue->async([sink = sink_] { sink->complete(); });
+    sinkQueue_->async([sink = sink_] { sink->complete(); });
   }
 }
 
@@ -152,7 +152,7 @@ void AudioRecorder::take(const AudioChunk& chunk) {
       m.peak = std::max(m.peak, std::abs(s));
     }
   }
-  sink_->queue->async([sink = sink_, samples = std::move(samples)] { sink->append(samples); });
+  sinkQueue_->async([sink = sink_, samples = std::move(samples)] { sink->append(samples); });
   if (full) {
     Log::info("Audio", "recording reached its size cap");
     stop();
@@ -171,7 +171,7 @@ void AudioRecorder::stop() {
 void AudioRecorder::finish(std::optional<MediaError> failure) {
   stopped_ = true;
   MainQueue* main = queue_ ? queue_ : &MainQueue::current();
-  sink_->queue->async([sink = sink_, main, alive = alive_, this, failure = std::move(failure)] {
+  sinkQueue_->async([sink = sink_, main, alive = alive_, this, failure = std::move(failure)] {
     const bool written = sink->complete();
     main->post([alive, this, written, failure] {
       if (!*alive) return;

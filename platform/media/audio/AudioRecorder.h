@@ -21,6 +21,10 @@
 #include "platform/media/MediaError.h"
 #include "platform/media/audio/AudioFormat.h"
 
+namespace ovra::platform {
+class DispatchQueue;
+}
+
 namespace ovra::platform::media {
 
 class AudioInput;
@@ -86,6 +90,8 @@ class AudioRecorder {
   AudioFormat format_;
   std::unique_ptr<AudioInput> input_;
   std::shared_ptr<Sink> sink_;
+  // Beside the sink, not in it: queued writes hold the sink.
+  std::shared_ptr<DispatchQueue> sinkQueue_;
   std::vector<Meter> meters_;
   FinishedHandler onFinished_;
   ErrorHandler onError_;

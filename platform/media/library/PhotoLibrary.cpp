@@ -148,7 +148,6 @@ struct PhotoLibrary::State {
   fs::path indexFile;
   mutable std::mutex mutex;
   PhotoLibraryIndex index;
-  std::shared_ptr<DispatchQueue> queue = makeSerialQueue("ovra.media.photolibrary");
 
   PhotoLibraryIndex snapshot() const {
     std::lock_guard lock(mutex);
@@ -252,7 +251,8 @@ PhotoLibrary& PhotoLibrary::shared() {
   return library;
 }
 
-PhotoLibrary::PhotoLibrary(fs::path root) : state_(std::make_shared<State>()) {
+PhotoLibrary::PhotoLibrary(fs::path root)
+    : state_(std::make_shared<State>()), queue_(makeSerialQueue("ovra.media.photolibrary")) {
   state_->root = std::move(root);
   state_->assetsDir = state_->root / "Assets";
   state_->indexFile = state_->root / "index.json";
@@ -291,7 +291,7 @@ void change(DispatchQueue& queue, Work work, Completion completion) {
 void PhotoLibrary::saveImage(std::string bytes, std::optional<std::string> albumTitle,
                              Completion<PhotoAsset> completion) {
   change(
-      *state_->queue,
+      *queue_,
       [state = state_, bytes = std::move(bytes), title = std::move(albumTitle)] {
         return state->addImage(bytes, title);
       },
@@ -301,7 +301,7 @@ void PhotoLibrary::saveImage(std::string bytes, std::optional<std::string> album
 void PhotoLibrary::saveVideo(fs::path file, std::optional<std::string> albumTitle,
                              Completion<PhotoAsset> completion) {
   change(
-      *state_->queue,
+      *queue_,
       [state = state_, file = std::move(file), title = std::move(albumTitle)] {
         return state->addVideo(file, title);
       },
@@ -310,7 +310,7 @@ void PhotoLibrary::saveVideo(fs::path file, std::optional<std::string> albumTitl
 
 void PhotoLibrary::createAlbum(std::string title, Completion<PhotoAlbum> completion) {
   change(
-      *state_->queue,
+      *queue_,
       [state = state_, title = std::move(title)]() -> MediaExpected<PhotoAlbum> {
         PhotoLibraryIndex next = state->snapshot();
         next.albums.push_back(PhotoAlbum{makeUuid(), title, {}});
@@ -324,7 +324,7 @@ void PhotoLibrary::createAlbum(std::string title, Completion<PhotoAlbum> complet
 void PhotoLibrary::addAssets(std::string albumId, std::vector<std::string> assetIds,
                              StatusCompletion completion) {
   change(
-      *state_->queue,
+      *queue_,
       [state = state_, albumId = std::move(albumId), ids = std::move(assetIds)]() -> MediaStatus {
         PhotoLibraryIndex next = state->snapshot();
         PhotoAlbum* album = next.albumById(albumId);

@@ -22,6 +22,10 @@
 #include "platform/media/library/PhotoAsset.h"
 #include "platform/ui/Image.h"
 
+namespace ovra::platform {
+class DispatchQueue;
+}
+
 namespace ovra::platform::media {
 
 class PhotoLibrary {
@@ -87,6 +91,8 @@ class PhotoLibrary {
  private:
   struct State;
   std::shared_ptr<State> state_;
+  // Beside the state, not in it: queued changes hold the state.
+  std::shared_ptr<DispatchQueue> queue_;
 };
 
 }  // namespace ovra::platform::media

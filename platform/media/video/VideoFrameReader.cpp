@@ -30,50 +30,81 @@ class JobState : public FrameJob {
 // Frames decoded ahead of their delivery time.
 constexpr std::size_t kPacedLookahead = 3;
 
+// The worker side of a paced job: only its serial queue touches the reader. Tasks hold this and
+// a weak handle of the job, never the job itself: the job holds the queue, so a task holding
+// the job would keep both alive for as long as the task waits.
+struct PacedDecoding {
+  explicit PacedDecoding(MediaSource s) : source(std::move(s)) {}
+  MediaSource source;
+  std::unique_ptr<VideoFrameReader> reader;
+  std::atomic<bool> stopped{false};
+};
+
+// Runs while the caller keeps its handle; dropping the handle stops it like cancel().
 class PacedJob : public JobState, public std::enable_shared_from_this<PacedJob> {
  public:
   PacedJob(MediaSource source, std::function<void(const VideoFrame&)> frame,
            std::function<void(MediaStatus)> ended)
-      : source_(std::move(source)),
-        onFrame_(std::move(frame)),
+      : onFrame_(std::move(frame)),
         onEnded_(std::move(ended)),
         main_(&MainQueue::current()),
-        queue_(makeSerialQueue("com.ovra.media.paced-frames")) {}
+        queue_(makeSerialQueue("com.ovra.media.paced-frames")),
+        decoding_(std::make_shared<PacedDecoding>(std::move(source))) {}
+
+  ~PacedJob() override {
+    timer_.cancel();
+    releaseReader();
+  }
 
   void start() {
-    auto self = shared_from_this();
-    queue_->async([self] {
-      auto reader = VideoFrameReader::open(self->source_);
+    std::weak_ptr<PacedJob> weak = weak_from_this();
+    queue_->async([work = decoding_, weak, main = main_] {
+      if (work->stopped) return;
+      auto reader = VideoFrameReader::open(work->source);
       if (!reader) {
-        self->main_->post([self, e = reader.error()] { self->end(e); });
+        main->post([weak, e = reader.error()] {
+          if (auto self = weak.lock()) self->end(e);
+        });
         return;
       }
-      self->reader_ = std::move(*reader);
-      self->main_->post([self] { self->requestMore(); });
+      work->reader = std::move(*reader);
+      main->post([weak] {
+        if (auto self = weak.lock()) self->requestMore();
+      });
     });
   }
 
   void cancel() override {
     JobState::cancel();
     timer_.cancel();
-    // The reader goes with the last task of the queue.
-    auto self = shared_from_this();
-    queue_->async([self] { self->reader_.reset(); });
+    timer_ = Timer();
+    releaseReader();
   }
 
  private:
+  // The reader goes on the queue, after any decode still running there.
+  void releaseReader() {
+    if (!decoding_) return;
+    decoding_->stopped = true;
+    queue_->async([work = std::move(decoding_)] { work->reader.reset(); });
+  }
+
   // Main queue: keep a few frames decoded ahead.
   void requestMore() {
-    if (cancelled() || decoding_ || decodedAll_ || buffer_.size() >= kPacedLookahead) return;
-    decoding_ = true;
-    auto self = shared_from_this();
-    queue_->async([self] {
-      if (self->cancelled() || !self->reader_) return;
+    if (cancelled() || !decoding_ || decodeRunning_ || decodedAll_ ||
+        buffer_.size() >= kPacedLookahead)
+      return;
+    decodeRunning_ = true;
+    std::weak_ptr<PacedJob> weak = weak_from_this();
+    queue_->async([work = decoding_, weak, main = main_] {
+      if (work->stopped || !work->reader) return;
       FrameOptions options;
       options.applyTransform = false;
-      auto next = self->reader_->nextFrame(options);
-      self->main_->post([self, next = std::move(next)]() mutable {
-        self->decoding_ = false;
+      auto next = work->reader->nextFrame(options);
+      main->post([weak, next = std::move(next)]() mutable {
+        auto self = weak.lock();
+        if (!self) return;
+        self->decodeRunning_ = false;
         self->received(std::move(next));
       });
     });
@@ -111,8 +142,10 @@ class PacedJob : public JobState, public std::enable_shared_from_this<PacedJob> 
       deliver();
       return;
     }
-    auto self = shared_from_this();
-    timer_ = main_->after(due - now, [self] { self->deliver(); });
+    std::weak_ptr<PacedJob> weak = weak_from_this();
+    timer_ = main_->after(due - now, [weak] {
+      if (auto self = weak.lock()) self->deliver();
+    });
   }
 
   void deliver() {
@@ -129,20 +162,18 @@ class PacedJob : public JobState, public std::enable_shared_from_this<PacedJob> 
     markFinished();
     auto ended = std::move(onEnded_);
     onFrame_ = nullptr;
-    auto self = shared_from_this();
-    queue_->async([self] { self->reader_.reset(); });
+    releaseReader();
     if (ended) ended(status);
   }
 
-  MediaSource source_;
   std::function<void(const VideoFrame&)> onFrame_;
   std::function<void(MediaStatus)> onEnded_;
   MainQueue* main_;
   std::shared_ptr<DispatchQueue> queue_;
-  std::unique_ptr<VideoFrameReader> reader_;  // on queue_ only
+  std::shared_ptr<PacedDecoding> decoding_;  // until the job ends
   // Main queue only.
   std::deque<VideoFrame> buffer_;
-  bool decoding_ = false;
+  bool decodeRunning_ = false;
   bool decodedAll_ = false;
   MediaStatus failure_;
   bool started_ = false;

@@ -64,6 +64,7 @@ class VideoFrameReader {
 
   // Every frame once, stored orientation (not turned), each delivered on the main queue when
   // its time has come on the main queue's clock (the first at once); then ended(ok or why).
+  // Keep the job: dropping it stops the playback like cancel().
   static std::shared_ptr<FrameJob> playPaced(MediaSource source,
                                              std::function<void(const VideoFrame&)> frame,
                                              std::function<void(MediaStatus)> ended);

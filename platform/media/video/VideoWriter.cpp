@@ -31,7 +31,6 @@ struct VideoWriter::State {
   int pendingAudio = 0;
   // Touched only on the queue (and by startWriting before any task exists).
   std::unique_ptr<ffmpeg::Mp4Encoder> encoder;
-  std::shared_ptr<DispatchQueue> queue = makeSerialQueue("com.ovra.media.video-writer");
   std::string path;
 
   void fail(MediaError e) {
@@ -61,7 +60,10 @@ MediaExpected<std::shared_ptr<VideoWriter>> VideoWriter::create(std::string path
 }
 
 VideoWriter::VideoWriter(std::string path, VideoWriterSettings settings)
-    : path_(std::move(path)), settings_(settings), state_(std::make_shared<State>()) {
+    : path_(std::move(path)),
+      settings_(settings),
+      state_(std::make_shared<State>()),
+      queue_(makeSerialQueue("com.ovra.media.video-writer")) {
   state_->path = path_;
 }
 
@@ -150,7 +152,7 @@ MediaStatus VideoWriter::appendVideo(const QImage& picture, double time) {
     start = *state_->sessionStart;
   }
   auto state = state_;
-  state->queue->async([state, picture, at = time - start] {
+  queue_->async([state, picture, at = time - start] {
     if (state->writing() && state->encoder) {
       if (auto s = state->encoder->encodePicture(picture, at); !s) state->fail(s.error());
     }
@@ -172,7 +174,7 @@ MediaStatus VideoWriter::appendAudio(AudioChunk pcm) {
     start = *state_->sessionStart;
   }
   auto state = state_;
-  state->queue->async([state, pcm = std::move(pcm), start] {
+  queue_->async([state, pcm = std::move(pcm), start] {
     if (state->writing() && state->encoder) {
       AVChannelLayout layout{};
       av_channel_layout_default(&layout, pcm.format.channels);
@@ -207,7 +209,7 @@ void VideoWriter::finishWriting(std::function<void(MediaStatus)> completion) {
     if (completion) main->post([completion, refused] { completion(refused); });
     return;
   }
-  state->queue->async([state, main, completion = std::move(completion)] {
+  queue_->async([state, main, completion = std::move(completion)] {
     MediaStatus result;
     {
       std::unique_lock lock(state->mutex);
@@ -241,7 +243,7 @@ void VideoWriter::cancelWriting() {
     state->error = mediaError(MediaErrorKind::Cancelled, "writing was cancelled");
     if (!started) return;
   }
-  state->queue->async([state] {
+  queue_->async([state] {
     state->encoder.reset();
     state->removeFile();
   });

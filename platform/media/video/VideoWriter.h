@@ -19,6 +19,10 @@
 #include "platform/media/video/VideoTypes.h"
 #include "platform/media/video/VideoWriterSettings.h"
 
+namespace ovra::platform {
+class DispatchQueue;
+}
+
 namespace ovra::platform::media {
 
 class VideoWriter : public std::enable_shared_from_this<VideoWriter> {
@@ -71,6 +75,9 @@ class VideoWriter : public std::enable_shared_from_this<VideoWriter> {
   std::string path_;
   VideoWriterSettings settings_;
   std::shared_ptr<State> state_;
+  // Not in State: queued work holds the state, and a state holding its queue would keep both
+  // alive until that work ran.
+  std::shared_ptr<DispatchQueue> queue_;
 };
 
 }  // namespace ovra::platform::media

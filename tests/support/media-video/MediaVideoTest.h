@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/foundation/ManualMainQueue.h"
+#include "platform/foundation/WorkerPool.h"
 #include "tests/support/media-video/MediaTestSupport.h"
 #include "tests/support/ui/UiTestDriver.h"
 
@@ -16,6 +17,14 @@ namespace ovra::test {
 class MediaVideoTest : public ::testing::Test {
  protected:
   void SetUp() override { UiTestDriver::ensureApplication(); }
+  // After the test's own objects are gone: work they left on pool threads (a decoder let go,
+  // a file closed) finishes and what it posts lands here before this queue goes.
+  ~MediaVideoTest() override {
+    for (int round = 0; round < 20; ++round) {
+      const bool idle = platform::WorkerPool::shared().waitIdle(std::chrono::seconds(5));
+      if (queue_.drain() == 0 || !idle) break;
+    }
+  }
 
   std::string path(const std::string& name) const {
     return dir_.filePath(QString::fromStdString(name)).toStdString();

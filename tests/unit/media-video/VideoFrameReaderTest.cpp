@@ -194,5 +194,32 @@ TEST_F(VideoFrameReaderTest, NoPacedFrameArrivesAfterCancel) {
   EXPECT_FALSE(ended);
 }
 
+TEST_F(VideoFrameReaderTest, ADroppedPacedJobIsGoneAtOnceAndDeliversNothingMore) {
+  test::ClipSpec spec;
+  spec.frames = 24;
+  spec.audio = false;
+  const std::string p = clip("dropped.mp4", spec);
+  int frames = 0;
+  bool ended = false;
+  auto job = VideoFrameReader::playPaced(
+      MediaSource::file(p), [&](const VideoFrame&) { ++frames; },
+      [&](MediaStatus) { ended = true; });
+  ASSERT_TRUE(test::waitUntil(queue_, [&] {
+    queue_.advance(std::chrono::milliseconds(42));
+    return frames >= 3;
+  }));
+  // Neither its queued decoding nor its timer keeps the job (and its queue) alive.
+  std::weak_ptr<FrameJob> weak = job;
+  job.reset();
+  EXPECT_TRUE(weak.expired());
+  const int seen = frames;
+  for (int i = 0; i < 40; ++i) {
+    queue_.waitForPosts(std::chrono::milliseconds(5));
+    queue_.advance(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(frames, seen);
+  EXPECT_FALSE(ended);
+}
+
 }  // namespace
 }  // namespace ovra::platform::media
