@@ -1,0 +1,177 @@
+// The conversation screen against the stand-in and the real broker: a sandboxed kit, a
+// window, the connect, the control API, typing into the input bar and screenshots.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OvraClientKit/Base/OvraBaseTableView.h"
+#include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
+#include "OvraClientKit/Chat/Model/KoxMessageModel.h"
+#include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/NoxMessageConst.h"
+#include "OvraClientKit/Chat/Tool/kitUtils.h"
+#include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
+#include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
+#include "OvraClientKit/Src/OvraClientKit.h"
+#include "OvraClientLib/OnLine/OnlineOption/OvraConnectOption.h"
+#include "OvraClientLib/OnLine/OnlineOption/OvraInitOption.h"
+#include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
+#include "OvraClientLib/Src/KoxClient.h"
+#include "platform/foundation/AppLifecycle.h"
+#include "platform/foundation/AsioMainQueue.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/SecretStore.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Hud.h"
+#include "platform/ui/LocalNotificationCenter.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenProfile.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/Touch.h"
+#include "platform/ui/Window.h"
+#include "tests/support/client/StandInSettings.h"
+#include "tests/support/ui/UiTestDriver.h"
+
+namespace ovra::test {
+
+using namespace std::chrono_literals;
+using platform::Json;
+
+class RecordingChat : public OvraCustomerChatVC {
+ public:
+  std::vector<std::int64_t> statuses;
+  void chatStatusChanged(std::int64_t status) override { statuses.push_back(status); }
+};
+
+class ChatServiceFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    run = test::readStandInRun();
+    ASSERT_TRUE(run.is_object()) << "run.json missing";
+    sandbox =
+        std::filesystem::temp_directory_path() / ("kit-chat-it-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(sandbox);
+    ::setenv("OVRA_SANDBOX_ROOT", sandbox.c_str(), 1);
+    platform::UserDefaults::resetForTesting(sandbox / "defaults.json");
+    platform::SecretStore::setSharedForTesting(platform::SecretStore::makeMemoryBackend());
+    test::useStandInSettings(run);
+    KoxClient::resetForTesting();
+    platform::AppLifecycle::shared().resetForTesting();
+    platform::LocalNotificationCenter::shared().resetForTesting();
+    test::UiTestDriver::ensureApplication();
+    window = std::make_unique<platform::Window>(platform::ScreenProfile::main().bounds());
+    window->makeKeyAndVisible();
+    kit().resetForTesting();
+    // Debug lines on, so the log audit sees everything this run writes.
+    kitUtils::setLogEnable(true);
+  }
+  void TearDown() override {
+    kitUtils::setLogEnable(false);
+    if (nav) nav->setViewControllers({}, false);
+    nav.reset();
+    chat.reset();
+    window.reset();
+    if (run.is_object()) control("script", Json{{"closeStyle", "investigation"}});
+    kit().resetForTesting();
+    KoxClient::resetForTesting();
+    platform::LocalNotificationCenter::shared().resetForTesting();
+    platform::AppLifecycle::shared().resetForTesting();
+    platform::UserDefaults::resetForTesting();
+    std::error_code ec;
+    std::filesystem::remove_all(sandbox, ec);
+  }
+  static OvraClientKit& kit() { return OvraClientKit::sharedOvraKit(); }
+  bool waitFor(const std::function<bool()>& pred, platform::Duration timeout = 15s) {
+    return platform::RunLoop::runUntil(pred, timeout);
+  }
+  void settle(platform::Duration d = 800ms) {
+    waitFor([] { return false; }, d);
+  }
+  bool control(const std::string& route, const Json& body) {
+    const platform::HttpResponse reply = test::postStandInControl(run, route, body);
+    if (!reply.ok())
+      ADD_FAILURE() << "control " << route << " " << reply.status << " " << reply.body;
+    return reply.ok();
+  }
+  void connectAs(const std::string& visitor) {
+    kit().initSDK(OvraInitOption(false, run["apiUrl"].get<std::string>(),
+                                 run["onlineUrl"].get<std::string>(),
+                                 run["online"]["accessId"].get<std::string>(),
+                                 run["online"]["accessSecret"].get<std::string>(),
+                                 run["online"]["enterpriseId"].get<std::string>(), Json::object()));
+    bool connected = false;
+    std::string error;
+    kit().connect(
+        OvraConnectOption(visitor, "访客", "", "13800000000", Json::object()),
+        [&] { connected = true; },
+        [&](std::int64_t code, const std::string& text) {
+          error = std::to_string(code) + " " + text;
+        },
+        {});
+    ASSERT_TRUE(waitFor([&] { return connected || !error.empty(); })) << "no connect outcome";
+    ASSERT_TRUE(error.empty()) << error;
+    ASSERT_TRUE(waitFor([&] { return kit().mqttConnected(); })) << "never connected";
+  }
+  // The conversation screen pushed over a plain root, as a host app shows it.
+  void openChat() {
+    chat = std::make_shared<RecordingChat>();
+    nav = std::make_shared<platform::NavigationController>(
+        std::make_shared<platform::ViewController>());
+    window->setRootViewController(nav);
+    nav->pushViewController(chat, false);
+  }
+  void shoot(const char* state) {
+    window->layoutIfNeeded();
+    const QString dir = QStringLiteral(OVRA_SCREENS_DIR "/chat");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QImage image = window->rootView().renderToImage(platform::ScreenProfile::main().scale());
+    EXPECT_EQ(image.size(), QSize(750, 1624));
+    EXPECT_TRUE(image.save(dir + "/" + state + ".png", "PNG")) << state;
+  }
+  void tap(platform::View* view) {
+    window->layoutIfNeeded();
+    const QPointF p = view->mapToScene(view->bounds().center());
+    window->dispatchTouch(1, platform::TouchPhase::Began, p);
+    window->dispatchTouch(1, platform::TouchPhase::Ended, p);
+  }
+  void type(const QString& text) {
+    chat->chatBoxVC()->textView()->becomeFirstResponder();
+    window->sendText(text);
+    window->sendKey(platform::KeyPress{Qt::Key_Return, 0, QStringLiteral("\n")});
+  }
+  bool hasRow(std::string_view kind, const std::string& text = "") const {
+    return std::any_of(chat->dataSource().begin(), chat->dataSource().end(), [&](const auto& r) {
+      const auto& m = *r->model()->message;
+      return m.type == kind && (text.empty() || m.contentText() == text);
+    });
+  }
+  std::shared_ptr<KoxMessageFrame> lastVisitorRow() const {
+    for (auto it = chat->dataSource().rbegin(); it != chat->dataSource().rend(); ++it) {
+      if ((*it)->model()->isSender && (*it)->model()->message->type == TypeText) return *it;
+    }
+    return nullptr;
+  }
+  std::size_t rows() const { return chat->dataSource().size(); }
+
+  Json run;
+  std::filesystem::path sandbox;
+  platform::AsioMainQueue queue;
+  platform::ScopedMainQueue use{queue};
+  std::unique_ptr<platform::Window> window;
+  std::shared_ptr<platform::NavigationController> nav;
+  std::shared_ptr<RecordingChat> chat;
+};
+
+}  // namespace ovra::test
