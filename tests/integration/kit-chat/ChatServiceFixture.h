@@ -1,5 +1,6 @@
 // The conversation screen against the stand-in and the real broker: a sandboxed kit, a
-// window, the connect, the control API, typing into the input bar and screenshots.
+// window, the connect, the control API, typing into the input bar and screenshots. Shared by
+// the kit-chat integration tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -46,9 +47,6 @@
 
 namespace ovra::test {
 
-using namespace std::chrono_literals;
-using platform::Json;
-
 class RecordingChat : public OvraCustomerChatVC {
  public:
   std::vector<std::int64_t> statuses;
@@ -83,7 +81,7 @@ class ChatServiceFixture : public ::testing::Test {
     nav.reset();
     chat.reset();
     window.reset();
-    if (run.is_object()) control("script", Json{{"closeStyle", "investigation"}});
+    if (run.is_object()) control("script", platform::Json{{"closeStyle", "investigation"}});
     kit().resetForTesting();
     KoxClient::resetForTesting();
     platform::LocalNotificationCenter::shared().resetForTesting();
@@ -93,28 +91,29 @@ class ChatServiceFixture : public ::testing::Test {
     std::filesystem::remove_all(sandbox, ec);
   }
   static OvraClientKit& kit() { return OvraClientKit::sharedOvraKit(); }
-  bool waitFor(const std::function<bool()>& pred, platform::Duration timeout = 15s) {
+  bool waitFor(const std::function<bool()>& pred,
+               platform::Duration timeout = std::chrono::seconds(15)) {
     return platform::RunLoop::runUntil(pred, timeout);
   }
-  void settle(platform::Duration d = 800ms) {
+  void settle(platform::Duration d = std::chrono::milliseconds(800)) {
     waitFor([] { return false; }, d);
   }
-  bool control(const std::string& route, const Json& body) {
+  bool control(const std::string& route, const platform::Json& body) {
     const platform::HttpResponse reply = test::postStandInControl(run, route, body);
     if (!reply.ok())
       ADD_FAILURE() << "control " << route << " " << reply.status << " " << reply.body;
     return reply.ok();
   }
   void connectAs(const std::string& visitor) {
-    kit().initSDK(OvraInitOption(false, run["apiUrl"].get<std::string>(),
-                                 run["onlineUrl"].get<std::string>(),
-                                 run["online"]["accessId"].get<std::string>(),
-                                 run["online"]["accessSecret"].get<std::string>(),
-                                 run["online"]["enterpriseId"].get<std::string>(), Json::object()));
+    kit().initSDK(
+        OvraInitOption(false, run["apiUrl"].get<std::string>(), run["onlineUrl"].get<std::string>(),
+                       run["online"]["accessId"].get<std::string>(),
+                       run["online"]["accessSecret"].get<std::string>(),
+                       run["online"]["enterpriseId"].get<std::string>(), platform::Json::object()));
     bool connected = false;
     std::string error;
     kit().connect(
-        OvraConnectOption(visitor, "访客", "", "13800000000", Json::object()),
+        OvraConnectOption(visitor, "访客", "", "13800000000", platform::Json::object()),
         [&] { connected = true; },
         [&](std::int64_t code, const std::string& text) {
           error = std::to_string(code) + " " + text;
@@ -165,7 +164,7 @@ class ChatServiceFixture : public ::testing::Test {
   }
   std::size_t rows() const { return chat->dataSource().size(); }
 
-  Json run;
+  platform::Json run;
   std::filesystem::path sandbox;
   platform::AsioMainQueue queue;
   platform::ScopedMainQueue use{queue};
