@@ -56,6 +56,9 @@ int run(const std::string& brokerJson, const std::string& runFile) {
   devservice::RunConfig config = devservice::RunConfig::generate(brokerJson);
   httplib::Server server;
   server.set_payload_max_length(64u * 1024u * 1024u);
+  // Every test process keeps its clients' connections alive; with the library's few threads,
+  // idle keep-alive connections of parallel tests would hold off a new request for seconds.
+  server.new_task_queue = [] { return new httplib::ThreadPool(64); };
   const int port = server.bind_to_any_port(config.httpHost.c_str());
   if (port <= 0) {
     std::fprintf(stderr, "devservice: cannot bind a loopback port\n");

@@ -151,7 +151,9 @@ TEST_F(ClientServiceTest, HeldDeviceTokenIsUploadedAndUserInfoIsRead) {
     errors.push_back(std::to_string(code) + " " + text);
   };
   client->connect(user(0), [&] { ++connected; }, onError, {});
-  ASSERT_TRUE(waitFor([&] { return events->has("connected") || !errors.empty(); }));
+  // With a held token the connect succeeds once the upload is answered, which can come after
+  // the MQTT connection's event.
+  ASSERT_TRUE(waitFor([&] { return connected > 0 || !errors.empty(); }));
   for (const auto& e : errors) ADD_FAILURE() << e;
   EXPECT_EQ(connected, 1);
 

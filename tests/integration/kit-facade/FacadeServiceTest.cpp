@@ -200,7 +200,7 @@ TEST_F(FacadeServiceTest, ConnectsAndAPushedMessageNotifiesCountsAndBanners) {
   ASSERT_TRUE(waitFor([&] { return count(kKoxMessageReceivedNotification) > 1; }));
   EXPECT_EQ(objectsOf(KOvraClientLibLastMessageReceivedNotification).back()["unReadCount"], 2);
   ASSERT_TRUE(waitFor([&] { return !banners.deliveredNotifications().empty(); }));
-  const platform::LocalNotificationRequest& banner = banners.deliveredNotifications()[0].request;
+  const platform::LocalNotificationRequest banner = banners.deliveredNotifications()[0].request;
   EXPECT_FALSE(banner.title.isEmpty());
   EXPECT_EQ(banner.subtitle, QStringLiteral("您有一条新消息"));
   EXPECT_EQ(banner.badge, 1);
