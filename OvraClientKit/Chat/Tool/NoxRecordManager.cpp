@@ -202,18 +202,14 @@ void NoxRecordManager::ConvertAmrToWav(const std::string& amrPath, const std::st
 // --- Playback ---------------------------------------------------------------------------------
 
 void NoxRecordManager::startPlayRecorder(const std::string& path) {
-  auto made = media::AudioPlayer::fromFile(path);
-  if (!made.ok()) {
-    kitUtils::consoleLog("player: " + made.error().message);
-    stopPlayRecorder();
-    return;
-  }
-  kitUtils::consoleLog("player: ready");
-  play(std::shared_ptr<media::AudioPlayer>(std::move(*made)));
+  play(media::AudioPlayer::fromFile(path));
 }
 
 void NoxRecordManager::startPlayRecorderWithData(std::string_view data) {
-  auto made = media::AudioPlayer::fromData(data);
+  play(media::AudioPlayer::fromData(data));
+}
+
+void NoxRecordManager::play(media::MediaExpected<std::unique_ptr<media::AudioPlayer>> made) {
   if (!made.ok()) {
     kitUtils::consoleLog("player: " + made.error().message);
     stopPlayRecorder();

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "platform/foundation/MainQueue.h"
+#include "platform/media/MediaError.h"
 
 namespace ovra::platform::media {
 class AudioPlayer;
@@ -85,6 +86,7 @@ class NoxRecordManager {
   NoxRecordManager() = default;
   void showPermissionAlert();
   void recorderFinished(bool success);
+  void play(platform::media::MediaExpected<std::unique_ptr<platform::media::AudioPlayer>> made);
   void play(std::shared_ptr<platform::media::AudioPlayer> player);
   template <class T>
   static void dropLater(std::shared_ptr<T> object);
