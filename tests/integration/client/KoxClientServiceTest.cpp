@@ -191,28 +191,7 @@ TEST_F(ClientServiceTest, LoginOnAnotherDeviceKicksThisOneOut) {
   ASSERT_TRUE(waitFor([&] { return events->has("synced"); }));
   // A second device of the same user logs in with kickout on.
   const KoxConnectOption other = user(1);
-  const std::string nonce = KoxLibUtils::RandomString();
-  const std::string timestamp = KoxLibUtils::getNowTimestampWithSec();
-  platform::HttpRequest r;
-  r.method = platform::HttpMethod::Post;
-  r.url = run["apiUrl"].get<std::string>() + "/user/login";
-  r.bodyKind = platform::HttpBodyKind::Form;
-  r.form = {{"appId", other.appId},
-            {"userId", other.userId},
-            {"nonce", nonce},
-            {"timestamp", timestamp},
-            {"signature", KoxLibUtils::requestSignature(other.appId, other.userId, timestamp, nonce,
-                                                        other.accessToken)},
-            {"deviceId", "other-device-0001"},
-            {"sdkVersion", "1.5.8"},
-            {"osVersion", ""},
-            {"vendor", "apple"},
-            {"model", ""},
-            {"kickout", "true"},
-            {"userType", "1"},
-            {"status", ""},
-            {"deviceToken", ""},
-            {"bundleId", ""}};
+  const platform::HttpRequest r = test::otherDeviceLogin(run, other, "other-device-0001");
   bool answered = false;
   platform::HttpClient::shared().send(r, [&](const platform::HttpResponse&) { answered = true; });
   ASSERT_TRUE(waitFor([&] { return answered; }));

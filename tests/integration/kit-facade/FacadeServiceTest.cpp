@@ -271,28 +271,7 @@ TEST_F(FacadeServiceTest, KickOutShowsTheHudAndBannersOnlyWhenInactive) {
   platform::AppLifecycle::shared().didEnterBackground();
   const std::optional<KoxConnectOption> mine = KoxClient::sharedKoxClient().connectOption();
   ASSERT_TRUE(mine);
-  const std::string nonce = KoxLibUtils::RandomString();
-  const std::string timestamp = KoxLibUtils::getNowTimestampWithSec();
-  platform::HttpRequest r;
-  r.method = platform::HttpMethod::Post;
-  r.url = run["apiUrl"].get<std::string>() + "/user/login";
-  r.bodyKind = platform::HttpBodyKind::Form;
-  r.form = {{"appId", mine->appId},
-            {"userId", mine->userId},
-            {"nonce", nonce},
-            {"timestamp", timestamp},
-            {"signature", KoxLibUtils::requestSignature(mine->appId, mine->userId, timestamp, nonce,
-                                                        mine->accessToken)},
-            {"deviceId", "other-device-0002"},
-            {"sdkVersion", "1.5.8"},
-            {"osVersion", ""},
-            {"vendor", "apple"},
-            {"model", ""},
-            {"kickout", "true"},
-            {"userType", "1"},
-            {"status", ""},
-            {"deviceToken", ""},
-            {"bundleId", ""}};
+  const platform::HttpRequest r = test::otherDeviceLogin(run, *mine, "other-device-0002");
   bool answered = false;
   platform::HttpClient::shared().send(r, [&](const platform::HttpResponse&) { answered = true; });
   ASSERT_TRUE(waitFor([&] { return answered; }));

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "OvraClientLib/Common/Utils/KoxLibUtils.h"
+#include "OvraClientLib/Src/Init/KoxConnectOption.h"
 #include "OvraClientLib/Src/KoxClient.h"
 #include "platform/foundation/AsioMainQueue.h"
 #include "platform/foundation/HostConfig.h"
@@ -74,6 +76,33 @@ std::optional<platform::Json> standInReceived(const platform::Json& run) {
   const platform::HttpResponse reply = askStandIn(r, "received");
   if (!reply.error.empty()) return std::nullopt;
   return platform::parseJsonOptional(reply.body).value_or(platform::Json());
+}
+
+platform::HttpRequest otherDeviceLogin(const platform::Json& run, const KoxConnectOption& option,
+                                       const std::string& deviceId) {
+  const std::string nonce = KoxLibUtils::RandomString();
+  const std::string timestamp = KoxLibUtils::getNowTimestampWithSec();
+  platform::HttpRequest r;
+  r.method = platform::HttpMethod::Post;
+  r.url = run["apiUrl"].get<std::string>() + "/user/login";
+  r.bodyKind = platform::HttpBodyKind::Form;
+  r.form = {{"appId", option.appId},
+            {"userId", option.userId},
+            {"nonce", nonce},
+            {"timestamp", timestamp},
+            {"signature", KoxLibUtils::requestSignature(option.appId, option.userId, timestamp,
+                                                        nonce, option.accessToken)},
+            {"deviceId", deviceId},
+            {"sdkVersion", "1.5.8"},
+            {"osVersion", ""},
+            {"vendor", "apple"},
+            {"model", ""},
+            {"kickout", "true"},
+            {"userType", "1"},
+            {"status", ""},
+            {"deviceToken", ""},
+            {"bundleId", ""}};
+  return r;
 }
 
 }  // namespace ovra::test

@@ -11,6 +11,10 @@
 #include "platform/net/Http.h"
 #include "tests/support/client/ClientStateRecorder.h"
 
+namespace ovra {
+class KoxConnectOption;
+}  // namespace ovra
+
 namespace ovra::test {
 
 // The run file named by $OVRA_DEVSERVICE_RUN; null when it is not set or not readable.
@@ -29,5 +33,10 @@ platform::HttpResponse postStandInControl(const platform::Json& run, const std::
 
 // What the stand-in received so far (its "received" route); none when it did not answer.
 std::optional<platform::Json> standInReceived(const platform::Json& run);
+
+// A signed login of option's user from another device with kickout on, as a second phone of
+// the same user would send it: the stand-in then kicks the running device out.
+platform::HttpRequest otherDeviceLogin(const platform::Json& run, const KoxConnectOption& option,
+                                       const std::string& deviceId);
 
 }  // namespace ovra::test
