@@ -192,6 +192,15 @@ void UiTestDriver::advance(Duration d) {
   layout();
 }
 
+void UiTestDriver::advanceWithWorkers(Duration total, Duration step) {
+  for (Duration done{}; done < total; done += step) {
+    queue_.waitForPosts(std::chrono::milliseconds(1));
+    drain();
+    advance(step);
+  }
+  drain();
+}
+
 void UiTestDriver::drain() {
   queue_.drain();
   layout();

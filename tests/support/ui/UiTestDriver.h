@@ -89,6 +89,9 @@ class UiTestDriver {
 
   // --- Time --------------------------------------------------------------------------------
   void advance(Duration d);
+  // Virtual time in steps, with a little real time before each for worker threads (file
+  // writes, decoders) to post what they finished; drained at the end.
+  void advanceWithWorkers(Duration total, Duration step);
   void drain();
   // Runs pending layout in the window, then Qt's posted events (as an app's event loop would).
   void layout();

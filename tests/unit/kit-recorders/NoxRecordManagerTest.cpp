@@ -66,14 +66,7 @@ class NoxRecordManagerTest : public ::testing::Test {
   }
   static NoxRecordManager& manager() { return NoxRecordManager::shareManager(); }
   // Virtual time in steps, with real time for the file workers in between.
-  void run(platform::Duration d, platform::Duration step = 10ms) {
-    for (platform::Duration done{}; done < d; done += step) {
-      ui.queue().waitForPosts(1ms);
-      ui.drain();
-      ui.advance(step);
-    }
-    ui.drain();
-  }
+  void run(platform::Duration d, platform::Duration step = 10ms) { ui.advanceWithWorkers(d, step); }
   bool waitFor(const std::function<bool()>& done) { return test::waitUntil(ui.queue(), done); }
   std::optional<NoxRecordError> start(const std::string& name) {
     std::optional<NoxRecordError> error;

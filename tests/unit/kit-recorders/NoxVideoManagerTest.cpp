@@ -52,14 +52,7 @@ class NoxVideoManagerTest : public ::testing::Test {
     media::MediaAuthorization::shared().resetForTesting();
   }
   static NoxVideoManager& video() { return NoxVideoManager::shareManager(); }
-  void run(platform::Duration d, platform::Duration step = 20ms) {
-    for (platform::Duration done{}; done < d; done += step) {
-      ui.queue().waitForPosts(1ms);
-      ui.drain();
-      ui.advance(step);
-    }
-    ui.drain();
-  }
+  void run(platform::Duration d, platform::Duration step = 20ms) { ui.advanceWithWorkers(d, step); }
   bool waitFor(const std::function<bool()>& done) { return test::waitUntil(ui.queue(), done); }
 
   platform::testing::TempDir sandbox;
