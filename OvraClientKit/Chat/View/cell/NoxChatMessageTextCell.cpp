@@ -2,8 +2,10 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -44,8 +46,12 @@ std::string utf8(const QString& s) { return s.toStdString(); }
 
 const platform::Regex* NoxChatMessageTextCell::messagePattern() {
   static const std::optional<platform::Regex> re = []() -> std::optional<platform::Regex> {
-    const std::string pattern =
-        std::string(kUrlPattern) + "|" + kEmojiPattern + "|" + kPhonePattern + "|" + kOrderPattern;
+    // Appended in place: a chain of string temporaries trips GCC 12's -Warray-bounds.
+    std::string pattern;
+    for (const char* part : {kUrlPattern, kEmojiPattern, kPhonePattern, kOrderPattern}) {
+      if (!pattern.empty()) pattern += '|';
+      pattern += part;
+    }
     auto made = platform::Regex::make(pattern, platform::kRegexCaseInsensitive);
     if (!made) return std::nullopt;
     return *made;
