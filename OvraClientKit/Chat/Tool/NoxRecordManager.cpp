@@ -1,6 +1,7 @@
 #include "OvraClientKit/Chat/Tool/NoxRecordManager.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -45,6 +46,9 @@ NoxRecordManager& NoxRecordManager::shareManager() {
 
 void NoxRecordManager::resetForTesting() {
   cancelCurrentRecording();
+  for (auto& recorder : stopping_) recorder->setFinishedHandler({});
+  for (auto& recorder : stopping_) dropLater(std::move(recorder));
+  stopping_.clear();
   stopPlayRecorder();
   playDelegate_.reset();
   microPhoneStatus_ = 3;
@@ -124,8 +128,9 @@ void NoxRecordManager::startRecordingWithFileName(const std::string& name,
   recorder_ = std::shared_ptr<media::AudioRecorder>(std::move(*made));
   recorder_->setMeteringEnabled(true);
   const std::uint64_t generation = ++generation_;
+  // Ends on its own only when the input fails; nobody is waiting for a path then.
   recorder_->setFinishedHandler([this, generation](bool success) {
-    if (generation == generation_) recorderFinished(success);
+    if (generation == generation_) recorderFinished(std::move(recorder_), success, {});
   });
   if (!recorder_->record().ok()) return failed();
   startDate_ = platform::MainQueue::current().now();
@@ -142,15 +147,27 @@ void NoxRecordManager::stopRecordingWithCompletion(StopCompletion completion) {
     cancelCurrentRecording();
     return;
   }
-  recordCompletion_ = std::move(completion);
-  recorder_->stop();
+  // Its file is written on a worker. Set aside meanwhile, so a press that starts the next
+  // recording before it has finished neither cancels it nor hands it the new file.
+  std::shared_ptr<media::AudioRecorder> recorder = std::move(recorder_);
+  ++generation_;
+  stopping_.push_back(recorder);
+  recorder->setFinishedHandler(
+      [this, stopped = recorder.get(), completion = std::move(completion)](bool success) mutable {
+        auto it = std::find_if(stopping_.begin(), stopping_.end(),
+                               [stopped](const auto& r) { return r.get() == stopped; });
+        if (it == stopping_.end()) return;
+        std::shared_ptr<media::AudioRecorder> done = std::move(*it);
+        stopping_.erase(it);
+        recorderFinished(std::move(done), success, std::move(completion));
+      });
+  recorder->stop();
 }
 
-void NoxRecordManager::recorderFinished(bool success) {
-  std::shared_ptr<media::AudioRecorder> recorder = std::move(recorder_);
-  StopCompletion completion = std::move(recordCompletion_);
+void NoxRecordManager::recorderFinished(std::shared_ptr<media::AudioRecorder> recorder,
+                                        bool success, StopCompletion completion) {
   const fs::path wav = recorder ? recorder->url() : fs::path();
-  dropLater(recorder);
+  dropLater(std::move(recorder));
   if (wav.empty()) return;
   // The AMR copy is made whatever the outcome; the caller hears once it is there.
   ConvertWavToAmr(wav.string(), amrBeside(wav).string(),
@@ -168,7 +185,6 @@ void NoxRecordManager::cancelCurrentRecording() {
   }
   dropLater(std::move(recorder_));
   recorder_.reset();
-  recordCompletion_ = {};
 }
 
 void NoxRecordManager::removeCurrentRecordFile(const std::string& name) {

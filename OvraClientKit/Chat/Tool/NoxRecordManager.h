@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/foundation/MainQueue.h"
 #include "platform/media/MediaError.h"
@@ -85,7 +86,8 @@ class NoxRecordManager {
  private:
   NoxRecordManager() = default;
   void showPermissionAlert();
-  void recorderFinished(bool success);
+  void recorderFinished(std::shared_ptr<platform::media::AudioRecorder> recorder, bool success,
+                        StopCompletion completion);
   void play(platform::media::MediaExpected<std::unique_ptr<platform::media::AudioPlayer>> made);
   void play(std::shared_ptr<platform::media::AudioPlayer> player);
   template <class T>
@@ -93,9 +95,10 @@ class NoxRecordManager {
 
   platform::TimePoint startDate_{};
   platform::TimePoint endDate_{};
-  StopCompletion recordCompletion_;
   std::weak_ptr<NoxRecordManagerDelegate> playDelegate_;
   std::shared_ptr<platform::media::AudioRecorder> recorder_;
+  // Stopped recorders whose files are still being finished.
+  std::vector<std::shared_ptr<platform::media::AudioRecorder>> stopping_;
   std::shared_ptr<platform::media::AudioPlayer> player_;
   int microPhoneStatus_ = 3;
   std::uint64_t generation_ = 0;

@@ -122,6 +122,28 @@ TEST_F(NoxRecordManagerTest, UnderOneSecondIsShortAndOneSecondGivesAWavWithAnAmr
   EXPECT_NEAR(double(decoded->frames()) / 8000, 1.0, 0.05);
 }
 
+TEST_F(NoxRecordManagerTest, ANewRecordingMayStartWhileThePreviousOneIsStillBeingWritten) {
+  ASSERT_EQ(start("1700000011"), std::nullopt);
+  run(1200ms);
+  std::vector<std::string> results;
+  manager().stopRecordingWithCompletion(
+      [&](const std::optional<std::string>& r) { results.push_back(r.value_or("nil")); });
+  // Pressed again before the first file is finished: a new recording, not a cancel.
+  ASSERT_EQ(start("1700000012"), std::nullopt);
+  ASSERT_NE(manager().recorder(), nullptr);
+  EXPECT_TRUE(manager().recorder()->isRecording());
+  ASSERT_TRUE(waitFor([&] { return !results.empty(); }));
+  EXPECT_EQ(results,
+            std::vector<std::string>{NoxMediaPaths::recorderPathWithFileName("1700000011")});
+  ASSERT_NE(manager().recorder(), nullptr) << "the first one's end leaves the second running";
+  run(1200ms);
+  manager().stopRecordingWithCompletion(
+      [&](const std::optional<std::string>& r) { results.push_back(r.value_or("nil")); });
+  ASSERT_TRUE(waitFor([&] { return results.size() == 2; }));
+  EXPECT_EQ(results[1], NoxMediaPaths::recorderPathWithFileName("1700000012"));
+  EXPECT_EQ(manager().recorder(), nullptr);
+}
+
 TEST_F(NoxRecordManagerTest, StopWhileIdleAndStartWhileRecordingCallNothing) {
   int stops = 0;
   manager().stopRecordingWithCompletion([&](const std::optional<std::string>&) { ++stops; });
