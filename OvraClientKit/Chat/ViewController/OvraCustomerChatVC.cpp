@@ -1020,7 +1020,7 @@ std::unique_ptr<platform::TableViewCell> OvraCustomerChatVC::cellForRowAtIndexPa
   if (kind == TypeCommodityCard) id = QStringLiteral("NoxChatMessageCommodityCardCell");
   if (kind == TypeCommodityCardDetails)
     id = QStringLiteral("NoxChatMessageCommodityCardDetailsCell");
-  auto cell = tableView.dequeueReusableCell<NoxChatMessageBaseCell>(id);
+  auto cell = tableView.dequeueReusableCell<NoxChatMessageBaseCell>(id, indexPath);
   if (!cell)
     cell =
         std::make_unique<NoxChatMessagePlaceholderCell>(platform::TableViewCellStyle::Default, id);
