@@ -17,6 +17,7 @@
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageRevokeCell.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageSyeCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageUnsupportCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatSystemCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxHeadImageView.h"
@@ -262,6 +263,25 @@ TEST_F(NoticeCellsTest, SystemCellsAreNewEveryTime) {
   EXPECT_NE(a.get(), b.get());
   EXPECT_EQ(a->reuseIdentifier(), QStringLiteral("HuvSystem"));
   EXPECT_EQ(a->selectionStyle(), platform::TableViewCellSelectionStyle::None);
+}
+
+TEST_F(NoticeCellsTest, OlderSystemCellCentresItsMeasuredNotice) {
+  platform::TableView table(QRectF(0, 0, 375, 600));
+  auto cell = NoxChatMessageSyeCell::cellWithTableView(table, QStringLiteral("sye"));
+  EXPECT_NE(cell.get(),
+            NoxChatMessageSyeCell::cellWithTableView(table, QStringLiteral("sye")).get());
+  cell->setFrame(QRectF(0, 0, 375, 40));
+  auto frame = test::row(test::rowArgs(TypeSystem, std::string("会话已结束"), false));
+  cell->setMessageF(frame);
+  cell->layoutIfNeeded();
+  const platform::Label& label = cell->textLabel();
+  EXPECT_EQ(label.text(), QStringLiteral("会话已结束"));
+  EXPECT_EQ(label.backgroundColor(), QColor(211, 210, 210));
+  EXPECT_EQ(label.frame().center(), cell->contentView().bounds().center());
+  const QSizeF m =
+      test::measured("会话已结束", 335, platform::FontAliases::shared().systemFont(11));
+  EXPECT_GE(label.frame().width(), m.width());
+  EXPECT_LT(label.frame().width(), 200);
 }
 
 TEST_F(NoticeCellsTest, UnsupportedPlaceholderIsWhiteForTheVisitorAndBlackOtherwise) {
