@@ -188,12 +188,14 @@ TEST_F(NoticeCellsTest, AMissingSenderNameIsFilledOnceFromTheAlias) {
     ui.drain();
     ASSERT_EQ(aliasCalls.size(), 1u);
     EXPECT_EQ(aliasCalls[0].userId, "agent-42");
+    EXPECT_TRUE(cell->chatLabel()->isHidden()) << "no notice without its name";
     const double y = frame->chatLabelF.y();
     c.answer(aliasCalls[0]);
     ui.drain();
     const std::string expected = "\"" + c.shownName + "\"撤回了一条消息";
     EXPECT_EQ(frame->model()->message->contentText(), expected);
     EXPECT_EQ(cell->chatLabel()->text(), QString::fromStdString(expected));
+    EXPECT_FALSE(cell->chatLabel()->isHidden());
     const QRectF f = frame->chatLabelF;
     const double measured = test::measured(expected, screen - 100, test::regular(12)).width();
     EXPECT_DOUBLE_EQ(f.width(), std::min(measured, screen - 100) + 10);
@@ -211,10 +213,12 @@ TEST_F(NoticeCellsTest, AMissingSenderNameIsFilledOnceFromTheAlias) {
 
 TEST_F(NoticeCellsTest, ALateAliasFillsItsRecordButLeavesTheReusedCellAlone) {
   auto* cell = revokeCell();
+  cell->setModelFrame(recallRow(false, ""));
   auto first = unnamedRecallRow("agent-42");
   cell->setModelFrame(first);
   ui.drain();
   ASSERT_EQ(aliasCalls.size(), 1u);
+  EXPECT_TRUE(cell->chatLabel()->isHidden()) << "not the earlier row's notice";
   auto second = recallRow(false, "");
   cell->setModelFrame(second);
   ui.drain();
@@ -222,6 +226,7 @@ TEST_F(NoticeCellsTest, ALateAliasFillsItsRecordButLeavesTheReusedCellAlone) {
   ui.drain();
   EXPECT_EQ(first->model()->message->contentText(), "\"小张\"撤回了一条消息");
   EXPECT_EQ(cell->chatLabel()->text(), QStringLiteral("对方撤回了一条消息"));
+  EXPECT_FALSE(cell->chatLabel()->isHidden());
   EXPECT_EQ(cell->chatLabel()->frame(), second->chatLabelF);
 }
 

@@ -86,6 +86,8 @@ void NoxChatMessageRevokeCell::setModelFrame(std::shared_ptr<KoxMessageFrame> fr
     setupLayoutWithModelFrame(frame);
     return;
   }
+  // Until the name comes the pill waits hidden: it never shows an earlier row's notice.
+  chatLabel_->setHidden(true);
   const std::string from = record->from;
   QPointer<NoxChatMessageRevokeCell> self(this);
   auto success = [self, frame, from](std::shared_ptr<KoxContactDetail> detail) {
@@ -122,6 +124,7 @@ void NoxChatMessageRevokeCell::fillSenderName(const std::shared_ptr<KoxMessageFr
 void NoxChatMessageRevokeCell::setupLayoutWithModelFrame(
     const std::shared_ptr<KoxMessageFrame>& frame) {
   if (!frame || !frame->model() || !frame->model()->message) return;
+  chatLabel_->setHidden(false);
   chatLabel_->setFrame(frame->chatLabelF);
   const std::string content = frame->model()->message->contentText();
   const QFont font = chatLabel_->font();

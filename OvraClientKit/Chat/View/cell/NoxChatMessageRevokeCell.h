@@ -1,7 +1,8 @@
 // The recall notice: a centred grey pill with a white notice such as "对方撤回了一条消息". When
 // the notice offers "重新编辑", those words are blue and a tap on them hands the recalled text
 // back to the input box (kKoxRecalledMessageAgainEditNotification). A notice built without a
-// sender name ("(null)") gets the sender's alias once; the record keeps it.
+// sender name ("(null)") gets the sender's alias once, its pill hidden until then; the record
+// keeps the name.
 //
 //   cell->setModelFrame(frame);   // frame of a TypeRevoke row
 #pragma once
