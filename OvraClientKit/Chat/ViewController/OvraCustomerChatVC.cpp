@@ -1298,8 +1298,12 @@ void OvraCustomerChatVC::voiceWillDragout(bool inside) {
 
 void OvraCustomerChatVC::chatBoxViewControllerSendVoiceMessage(KoxChatBoxViewController&,
                                                                const std::string& path) {
-  timerInvalue();
-  voiceHud()->setHidden(true);
+  // An earlier recording can finish writing after the next one has started: that one keeps
+  // its HUD and meter.
+  if (!NoxRecordManager::shareManager().isRecordingNow()) {
+    timerInvalue();
+    voiceHud()->setHidden(true);
+  }
   kitUtils::customLogWithFunction(__func__, __LINE__, "voice recorded");
 }
 
