@@ -754,14 +754,19 @@ void OvraCustomerChatVC::videoReceived(const OvraMessage& m) {
   const std::string cached = store.smallImgPath(m.msg_id);
   platform::Image thumbnail;
   if (!cached.empty() && platform::isRegularFile(cached)) {
-    thumbnail = platform::Image::fromFile(qs(cached));
+    // Stored thumbnails are drawn at the screen's scale; read back through the capped decoder.
+    if (auto bytes = platform::readFile(cached)) {
+      auto decoded = platform::media::AnimatedImage::fromData(
+          std::move(*bytes), platform::ScreenProfile::main().scale());
+      if (decoded) thumbnail = decoded->firstFrame();
+    }
   }
   auto a = receivedArgs(*this, m, TypeVideo);
   a.originalType = "video";
   a.content = std::string("[视频]");
   a.path = url;
   a.urlPath = url;
-  a.picSize = thumbnail.isNull() ? QSizeF() : thumbnail.size();
+  a.picSize = thumbnail.isNull() ? QSizeF(0, 0) : thumbnail.size();
   a.picType = "jpg";
   auto row = NoxMessageHelper::createMessageFrame(a);
   addReceived(row);
