@@ -470,5 +470,36 @@ TEST_F(ChatIncomingTest, AVideoWithoutAStoredThumbnailGetsOneFromItsFirstFrame) 
   EXPECT_EQ(chat->dataSource().back()->model()->picWidth, 160);
 }
 
+TEST_F(ChatIncomingTest, AConversationWithCardsMediaFilesAndReceipts) {
+  push();
+  open();
+  auto card = std::make_shared<KoxCommodityCardMessage>();
+  card->subTitle = "无线耳机";
+  card->price = "¥299";
+  card->senderType = "2";
+  receive("KoxCommodityCardMessage", card, "c-1");
+  receive("RichTextMessage",
+          RichTextMessage::initMessageWithContent(
+              "<p>您好，请查看<a href=\"https://x.cn\">说明</a></p>"),
+          "r-1");
+  auto image = std::make_shared<ImageMessage>();
+  image->imgUrlPath = "https://files.example.com/p.jpg";
+  receive("ImageMessage", image, "p-1");
+  auto file = std::make_shared<FileMessage>();
+  file->content = R"({"fileKey":"k","fileName":"报告.pdf","fileSize":"20480"})";
+  file->fileUrlPath = "https://files.example.com/f.pdf";
+  receive("FileMessage", file, "f-1");
+  auto voice = std::make_shared<VoiceMessage>();
+  voice->voiceUrlPath = "https://files.example.com/a.amr";
+  receive("VoiceMessage", voice, "a-1");
+  auto receipt = std::make_shared<ChatLeaveReceiveMessage>();
+  receipt->textContent = "姓名:张三\n电话:13800000000";
+  receive("ChatLeaveReceiveMessage", receipt, "l-1");
+  ui.advance(1s);
+  ui.layout();
+  EXPECT_EQ(chat->dataSource().size(), 6u);
+  EXPECT_TRUE(ui.saveScreenshot("chat", "incoming-kinds"));
+}
+
 }  // namespace
 }  // namespace ovra
