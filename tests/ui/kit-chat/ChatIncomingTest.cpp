@@ -306,7 +306,9 @@ TEST_F(ChatIncomingTest, EachContentKindBecomesItsRow) {
     EXPECT_EQ(record.messageId, "m-1");
     EXPECT_EQ(record.deliveryState, DeliveryState::Sent);
     EXPECT_EQ(model.urlPath, c.urlPath);
-    if (!c.urlPath.empty() && c.kind != TypePic) EXPECT_EQ(model.mediaPath, c.urlPath);
+    if (!c.urlPath.empty() && c.kind != TypePic) {
+      EXPECT_EQ(model.mediaPath, c.urlPath);
+    }
     if (!c.pic.isEmpty() || c.kind == TypeVideo) {
       EXPECT_EQ(QSize(model.picWidth, model.picHeight), c.pic);
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -93,11 +94,17 @@ struct Case {
 
 class HostileInputTest : public ClientTest {
  protected:
-  // Runs one payload; the time it held the main queue.
-  std::chrono::steady_clock::duration run(const std::string& payload) {
-    const auto start = std::chrono::steady_clock::now();
+  // Runs one payload; the time it held the main queue, as this thread's CPU time, so other
+  // processes on a loaded machine do not count.
+  static std::chrono::nanoseconds threadCpuTime() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+  }
+  std::chrono::nanoseconds run(const std::string& payload) {
+    const auto start = threadCpuTime();
     push(payload);
-    return std::chrono::steady_clock::now() - start;
+    return threadCpuTime() - start;
   }
 };
 
