@@ -19,8 +19,10 @@
 #include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
 #include "OvraClientKit/Chat/Tool/NoxRecordManager.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageImageCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessagePlaceholderCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageTextCell.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageVoiceCell.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBox.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBoxMoreViewItem.h"
 #include "OvraClientKit/Chat/View/moreView/NoxVoiceHud.h"
@@ -284,10 +286,8 @@ void OvraCustomerChatVC::registerCell() {
   auto* t = tableView();
   const std::string_view placeholders[] = {TypeRevoke,
                                            TypeUnsupport,
-                                           TypePic,
                                            TypeTextTag,
                                            TypeVideo,
-                                           TypeVoice,
                                            TypeCustom,
                                            TypeCustomFile,
                                            TypeInvestigation,
@@ -302,6 +302,8 @@ void OvraCustomerChatVC::registerCell() {
                                            TypeCommodityCard,
                                            TypeCommodityCardDetails};
   t->registerClass<NoxChatMessageTextCell>(qs(std::string(TypeText)));
+  t->registerClass<NoxChatMessageImageCell>(qs(std::string(TypePic)));
+  t->registerClass<NoxChatMessageVoiceCell>(qs(std::string(TypeVoice)));
   for (auto kind : placeholders) {
     t->registerClass<NoxChatMessagePlaceholderCell>(qs(std::string(kind)));
   }
@@ -1006,6 +1008,10 @@ std::unique_ptr<platform::TableViewCell> OvraCustomerChatVC::cellForRowAtIndexPa
   if (kind == TypeCommodityCardDetails)
     id = QStringLiteral("NoxChatMessageCommodityCardDetailsCell");
   auto cell = tableView.dequeueReusableCell<NoxChatMessageBaseCell>(id);
+  if (!cell && kind == TypePic)
+    cell = std::make_unique<NoxChatMessageImageCell>(platform::TableViewCellStyle::Default, id);
+  if (!cell && kind == TypeVoice)
+    cell = std::make_unique<NoxChatMessageVoiceCell>(platform::TableViewCellStyle::Default, id);
   if (!cell)
     cell =
         std::make_unique<NoxChatMessagePlaceholderCell>(platform::TableViewCellStyle::Default, id);
