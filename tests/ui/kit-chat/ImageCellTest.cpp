@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -22,6 +23,8 @@
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "platform/foundation/Paths.h"
+#include "platform/media/image/AnimatedImage.h"
+#include "platform/net/Http.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -217,10 +220,61 @@ TEST_F(ImageCellTest, AReceivedAnimationArrivesWithTheReloadAfterItsDownload) {
   ASSERT_EQ(saveGif(id), path);
   configure(pictureRow(false, id, path, QSizeF(), "gif"));
   ASSERT_EQ(cell->imageBtn()->animatedBackgroundFrames().size(), 2u);
-  const int before = cell->imageBtn()->backgroundFrameIndex();
-  ui.advance(std::chrono::seconds(1));
-  EXPECT_NE(cell->imageBtn()->backgroundFrameIndex(), -1);
-  (void)before;
+  const auto gif = platform::media::AnimatedImage::fromData(bundleGif());
+  ASSERT_TRUE(gif);
+  ui.advance(std::chrono::duration_cast<platform::Duration>(
+      std::chrono::duration<double>(gif->duration(0))));
+  EXPECT_EQ(cell->imageBtn()->backgroundFrameIndex(), 1);
+}
+
+// The screen's download, its reload and this row together: a GIF fetched for a received row
+// plays in the row the table shows.
+class PictureHttp : public platform::HttpClient {
+ public:
+  std::vector<platform::HttpCompletion> pending;
+  platform::HttpRequestId send(platform::HttpRequest, platform::HttpCompletion c) override {
+    pending.push_back(std::move(c));
+    return pending.size();
+  }
+  void cancel(platform::HttpRequestId) override {}
+};
+
+TEST_F(ImageCellTest, APictureTheScreenDownloadsShowsInTheTablesRow) {
+  PictureHttp http;
+  platform::HttpClient::setShared(&http);
+  auto chat = std::make_shared<OvraCustomerChatVC>();
+  auto nav = std::make_shared<platform::NavigationController>(
+      std::make_shared<platform::ViewController>());
+  ui.setRootViewController(nav);
+  nav->pushViewController(chat, false);
+  ui.drain();
+  http.pending.clear();
+  auto a = test::rowArgs(TypePic, std::string("[图片]"), false);
+  a.msgId = "0A1B2C3D-0000-4000-8000-00000000A101";
+  a.urlPath = "https://media.example.com/a.gif";
+  a.picType = "gif";
+  chat->addObject(test::row(a), false, false);
+  ui.layout();
+  auto shown = [&] {
+    ui.layout();
+    return dynamic_cast<NoxChatMessageImageCell*>(
+        chat->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(0, 0)));
+  };
+  ASSERT_NE(shown(), nullptr);
+  EXPECT_TRUE(shown()->imageBtn()->backgroundImageForState(platform::kControlStateNormal).isNull());
+  ASSERT_EQ(http.pending.size(), 1u);
+  platform::HttpResponse reply;
+  reply.status = 200;
+  reply.body = bundleGif();
+  auto done = std::move(http.pending[0]);
+  done(reply);
+  ui.drain();
+  ASSERT_NE(shown(), nullptr);
+  EXPECT_EQ(shown()->imageBtn()->animatedBackgroundFrames().size(), 2u);
+  nav->setViewControllers({}, false);
+  chat.reset();
+  ui.drain();
+  platform::HttpClient::setShared(nullptr);
 }
 
 TEST_F(ImageCellTest, ARealTapSendsTheRowAndBothRects) {
