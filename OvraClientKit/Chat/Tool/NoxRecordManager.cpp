@@ -137,6 +137,8 @@ void NoxRecordManager::startRecordingWithFileName(const std::string& name,
   if (completion) completion(std::nullopt);
 }
 
+bool NoxRecordManager::isRecordingNow() const { return recorder_ && recorder_->isRecording(); }
+
 void NoxRecordManager::stopRecordingWithCompletion(StopCompletion completion) {
   endDate_ = platform::MainQueue::current().now();
   if (!recorder_ || !recorder_->isRecording()) return;

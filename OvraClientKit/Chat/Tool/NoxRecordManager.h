@@ -76,6 +76,8 @@ class NoxRecordManager {
                               ConversionCompletion completion);
 
   platform::media::AudioRecorder* recorder() const { return recorder_.get(); }
+  // True while the current recorder is recording (not one that is still being written).
+  bool isRecordingNow() const;
   platform::media::AudioPlayer* player() const { return player_.get(); }
   std::shared_ptr<NoxRecordManagerDelegate> playDelegate() const { return playDelegate_.lock(); }
   void setPlayDelegate(std::weak_ptr<NoxRecordManagerDelegate> d) { playDelegate_ = std::move(d); }

@@ -453,8 +453,10 @@ void KoxChatBoxViewController::chatBoxDidStopRecordingVoice(NoxChatBox&) {
       [weak, this, name](const std::optional<std::string>& result) {
         if (weak.expired()) return;
         if (!result) {
-          // The recording broke off: nothing to send, and the HUD must not stay up.
-          if (delegate_) delegate_->voiceDidCancelRecording();
+          // The recording broke off: nothing to send, and the HUD must not stay up, unless it
+          // now shows a recording started since.
+          if (delegate_ && !NoxRecordManager::shareManager().isRecordingNow())
+            delegate_->voiceDidCancelRecording();
           return;
         }
         if (*result == NoxRecordManager::kShortRecord) {

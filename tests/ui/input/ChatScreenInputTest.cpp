@@ -314,5 +314,22 @@ TEST_F(ChatScreenInputTest, RecordingHudFollowsTheLevelAndTheFinger) {
   run(300ms);
 }
 
+TEST_F(ChatScreenInputTest, AnEarlierRecordingFinishingLateLeavesTheRunningOnesHud) {
+  open();
+  tap(bar()->voiceButton());
+  const QPointF talk = centerOf(bar()->talkButton());
+  ui.touchDown(talk);
+  run(500ms);
+  ASSERT_TRUE(NoxRecordManager::shareManager().isRecordingNow());
+  ASSERT_FALSE(chat->voiceHud()->isHidden());
+  // The previous recording's file is written on a worker; its send may land now.
+  chat->chatBoxViewControllerSendVoiceMessage(*chat->chatBoxVC(), "/earlier.wav");
+  EXPECT_FALSE(chat->voiceHud()->isHidden());
+  EXPECT_TRUE(chat->meterRunning());
+  ui.touchUp(talk + QPointF(0, -200));
+  run(100ms);
+  EXPECT_TRUE(chat->voiceHud()->isHidden());
+}
+
 }  // namespace
 }  // namespace ovra
