@@ -157,6 +157,7 @@ TEST_F(ImageCellTest, EachSideShowsTheFileItsRulesName) {
       {"received gif not yet", false, true, false, false, nullptr, Shows::Earlier},
       {"received upper-case GIF", false, false, true, false, ".GIF", Shows::Nothing},
       {"received unknown ending", false, false, true, false, ".bmp", Shows::Nothing},
+      {"received, nothing downloaded yet", false, false, false, false, "", Shows::Placeholder},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -170,7 +171,9 @@ TEST_F(ImageCellTest, EachSideShowsTheFileItsRulesName) {
 
     const auto myPic = platform::Paths::caches() / "Chat" / "MyPic";
     std::string path;
-    if (c.otherExtension) {
+    if (c.otherExtension && !*c.otherExtension) {
+      path.clear();
+    } else if (c.otherExtension) {
       path = (myPic / (id + c.otherExtension)).string();
       if (c.fileThere) ASSERT_TRUE(platform::writeFileAtomically(path, bundleGif()).ok());
     } else if (c.gifRow) {
@@ -261,7 +264,9 @@ TEST_F(ImageCellTest, APictureTheScreenDownloadsShowsInTheTablesRow) {
         chat->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(0, 0)));
   };
   ASSERT_NE(shown(), nullptr);
-  EXPECT_TRUE(shown()->imageBtn()->backgroundImageForState(platform::kControlStateNormal).isNull());
+  EXPECT_TRUE(NoxMediaManager::sharedManager().looksLikePlaceholder(
+      shown()->imageBtn()->backgroundImageForState(platform::kControlStateNormal)))
+      << "a row with nothing downloaded yet shows the placeholder";
   ASSERT_EQ(http.pending.size(), 1u);
   platform::HttpResponse reply;
   reply.status = 200;

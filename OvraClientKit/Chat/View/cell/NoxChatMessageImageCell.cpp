@@ -88,6 +88,11 @@ AnimatedImage NoxChatMessageImageCell::loadPicture(const KoxMessageFrame& frame)
     return decoded ? *decoded : AnimatedImage();
   }
   auto& store = NoxMediaManager::sharedManager();
+  if (model.mediaPath.empty()) {
+    // Not downloaded yet: the store's placeholder rather than an empty hole in the row.
+    const platform::Image& placeholder = store.placeholderImage();
+    return placeholder.isNull() ? AnimatedImage() : AnimatedImage({placeholder}, {0.0});
+  }
   const std::string path =
       store.imagePathWithName(NoxMediaPaths::lastPathComponentOfUrl(model.mediaPath));
   return store.imageWithLocalPath(path, model.message->messageId);
