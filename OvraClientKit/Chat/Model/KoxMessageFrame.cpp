@@ -459,13 +459,14 @@ void KoxMessageFrame::layoutVoice(Context& c) {
   const double cap =
       c.isSender ? 2 * headImageViewF.x() - c.S - 60 : c.S - 2 * headImageViewF.right() - 60;
   e = std::min<std::int64_t>(e, static_cast<std::int64_t>(std::max(cap, 0.0)));
-  const double y = c.T + 40;
+  placeBubble(c, (c.isSender ? 60 : 80) + static_cast<double>(e), 40, 80);
+  // 8 points into the bubble, which is T + 40 under a name band; a fixed T + 40 would hang
+  // the icon and the length below a bubble that has no name band above it.
+  const double y = bubbleViewF.y() + 8;
   if (c.isSender) {
-    placeBubble(c, 60 + static_cast<double>(e), 40, 80);
     durationLabelF = QRectF(bubbleViewF.x() + 10, y, 50, 20);
     voiceIconF = QRectF(bubbleViewF.right() - 22, y, 13, 20);
   } else {
-    placeBubble(c, 80 + static_cast<double>(e), 40, 80);
     voiceIconF = QRectF(bubbleViewF.x() + 10, y, 13, 20);
     const QFont& system = systemFont(14);
     const QSizeF label = measure("100", c.W, system);

@@ -20,10 +20,12 @@
 #include "OvraClientKit/Chat/Tool/NoxRecordManager.h"
 #include "OvraClientKit/Chat/Tool/NoxWelcomeMarkStore.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageImageCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessagePlaceholderCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageRevokeCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageTextCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageUnsupportCell.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageVoiceCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatSystemCell.h"
 #include "OvraClientKit/Chat/View/cell/OSEventQueueCell.h"
 #include "OvraClientKit/Chat/View/cell/OSRobotWelcomeCell.h"
@@ -301,10 +303,8 @@ void OvraCustomerChatVC::setupChatCloseView() {
 
 void OvraCustomerChatVC::registerCell() {
   auto* t = tableView();
-  const std::string_view placeholders[] = {TypePic,
-                                           TypeTextTag,
+  const std::string_view placeholders[] = {TypeTextTag,
                                            TypeVideo,
-                                           TypeVoice,
                                            TypeCustom,
                                            TypeCustomFile,
                                            TypeInvestigation,
@@ -315,6 +315,8 @@ void OvraCustomerChatVC::registerCell() {
                                            TypeCommodityCard,
                                            TypeCommodityCardDetails};
   t->registerClass<NoxChatMessageTextCell>(qs(std::string(TypeText)));
+  t->registerClass<NoxChatMessageImageCell>(qs(std::string(TypePic)));
+  t->registerClass<NoxChatMessageVoiceCell>(qs(std::string(TypeVoice)));
   t->registerClass<NoxChatMessageRevokeCell>(qs(std::string(TypeRevoke)));
   t->registerClass<NoxChatMessageUnsupportCell>(qs(std::string(TypeUnsupport)));
   t->registerClass<OSRobotWelcomeCell>(qs(std::string(TypeRobotWelcome)));

@@ -387,6 +387,35 @@ void drawVoiceShort(QPainter& p, const Entry& e) {
   p.drawEllipse(QPointF(s * 0.5, s * 0.56), s * 0.03, s * 0.03);
 }
 
+// A speaker of sound waves: a wedge at the edge and the entry's text (1-3) of rings, the
+// last fully drawn; "left" opens to the right, "right" mirrors it.
+void speakerWaves(QPainter& p, const Entry& e, bool mirrored) {
+  const QRectF b = bounds(e);
+  const double w = b.width();
+  const double stroke = w * 0.14;
+  const QPointF origin(mirrored ? w - stroke : stroke, b.height() * 0.5);
+  const int level = e.text.toInt();
+  const double facing = mirrored ? 180 : 0;
+  const auto square = [&](double r) {
+    return QRectF(origin.x() - r, origin.y() - r, 2 * r, 2 * r);
+  };
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour(e, 0));
+  p.drawPie(square(w * 0.26), static_cast<int>((facing - 45) * 16), 90 * 16);
+  QPen pen(colour(e, 0), stroke);
+  pen.setCapStyle(Qt::RoundCap);
+  p.setPen(pen);
+  p.setBrush(Qt::NoBrush);
+  // The outer ring stays a half stroke inside the far edge.
+  const double radii[] = {w * 0.50, w - 1.5 * stroke};
+  for (int ring = 1; ring < level && ring <= 2; ++ring) {
+    p.drawArc(square(radii[ring - 1]), static_cast<int>((facing - 50) * 16), 100 * 16);
+  }
+}
+
+void drawSpeakerLeft(QPainter& p, const Entry& e) { speakerWaves(p, e, false); }
+void drawSpeakerRight(QPainter& p, const Entry& e) { speakerWaves(p, e, true); }
+
 }  // namespace
 
 const std::vector<Recipe>& recipes() {
@@ -412,6 +441,8 @@ const std::vector<Recipe>& recipes() {
       {"voice-level", 3, true, drawVoiceLevel},
       {"voice-cancel", 2, false, drawVoiceCancel},
       {"voice-short", 2, false, drawVoiceShort},
+      {"speaker-left", 1, true, drawSpeakerLeft},
+      {"speaker-right", 1, true, drawSpeakerRight},
   };
   return all;
 }
