@@ -21,6 +21,7 @@
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessagePlaceholderCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageTextCell.h"
+#include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotCombinationCell.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBox.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBoxMoreViewItem.h"
 #include "OvraClientKit/Chat/View/moreView/NoxVoiceHud.h"
@@ -292,16 +293,16 @@ void OvraCustomerChatVC::registerCell() {
                                            TypeCustomFile,
                                            TypeInvestigation,
                                            HuvRichText,
-                                           TypeRobotCombination,
                                            TypeRobotSelectCombination,
                                            TypeRobotWelcome,
                                            TySystomCombination,
                                            TypeEventQueue,
                                            TypeSystem,
-                                           TypeRobotCombinationList,
                                            TypeCommodityCard,
                                            TypeCommodityCardDetails};
   t->registerClass<NoxChatMessageTextCell>(qs(std::string(TypeText)));
+  t->registerClass<OSRobotCombinationCell>(qs(std::string(TypeRobotCombination)));
+  t->registerClass<OSRobotCombinationCell>(qs(std::string(TypeRobotCombinationList)));
   for (auto kind : placeholders) {
     t->registerClass<NoxChatMessagePlaceholderCell>(qs(std::string(kind)));
   }
@@ -1006,6 +1007,8 @@ std::unique_ptr<platform::TableViewCell> OvraCustomerChatVC::cellForRowAtIndexPa
   if (kind == TypeCommodityCardDetails)
     id = QStringLiteral("NoxChatMessageCommodityCardDetailsCell");
   auto cell = tableView.dequeueReusableCell<NoxChatMessageBaseCell>(id);
+  if (!cell && (kind == TypeRobotCombination || kind == TypeRobotCombinationList))
+    cell = std::make_unique<OSRobotCombinationCell>(platform::TableViewCellStyle::Default, id);
   if (!cell)
     cell =
         std::make_unique<NoxChatMessagePlaceholderCell>(platform::TableViewCellStyle::Default, id);
