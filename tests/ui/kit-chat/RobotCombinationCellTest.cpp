@@ -17,11 +17,16 @@
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageRichImageCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageRichTextCell.h"
+#include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotCombinationFileSubview.h"
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotCombinationHotIssueSubview.h"
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotCombinationTextSubview.h"
+#include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotCombinationVoiceSubview.h"
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotHotSubIssueView.h"
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/QuinRobotCombinationImageVideoSubview.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
+#include "platform/foundation/Paths.h"
+#include "platform/media/audio/WavFile.h"
+#include "platform/media/image/ImageLoadingService.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -31,6 +36,7 @@
 #include "tests/ui/kit-chat/ChatCellFixtures.h"
 #include "tests/ui/kit-rows/RowFixtures.h"
 #include "tests/unit/kit-values/KitTestSupport.h"
+#include "tests/unit/lib/RecordingHttpClient.h"
 
 namespace ovra {
 namespace {
@@ -82,10 +88,16 @@ class RobotCombinationCellTest : public ::testing::Test {
         [](platform::ImageView& v, const std::string&, const platform::Image& ph) {
           v.setImage(ph);
         });
+    // Pictures and files are fetched through the fake client, never the network.
+    platform::media::ImageLoadingService::Options options;
+    options.diskDirectory = sandbox.path() / "images";
+    images = std::make_unique<platform::media::ImageLoadingService>(http, options);
+    platform::media::ImageLoadingService::setShared(images.get());
     recorder = ui.root().addSubview(std::make_unique<EventRecorder>(ui.root().bounds()));
     cell = recorder->addSubview(std::make_unique<OSRobotCombinationCell>());
   }
   void TearDown() override {
+    platform::media::ImageLoadingService::setShared(nullptr);
     NoxChatMessageBaseCell::setProfileRequestForTesting({});
     NoxChatMessageBaseCell::setAvatarLoaderForTesting({});
   }
@@ -112,6 +124,8 @@ class RobotCombinationCellTest : public ::testing::Test {
   test::UiTestDriver ui;
   test::ScopedSandbox sandbox;
   test::ScopedSwitches switches{{true, false, true, true}};
+  testing::RecordingHttpClient http;
+  std::unique_ptr<platform::media::ImageLoadingService> images;
   EventRecorder* recorder = nullptr;
   OSRobotCombinationCell* cell = nullptr;
 };
@@ -131,27 +145,26 @@ TEST_F(RobotCombinationCellTest, ElementsStackWhereTheLayoutPutThem) {
   EXPECT_EQ(stack().frame(), frame->robotCombinationF);
   const double w = frame->robotCombinationF.width();
 
-  // Only text, picture and hot-issue elements have views; the others keep their room.
+  // One view per known kind, at the running offset; unknown kinds add no view and no room.
   const auto& views = stack().subviews();
-  ASSERT_EQ(views.size(), 3u);
+  ASSERT_EQ(views.size(), 5u);
   double y = 0;
-  std::vector<double> tops;
+  std::vector<QRectF> expected;
   for (const auto& e : answer) {
-    tops.push_back(y);
+    if (e->type != "6" && e->type != "21") {
+      expected.emplace_back(0, y, w, e->contentF.height);
+    } else {
+      EXPECT_EQ(e->contentF.height, 0) << e->type;
+    }
     y += e->contentF.height;
   }
   EXPECT_EQ(y, frame->robotCombinationF.height());
-  const QRectF expected[] = {
-      {0, tops[0], w, answer[0]->contentF.height},
-      {0, tops[1], w, answer[1]->contentF.height},
-      {0, tops[6], w, answer[6]->contentF.height},
-  };
+  for (std::size_t i = 0; i < views.size(); ++i) EXPECT_EQ(views[i]->frame(), expected[i]) << i;
   EXPECT_NE(dynamic_cast<OSRobotCombinationTextSubview*>(views[0]), nullptr);
   EXPECT_NE(dynamic_cast<QuinRobotCombinationImageVideoSubview*>(views[1]), nullptr);
-  EXPECT_NE(dynamic_cast<OSRobotCombinationHotIssueSubview*>(views[2]), nullptr);
-  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(views[i]->frame(), expected[i]) << i;
-  EXPECT_GT(tops[6], tops[1] + answer[1]->contentF.height + 85 + 40 - 0.5)
-      << "file and voice rooms stay between the picture and the panel";
+  EXPECT_NE(dynamic_cast<OSRobotCombinationFileSubview*>(views[2]), nullptr);
+  EXPECT_NE(dynamic_cast<OSRobotCombinationVoiceSubview*>(views[3]), nullptr);
+  EXPECT_NE(dynamic_cast<OSRobotCombinationHotIssueSubview*>(views[4]), nullptr);
 
   // The panel knows its place in the whole list, every kind counted.
   EXPECT_EQ(panel()->indexPath().row, 6);
@@ -405,6 +418,130 @@ TEST_F(RobotCombinationCellTest, PictureElementTapAsksForTheFullPicture) {
   EXPECT_TRUE(recorder->events[1].second[std::string(kBtnViewKey)].is<QRectF>());
 }
 
+TEST_F(RobotCombinationCellTest, FileIconsFollowTheFirstMarkInTheName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "file_unknown"},          {"报告.pdf", "Fileppt"},    {"a.docx", "Filedoc"},
+      {"b.pptx", "Fileunknown"},     {"c.xlsx", "FileExcel"},    {"d.mp3", "Filemp3"},
+      {"e.txt", "Filetxt"},          {"context.zip", "Filetxt"}, {"pdf-list.doc", "Fileppt"},
+      {"photo.png", "file_unknown"},
+  };
+  for (const auto& [name, icon] : cases) {
+    EXPECT_EQ(OSRobotCombinationFileSubview::iconNameForFile(name), icon) << name;
+  }
+}
+
+TEST_F(RobotCombinationCellTest, FileElementDownloadsOnceAndOpensOnTap) {
+  OnlineDataSave::shareOnlineDataSave().saveOnlineUrl("https://cs.example.com");
+  const Answer answer =
+      test::robotAnswer(Json::array({{{"type", "3"}, {"text", "file-key"}, {"name", "说明.pdf"}}}));
+  auto frame = show(answer);
+  auto* file = viewsOf<OSRobotCombinationFileSubview>(stack()).at(0);
+  EXPECT_EQ(file->frame(), QRectF(0, 0, frame->robotCombinationF.width(), 85));
+  EXPECT_EQ(file->custFileTypeDescLabel()->text(), QString("说明.pdf"));
+  EXPECT_EQ(file->custFilePictureView()->frame(), QRectF(16, 8, 32, 32));
+  EXPECT_EQ(file->lineView()->frame(), QRectF(0, 48, file->bounds().width(), 1));
+  EXPECT_EQ(file->downLoadBtn()->currentTitle(), QString("下载"));
+  const auto saved = platform::Paths::documents() / "File" / "说明.pdf";
+  EXPECT_EQ(answer[0]->mediaPath, saved.string());
+
+  // An error page is not the file: nothing is written and the button stays.
+  platform::HttpResponse notFound;
+  notFound.status = 404;
+  notFound.body = "<html>not found</html>";
+  http.replies.push_back(notFound);
+  ui.tap(centreOf(*file->downLoadBtn()));
+  ui.drain();
+  ASSERT_EQ(http.requests.size(), 1u);
+  EXPECT_EQ(http.requests[0].url, file->fileUrl());
+  EXPECT_FALSE(platform::isRegularFile(saved));
+  EXPECT_EQ(file->downLoadBtn()->currentTitle(), QString("下载"));
+
+  platform::HttpResponse ok;
+  ok.status = 200;
+  ok.body = "%PDF-1.4 bytes";
+  http.replies.push_back(ok);
+  ui.advance(std::chrono::milliseconds(400));
+  ui.tap(centreOf(*file->downLoadBtn()));
+  ui.drain();
+  ASSERT_EQ(http.requests.size(), 2u);
+  EXPECT_EQ(platform::readFile(saved).valueOr(""), "%PDF-1.4 bytes");
+  EXPECT_EQ(file->downLoadBtn()->currentTitle(), QString("已下载"));
+  ui.advance(std::chrono::milliseconds(400));
+  ui.tap(centreOf(*file->downLoadBtn()));
+  ui.drain();
+  EXPECT_EQ(http.requests.size(), 2u) << "a downloaded file is not fetched again";
+
+  // A later configuration finds the file on disk.
+  showFrame(frame);
+  file = viewsOf<OSRobotCombinationFileSubview>(stack()).at(0);
+  EXPECT_EQ(file->downLoadBtn()->currentTitle(), QString("已下载"));
+
+  recorder->events.clear();
+  ui.advance(std::chrono::milliseconds(400));
+  ui.tap(centreOf(*file->custFilePictureView()));
+  ASSERT_EQ(recorder->events.size(), 1u);
+  EXPECT_EQ(recorder->events[0].first, std::string(HuvRouterEventCombinationFileTapEventName));
+  EXPECT_EQ(recorder->events[0].second[std::string(kUrlPathKey)].valueOr<std::string>(""),
+            file->fileUrl());
+}
+
+TEST_F(RobotCombinationCellTest, FileNameThatIsNoFileNameIsNeverWritten) {
+  for (const char* name : {"../../escape.pdf", "a/b.txt"}) {
+    SCOPED_TRACE(name);
+    const Answer answer =
+        test::robotAnswer(Json::array({{{"type", "3"}, {"text", "k"}, {"name", name}}}));
+    show(answer);
+    auto* file = viewsOf<OSRobotCombinationFileSubview>(stack()).at(0);
+    EXPECT_TRUE(answer[0]->mediaPath.empty());
+    EXPECT_EQ(file->downLoadBtn()->currentTitle(), QString("下载"));
+    const auto before = http.requests.size();
+    ui.advance(std::chrono::milliseconds(400));
+    ui.tap(centreOf(*file->downLoadBtn()));
+    ui.drain();
+    EXPECT_EQ(http.requests.size(), before);
+  }
+}
+
+TEST_F(RobotCombinationCellTest, VoiceElementShowsTheClipLengthAndAsksToPlay) {
+  OnlineDataSave::shareOnlineDataSave().saveOnlineUrl("https://cs.example.com");
+  // 3.6 s of silence shows 3''; a reply that is no clip, or none, shows 1''.
+  const std::vector<std::int16_t> pcm(8000 * 36 / 10, 0);
+  platform::HttpResponse clip;
+  clip.status = 200;
+  clip.body = platform::media::WavFile::encode({8000, 1}, pcm);
+  platform::HttpResponse junk;
+  junk.status = 200;
+  junk.body = "not audio";
+  platform::HttpResponse missing;
+  missing.status = 404;
+  const std::pair<platform::HttpResponse, QString> cases[] = {
+      {clip, "3''"}, {junk, "1''"}, {missing, "1''"}};
+  for (const auto& [reply, shown] : cases) {
+    SCOPED_TRACE(shown.toStdString());
+    http.replies.push_back(reply);
+    const Answer answer =
+        test::robotAnswer(Json::array({{{"type", "7"}, {"text", "v-key"}, {"name", "v.amr"}}}));
+    show(answer);
+    auto* voice = viewsOf<OSRobotCombinationVoiceSubview>(stack()).at(0);
+    ASSERT_FALSE(http.requests.empty());
+    EXPECT_EQ(http.requests.back().url, voice->fileUrl());
+    EXPECT_EQ(voice->durationLabel()->text(), shown);
+    EXPECT_EQ(voice->bottomView()->frame(), QRectF(5, 5, voice->bounds().width() - 10, 30));
+    EXPECT_EQ(voice->voiceIcon()->frame(), QRectF(20, 10, 13, 20));
+    EXPECT_EQ(voice->voiceIcon()->animationImages().size(), 3u);
+  }
+
+  auto* voice = viewsOf<OSRobotCombinationVoiceSubview>(stack()).at(0);
+  recorder->events.clear();
+  ui.tap(centreOf(*voice));
+  ASSERT_EQ(recorder->events.size(), 1u);
+  EXPECT_EQ(recorder->events[0].first, std::string(HuvRouterEventCombinationVoiceTapEventName));
+  auto& info = recorder->events[0].second;
+  EXPECT_EQ(info[std::string(MessageKey)].valueOr<std::string>(""), voice->fileUrl());
+  EXPECT_EQ(info[std::string(VoiceIcon)].valueOr<platform::View*>(nullptr), voice->voiceIcon());
+  EXPECT_TRUE(voice->voiceButton()->isSelected());
+}
+
 TEST_F(RobotCombinationCellTest, ReusedCellShowsOnlyTheNewAnswer) {
   show(test::robotAnswer(Json::array({{{"type", "5"}, {"text", "<p>一</p>"}},
                                       {{"type", "2"}, {"text", "k"}},
@@ -421,13 +558,20 @@ TEST_F(RobotCombinationCellTest, ReusedCellShowsOnlyTheNewAnswer) {
   EXPECT_EQ(panel(), nullptr);
 }
 
+// Rows on one picture as tall as they need (the screen's height at least).
 void screenshot(const std::vector<Answer>& answers, const char* state) {
-  test::UiTestDriver shot;
+  std::vector<std::shared_ptr<KoxMessageFrame>> frames;
+  double height = 40;
+  for (const auto& answer : answers) {
+    frames.push_back(test::row(test::rowArgs(TypeRobotCombination, answer, false)));
+    frames.back()->model()->message->deliveryState = DeliveryState::Sent;
+    height += frames.back()->cellHight;
+  }
+  const QSizeF screen = platform::ScreenProfile::main().size();
+  test::UiTestDriver shot(QSizeF(screen.width(), std::max(screen.height(), height)));
   shot.root().setBackgroundColor(QColor(243, 244, 246));
   double y = 20;
-  for (const auto& answer : answers) {
-    auto frame = test::row(test::rowArgs(TypeRobotCombination, answer, false));
-    frame->model()->message->deliveryState = DeliveryState::Sent;
+  for (const auto& frame : frames) {
     auto* c = shot.root().addSubview(std::make_unique<OSRobotCombinationCell>());
     c->setFrame(QRectF(0, y, test::screenWidth(), frame->cellHight));
     c->setModelFrame(frame);
@@ -446,10 +590,12 @@ TEST_F(RobotCombinationCellTest, Screenshots) {
       {test::robotAnswer(Json::array(
            {{{"type", "5"},
              {"text",
-              R"(<p>您好，我是智能助手小欧。</p><p>退货请在订单页申请，详见<a href="https://help.example.com">帮助中心</a>，或拨打 400-8123456。</p>)"}},
+              R"(<p>您好，我是智能助手小欧。</p><p>退货请在订单页申请，详见<a href="https://help.example.com">帮助中心</a>，或拨打 0755-1234567。</p>)"}},
             {{"type", "2"}, {"text", "fixture-jpeg"}, {"name", "picture.jpg"}}})),
-       test::robotAnswer(Json::array({{{"type", "5"}, {"text", "<p>这是说明文件：</p>"}},
-                                      {{"type", "3"}, {"text", "k"}, {"name", "说明.pdf"}}}))},
+       test::robotAnswer(Json::array(
+           {{{"type", "5"}, {"text", "<p>这是说明文件和语音说明：</p>"}},
+            {{"type", "3"}, {"text", "k"}, {"name", "退换货政策说明_2026版_最终确认稿.pdf"}},
+            {{"type", "7"}, {"text", "v"}, {"name", "v.amr"}}}))},
       "robot-combination");
   Json many = Json::array({"如何退货？", "多久发货？", "怎么开发票？", "转人工",
                            "退款多久到账？这个问题比较长，需要两行才能放得下，看看换行的效果",

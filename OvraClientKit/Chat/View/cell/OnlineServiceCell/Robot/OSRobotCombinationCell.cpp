@@ -7,8 +7,10 @@
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotCombinationFileSubview.h"
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotCombinationHotIssueSubview.h"
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotCombinationTextSubview.h"
+#include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotCombinationVoiceSubview.h"
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/QuinRobotCombinationImageVideoSubview.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/CombinationMessage.h"
 #include "platform/ui/View.h"
@@ -55,6 +57,14 @@ void OSRobotCombinationCell::setModelFrame(std::shared_ptr<KoxMessageFrame> fram
       auto view = OvraBaseView::create<QuinRobotCombinationImageVideoSubview>(rect);
       view->setWithCombinationModel(element);
       subContentView_->addSubview(std::move(view));
+    } else if (t == "7") {
+      auto view = OvraBaseView::create<OSRobotCombinationVoiceSubview>(rect);
+      view->setWithModel(element);
+      subContentView_->addSubview(std::move(view));
+    } else if (t == "3") {
+      auto view = OvraBaseView::create<OSRobotCombinationFileSubview>(rect);
+      view->setWithModel(element);
+      subContentView_->addSubview(std::move(view));
     } else if (isHotIssueKind(t)) {
       auto view = OvraBaseView::create<OSRobotCombinationHotIssueSubview>(rect);
       view->setHotIssueTitleF(frame->hotIssueTitleF);
@@ -63,7 +73,7 @@ void OSRobotCombinationCell::setModelFrame(std::shared_ptr<KoxMessageFrame> fram
       view->setWithModel(element);
       subContentView_->addSubview(std::move(view));
     }
-    // Voice and file elements keep their room until their views exist.
+    // Kinds without a view take no room (the layout gave them none).
     y += h;
   }
 }

@@ -1,7 +1,7 @@
 // A robot answer as one row: the base row (avatar, name, time line, bubble) with one element
 // view per answer element stacked in the bubble, each as tall as the row layout made it.
-// Rich text, pictures and hot-issue panels have their views; other kinds keep their (laid
-// out) room empty. Every configuration builds the element views afresh.
+// Rich text, pictures and videos, voice clips, files and hot-issue panels have their views;
+// other kinds have none. Every configuration builds the element views afresh.
 //
 //   cell->setModelFrame(frame);   // frame of a TypeRobotCombination row
 #pragma once
