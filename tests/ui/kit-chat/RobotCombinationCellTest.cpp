@@ -595,7 +595,9 @@ TEST_F(RobotCombinationCellTest, Screenshots) {
        test::robotAnswer(Json::array(
            {{{"type", "5"}, {"text", "<p>这是说明文件和语音说明：</p>"}},
             {{"type", "3"}, {"text", "k"}, {"name", "退换货政策说明_2026版_最终确认稿.pdf"}},
-            {{"type", "7"}, {"text", "v"}, {"name", "v.amr"}}}))},
+            {{"type", "7"}, {"text", "v"}, {"name", "v.amr"}}})),
+       test::robotAnswer(Json::array({{{"type", "5"}, {"text", "<p>操作演示视频：</p>"}},
+                                      {{"type", "4"}, {"text", "vk"}, {"name", "demo.mp4"}}}))},
       "robot-combination");
   Json many = Json::array({"如何退货？", "多久发货？", "怎么开发票？", "转人工",
                            "退款多久到账？这个问题比较长，需要两行才能放得下，看看换行的效果",

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <utility>
 
+#include "OvraClientKit/Category/ImageExtension.h"
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
@@ -38,8 +39,13 @@ void NoxChatMessageRichImageCell::setWithModel(std::shared_ptr<RichTextMessage> 
     model_->urlPath = OnlineDataSave::shareOnlineDataSave().getOnlineUrl() + model_->urlPath;
   }
   urlPath_ = model_->urlPath;
-  // Videos keep the placeholder: their still is not taken here.
-  if (model_->type == "video" || urlPath_.empty()) return;
+  // A video shows the placeholder with the play badge: its remote still is not read here.
+  if (model_->type == "video") {
+    picView_->setImage(kit::imageext::addImage2(
+        NoxChatMessageBaseCell::bundleImage("video_play_btn_bg"), placeholder));
+    return;
+  }
+  if (urlPath_.empty()) return;
   platform::media::ImageLoadingService::shared().setImage(*picView_, urlPath_, "rich/" + urlPath_,
                                                           placeholder);
 }

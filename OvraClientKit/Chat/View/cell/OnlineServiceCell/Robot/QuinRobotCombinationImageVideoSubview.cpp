@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <utility>
 
+#include "OvraClientKit/Category/ImageExtension.h"
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
@@ -59,8 +60,12 @@ void QuinRobotCombinationImageVideoSubview::setWithCombinationModel(
   picView_->setFrame(QRectF(0, 0, model_->contentF.width, model_->contentF.height));
   const platform::Image placeholder = NoxChatMessageBaseCell::bundleImage("im_photos");
   picView_->setImage(placeholder);
-  // Videos keep the placeholder: their still is not taken here.
-  if (model_->type != "2") return;
+  // A video shows the placeholder with the play badge: its remote still is not read here.
+  if (model_->type != "2") {
+    picView_->setImage(kit::imageext::addImage2(
+        NoxChatMessageBaseCell::bundleImage("video_play_btn_bg"), placeholder));
+    return;
+  }
   // The signed address changes with every signature; the file key names the picture.
   platform::media::ImageLoadingService::shared().setImage(
       *picView_, urlPath_, "robot/" + queryValue(model_->text) + "/thumb", placeholder);
