@@ -368,6 +368,33 @@ TEST_F(RobotCombinationCellTest, CategoryTapSwitchesTopicsAndKeepsTheTab) {
             (std::vector<std::string>{"申请退款", "维修进度", "换货"}));
 }
 
+TEST_F(RobotCombinationCellTest, APageBeyondTheChosenCategoryShowsItsFirstPage) {
+  Json many = questions(12);
+  const Answer answer = test::robotAnswer(Json::array(
+      {{{"type", "17"},
+        {"data",
+         {{{"name", "全部"}, {"topics", many}}, {{"name", "少"}, {"topics", {"甲", "乙"}}}}},
+        {"selectPageData", 2}}}));
+  auto frame = show(answer);
+  EXPECT_EQ(labelTexts(*panel()->subIssueView()), (std::vector<std::string>{"问题11", "问题12"}));
+  ui.tap(centreOf(*panel()->segmentC()->storageAllBtn()[1]));
+  showFrame(frame);
+  EXPECT_EQ(answer[0]->selectPageData, 2) << "the page is one value for the element";
+  EXPECT_EQ(labelTexts(*panel()->subIssueView()), (std::vector<std::string>{"甲", "乙"}));
+  EXPECT_EQ(panel()->subIssueView()->frame().height(), 2 * 38);
+}
+
+TEST_F(RobotCombinationCellTest, TwoPanelsShareTheLastPanelsTitleRect) {
+  const Answer answer = test::robotAnswer(
+      Json::array({{{"type", "15"}, {"text", "短"}, {"cards", questions(2)}},
+                   {{"type", "16"}, {"text", "一个长得多的标题"}, {"cards", questions(2)}}}));
+  auto frame = show(answer);
+  auto panels = viewsOf<OSRobotCombinationHotIssueSubview>(stack());
+  ASSERT_EQ(panels.size(), 2u);
+  for (auto* p : panels) EXPECT_EQ(p->title()->frame(), frame->hotIssueTitleF);
+  EXPECT_EQ(panels[1]->indexPath().row, 1);
+}
+
 TEST_F(RobotCombinationCellTest, TappingAQuestionSendsItsText) {
   const std::string asked = "如何退货？<b>7天</b> & 运费";
   Json list = Json::array({"多久发货？", asked});
