@@ -20,7 +20,13 @@
 #include "OvraClientKit/Chat/Tool/NoxRecordManager.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessagePlaceholderCell.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageRevokeCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageTextCell.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageUnsupportCell.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatSystemCell.h"
+#include "OvraClientKit/Chat/View/cell/OSEventQueueCell.h"
+#include "OvraClientKit/Chat/View/cell/OSRobotWelcomeCell.h"
+#include "OvraClientKit/Chat/View/cell/OSSystomWelcomCell.h"
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotCombinationCell.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBox.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBoxMoreViewItem.h"
@@ -283,9 +289,7 @@ void OvraCustomerChatVC::setupChatCloseView() {
 
 void OvraCustomerChatVC::registerCell() {
   auto* t = tableView();
-  const std::string_view placeholders[] = {TypeRevoke,
-                                           TypeUnsupport,
-                                           TypePic,
+  const std::string_view placeholders[] = {TypePic,
                                            TypeTextTag,
                                            TypeVideo,
                                            TypeVoice,
@@ -294,13 +298,15 @@ void OvraCustomerChatVC::registerCell() {
                                            TypeInvestigation,
                                            HuvRichText,
                                            TypeRobotSelectCombination,
-                                           TypeRobotWelcome,
-                                           TySystomCombination,
-                                           TypeEventQueue,
-                                           TypeSystem,
                                            TypeCommodityCard,
                                            TypeCommodityCardDetails};
   t->registerClass<NoxChatMessageTextCell>(qs(std::string(TypeText)));
+  t->registerClass<NoxChatMessageRevokeCell>(qs(std::string(TypeRevoke)));
+  t->registerClass<NoxChatMessageUnsupportCell>(qs(std::string(TypeUnsupport)));
+  t->registerClass<OSRobotWelcomeCell>(qs(std::string(TypeRobotWelcome)));
+  t->registerClass<OSSystomWelcomCell>(qs(std::string(TySystomCombination)));
+  t->registerClass<OSEventQueueCell>(qs(std::string(TypeEventQueue)));
+  t->registerClass<NoxChatSystemCell>(qs(std::string(TypeSystem)));
   t->registerClass<OSRobotCombinationCell>(qs(std::string(TypeRobotCombination)));
   t->registerClass<OSRobotCombinationCell>(qs(std::string(TypeRobotCombinationList)));
   for (auto kind : placeholders) {
@@ -982,9 +988,8 @@ std::unique_ptr<platform::TableViewCell> OvraCustomerChatVC::cellForRowAtIndexPa
                              static_cast<long>(indexPath.row));
   };
   if (kind == TypeSystem) {
-    auto cell = std::make_unique<NoxChatMessagePlaceholderCell>(
-        platform::TableViewCellStyle::Default, qs(kind));
-    cell->setModelFrame(row);
+    auto cell = NoxChatSystemCell::cellWithTableView(tableView, qs(kind));
+    cell->setMessageF(row);
     return cell;
   }
   if (kind == TypeRobotSelectCombination) {
@@ -1000,15 +1005,23 @@ std::unique_ptr<platform::TableViewCell> OvraCustomerChatVC::cellForRowAtIndexPa
     cell->setLongPressDelegate(cellDelegate());
     return cell;
   }
-  if (kind == TypeEventQueue)
-    return onceConfiguredCell(perRow("TypeEventQueueCell%ld%ld"), row, false);
+  if (kind == TypeEventQueue) {
+    const QString id = perRow("TypeEventQueueCell%ld%ld");
+    auto cell = tableView.dequeueReusableCell<OSEventQueueCell>(id);
+    if (!cell) cell = std::make_unique<OSEventQueueCell>(platform::TableViewCellStyle::Value1, id);
+    const std::string key = id.toStdString();
+    if (std::find(cellIdList_.begin(), cellIdList_.end(), key) == cellIdList_.end()) {
+      cellIdList_.push_back(key);
+    }
+    // The pool is bounded: a cell is kept as it is only while it still shows this row.
+    if (cell->modelFrame() != row) cell->setModelFrame(row);
+    return cell;
+  }
   QString id = qs(kind);
   if (kind == TypeCommodityCard) id = QStringLiteral("NoxChatMessageCommodityCardCell");
   if (kind == TypeCommodityCardDetails)
     id = QStringLiteral("NoxChatMessageCommodityCardDetailsCell");
-  auto cell = tableView.dequeueReusableCell<NoxChatMessageBaseCell>(id);
-  if (!cell && (kind == TypeRobotCombination || kind == TypeRobotCombinationList))
-    cell = std::make_unique<OSRobotCombinationCell>(platform::TableViewCellStyle::Default, id);
+  auto cell = tableView.dequeueReusableCell<NoxChatMessageBaseCell>(id, indexPath);
   if (!cell)
     cell =
         std::make_unique<NoxChatMessagePlaceholderCell>(platform::TableViewCellStyle::Default, id);

@@ -22,7 +22,8 @@ class ChatConversationServiceTest : public test::ChatServiceFixture {};
 TEST_F(ChatConversationServiceTest, RobotQueueAgentCloseReopenAndAFailedSend) {
   const std::string visitor = "chat-visitor-" + std::to_string(::getpid());
   ASSERT_NO_FATAL_FAILURE(connectAs(visitor));
-  ASSERT_TRUE(control("script", Json{{"closeStyle", "event"}, {"queueMs", 600}}));
+  // The queue lasts long enough for the table to scroll to the queue rows before the agent.
+  ASSERT_TRUE(control("script", Json{{"closeStyle", "event"}, {"queueMs", 1500}}));
 
   openChat();
   shoot("opened");
@@ -70,7 +71,8 @@ TEST_F(ChatConversationServiceTest, RobotQueueAgentCloseReopenAndAFailedSend) {
   // Queue, then the agent with the custom title and the welcome rows.
   type(QStringLiteral("转人工"));
   ASSERT_TRUE(waitFor([&] { return hasRow(TypeEventQueue); })) << "no queue row";
-  settle(200ms);
+  settle(800ms);
+  EXPECT_NE(chat->statuses.back(), 2) << "the agent came before the queued picture";
   shoot("queued");
   ASSERT_TRUE(waitFor([&] { return chat->statuses.back() == 2; })) << "no agent";
   ASSERT_TRUE(waitFor([&] { return hasRow(TypeText, "您好，请问有什么可以帮您？"); }));

@@ -1,0 +1,57 @@
+#include "OvraClientKit/Chat/View/cell/OSRobotWelcomeCell.h"
+
+#include <QPointer>
+#include <memory>
+#include <string>
+
+#include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
+#include "OvraClientKit/Chat/Model/KoxMessageModel.h"
+#include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Tool/NoxWelcomeMarkStore.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/WebView.h"
+
+namespace ovra {
+
+OSRobotWelcomeCell::OSRobotWelcomeCell(platform::TableViewCellStyle style,
+                                       const QString& reuseIdentifier)
+    : NoxChatMessageBaseCell(style, reuseIdentifier) {
+  webView_ = bubbleView()->addSubview(platform::WebView::make(QRectF()));
+  webView2_ = bubbleView()->addSubview(platform::WebView::make(QRectF()));
+}
+
+void OSRobotWelcomeCell::setModelFrame(std::shared_ptr<KoxMessageFrame> frame) {
+  NoxChatMessageBaseCell::setModelFrame(frame);
+  if (!frame || !frame->model() || !frame->model()->message) return;
+  const KoxNoxMessage& record = *frame->model()->message;
+  const std::string& id = record.messageId;
+  const bool foreign = shownId_ && *shownId_ != id;
+  if (record.contentText().empty()) {
+    // An empty bubble, never another message's pages.
+    if (foreign) {
+      webView_->setHidden(true);
+      webView2_->setHidden(true);
+      shownId_ = std::string();
+    }
+    return;
+  }
+  if (NoxWelcomeMarkStore::shared().hasMark(id) && !foreign) return;
+  shownId_ = id;
+  loadPage(*webView_, QRectF(15, 10, 240, 200), record.contentText(), id);
+  const std::string second = record.extraText();
+  webView2_->setHidden(second.empty());
+  if (!second.empty()) loadPage(*webView2_, QRectF(15, 220, 240, 220), second, id);
+}
+
+void OSRobotWelcomeCell::loadPage(platform::WebView& view, const QRectF& frame,
+                                  const std::string& html, const std::string& messageId) {
+  view.setHidden(false);
+  view.setFrame(frame);
+  // The mark belongs to the message whose page finished, whatever the cell shows by then.
+  view.didFinishNavigation = [messageId] {
+    (void)NoxWelcomeMarkStore::shared().writeMark(messageId);
+  };
+  view.loadHTMLString(QString::fromStdString(html));
+}
+
+}  // namespace ovra
