@@ -18,6 +18,7 @@
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
 #include "OvraClientKit/Chat/Tool/NoxRecordManager.h"
+#include "OvraClientKit/Chat/Tool/NoxWelcomeMarkStore.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessagePlaceholderCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageRevokeCell.h"
@@ -38,10 +39,18 @@
 #include "OvraClientKit/Src/OvraKitExtendBoardItemModel.h"
 #include "OvraClientKit/ThirdLibs/Category/UITextView/TextViewYodEmotion.h"
 #include "OvraClientLib/Common/Utils/KoxLibUtils.h"
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/ChatLeaveReceiveMessage.h"
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/FileMessage.h"
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/ImageMessage.h"
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/KoxCommodityCardMessage.h"
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/OvraMessageTextTagModel.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/RichTextMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/TextMessage.h"
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/VideoMessage.h"
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/VoiceMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatBridgeMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatCloseMessage.h"
+#include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatInvestigationMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatLeadingWordsMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatLocationMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatQueueMessage.h"
@@ -59,11 +68,14 @@
 #include "platform/foundation/Paths.h"
 #include "platform/media/audio/AudioRecorder.h"
 #include "platform/media/image/AnimatedImage.h"
+#include "platform/media/video/MediaSource.h"
+#include "platform/media/video/VideoFrameReader.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/RefreshControl.h"
 #include "platform/ui/ScreenProfile.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
@@ -106,6 +118,7 @@ OvraCustomerChatVC::~OvraCustomerChatVC() {
   scrollTimer_.cancel();
   hintTimer_.cancel();
   closedScrollTimer_.cancel();
+  for (const auto& job : previewJobs_) job->cancel();
   if (chatBoxVC_ && chatBoxVC_->textView()) {
     OnlineDataSave::shareOnlineDataSave().saveUserInputText(
         chatBoxVC_->chatBox()
@@ -346,8 +359,23 @@ void OvraCustomerChatVC::openAction() {
 }
 
 void OvraCustomerChatVC::loadData() {
-  // Pull-to-refresh and the rich-text id list arrive with history paging.
+  // The welcome marks of the last session's rich-text rows go, so those rows load again.
+  const auto ids = NoxWelcomeMarkStore::readRichTextIds();
+  if (!ids.empty()) NoxWelcomeMarkStore::shared().removeMarks(ids);
+  auto header = std::make_unique<platform::RefreshControl>();
+  std::weak_ptr<OvraCustomerChatVC> weak = self();
+  header->addTarget(platform::kControlEventValueChanged, [weak](platform::Control&) {
+    if (auto s = weak.lock()) s->loadMore();
+  });
+  tableView()->setRefreshControl(std::move(header));
+  needDelMessageFrames_.emplace().reserve(3);
+  needUpdateMessageFrames_.emplace().reserve(3);
+  needDelRichTextIds_.emplace();
   cellIdList_.clear();
+}
+
+void OvraCustomerChatVC::loadMore() {
+  if (auto* header = tableView()->refreshControl()) header->endRefreshing();
 }
 
 void OvraCustomerChatVC::viewDidAppear(bool animated) {
@@ -557,13 +585,14 @@ void OvraCustomerChatVC::updateOldMessageId(const std::string& messageId) {
 
 // --- Incoming messages ----------------------------------------------------------------------
 
-std::shared_ptr<KoxMessageFrame> OvraCustomerChatVC::receivedRow(const OvraMessage& m,
-                                                                 const std::string& type,
-                                                                 const std::string& content) {
+namespace {
+
+// What every received row starts from; asks the time-line rule once.
+NoxMessageHelper::FrameArgs receivedArgs(OvraCustomerChatVC& screen, const OvraMessage& m,
+                                         std::string_view type) {
   NoxMessageHelper::FrameArgs a;
-  a.type = type;
+  a.type = std::string(type);
   a.originalType = m.type;
-  a.content = content;
   a.extra = std::string();
   a.auditExtra = std::string();
   a.from = m.senderId;
@@ -571,8 +600,18 @@ std::shared_ptr<KoxMessageFrame> OvraCustomerChatVC::receivedRow(const OvraMessa
   a.fileKey = m.messageUUID;
   a.msgId = m.msg_id;
   a.sendTime = m.timestamp;
-  a.showTime = p_needShowTimeStamp(m.timestamp);
+  a.showTime = screen.p_needShowTimeStamp(m.timestamp);
   a.status = 1;
+  return a;
+}
+
+}  // namespace
+
+std::shared_ptr<KoxMessageFrame> OvraCustomerChatVC::receivedRow(const OvraMessage& m,
+                                                                 const std::string& type,
+                                                                 const std::string& content) {
+  auto a = receivedArgs(*this, m, type);
+  a.content = content;
   return NoxMessageHelper::createMessageFrame(a);
 }
 
@@ -592,10 +631,24 @@ void OvraCustomerChatVC::messageReceivedNotification(const std::shared_ptr<OvraM
   if (t == "ChatLeadingWordsMessage") {
     const auto c = m.contentAs<ChatLeadingWordsMessage>();
     addReceived(receivedRow(m, std::string(TypeSystem), c ? c->textContent : ""));
+  } else if (t == "KoxCommodityCardMessage") {
+    commodityCardReceived(m);
+  } else if (t == "ChatInvestigationMessage") {
+    investigationReceived(m);
   } else if (t == "SystemMessage" || t == "TextMessage") {
     const auto c = m.contentAs<TextMessage>();
     const std::string kind(t == "SystemMessage" ? TypeSystem : TypeText);
     addReceived(receivedRow(m, kind, c ? c->textContent : ""));
+  } else if (t == "RichTextMessage") {
+    richTextReceived(m);
+  } else if (t == "ImageMessage") {
+    imageReceived(m);
+  } else if (t == "VideoMessage") {
+    videoReceived(m);
+  } else if (t == "FileMessage") {
+    fileReceived(m);
+  } else if (t == "VoiceMessage") {
+    voiceReceived(m);
   } else if (t == "RobotRichMessage" || t == "RobotRichMessage14") {
     auto row = receivedRow(m, std::string(TypeRobotCombination), "");
     NoxMessageHelper::FrameArgs a;
@@ -634,8 +687,200 @@ void OvraCustomerChatVC::messageReceivedNotification(const std::shared_ptr<OvraM
     const auto c = m.contentAs<ChatLocationMessage>();
     queueRow(m, c ? c->locationstr : "");
   } else if (isOne(t, {"ChatLeaveQueueMessage", "ChatOfflineMessage", "ChatOnlineMessage"})) {
+  } else if (t == "ChatLeaveReceiveMessage") {
+    leaveReceiptReceived(m);
+  } else if (t == "MessageTextTag") {
+    textTagReceived(m);
   }
   scrollToBottom();
+}
+
+void OvraCustomerChatVC::commodityCardReceived(const OvraMessage& m) {
+  const auto c = m.contentAs<KoxCommodityCardMessage>();
+  // senderType "2": the visitor sent the card, so it shows on the visitor's side.
+  const bool mine = c && c->senderType == "2";
+  auto a = receivedArgs(*this, m, TypeCommodityCardDetails);
+  if (c) a.content = c;
+  a.isSender = mine;
+  if (mine) std::swap(a.from, a.to);
+  auto row = NoxMessageHelper::createMessageFrame(a);
+  addObject(row, mine, false);
+  messageReceiveSucced(row);
+}
+
+void OvraCustomerChatVC::investigationReceived(const OvraMessage& m) {
+  const auto c = m.contentAs<ChatInvestigationMessage>();
+  auto a = receivedArgs(*this, m, TypeInvestigation);
+  a.content = OnlineDataSave::shareOnlineDataSave().getAppSetting();
+  a.extra = KoxLibUtils::convertToJsonDataWithDic(
+      platform::Json{{"alreadyInvestigation", "0"}, {"uniqueId", m.msg_id}});
+  addReceived(NoxMessageHelper::createMessageFrame(a));
+  if (!c || !c->isClose) return;
+  addReceived(receivedRow(m, std::string(TypeText), c->endMessage));
+  enterClosedState(false);
+}
+
+void OvraCustomerChatVC::recordRichTextId(const std::string& messageId) {
+  // Before the first open there is no list: such an id is not kept.
+  if (!needDelRichTextIds_) return;
+  needDelRichTextIds_->push_back(messageId);
+  const auto written = NoxWelcomeMarkStore::writeRichTextIds(*needDelRichTextIds_);
+  if (!written) {
+    platform::Log::warning("OvraDebug",
+                           "rich-text id list not written: " + written.error().message);
+  }
+}
+
+void OvraCustomerChatVC::richTextReceived(const OvraMessage& m) {
+  recordRichTextId(m.msg_id);
+  const auto c = m.contentAs<RichTextMessage>();
+  auto a = receivedArgs(*this, m, HuvRichText);
+  a.originalType = "text";
+  if (c) {
+    a.content = c->elements;
+    if (c->repliedMessage) a.extra = c->repliedMessage;
+  }
+  addReceived(NoxMessageHelper::createMessageFrame(a));
+}
+
+void OvraCustomerChatVC::imageReceived(const OvraMessage& m) {
+  const auto c = m.contentAs<ImageMessage>();
+  auto a = receivedArgs(*this, m, TypePic);
+  a.originalType = "image";
+  a.content = std::string("[图片]");
+  a.path = std::string();
+  a.urlPath = c ? c->imgUrlPath : std::string();
+  a.picSize = QSizeF(100, 100);
+  addReceived(NoxMessageHelper::createMessageFrame(a));
+}
+
+void OvraCustomerChatVC::videoReceived(const OvraMessage& m) {
+  const auto c = m.contentAs<VideoMessage>();
+  const std::string url = c ? c->videoUrlPath : std::string();
+  auto& store = NoxMediaManager::sharedManager();
+  const std::string cached = store.smallImgPath(m.msg_id);
+  platform::Image thumbnail;
+  if (!cached.empty() && platform::isRegularFile(cached)) {
+    // Stored thumbnails are drawn at the screen's scale; read back through the capped decoder.
+    if (auto bytes = platform::readFile(cached)) {
+      auto decoded = platform::media::AnimatedImage::fromData(
+          std::move(*bytes), platform::ScreenProfile::main().scale());
+      if (decoded) thumbnail = decoded->firstFrame();
+    }
+  }
+  auto a = receivedArgs(*this, m, TypeVideo);
+  a.originalType = "video";
+  a.content = std::string("[视频]");
+  a.path = url;
+  a.urlPath = url;
+  a.picSize = thumbnail.isNull() ? QSizeF(0, 0) : thumbnail.size();
+  a.picType = "jpg";
+  auto row = NoxMessageHelper::createMessageFrame(a);
+  addReceived(row);
+  if (!thumbnail.isNull()) return;
+  std::weak_ptr<OvraCustomerChatVC> weak = self();
+  const std::string msgId = m.msg_id;
+  getVideoPreViewImage(url, [weak, row, msgId](const platform::Image& preview) {
+    if (preview.isNull()) return;
+    const platform::Image badge = platform::Image::named("OvraClient.bundle/video_play_btn_bg");
+    const platform::Image made = kit::imageext::addImage2(badge, preview);
+    if (made.isNull()) return;
+    // The store is written whether or not the row is still shown.
+    NoxMediaManager::sharedManager().saveImage(made, msgId, "jpg");
+    if (auto s = weak.lock())
+      s->videoThumbnailArrived(row, made.size().width(), made.size().height());
+  });
+}
+
+void OvraCustomerChatVC::videoThumbnailArrived(const std::shared_ptr<KoxMessageFrame>& row,
+                                               double width, double height) {
+  const auto it = std::find(dataSource_.begin(), dataSource_.end(), row);
+  if (it == dataSource_.end()) return;
+  auto model = row->model();
+  model->picWidth = static_cast<std::int32_t>(width);
+  model->picHeight = static_cast<std::int32_t>(height);
+  // Assigning the model again lays the row out for its new size.
+  row->setModel(model);
+  if (firstHasGetHistoryListFinish != 0 || pageIndex == 1) return;
+  tableView()->reloadRows(
+      {platform::IndexPath::forRow(static_cast<int>(it - dataSource_.begin()), 0)},
+      platform::TableViewRowAnimation::None);
+}
+
+void OvraCustomerChatVC::getVideoPreViewImage(const std::string& url,
+                                              std::function<void(const platform::Image&)> done) {
+  auto source = platform::media::MediaSource::fromPathOrUrl(url);
+  if (url.empty() || !source) {
+    if (done) done(platform::Image());
+    return;
+  }
+  std::erase_if(previewJobs_, [](const auto& job) { return job->isFinished(); });
+  platform::media::FrameOptions options;
+  options.applyTransform = true;
+  auto still = std::make_shared<platform::Image>();
+  previewJobs_.push_back(platform::media::VideoFrameReader::generateFrames(
+      *source, {0.0}, options,
+      [still](double, platform::media::MediaExpected<platform::media::VideoFrame> frame) {
+        if (frame && !frame->image.isNull()) *still = platform::Image(frame->image);
+      },
+      [still, done = std::move(done)] {
+        if (done) done(*still);
+      }));
+}
+
+void OvraCustomerChatVC::fileReceived(const OvraMessage& m) {
+  const auto c = m.contentAs<FileMessage>();
+  const std::string url = c ? c->fileUrlPath : std::string();
+  // A file whose key names an .mp4 shows as a video.
+  if (c && c->type == TypeVideo) {
+    auto a = receivedArgs(*this, m, TypeVideo);
+    a.originalType = "video";
+    a.content = std::string("[视频]");
+    a.path = url;
+    a.urlPath = url;
+    a.picSize = QSizeF(84.375, 150);
+    a.picType = "jpg";
+    addReceived(NoxMessageHelper::createMessageFrame(a));
+    return;
+  }
+  auto a = receivedArgs(*this, m, TypeCustomFile);
+  a.originalType = "file";
+  if (c) a.content = c->content;
+  a.path = url;
+  a.urlPath = url;
+  addReceived(NoxMessageHelper::createMessageFrame(a));
+}
+
+void OvraCustomerChatVC::voiceReceived(const OvraMessage& m) {
+  const auto c = m.contentAs<VoiceMessage>();
+  const std::string url = c ? c->voiceUrlPath : std::string();
+  auto a = receivedArgs(*this, m, TypeVoice);
+  a.originalType = "voice";
+  a.content = std::string("[语音]");
+  a.path = url;
+  a.urlPath = url;
+  // Only a local file has a measurable length; a remote address shows one second.
+  a.voiceDuration = voiceMillis(url);
+  addReceived(NoxMessageHelper::createMessageFrame(a));
+}
+
+void OvraCustomerChatVC::leaveReceiptReceived(const OvraMessage& m) {
+  const auto c = m.contentAs<ChatLeaveReceiveMessage>();
+  auto a = receivedArgs(*this, m, TypeText);
+  a.content = c ? c->textContent : std::string();
+  a.receivedSenderByYourself = true;
+  auto row = NoxMessageHelper::createMessageFrame(a);
+  addObject(row, true, false);
+  messageReceiveSucced(row);
+}
+
+void OvraCustomerChatVC::textTagReceived(const OvraMessage& m) {
+  const auto c = m.contentAs<OvraMessageTextTagModel>();
+  auto a = receivedArgs(*this, m, TypeTextTag);
+  if (c) a.content = c;
+  auto row = NoxMessageHelper::createMessageFrame(a);
+  addObject(row, false, false);
+  newMessageSendSucced(row);
 }
 
 void OvraCustomerChatVC::queueRow(const OvraMessage& m, const std::string& position) {

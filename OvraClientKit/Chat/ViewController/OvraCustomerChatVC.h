@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,9 +30,13 @@
 #include "platform/ui/TableViewDelegate.h"
 
 namespace ovra::platform {
+class Image;
 class Label;
 class TextView;
 class View;
+namespace media {
+class FrameJob;
+}
 }  // namespace ovra::platform
 
 namespace ovra {
@@ -99,6 +104,8 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   void loadData();
   // History paging arrives with its own change; the first page is not asked for yet.
   void firstGetHistoryMessage() {}
+  // Pulled by the table's refresh header; for now it only puts the header away.
+  virtual void loadMore();
   void updateConnectStatus(const platform::Notification& notification);
   void leaveQueueAction();
   void closeChatActon();
@@ -126,6 +133,11 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   bool p_needShowTimeStamp(double milliseconds);
   // The time-line rule's reference, shared by every screen (seconds since 1970; 0: none).
   static double lastDateInterval();
+  // The first frame of a video (time 0, turned as the track shows it), read off the main
+  // queue; done gets it on the main queue, a null picture when it cannot be read (a remote
+  // address is never opened). The screen keeps the job until it goes.
+  void getVideoPreViewImage(const std::string& url,
+                            std::function<void(const platform::Image&)> done);
 
   // --- Media of picture and voice rows ---------------------------------------------------
   // Fetches a row's picture or voice once per message id, one download at a time.
@@ -227,6 +239,10 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   std::int64_t pageIndex = 0;
   const std::string& oldMessageId() const { return oldMessageId_; }
   const std::vector<std::string>& cellIdList() const { return cellIdList_; }
+  // Rich-text ids of this session; absent until the first successful open.
+  const std::optional<std::vector<std::string>>& needDelRichTextIds() const {
+    return needDelRichTextIds_;
+  }
 
  private:
   void setupUI();
@@ -243,6 +259,19 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   void addReceived(const std::shared_ptr<KoxMessageFrame>& row);
   std::shared_ptr<KoxMessageFrame> receivedRow(const OvraMessage& m, const std::string& type,
                                                const std::string& content);
+  void commodityCardReceived(const OvraMessage& m);
+  void investigationReceived(const OvraMessage& m);
+  void richTextReceived(const OvraMessage& m);
+  void imageReceived(const OvraMessage& m);
+  void videoReceived(const OvraMessage& m);
+  void fileReceived(const OvraMessage& m);
+  void voiceReceived(const OvraMessage& m);
+  void leaveReceiptReceived(const OvraMessage& m);
+  void textTagReceived(const OvraMessage& m);
+  void recordRichTextId(const std::string& messageId);
+  // A video row's thumbnail came after the row: its size goes into the row's layout.
+  void videoThumbnailArrived(const std::shared_ptr<KoxMessageFrame>& row, double width,
+                             double height);
   void robotTakesOver(const OvraMessage& m);
   void agentTakesOver(const OvraMessage& m);
   void enterClosedState(bool resignTwice);
@@ -272,6 +301,11 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   std::string lastSendedMessageId_;
   std::int64_t createTime_ = 0;
   std::vector<std::string> cellIdList_;
+  using FrameList = std::vector<std::shared_ptr<KoxMessageFrame>>;
+  std::optional<FrameList> needDelMessageFrames_;
+  std::optional<FrameList> needUpdateMessageFrames_;
+  std::optional<std::vector<std::string>> needDelRichTextIds_;
+  std::vector<std::shared_ptr<platform::media::FrameJob>> previewJobs_;
   std::vector<std::shared_ptr<KoxMessageFrame>> dataSource_;
   OvraBaseTableView* tableView_ = nullptr;
   std::shared_ptr<KoxChatBoxViewController> chatBoxVC_;
