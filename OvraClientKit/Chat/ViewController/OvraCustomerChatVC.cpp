@@ -30,6 +30,7 @@
 #include "OvraClientKit/Chat/View/cell/OSEventQueueCell.h"
 #include "OvraClientKit/Chat/View/cell/OSRobotWelcomeCell.h"
 #include "OvraClientKit/Chat/View/cell/OSSystomWelcomCell.h"
+#include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotCombinationCell.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBox.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBoxMoreViewItem.h"
 #include "OvraClientKit/Chat/View/moreView/NoxVoiceHud.h"
@@ -309,9 +310,7 @@ void OvraCustomerChatVC::registerCell() {
                                            TypeCustomFile,
                                            TypeInvestigation,
                                            HuvRichText,
-                                           TypeRobotCombination,
                                            TypeRobotSelectCombination,
-                                           TypeRobotCombinationList,
                                            TypeCommodityCard,
                                            TypeCommodityCardDetails};
   t->registerClass<NoxChatMessageTextCell>(qs(std::string(TypeText)));
@@ -323,6 +322,8 @@ void OvraCustomerChatVC::registerCell() {
   t->registerClass<OSSystomWelcomCell>(qs(std::string(TySystomCombination)));
   t->registerClass<OSEventQueueCell>(qs(std::string(TypeEventQueue)));
   t->registerClass<NoxChatSystemCell>(qs(std::string(TypeSystem)));
+  t->registerClass<OSRobotCombinationCell>(qs(std::string(TypeRobotCombination)));
+  t->registerClass<OSRobotCombinationCell>(qs(std::string(TypeRobotCombinationList)));
   for (auto kind : placeholders) {
     t->registerClass<NoxChatMessagePlaceholderCell>(qs(std::string(kind)));
   }

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <algorithm>
 #include <cmath>
 
 #include "ImageManifest.h"
@@ -88,6 +89,61 @@ void drawRetry(QPainter& p, const Entry& e) {
   p.drawRoundedRect(QRectF(c.x() - w / 2, s.top() + s.height() * 0.2, w, s.height() * 0.38), w / 2,
                     w / 2);
   p.drawEllipse(QRectF(c.x() - w * 0.6, s.top() + s.height() * 0.66, w * 1.2, w * 1.2));
+}
+
+// Help mark: a ring with a question mark.
+void drawHelp(QPainter& p, const Entry& e) {
+  const QRectF s = square(e, side(e) * 0.08);
+  p.setPen(strokeOf(e, 0, side(e) * 0.08));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(s);
+  QFont font;
+  font.setPixelSize(static_cast<int>(side(e) * 0.62));
+  font.setBold(true);
+  p.setFont(font);
+  p.setPen(colour(e, 0));
+  p.drawText(s, Qt::AlignCenter, QStringLiteral("?"));
+}
+
+// Refresh mark: an open ring ending in an arrow head.
+void drawRefresh(QPainter& p, const Entry& e) {
+  const QRectF s = square(e, side(e) * 0.16);
+  const double w = side(e) * 0.1;
+  p.setPen(strokeOf(e, 0, w));
+  p.setBrush(Qt::NoBrush);
+  p.drawArc(s, 60 * 16, 290 * 16);
+  const QPointF c = s.center();
+  const double r = s.width() / 2;
+  const double a = 60 * M_PI / 180;
+  const QPointF end(c.x() + r * std::cos(a), c.y() - r * std::sin(a));
+  QPolygonF head;
+  head << QPointF(end.x() + w * 1.6, end.y() - w * 0.4)
+       << QPointF(end.x() - w * 0.6, end.y() - w * 1.8)
+       << QPointF(end.x() - w * 0.2, end.y() + w * 1.4);
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour(e, 0));
+  p.drawPolygon(head);
+}
+
+// Received voice: a dot at the left and as many sound arcs as the text says (1 to 3).
+void drawSpeaker(QPainter& p, const Entry& e) {
+  const QRectF b = bounds(e);
+  const double h = b.height();
+  const QPointF origin(b.left() + 1, b.center().y());
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour(e, 0));
+  p.drawEllipse(origin, h * 0.09, h * 0.09);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(strokeOf(e, 0, h * 0.09));
+  const int arcs = std::clamp(e.text.toInt(), 1, 3);
+  for (int i = 1; i < arcs + 1 && i < 3; ++i) {
+    const double r = h * 0.2 * i + h * 0.04;
+    p.drawArc(QRectF(origin.x() - r, origin.y() - r, 2 * r, 2 * r), -50 * 16, 100 * 16);
+  }
+  if (arcs == 3) {
+    const double r = h * 0.46;
+    p.drawArc(QRectF(origin.x() - r, origin.y() - r, 2 * r, 2 * r), -50 * 16, 100 * 16);
+  }
 }
 
 void drawTileAlbum(QPainter& p, const Entry& e) {
@@ -423,6 +479,9 @@ const std::vector<Recipe>& recipes() {
       {"picture", 3, false, drawPicture},
       {"play", 2, false, drawPlay},
       {"retry", 2, false, drawRetry},
+      {"help", 1, false, drawHelp},
+      {"speaker", 1, true, drawSpeaker},
+      {"refresh", 1, false, drawRefresh},
       {"tile-album", 2, false, drawTileAlbum},
       {"tile-camera", 2, false, drawTileCamera},
       {"tile-file", 2, false, drawTileFile},
