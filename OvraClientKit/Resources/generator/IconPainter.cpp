@@ -125,27 +125,6 @@ void drawRefresh(QPainter& p, const Entry& e) {
   p.drawPolygon(head);
 }
 
-// Received voice: a dot at the left and as many sound arcs as the text says (1 to 3).
-void drawSpeaker(QPainter& p, const Entry& e) {
-  const QRectF b = bounds(e);
-  const double h = b.height();
-  const QPointF origin(b.left() + 1, b.center().y());
-  p.setPen(Qt::NoPen);
-  p.setBrush(colour(e, 0));
-  p.drawEllipse(origin, h * 0.09, h * 0.09);
-  p.setBrush(Qt::NoBrush);
-  p.setPen(strokeOf(e, 0, h * 0.09));
-  const int arcs = std::clamp(e.text.toInt(), 1, 3);
-  for (int i = 1; i < arcs + 1 && i < 3; ++i) {
-    const double r = h * 0.2 * i + h * 0.04;
-    p.drawArc(QRectF(origin.x() - r, origin.y() - r, 2 * r, 2 * r), -50 * 16, 100 * 16);
-  }
-  if (arcs == 3) {
-    const double r = h * 0.46;
-    p.drawArc(QRectF(origin.x() - r, origin.y() - r, 2 * r, 2 * r), -50 * 16, 100 * 16);
-  }
-}
-
 void drawTileAlbum(QPainter& p, const Entry& e) {
   const QRectF s = tileGlyph(p, e, 0.26);
   p.drawRoundedRect(s, 3, 3);
@@ -480,7 +459,6 @@ const std::vector<Recipe>& recipes() {
       {"play", 2, false, drawPlay},
       {"retry", 2, false, drawRetry},
       {"help", 1, false, drawHelp},
-      {"speaker", 1, true, drawSpeaker},
       {"refresh", 1, false, drawRefresh},
       {"tile-album", 2, false, drawTileAlbum},
       {"tile-camera", 2, false, drawTileCamera},
