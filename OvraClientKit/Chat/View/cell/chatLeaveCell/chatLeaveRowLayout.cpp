@@ -22,6 +22,9 @@ platform::Label* addMustLabel(platform::View& contentView) {
   auto* label = contentView.addSubview(std::make_unique<platform::Label>());
   label->setTextColor(Qt::red);
   label->setTextAlignment(platform::TextAlignment::Left);
+  // The mark's box is 10 points wide: the label's own size would cut the star to an ellipsis.
+  label->setFont(platform::FontAliases::shared().systemFont(15));
+  label->setLineBreakMode(platform::LineBreakMode::Clip);
   label->setText(QStringLiteral("*"));
   label->setHidden(true);
   return label;
