@@ -255,6 +255,17 @@ TEST_F(ChatLeaveFormTest, SuccessShowsTheSuccessPageAndFailureKeepsTheForm) {
   EXPECT_EQ(nav->topViewController(), form.get()) << "the form stays until the visitor leaves";
 }
 
+TEST_F(ChatLeaveFormTest, TheServicesNullTipIsNotShown) {
+  show(Json::array({fieldOf("0", "姓名", "0")}), "null");
+  commit();
+  ASSERT_EQ(form->sends.size(), 1u);
+  form->sends[0].success();
+  ui.drain();
+  const std::string success = ui.dump(form->successView());
+  EXPECT_NE(success.find("留言成功"), std::string::npos);
+  EXPECT_EQ(success.find("null"), std::string::npos) << success;
+}
+
 TEST_F(ChatLeaveFormTest, AFormWithoutFieldsSendsNothing) {
   show(Json::array());
   EXPECT_EQ(form->numberOfRowsInSection(table(), 0), 1);
