@@ -36,6 +36,7 @@
 #include "OvraClientKit/Chat/View/moreView/NoxVoiceHud.h"
 #include "OvraClientKit/Chat/ViewController/BrakBaseWebViewController.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
+#include "OvraClientKit/Chat/ViewController/KoxChatLeaveVC.h"
 #include "OvraClientKit/Src/OvraClientKit.h"
 #include "OvraClientKit/Src/OvraKitCustomInfo.h"
 #include "OvraClientKit/Src/OvraKitExtendBoardItemModel.h"
@@ -54,6 +55,7 @@
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatCloseMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatInvestigationMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatLeadingWordsMessage.h"
+#include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatLeaveMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatLocationMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatQueueMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/RobotBridgeMessage.h"
@@ -607,6 +609,31 @@ NoxMessageHelper::FrameArgs receivedArgs(OvraCustomerChatVC& screen, const OvraM
   return a;
 }
 
+// No agent can take the visitor: the form goes on top, and half a second later this screen
+// leaves the stack, so going back from the form skips the ended conversation.
+void openLeaveForm(OvraCustomerChatVC& screen, const OvraMessage& m) {
+  platform::NavigationController* nav = screen.navigationController();
+  if (!nav) return;
+  auto form = std::make_shared<KoxChatLeaveVC>();
+  if (const auto c = m.contentAs<ChatLeaveMessage>()) {
+    form->welcomContent = c->welcomContent;
+    form->leaveTip = c->leaveTip;
+    form->leaveMessageFields = c->leaveMessageFields;
+  }
+  nav->pushViewController(form, false);
+  std::shared_ptr<platform::ViewController> self = screen.shared_from_this();
+  std::weak_ptr<platform::ViewController> weakNav = nav->shared_from_this();
+  platform::MainQueue::current().after(std::chrono::milliseconds(500), [self, weakNav] {
+    auto navigation = std::static_pointer_cast<platform::NavigationController>(weakNav.lock());
+    if (!navigation) return;
+    auto list = navigation->viewControllers();
+    const auto it = std::find(list.begin(), list.end(), self);
+    if (it == list.end()) return;
+    list.erase(it);
+    navigation->setViewControllers(list, false);
+  });
+}
+
 }  // namespace
 
 std::shared_ptr<KoxMessageFrame> OvraCustomerChatVC::receivedRow(const OvraMessage& m,
@@ -689,6 +716,8 @@ void OvraCustomerChatVC::messageReceivedNotification(const std::shared_ptr<OvraM
     const auto c = m.contentAs<ChatLocationMessage>();
     queueRow(m, c ? c->locationstr : "");
   } else if (isOne(t, {"ChatLeaveQueueMessage", "ChatOfflineMessage", "ChatOnlineMessage"})) {
+  } else if (t == "ChatLeaveMessage") {
+    openLeaveForm(*this, m);
   } else if (t == "ChatLeaveReceiveMessage") {
     leaveReceiptReceived(m);
   } else if (t == "MessageTextTag") {

@@ -77,6 +77,22 @@ void drawPlay(QPainter& p, const Entry& e) {
   p.drawPolygon(tri);
 }
 
+// A message left: a filled disc with a check mark.
+void drawSuccess(QPainter& p, const Entry& e) {
+  const QRectF s = square(e);
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour(e, 0));
+  p.drawEllipse(s);
+  const double d = s.width();
+  QPainterPath check;
+  check.moveTo(s.left() + d * 0.28, s.top() + d * 0.52);
+  check.lineTo(s.left() + d * 0.44, s.top() + d * 0.67);
+  check.lineTo(s.left() + d * 0.73, s.top() + d * 0.36);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(strokeOf(e, 1, d * 0.08));
+  p.drawPath(check);
+}
+
 // A failed send: a filled disc with an exclamation mark.
 void drawRetry(QPainter& p, const Entry& e) {
   const QRectF s = square(e, 1);
@@ -460,6 +476,7 @@ const std::vector<Recipe>& recipes() {
       {"retry", 2, false, drawRetry},
       {"help", 1, false, drawHelp},
       {"refresh", 1, false, drawRefresh},
+      {"success", 2, false, drawSuccess},
       {"tile-album", 2, false, drawTileAlbum},
       {"tile-camera", 2, false, drawTileCamera},
       {"tile-file", 2, false, drawTileFile},
