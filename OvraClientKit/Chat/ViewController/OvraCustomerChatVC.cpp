@@ -135,6 +135,7 @@ OvraCustomerChatVC::~OvraCustomerChatVC() {
   }
   // Voice playback ends with the screen.
   NoxRecordManager::shareManager().pause();
+  if (isFirstResponder()) resignFirstResponder();
   observers_.clear();
 }
 
@@ -727,6 +728,8 @@ void OvraCustomerChatVC::viewDidAppear(bool animated) {
 
 void OvraCustomerChatVC::viewWillDisappear(bool animated) {
   OvraBaseViewController::viewWillDisappear(animated);
+  // The window must not keep a screen that has gone as its first responder.
+  if (isFirstResponder()) resignFirstResponder();
   chatBoxVC()->removeNotification();
   platform::NotificationCenter::defaultCenter().post(kKoxMessageClearUnReadCountNotification);
 }
@@ -1185,6 +1188,8 @@ void OvraCustomerChatVC::showMenuViewController(platform::View* bubbleView,
                       }}});
   menu.showMenu(*bubbleView->superview(), bubbleView->frame(), true);
 }
+
+platform::Window* OvraCustomerChatVC::responderWindow() const { return viewWindow(); }
 
 std::string OvraCustomerChatVC::copyTextOfMessage(const KoxNoxMessage& message) {
   if (message.type == TypeText) return message.contentText();

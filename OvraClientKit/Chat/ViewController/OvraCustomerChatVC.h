@@ -37,6 +37,7 @@ class Image;
 class ImageView;
 class Label;
 class TextView;
+class Window;
 class View;
 namespace media {
 class FrameJob;
@@ -244,7 +245,9 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   void copyMessage();
   // What the copy item puts on the pasteboard for a row ("" for kinds that copy nothing).
   static std::string copyTextOfMessage(const KoxNoxMessage& message);
+  // The row menu takes the focus from the input box: the screen answers in its view's window.
   bool canBecomeFirstResponder() const override { return true; }
+  platform::Window* responderWindow() const override;
   // Screens of other parts of the kit, opened from row taps.
   virtual void openImageViewer(const std::string& messageId, const std::string& originImageUrl) {}
   virtual void showLargeVideoWithPath(const std::string& path, const std::string& messageId,
