@@ -109,6 +109,16 @@ class ActionChat : public OvraCustomerChatVC {
   }
 };
 
+// The screen's parent: sees whatever the screen passes up.
+class RecordingNav : public platform::NavigationController {
+ public:
+  using NavigationController::NavigationController;
+  std::vector<std::string> events;
+  void routerEvent(const std::string& name, const platform::AnyMap&) override {
+    events.push_back(name);
+  }
+};
+
 std::shared_ptr<KoxMessageFrame> makeRow(std::string_view type, platform::Any content,
                                          const std::string& id, bool visitor = false) {
   NoxMessageHelper::FrameArgs a;
@@ -164,8 +174,7 @@ class ChatRowActionsTest : public ::testing::Test {
           v.setImage(p);
         });
     chat = std::make_shared<ActionChat>();
-    nav = std::make_shared<platform::NavigationController>(
-        std::make_shared<platform::ViewController>());
+    nav = std::make_shared<RecordingNav>(std::make_shared<platform::ViewController>());
     ui.setRootViewController(nav);
     nav->pushViewController(chat, false);
     ui.drain();
@@ -207,7 +216,7 @@ class ChatRowActionsTest : public ::testing::Test {
   test::UiTestDriver ui;
   test::ScopedSandbox sandbox;
   HeldHttp http;
-  std::shared_ptr<platform::NavigationController> nav;
+  std::shared_ptr<RecordingNav> nav;
   std::shared_ptr<ActionChat> chat;
 };
 
@@ -287,6 +296,9 @@ TEST_F(ChatRowActionsTest, RouterEventsReachTheirActionWithTheirPayload) {
     EXPECT_EQ(chat->seen, c.seen);
     EXPECT_EQ(chat->dataSource().size(), rows);
   }
+  EXPECT_TRUE(nav->events.empty()) << "the screen ends the chain, known events or not";
+  nav->view()->routerEvent("probe", {});
+  EXPECT_EQ(nav->events, std::vector<std::string>{"probe"}) << "the parent would have seen them";
   EXPECT_EQ(gifPicture->model()->mediaPath, gifOrigin) << "the row keeps its original from now on";
   EXPECT_EQ(picture->model()->mediaPath, "/nowhere/img-1.jpg");
 
