@@ -1,9 +1,10 @@
 // The visitor's chat screen, created plainly by the host and pushed. It opens the service
 // session once the connection is up, shows the conversation as one table of rows built by
-// the frame factory, sends what the visitor types (row first, then the request), follows the
-// service through robot, queue, agent and closed, and re-opens from the closed banner. Each
-// time it goes away it asks the facade to reset the unread count; it ends the router chain
-// for the events of its cells. Main queue only.
+// the frame factory (older history pages go in above on pull-down), sends what the visitor
+// types (row first, then the request), follows the service through robot, queue, agent and
+// closed, and re-opens from the closed banner. Each time it goes away it asks the facade to
+// reset the unread count; it ends the router chain for the events of its cells and acts on
+// them (viewers, voice, copy menu). Main queue only.
 //
 //   auto chat = std::make_shared<OvraCustomerChatVC>();
 //   chat->titleName = "在线客服";
