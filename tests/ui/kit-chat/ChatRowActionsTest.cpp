@@ -41,6 +41,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextView.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/unit/kit-values/KitTestSupport.h"
@@ -101,6 +102,12 @@ class ActionChat : public OvraCustomerChatVC {
                               const std::shared_ptr<InvestigationModel>& model) override {
     seen.push_back("survey " + kind + " " + url);
     survey = model;
+  }
+  std::vector<int> configuredRows;
+  std::unique_ptr<platform::TableViewCell> cellForRowAtIndexPath(
+      platform::TableView& table, const platform::IndexPath& indexPath) override {
+    configuredRows.push_back(indexPath.row);
+    return OvraCustomerChatVC::cellForRowAtIndexPath(table, indexPath);
   }
   void lumvo_textMessageClickAction(std::int64_t kind, const platform::AnyMap& info) override {
     const auto it = info.find("content");
@@ -317,6 +324,25 @@ TEST_F(ChatRowActionsTest, RouterEventsReachTheirActionWithTheirPayload) {
   auto* web = dynamic_cast<BrakBaseWebViewController*>(nav->topViewController());
   ASSERT_NE(web, nullptr);
   EXPECT_EQ(web->urlString(), "https://files.example.com/a.pdf");
+}
+
+TEST_F(ChatRowActionsTest, ARowThatChangedItsLayoutIsReloadedAloneByItsMessageId) {
+  for (const char* id : {"h-1", "h-2", "h-3"}) {
+    chat->addObject(makeRow(TypeText, std::string(id), id), false, false);
+  }
+  ui.advance(1s);
+  ui.layout();
+  chat->configuredRows.clear();
+  // The event carries the row's frame; another frame of the same message finds it too.
+  raise(HuvRobotCombinationHotIssueCellRefreshEventName,
+        {{std::string(MessageKey), makeRow(TypeText, std::string("x"), "h-2")}});
+  ui.layout();
+  EXPECT_EQ(chat->configuredRows, std::vector<int>{1});
+  chat->configuredRows.clear();
+  raise(HuvRobotCombinationHotIssueCellRefreshEventName,
+        {{std::string(MessageKey), makeRow(TypeText, std::string("x"), "h-none")}});
+  ui.layout();
+  EXPECT_TRUE(chat->configuredRows.empty());
 }
 
 TEST_F(ChatRowActionsTest, HotIssueSendsItsTextAndTheSurveyPageGetsItsAddress) {
