@@ -38,6 +38,7 @@
 #include "OvraClientKit/Chat/ViewController/BrakBaseWebViewController.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatLeaveVC.h"
+#include "OvraClientKit/Chat/ViewController/KoxSatisfactionViewController.h"
 #include "OvraClientKit/Src/OvraClientKit.h"
 #include "OvraClientKit/Src/OvraKitCustomInfo.h"
 #include "OvraClientKit/Src/OvraKitExtendBoardItemModel.h"
@@ -1045,6 +1046,18 @@ void OvraCustomerChatVC::openSurveyPage(const std::shared_ptr<KoxMessageFrame>& 
         s->openSatisfactionScreen(url + "&uniqueId=" + uniqueId, "ChatInvestigationMessage", model);
       },
       [](std::int64_t, const std::string&) {});
+}
+
+void OvraCustomerChatVC::openSatisfactionScreen(const std::string& urlString,
+                                                const std::string& messageTypeString,
+                                                const std::shared_ptr<InvestigationModel>& model) {
+  auto screen = std::make_shared<KoxSatisfactionViewController>();
+  screen->urlString = urlString;
+  screen->messageTypeString = messageTypeString;
+  screen->model = model;
+  // The page fills the lower two thirds; the conversation stays visible above it.
+  screen->setModalPresentationStyle(platform::ModalPresentationStyle::OverFullScreen);
+  presentViewController(std::move(screen), false);
 }
 
 std::string OvraCustomerChatVC::mediaPath(const std::string& path) {

@@ -253,9 +253,10 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   virtual void openImageViewer(const std::string& messageId, const std::string& originImageUrl) {}
   virtual void showLargeVideoWithPath(const std::string& path, const std::string& messageId,
                                       const QRectF& fromRect) {}
+  // Presents the satisfaction web screen over this one, without animation.
   virtual void openSatisfactionScreen(const std::string& urlString,
                                       const std::string& messageTypeString,
-                                      const std::shared_ptr<InvestigationModel>& model) {}
+                                      const std::shared_ptr<InvestigationModel>& model);
   const std::string& voicePath() const { return voicePath_; }
   platform::ImageView* currentVoiceIcon() const;
   const std::optional<platform::IndexPath>& longPressIndexPath() const {

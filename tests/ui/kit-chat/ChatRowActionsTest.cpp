@@ -23,6 +23,7 @@
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
 #include "OvraClientKit/Chat/ViewController/BrakBaseWebViewController.h"
+#include "OvraClientKit/Chat/ViewController/KoxSatisfactionViewController.h"
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "OvraClientKit/Src/OvraClientKit.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/CombinationMessage.h"
@@ -41,6 +42,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/ui/RecordingWebView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextView.h"
 #include "tests/support/ui/UiTestDriver.h"
@@ -102,7 +104,9 @@ class ActionChat : public OvraCustomerChatVC {
                               const std::shared_ptr<InvestigationModel>& model) override {
     seen.push_back("survey " + kind + " " + url);
     survey = model;
+    if (presentSurvey) OvraCustomerChatVC::openSatisfactionScreen(url, kind, model);
   }
+  bool presentSurvey = false;
   std::vector<int> configuredRows;
   std::unique_ptr<platform::TableViewCell> cellForRowAtIndexPath(
       platform::TableView& table, const platform::IndexPath& indexPath) override {
@@ -366,6 +370,23 @@ TEST_F(ChatRowActionsTest, HotIssueSendsItsTextAndTheSurveyPageGetsItsAddress) {
   EXPECT_EQ(chat->survey->accessId, "access-1");
   EXPECT_EQ(chat->survey->mainUniqueId, "mu-1");
   EXPECT_EQ(chat->survey->uniqueId, "u-9");
+
+  // The kit's own answer presents the satisfaction screen over the conversation.
+  std::vector<platform::RecordingWebView*> pages;
+  platform::WebView::setFactoryForTesting(platform::RecordingWebView::factory(&pages));
+  chat->presentSurvey = true;
+  raise(HuvRouterEventInvestigationTapEventName, {{std::string(MessageKey), invite}});
+  http.answer(path, Json{{"investigationUrl", "https://survey.example.com/s?x=1"}});
+  ui.drain();
+  auto* shown = dynamic_cast<KoxSatisfactionViewController*>(chat->presentedViewController());
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->urlString, "https://survey.example.com/s?x=1&uniqueId=u-9");
+  EXPECT_EQ(shown->model, chat->survey);
+  EXPECT_EQ(shown->modalPresentationStyle(), platform::ModalPresentationStyle::OverFullScreen);
+  chat->dismissViewController(false);
+  ui.drain();
+  chat->presentSurvey = false;
+  platform::WebView::setFactoryForTesting({});
 
   // A failed address request shows nothing.
   chat->seen.clear();
