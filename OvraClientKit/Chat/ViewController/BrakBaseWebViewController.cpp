@@ -25,9 +25,8 @@ std::optional<QString> decodeWith(const char* encoding, const std::string& bytes
   if (U_FAILURE(status)) return std::nullopt;
   ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
   std::vector<UChar> out(bytes.size() * 2 + 1);
-  const int32_t length =
-      ucnv_toUChars(converter, out.data(), static_cast<int32_t>(out.size()), bytes.data(),
-                    static_cast<int32_t>(bytes.size()), &status);
+  const int32_t length = ucnv_toUChars(converter, out.data(), static_cast<int32_t>(out.size()),
+                                       bytes.data(), static_cast<int32_t>(bytes.size()), &status);
   ucnv_close(converter);
   if (U_FAILURE(status)) return std::nullopt;
   return QString(reinterpret_cast<const QChar*>(out.data()), length);
@@ -79,6 +78,14 @@ void BrakBaseWebViewController::viewWillDisappear(bool animated) {
   OvraBaseViewController::viewWillDisappear(animated);
 }
 
+void BrakBaseWebViewController::viewDidLayoutSubviews() {
+  OvraBaseViewController::viewDidLayoutSubviews();
+  // The screen's view is sized by its navigation controller after the page was made.
+  const QRectF bounds = view()->bounds();
+  if (progressView_) progressView_->setFrame(QRectF(0, 0, bounds.width(), 1));
+  if (webView_) webView_->setFrame(QRectF(0, 1, bounds.width(), bounds.height() - 1));
+}
+
 void BrakBaseWebViewController::deleteWebCache() {
   // Every web view runs on its own off-the-record profile, which is gone with the view: no
   // cookie or other website data of an earlier opening is left to remove.
@@ -100,13 +107,13 @@ void BrakBaseWebViewController::createWebViewWithURL(const std::string& address)
                                                  const platform::WebView::Decision& decide) {
     decide(platform::WebPolicy::Allow);
   };
-  webView_->decidePolicyForNavigationResponse =
-      [weak](const platform::WebNavigationResponse& response,
-             const platform::WebView::Decision& decide) {
-        auto self = lockAs<BrakBaseWebViewController>(weak);
-        if (!self) return decide(platform::WebPolicy::Cancel);
-        self->decideResponse(response, decide);
-      };
+  webView_->decidePolicyForNavigationResponse = [weak](
+                                                    const platform::WebNavigationResponse& response,
+                                                    const platform::WebView::Decision& decide) {
+    auto self = lockAs<BrakBaseWebViewController>(weak);
+    if (!self) return decide(platform::WebPolicy::Cancel);
+    self->decideResponse(response, decide);
+  };
   webView_->didFinishNavigation = [weak] {
     auto self = lockAs<BrakBaseWebViewController>(weak);
     if (self && self->webView_) self->webView_->evaluateJavaScript(viewportScript());

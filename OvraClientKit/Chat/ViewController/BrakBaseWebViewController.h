@@ -48,6 +48,7 @@ class BrakBaseWebViewController : public OvraBaseViewController {
 
   void viewDidLoad() override;
   void viewWillDisappear(bool animated) override;
+  void viewDidLayoutSubviews() override;
 
   void deleteWebCache();
   void createWebViewWithURL(const std::string& address);

@@ -18,6 +18,7 @@
 #include "platform/ui/ScreenProfile.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/Touch.h"
 
 namespace ovra {
 
@@ -87,8 +88,10 @@ void NoxPhotoBrowserController::initWithImage(const platform::Image& /*image*/, 
   view()->setBackgroundColor(QColor(Qt::black));
   auto* tap = view()->addGestureRecognizer(
       std::make_unique<platform::TapGestureRecognizer>([this] { viewTap(); }));
-  // A double tap on the picture is no close request.
-  tap->requireGestureRecognizerToFail(twiceTap_);
+  // Taps on the picture are its own: the first of a double tap is no close request.
+  tap->shouldReceiveTouch = [this](platform::GestureRecognizer&, const platform::Touch& touch) {
+    return touch.view() != imageView_;
+  };
 }
 
 void NoxPhotoBrowserController::viewDidLoad() {
@@ -155,8 +158,7 @@ void NoxPhotoBrowserController::startDownload() {
   const std::string key = "NoxPhotoBrowser/" + msgId_ + "/" + platform::redactUrl(originImageUrl_);
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   download_ = platform::media::ImageLoadingService::shared().load(
-      originImageUrl_, key,
-      [weak](const platform::media::MediaExpected<AnimatedImage>& result) {
+      originImageUrl_, key, [weak](const platform::media::MediaExpected<AnimatedImage>& result) {
         auto self = std::static_pointer_cast<NoxPhotoBrowserController>(weak.lock());
         if (self) self->downloadFinished(result);
       });
@@ -187,6 +189,9 @@ void NoxPhotoBrowserController::setImage(const AnimatedImage& image) {
     scrollView_->setContentInset({gap, 0, gap, 0});
   }
   scrollView_->setContentSize(QSizeF(w, h));
+  // Rest at the inset's edge, so a short picture shows centred before the first touch.
+  const platform::EdgeInsets inset = scrollView_->contentInset();
+  scrollView_->setContentOffset(QPointF(-inset.left, -inset.top));
 }
 
 void NoxPhotoBrowserController::viewTap() { close(); }
@@ -204,8 +209,9 @@ void NoxPhotoBrowserController::close() {
 void NoxPhotoBrowserController::gestureTwiceAction(platform::GestureRecognizer&) {
   platform::ImageView* iv = imageView();
   const double factor = scale_;
-  platform::View::animate(std::chrono::milliseconds(500),
-                          [iv, factor] { iv->setTransform(QTransform::fromScale(factor, factor)); });
+  platform::View::animate(std::chrono::milliseconds(500), [iv, factor] {
+    iv->setTransform(QTransform::fromScale(factor, factor));
+  });
   scale_ = scale_ == 1 ? 2 : 1;
   const QRectF frame = iv->frame();
   const double screenHeight = platform::ScreenProfile::main().size().height();
