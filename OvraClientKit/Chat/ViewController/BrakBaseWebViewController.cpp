@@ -42,7 +42,7 @@ std::shared_ptr<T> lockAs(const std::weak_ptr<platform::ViewController>& weak) {
 BrakBaseWebViewController::BrakBaseWebViewController() = default;
 
 BrakBaseWebViewController::~BrakBaseWebViewController() {
-  if (fetch_ != 0) platform::HttpClient::shared().cancel(fetch_);
+  if (fetch_ != 0 && fetchClient_) fetchClient_->cancel(fetch_);
   if (!webView_) return;
   QObject::disconnect(webView_, nullptr, nullptr, nullptr);
   webView_->decidePolicyForNavigationAction = {};
@@ -172,16 +172,17 @@ void BrakBaseWebViewController::decideResponse(const platform::WebNavigationResp
 
 void BrakBaseWebViewController::fetch(const QUrl& url, bool text) {
   if (!platform::WebView::isAllowedUrl(url)) return;
-  if (fetch_ != 0) platform::HttpClient::shared().cancel(fetch_);
+  if (fetch_ != 0 && fetchClient_) fetchClient_->cancel(fetch_);
   platform::HttpRequest request;
   request.url = url.toString(QUrl::FullyEncoded).toStdString();
   request.timeout = std::chrono::seconds(30);
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
-  fetch_ = platform::HttpClient::shared().send(
-      std::move(request), [weak, url, text](const platform::HttpResponse& response) {
-        auto self = lockAs<BrakBaseWebViewController>(weak);
-        if (self) self->fetched(url, text, response);
-      });
+  fetchClient_ = &platform::HttpClient::shared();
+  fetch_ = fetchClient_->send(std::move(request),
+                              [weak, url, text](const platform::HttpResponse& response) {
+                                auto self = lockAs<BrakBaseWebViewController>(weak);
+                                if (self) self->fetched(url, text, response);
+                              });
 }
 
 void BrakBaseWebViewController::fetched(const QUrl& url, bool text,

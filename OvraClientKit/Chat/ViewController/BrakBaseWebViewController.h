@@ -82,6 +82,7 @@ class BrakBaseWebViewController : public OvraBaseViewController {
   // A response the screen asked for itself after fetching failed: shown as the engine gets it,
   // so one address is not fetched again without end.
   QUrl passThrough_;
+  platform::HttpClient* fetchClient_ = nullptr;
   platform::HttpRequestId fetch_ = 0;
 };
 

@@ -111,7 +111,9 @@ class PhotoBrowserTest : public ::testing::Test {
   }
 
   NoxPhotoBrowserController* open(const std::string& msgId, const std::string& source) {
-    viewer = NoxPhotoBrowserController::make(platform::Image(), msgId, source);
+    // The picture handed in is not shown: the viewer shows what it loads.
+    viewer =
+        NoxPhotoBrowserController::make(platform::Image::filled(Qt::red, {10, 10}), msgId, source);
     root->presentViewController(viewer, true);
     ui.advanceWithWorkers(1s, 50ms);
     ui.layout();
@@ -265,10 +267,16 @@ TEST_F(PhotoBrowserTest, DownloadedPictureIsShownAndStoredUnderTheMessageId) {
     root->dismissViewController(false);
     ui.advance(1s);
   }
-  // Opened again from the stored file: a still picture of the same shape.
+  // Opened again from the stored files: stills of the same shape (JPEG bytes, whatever the name).
   open("m-7", (picFolder() / "m-7origin.jpeg").string());
   EXPECT_DOUBLE_EQ(viewer->imageView()->frame().height(), 750);
   EXPECT_DOUBLE_EQ(viewer->scrollView()->contentInset().top, 31);
+  root->dismissViewController(false);
+  ui.advance(1s);
+  open("m-8", (picFolder() / "m-8origin.gif").string());
+  EXPECT_FALSE(viewer->image().isNull());
+  EXPECT_FALSE(viewer->imageView()->isAnimating());
+  EXPECT_EQ(http.calls.size(), 1u) << "local files are not fetched";
 }
 
 TEST_F(PhotoBrowserTest, FailedOrLateDownloadsChangeNothing) {

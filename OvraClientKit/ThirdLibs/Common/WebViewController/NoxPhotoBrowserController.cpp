@@ -64,7 +64,7 @@ NoxPhotoBrowserController::NoxPhotoBrowserController() {
 }
 
 NoxPhotoBrowserController::~NoxPhotoBrowserController() {
-  if (download_ != 0) platform::media::ImageLoadingService::shared().cancel(download_);
+  if (download_ != 0 && loader_) loader_->cancel(download_);
 }
 
 void NoxPhotoBrowserController::setPhotoLibraryForTesting(platform::media::PhotoLibrary* library) {
@@ -157,7 +157,8 @@ void NoxPhotoBrowserController::startDownload() {
   // Keyed by the message, never by the address: signed addresses change with every signature.
   const std::string key = "NoxPhotoBrowser/" + msgId_ + "/" + platform::redactUrl(originImageUrl_);
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
-  download_ = platform::media::ImageLoadingService::shared().load(
+  loader_ = &platform::media::ImageLoadingService::shared();
+  download_ = loader_->load(
       originImageUrl_, key, [weak](const platform::media::MediaExpected<AnimatedImage>& result) {
         auto self = std::static_pointer_cast<NoxPhotoBrowserController>(weak.lock());
         if (self) self->downloadFinished(result);
@@ -199,8 +200,8 @@ void NoxPhotoBrowserController::viewTap() { close(); }
 void NoxPhotoBrowserController::gestureTapAction(platform::GestureRecognizer&) { close(); }
 
 void NoxPhotoBrowserController::close() {
-  if (download_ != 0) {
-    platform::media::ImageLoadingService::shared().cancel(download_);
+  if (download_ != 0 && loader_) {
+    loader_->cancel(download_);
     download_ = 0;
   }
   dismissViewController(true);

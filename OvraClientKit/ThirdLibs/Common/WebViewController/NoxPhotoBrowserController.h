@@ -87,6 +87,8 @@ class NoxPhotoBrowserController : public platform::ViewController,
   platform::TapGestureRecognizer* twiceTap_ = nullptr;
   std::string msgId_;
   std::string originImageUrl_;
+  // The service the download was asked of, so it is cancelled there.
+  platform::media::ImageLoadingService* loader_ = nullptr;
   platform::media::ImageLoadingService::Ticket download_ = 0;
   bool saving_ = false;
 };
