@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -140,8 +141,13 @@ class PhotoBrowserTest : public ::testing::Test {
     EXPECT_EQ(sheet->actions()[1].title, QStringLiteral("保存"));
     EXPECT_EQ(sheet->preferredStyle(), platform::AlertStyle::ActionSheet);
     auto* save = sheet->actionButtons().at(1);
+    const int toasts = platform::Hud::visibleCount(viewer->view());
     ui.tap(save->convertPointTo(save->bounds().center(), nullptr));
-    ui.advanceWithWorkers(1s, 50ms);
+    settle([&] { return platform::Hud::visibleCount(viewer->view()) > toasts; });
+  }
+  // Lets workers (album, decoder) finish: until done() holds, or about 5 s of real time.
+  void settle(const std::function<bool()>& done) {
+    for (int i = 0; i < 100 && !done(); ++i) ui.advanceWithWorkers(50ms, 50ms);
   }
 
   test::ScopedSandbox sandbox;
@@ -255,11 +261,12 @@ TEST_F(PhotoBrowserTest, DownloadedPictureIsShownAndStoredUnderTheMessageId) {
     ASSERT_FALSE(c.body.empty());
     http.calls.clear();
     auto* v = open(c.id, "https://img.example.com/" + c.id + ".img?sign=s3cr3t");
+    settle([&] { return !http.calls.empty(); });
     ASSERT_EQ(http.calls.size(), 1u);
     EXPECT_EQ(http.calls[0].request.url, "https://img.example.com/" + c.id + ".img?sign=s3cr3t");
     EXPECT_TRUE(v->image().isNull());
     http.reply(0, 200, c.body);
-    ui.advanceWithWorkers(1s, 50ms);
+    settle([&] { return !v->image().isNull(); });
     ASSERT_FALSE(v->image().isNull());
     EXPECT_EQ(v->imageView()->isAnimating(), c.animated);
     EXPECT_DOUBLE_EQ(v->imageView()->frame().width(), 375);
@@ -281,6 +288,8 @@ TEST_F(PhotoBrowserTest, DownloadedPictureIsShownAndStoredUnderTheMessageId) {
 
 TEST_F(PhotoBrowserTest, FailedOrLateDownloadsChangeNothing) {
   auto* v = open("m-9", "https://img.example.com/gone.png");
+  settle([&] { return !http.calls.empty(); });
+  ASSERT_EQ(http.calls.size(), 1u);
   http.reply(0, 404, "not here");
   ui.advanceWithWorkers(1s, 50ms);
   EXPECT_TRUE(v->image().isNull());
@@ -288,6 +297,8 @@ TEST_F(PhotoBrowserTest, FailedOrLateDownloadsChangeNothing) {
 
   http.calls.clear();
   open("m-10", "https://img.example.com/late.png");
+  settle([&] { return !http.calls.empty(); });
+  ASSERT_EQ(http.calls.size(), 1u);
   ui.tap({40, 120});
   ui.advance(1s);
   ASSERT_FALSE(shown());
