@@ -1,23 +1,89 @@
 // The web page screen the chat screen pushes for file cards and robot media: made plainly,
-// given its address, pushed. Until the page itself is shown here, the screen only keeps the
-// address (and its title says what it would open), so callers can be driven and checked.
+// given its address, pushed. Shows one http/https page under a thin progress line, keeps its
+// own title empty, shows PDF and text files itself, stops at the survey's success page and
+// fixes the page's viewport so it cannot be zoomed. Each screen's web view keeps no website
+// data between openings.
+//
+//   auto web = std::make_shared<BrakBaseWebViewController>();
+//   web->setUrlString(link);
+//   nav->pushViewController(web, true);
 #pragma once
 
+#include <QString>
+#include <QUrl>
+#include <optional>
 #include <string>
 
 #include "OvraClientKit/Base/OvraBaseViewController.h"
+#include "platform/net/Http.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/WebView.h"
+
+namespace ovra::platform {
+class ProgressView;
+}
 
 namespace ovra {
 
 class BrakBaseWebViewController : public OvraBaseViewController {
  public:
-  BrakBaseWebViewController() = default;
+  static constexpr std::string_view kSuccessMarker = "h5/success.html";
+  static constexpr std::string_view kPdfMarker = ".pdf";
+  static constexpr std::string_view kTextMarker = ".txt";
+  static constexpr auto kFadeDelay = std::chrono::milliseconds(300);
+  static constexpr auto kFadeDuration = std::chrono::milliseconds(300);
+
+  BrakBaseWebViewController();
+  ~BrakBaseWebViewController() override;
 
   const std::string& urlString() const { return urlString_; }
   void setUrlString(std::string url) { urlString_ = std::move(url); }
 
+  platform::WebView* webView() const { return webView_; }
+  platform::ProgressView* progressView() const { return progressView_; }
+  // When set, the web view is made with these options and the address is not loaded.
+  std::optional<platform::WebViewOptions> configuration;
+  bool needLongPress = false;
+  bool notLoadUrlImmediately = false;
+
+  void viewDidLoad() override;
+  void viewWillDisappear(bool animated) override;
+  void viewDidLayoutSubviews() override;
+
+  void deleteWebCache();
+  void createWebViewWithURL(const std::string& address);
+  void webViewNeedLongPress();
+  void checkGoBack();
+  void showLeftNaviItem();
+  void setBackButton();
+  platform::BarButtonItem returnButton();
+  platform::BarButtonItem closeItem();
+  void respondsToReturnToBack();
+  void respondsToReturnToFind();
+  void backToSpecifiedPage();
+  void pushToLoginController() {}
+
+  // The script that fixes the page's viewport after every finished navigation.
+  static QString viewportScript();
+  // Text file bytes as UTF-8, else GB 18030, else GBK; nullopt when none decodes.
+  static std::optional<QString> decodeText(const std::string& bytes);
+
  private:
+  void progressChanged(double progress);
+  void decideResponse(const platform::WebNavigationResponse& response,
+                      const platform::WebView::Decision& decision);
+  void fetch(const QUrl& url, bool text);
+  void fetched(const QUrl& url, bool text, const platform::HttpResponse& response);
+  void popScreen();
+
   std::string urlString_;
+  platform::WebView* webView_ = nullptr;
+  platform::ProgressView* progressView_ = nullptr;
+  // A response the screen asked for itself after fetching failed: shown as the engine gets it,
+  // so one address is not fetched again without end.
+  QUrl passThrough_;
+  platform::HttpClient* fetchClient_ = nullptr;
+  platform::HttpRequestId fetch_ = 0;
 };
 
 }  // namespace ovra

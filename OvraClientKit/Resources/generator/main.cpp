@@ -6,6 +6,7 @@
 //   ovra_bundle_generator --sources OvraClientKit/Resources --info build/Info.plist
 //                         --out build/OvraClientKit/OvraClient.bundle [--images other.json]
 //                         [--emoji-font "Noto Color Emoji"]
+#include <QColor>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "EmojiPainter.h"
 #include "GifWriter.h"
@@ -153,6 +155,37 @@ Status drawEmoji(const std::map<std::string, Emoji>& emoji, const QString& famil
   return okStatus();
 }
 
+// The viewers' loading animation: a ring of dots whose bright head goes round, 64 points @2x.
+Status drawLoadingGif(const fs::path& out) {
+  constexpr int kFrames = 8;
+  constexpr int kPixels = 128;
+  std::vector<QImage> frames;
+  for (int f = 0; f < kFrames; ++f) {
+    QImage image(kPixels, kPixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(kPixels / 2.0, kPixels / 2.0);
+    painter.setPen(Qt::NoPen);
+    for (int d = 0; d < kFrames; ++d) {
+      const int age = (f - d + kFrames) % kFrames;
+      const int grey = 255 - age * 22;
+      painter.setBrush(QColor(grey, grey, grey));
+      painter.save();
+      painter.rotate(360.0 * d / kFrames);
+      const double r = 9.0 - age * 0.6;
+      painter.drawEllipse(QPointF(0, -kPixels * 0.34), r, r);
+      painter.restore();
+    }
+    painter.end();
+    frames.push_back(image);
+  }
+  const QString path = QString::fromStdString((out / "loading.gif").string());
+  Status s = ovra::bundle::writeGif(path, frames, 10);
+  if (!s) return makeError("loading.gif: " + s.error().message);
+  return okStatus();
+}
+
 Status generate(const Options& o) {
   std::error_code ec;
   fs::remove_all(o.out, ec);
@@ -170,6 +203,7 @@ Status generate(const Options& o) {
   }
   if (Status s = drawManifest(o.images, o.out); !s) return s;
   if (Status s = drawEmoji(emoji, o.emojiFont, o.out); !s) return s;
+  if (Status s = drawLoadingGif(o.out); !s) return s;
   // Info.plist last: the build takes it as the sign that the bundle is complete.
   auto info = ovra::platform::readPropertyList(o.info);
   if (!info) return info.error();

@@ -1,0 +1,277 @@
+#include "OvraClientKit/Chat/ViewController/BrakBaseWebViewController.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_err.h>
+
+#include <QColor>
+#include <vector>
+
+#include "platform/foundation/Log.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressView.h"
+#include "platform/ui/View.h"
+
+namespace ovra {
+
+namespace {
+
+constexpr std::string_view kLogPrefix = "BrakBaseWeb";
+
+// Bytes in a legacy encoding as text; nullopt when a byte sequence is not valid in it.
+std::optional<QString> decodeWith(const char* encoding, const std::string& bytes) {
+  UErrorCode status = U_ZERO_ERROR;
+  UConverter* converter = ucnv_open(encoding, &status);
+  if (U_FAILURE(status)) return std::nullopt;
+  ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  std::vector<UChar> out(bytes.size() * 2 + 1);
+  const int32_t length = ucnv_toUChars(converter, out.data(), static_cast<int32_t>(out.size()),
+                                       bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+  ucnv_close(converter);
+  if (U_FAILURE(status)) return std::nullopt;
+  return QString(reinterpret_cast<const QChar*>(out.data()), length);
+}
+
+template <class T>
+std::shared_ptr<T> lockAs(const std::weak_ptr<platform::ViewController>& weak) {
+  return std::static_pointer_cast<T>(weak.lock());
+}
+
+}  // namespace
+
+BrakBaseWebViewController::BrakBaseWebViewController() = default;
+
+BrakBaseWebViewController::~BrakBaseWebViewController() {
+  if (fetch_ != 0 && fetchClient_) fetchClient_->cancel(fetch_);
+  if (!webView_) return;
+  QObject::disconnect(webView_, nullptr, nullptr, nullptr);
+  webView_->decidePolicyForNavigationAction = {};
+  webView_->decidePolicyForNavigationResponse = {};
+  webView_->didFinishNavigation = {};
+  webView_->didFailNavigation = {};
+  webView_->stopLoading();
+}
+
+QString BrakBaseWebViewController::viewportScript() {
+  return QStringLiteral(
+      "var script = document.createElement('meta');script.name = 'viewport';script.content=\""
+      "width=device-width, user-scalable=no\";document.getElementsByTagName('head')[0]."
+      "appendChild(script);");
+}
+
+std::optional<QString> BrakBaseWebViewController::decodeText(const std::string& bytes) {
+  for (const char* encoding : {"UTF-8", "GB18030", "GBK"}) {
+    if (auto text = decodeWith(encoding, bytes)) return text;
+  }
+  return std::nullopt;
+}
+
+void BrakBaseWebViewController::viewDidLoad() {
+  OvraBaseViewController::viewDidLoad();
+  deleteWebCache();
+  createWebViewWithURL(urlString_);
+  webViewNeedLongPress();
+}
+
+void BrakBaseWebViewController::viewWillDisappear(bool animated) {
+  if (webView_) webView_->stopLoading();
+  OvraBaseViewController::viewWillDisappear(animated);
+}
+
+void BrakBaseWebViewController::viewDidLayoutSubviews() {
+  OvraBaseViewController::viewDidLayoutSubviews();
+  // The screen's view is sized by its navigation controller after the page was made.
+  const QRectF bounds = view()->bounds();
+  if (progressView_) progressView_->setFrame(QRectF(0, 0, bounds.width(), 1));
+  if (webView_) webView_->setFrame(QRectF(0, 1, bounds.width(), bounds.height() - 1));
+}
+
+void BrakBaseWebViewController::deleteWebCache() {
+  // Every web view runs on its own off-the-record profile, which is gone with the view: no
+  // cookie or other website data of an earlier opening is left to remove.
+}
+
+void BrakBaseWebViewController::createWebViewWithURL(const std::string& address) {
+  platform::View* root = view();
+  const double width = root->bounds().width();
+  auto progress = std::make_unique<platform::ProgressView>(QRectF(0, 0, width, 1));
+  progress->setProgressTintColor(QColor(Qt::yellow));
+  progress->setTrackTintColor(QColor(Qt::white));
+  progressView_ = root->addSubview(std::move(progress));
+
+  const QRectF frame(0, 1, width, root->bounds().height() - 1);
+  webView_ = root->addSubview(
+      platform::WebView::make(frame, configuration.value_or(platform::WebViewOptions{})));
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  webView_->decidePolicyForNavigationAction = [](const platform::WebNavigationAction&,
+                                                 const platform::WebView::Decision& decide) {
+    decide(platform::WebPolicy::Allow);
+  };
+  webView_->decidePolicyForNavigationResponse = [weak](
+                                                    const platform::WebNavigationResponse& response,
+                                                    const platform::WebView::Decision& decide) {
+    auto self = lockAs<BrakBaseWebViewController>(weak);
+    if (!self) return decide(platform::WebPolicy::Cancel);
+    self->decideResponse(response, decide);
+  };
+  webView_->didFinishNavigation = [weak] {
+    auto self = lockAs<BrakBaseWebViewController>(weak);
+    if (self && self->webView_) self->webView_->evaluateJavaScript(viewportScript());
+  };
+  webView_->didFailNavigation = [](const QString&) {};  // the page stays as far as it loaded
+  QObject::connect(webView_, &platform::WebView::estimatedProgressChanged, webView_,
+                   [this](double p) { progressChanged(p); });
+  QObject::connect(webView_, &platform::WebView::titleChanged, webView_,
+                   [this](const QString&) { setTitle(QString()); });
+
+  if (configuration || notLoadUrlImmediately) return;
+  const QUrl url(QString::fromStdString(address));
+  if (!platform::WebView::isAllowedUrl(url)) {
+    platform::Log::warning(kLogPrefix, "not a web address: " + platform::redactUrl(address));
+    return;
+  }
+  webView_->loadRequest(url);
+}
+
+void BrakBaseWebViewController::webViewNeedLongPress() {
+  // The platform's web view shows no long-press menu over its pages, which is what this
+  // screen asks for when needLongPress is off.
+}
+
+void BrakBaseWebViewController::progressChanged(double progress) {
+  platform::ProgressView* bar = progressView_;
+  if (!bar) return;
+  bar->setAlpha(1);
+  bar->setProgress(progress, true);
+  if (progress < 1.0) return;
+  platform::View::animate(
+      kFadeDuration, kFadeDelay, 0, [bar] { bar->setAlpha(0); },
+      [bar](bool finished) {
+        if (finished) bar->setProgress(0, false);
+      });
+}
+
+void BrakBaseWebViewController::decideResponse(const platform::WebNavigationResponse& response,
+                                               const platform::WebView::Decision& decision) {
+  const QUrl& url = response.url;
+  if (!passThrough_.isEmpty() && url == passThrough_) {
+    passThrough_.clear();
+    return decision(platform::WebPolicy::Allow);
+  }
+  const QString u = url.toString();
+  if (u.contains(QLatin1String(kSuccessMarker.data(), kSuccessMarker.size()))) {
+    return decision(platform::WebPolicy::Cancel);
+  }
+  const bool pdf = u.contains(QLatin1String(kPdfMarker.data(), kPdfMarker.size()));
+  const bool text = !pdf && u.contains(QLatin1String(kTextMarker.data(), kTextMarker.size()));
+  if (!pdf && !text) return decision(platform::WebPolicy::Allow);
+  // The screen shows these files itself from their fetched contents.
+  decision(platform::WebPolicy::Cancel);
+  fetch(url, text);
+}
+
+void BrakBaseWebViewController::fetch(const QUrl& url, bool text) {
+  if (!platform::WebView::isAllowedUrl(url)) return;
+  if (fetch_ != 0 && fetchClient_) fetchClient_->cancel(fetch_);
+  platform::HttpRequest request;
+  request.url = url.toString(QUrl::FullyEncoded).toStdString();
+  request.timeout = std::chrono::seconds(30);
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  fetchClient_ = &platform::HttpClient::shared();
+  fetch_ = fetchClient_->send(std::move(request),
+                              [weak, url, text](const platform::HttpResponse& response) {
+                                auto self = lockAs<BrakBaseWebViewController>(weak);
+                                if (self) self->fetched(url, text, response);
+                              });
+}
+
+void BrakBaseWebViewController::fetched(const QUrl& url, bool text,
+                                        const platform::HttpResponse& response) {
+  fetch_ = 0;
+  if (response.cancelled || !webView_) return;
+  if (response.ok() && !text) {
+    webView_->loadData(QByteArray::fromStdString(response.body), "application/pdf", "UTF-8", url);
+    return;
+  }
+  if (response.ok()) {
+    if (auto decoded = decodeText(response.body)) {
+      // Shown as text: markup inside the file is not run.
+      QString html = decoded->toHtmlEscaped();
+      html.replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
+      webView_->loadHTMLString(html, QUrl());
+      return;
+    }
+  }
+  platform::Log::info(kLogPrefix, "showing as fetched by the page: " +
+                                      platform::redactUrl(url.toString().toStdString()));
+  passThrough_ = url;
+  webView_->loadRequest(url);
+}
+
+platform::BarButtonItem BrakBaseWebViewController::returnButton() {
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  platform::BarButtonItem item;
+  item.image = platform::Image::named(QStringLiteral("login_back"));
+  item.action = [weak] {
+    if (auto self = lockAs<BrakBaseWebViewController>(weak)) self->respondsToReturnToBack();
+  };
+  return item;
+}
+
+platform::BarButtonItem BrakBaseWebViewController::closeItem() {
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  platform::BarButtonItem item;
+  item.title = QStringLiteral("关闭");
+  item.action = [weak] {
+    if (auto self = lockAs<BrakBaseWebViewController>(weak)) self->respondsToReturnToFind();
+  };
+  navigationItem().leftBarButtonItems = {item};
+  return item;
+}
+
+void BrakBaseWebViewController::checkGoBack() {
+  if (webView_ && webView_->canGoBack()) {
+    navigationItem().leftBarButtonItems.clear();
+    showLeftNaviItem();
+    return;
+  }
+  navigationItem().leftBarButtonItems = {returnButton()};
+}
+
+void BrakBaseWebViewController::showLeftNaviItem() {
+  platform::BarButtonItem back = returnButton();
+  platform::BarButtonItem close = closeItem();
+  navigationItem().leftBarButtonItems = {back, close};
+}
+
+void BrakBaseWebViewController::setBackButton() {
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  platform::BarButtonItem item;
+  item.image = platform::Image::named(QStringLiteral("login_back"));
+  item.action = [weak] {
+    if (auto self = lockAs<BrakBaseWebViewController>(weak)) self->backToSpecifiedPage();
+  };
+  navigationItem().leftBarButtonItems = {item};
+}
+
+void BrakBaseWebViewController::respondsToReturnToBack() {
+  if (webView_ && webView_->canGoBack()) return webView_->goBack();
+  popScreen();
+}
+
+void BrakBaseWebViewController::respondsToReturnToFind() { popScreen(); }
+
+void BrakBaseWebViewController::backToSpecifiedPage() {
+  if (webView_ && webView_->canGoBack()) {
+    webView_->goBack();
+    webView_->reload();
+    return;
+  }
+  popScreen();
+}
+
+void BrakBaseWebViewController::popScreen() {
+  if (auto* nav = navigationController()) nav->popViewController(true);
+}
+
+}  // namespace ovra

@@ -1,0 +1,96 @@
+// The full-screen viewer of an image message's full-size picture: shows a loading animation,
+// then the picture from a local file or from the web (stored under the message id for the next
+// opening); pinch zoom, a 2x double-tap toggle, a tap closes, a long press offers saving to the
+// photo album. Presented modally by the conversation screen, which holds it while shown.
+//
+//   auto viewer = NoxPhotoBrowserController::make(platform::Image(), msgId, pathOrUrl);
+//   chat->presentViewController(viewer, true);
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/media/image/AnimatedImage.h"
+#include "platform/media/image/ImageLoadingService.h"
+#include "platform/ui/ScrollViewDelegate.h"
+#include "platform/ui/ViewController.h"
+
+namespace ovra::platform {
+class GestureRecognizer;
+class ImageView;
+class ScrollView;
+class TapGestureRecognizer;
+namespace media {
+class PhotoLibrary;
+}
+}  // namespace ovra::platform
+
+namespace ovra {
+
+class NoxPhotoBrowserController : public platform::ViewController,
+                                  public platform::ScrollViewDelegate {
+ public:
+  static constexpr auto kSaveToastDuration = std::chrono::milliseconds(2000);
+
+  // Builds the viewer and starts loading originImageUrl: a local path, or a web address when
+  // it begins with "http". image is accepted for the caller's convenience and not shown.
+  static std::shared_ptr<NoxPhotoBrowserController> make(const platform::Image& image,
+                                                         std::string msgId,
+                                                         std::string originImageUrl);
+  NoxPhotoBrowserController();
+  ~NoxPhotoBrowserController() override;
+
+  void initWithImage(const platform::Image& image, std::string msgId, std::string originImageUrl);
+
+  int scale() const { return scale_; }
+  const platform::media::AnimatedImage& image() const { return image_; }
+  // Shows a non-empty image, fitted to the width and centred vertically.
+  void setImage(const platform::media::AnimatedImage& image);
+  platform::ImageView* imageView();
+  platform::ScrollView* scrollView();
+  const std::string& msgId() const { return msgId_; }
+  const std::string& originImageUrl() const { return originImageUrl_; }
+
+  void viewTap();
+  void gestureTapAction(platform::GestureRecognizer& gesture);
+  void gestureTwiceAction(platform::GestureRecognizer& gesture);
+  void gestureLongAction(platform::GestureRecognizer& gesture);
+  // Answers of the save sheet: index 0 saves.
+  void actionSheetClickedButtonAtIndex(int index);
+  void imageDidFinishSavingWithError(bool failed);
+  void loadingOrgImage();
+
+  platform::View* viewForZoomingInScrollView(platform::ScrollView& scrollView) override;
+  void scrollViewDidZoom(platform::ScrollView& scrollView) override;
+  void scrollViewDidEndZooming(platform::ScrollView& scrollView, platform::View* view,
+                               double scale) override;
+
+  // The album saves go to (tests); nullptr restores the shared album.
+  static void setPhotoLibraryForTesting(platform::media::PhotoLibrary* library);
+
+ protected:
+  void viewDidLoad() override;
+
+ private:
+  void setupUI();
+  void showLoadingAnimation();
+  void loadLocalImage();
+  void startDownload();
+  void downloadFinished(const platform::media::MediaExpected<platform::media::AnimatedImage>& r);
+  void centreImage();
+  void close();
+
+  int scale_ = 2;
+  platform::media::AnimatedImage image_;
+  platform::ImageView* imageView_ = nullptr;
+  platform::ScrollView* scrollView_ = nullptr;
+  platform::TapGestureRecognizer* twiceTap_ = nullptr;
+  std::string msgId_;
+  std::string originImageUrl_;
+  // The service the download was asked of, so it is cancelled there.
+  platform::media::ImageLoadingService* loader_ = nullptr;
+  platform::media::ImageLoadingService::Ticket download_ = 0;
+  bool saving_ = false;
+};
+
+}  // namespace ovra

@@ -1,0 +1,312 @@
+// The image viewer through real touches: a local or downloaded picture laid out to the width,
+// double-tap zoom, pinch zoom, closing, and saving to the album with its messages.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
+#include "OvraClientKit/ThirdLibs/Common/WebViewController/NoxPhotoBrowserController.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/ResourceBundle.h"
+#include "platform/media/device/MediaAuthorization.h"
+#include "platform/media/image/ImageLoadingService.h"
+#include "platform/media/library/PhotoLibrary.h"
+#include "platform/net/Http.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Hud.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/ViewController.h"
+#include "tests/support/ui/UiTestDriver.h"
+#include "tests/unit/kit-values/KitTestSupport.h"
+
+namespace ovra {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using platform::media::MediaAuthorization;
+
+// Answers downloads only when the test says so.
+class HeldHttp : public platform::HttpClient {
+ public:
+  struct Call {
+    platform::HttpRequest request;
+    platform::HttpCompletion completion;
+  };
+  std::vector<Call> calls;
+  platform::HttpRequestId send(platform::HttpRequest r, platform::HttpCompletion c) override {
+    calls.push_back({std::move(r), std::move(c)});
+    return calls.size();
+  }
+  void cancel(platform::HttpRequestId id) override {
+    if (id == 0 || id > calls.size() || !calls[id - 1].completion) return;
+    platform::HttpResponse r;
+    r.cancelled = true;
+    r.error = "cancelled";
+    auto done = std::move(calls[id - 1].completion);
+    done(r);
+  }
+  void reply(std::size_t index, long status, std::string body) {
+    auto done = std::move(calls.at(index).completion);
+    if (!done) return;
+    platform::HttpResponse r;
+    r.status = status;
+    r.body = std::move(body);
+    done(r);
+  }
+};
+
+std::string pngBytes(int w, int h) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(QColor(40, 120, 200));
+  for (int y = h / 4; y < h * 3 / 4; ++y) {
+    for (int x = w / 4; x < w * 3 / 4; ++x) image.setPixelColor(x, y, QColor(250, 200, 60));
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes.toStdString();
+}
+
+// An animated GIF of the kit's own bundle.
+std::string gifBytes() {
+  auto path = platform::ResourceBundle::main().pathForResource("OvraClient.bundle/loading", "gif");
+  if (!path) return {};
+  auto bytes = platform::readFile(*path);
+  return bytes ? *bytes : std::string();
+}
+
+class PhotoBrowserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::HttpClient::setShared(&http);
+    platform::media::ImageLoadingService::Options options;
+    options.diskDirectory = sandbox.path() / "images";
+    images = std::make_unique<platform::media::ImageLoadingService>(http, options);
+    platform::media::ImageLoadingService::setShared(images.get());
+    library = std::make_unique<platform::media::PhotoLibrary>(sandbox.path() / "album");
+    NoxPhotoBrowserController::setPhotoLibraryForTesting(library.get());
+    MediaAuthorization::shared().resetForTesting();
+    NoxMediaManager::sharedManager().resetForTesting();
+    root = std::make_shared<platform::ViewController>();
+    ui.setRootViewController(root);
+    ui.drain();
+  }
+  void TearDown() override {
+    if (root->presentedViewController()) root->dismissViewController(false);
+    viewer.reset();
+    ui.advanceWithWorkers(1s, 50ms);
+    NoxPhotoBrowserController::setPhotoLibraryForTesting(nullptr);
+    platform::media::ImageLoadingService::setShared(nullptr);
+    platform::HttpClient::setShared(nullptr);
+    MediaAuthorization::shared().resetForTesting();
+  }
+
+  NoxPhotoBrowserController* open(const std::string& msgId, const std::string& source) {
+    // The picture handed in is not shown: the viewer shows what it loads.
+    viewer =
+        NoxPhotoBrowserController::make(platform::Image::filled(Qt::red, {10, 10}), msgId, source);
+    root->presentViewController(viewer, true);
+    ui.advanceWithWorkers(1s, 50ms);
+    ui.layout();
+    return viewer.get();
+  }
+  std::string writePicture(const std::string& name, int w, int h) {
+    const fs::path path = sandbox.path() / name;
+    EXPECT_TRUE(platform::writeFileAtomically(path, pngBytes(w, h)).ok());
+    return path.string();
+  }
+  bool shown() const { return root->presentedViewController() == viewer.get(); }
+  fs::path picFolder() const { return platform::Paths::caches() / "Chat" / "MyPic"; }
+  QPointF imageCentre() {
+    return viewer->imageView()->convertPointTo(viewer->imageView()->bounds().center(), nullptr);
+  }
+  std::string dump() { return ui.dump(viewer->view()); }
+  void saveThroughSheet() {
+    ui.longPress(imageCentre());
+    ui.advance(1s);
+    auto* sheet = dynamic_cast<platform::AlertController*>(viewer->presentedViewController());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->actions().size(), 2u);
+    EXPECT_EQ(sheet->actions()[0].title, QStringLiteral("取消"));
+    EXPECT_EQ(sheet->actions()[1].title, QStringLiteral("保存"));
+    EXPECT_EQ(sheet->preferredStyle(), platform::AlertStyle::ActionSheet);
+    auto* save = sheet->actionButtons().at(1);
+    const int toasts = platform::Hud::visibleCount(viewer->view());
+    ui.tap(save->convertPointTo(save->bounds().center(), nullptr));
+    settle([&] { return platform::Hud::visibleCount(viewer->view()) > toasts; });
+  }
+  // Lets workers (album, decoder) finish: until done() holds, or about 5 s of real time.
+  void settle(const std::function<bool()>& done) {
+    for (int i = 0; i < 100 && !done(); ++i) ui.advanceWithWorkers(50ms, 50ms);
+  }
+
+  test::ScopedSandbox sandbox;
+  test::UiTestDriver ui;
+  HeldHttp http;
+  std::unique_ptr<platform::media::ImageLoadingService> images;
+  std::unique_ptr<platform::media::PhotoLibrary> library;
+  std::shared_ptr<platform::ViewController> root;
+  std::shared_ptr<NoxPhotoBrowserController> viewer;
+};
+
+TEST_F(PhotoBrowserTest, LocalPictureFillsTheWidthCentredAndIsNotStoredAgain) {
+  auto* v = open("m-1", writePicture("local.png", 600, 400));
+  EXPECT_EQ(v->imageView()->frame(), QRectF(0, 0, 375, 250));
+  EXPECT_DOUBLE_EQ(v->scrollView()->contentInset().top, (812 - 250) / 2.0);
+  EXPECT_DOUBLE_EQ(v->scrollView()->contentInset().bottom, (812 - 250) / 2.0);
+  EXPECT_EQ(v->scrollView()->contentSize(), QSizeF(375, 250));
+  EXPECT_EQ(v->scale(), 2);
+  EXPECT_TRUE(http.calls.empty());
+  EXPECT_FALSE(fs::exists(picFolder() / "m-1origin.png"));
+  EXPECT_TRUE(ui.saveScreenshot("media", "image-viewer"));
+}
+
+TEST_F(PhotoBrowserTest, WithoutAPictureTheLoadingAnimationStaysAndATapCloses) {
+  for (std::string source : {std::string("abc"), std::string(""),
+                             (sandbox.path() / "missing.png").string(), std::string("httpx")}) {
+    SCOPED_TRACE(source);
+    auto* v = open("m-2", source);
+    EXPECT_TRUE(http.calls.empty()) << "a short or non-web string is a file path";
+    EXPECT_EQ(v->imageView()->frame(), QRectF(375 / 2.0 - 32, 812 / 2.0 - 32, 64, 64));
+    EXPECT_TRUE(v->imageView()->isAnimating()) << "the loading animation plays";
+    EXPECT_TRUE(v->image().isNull());
+    ui.tap({40, 120});  // the background
+    ui.advance(1s);
+    EXPECT_FALSE(shown());
+  }
+}
+
+TEST_F(PhotoBrowserTest, DoubleTapTogglesTwoTimesAndOneTimeWithoutClosing) {
+  auto* v = open("m-3", writePicture("zoom.png", 400, 400));
+  ui.tap(imageCentre(), 2);
+  ui.advance(1s);
+  EXPECT_TRUE(shown());
+  EXPECT_EQ(v->imageView()->transform(), QTransform::fromScale(2, 2));
+  EXPECT_EQ(v->scale(), 1);
+  const QRectF zoomed = v->imageView()->frame();
+  EXPECT_DOUBLE_EQ(zoomed.width(), 750);
+  EXPECT_DOUBLE_EQ(v->scrollView()->contentInset().left, 750 / 4.0);
+  EXPECT_TRUE(ui.saveScreenshot("media", "image-viewer-zoomed"));
+
+  ui.tap(imageCentre(), 2);
+  ui.advance(1s);
+  EXPECT_TRUE(shown());
+  EXPECT_TRUE(v->imageView()->transform().isIdentity());
+  EXPECT_EQ(v->scale(), 2);
+
+  ui.tap(imageCentre());
+  ui.advance(1s);
+  EXPECT_FALSE(shown()) << "a single tap on the picture closes after the double-tap wait";
+}
+
+TEST_F(PhotoBrowserTest, PinchZoomsWithinItsRangeAndKeepsThePictureCentred) {
+  auto* v = open("m-4", writePicture("pinch.png", 400, 300));
+  ui.pinch({187.5, 406}, 200, 60);
+  ui.advance(1s);
+  const double zoom = v->scrollView()->zoomScale();
+  EXPECT_GE(zoom, 0.5);
+  EXPECT_LT(zoom, 1.0);
+  const QRectF frame = v->imageView()->frame();
+  EXPECT_NEAR(v->scrollView()->contentInset().left, std::max((375 - frame.width()) / 2, 0.0), 0.5);
+  EXPECT_NEAR(v->scrollView()->contentInset().top, std::max((812 - frame.height()) / 2, 0.0), 0.5);
+  EXPECT_TRUE(shown());
+}
+
+TEST_F(PhotoBrowserTest, LongPressSavesToTheAlbumAndSaysHowItWent) {
+  open("m-5", writePicture("save.png", 300, 300));
+  saveThroughSheet();
+  EXPECT_EQ(library->assets().size(), 1u);
+  EXPECT_NE(dump().find("保存图片成功"), std::string::npos);
+  ui.advance(3s);
+  EXPECT_EQ(platform::Hud::visibleCount(viewer->view()), 0) << "the toast goes after 2 s";
+
+  MediaAuthorization::shared().setStatus(platform::media::MediaType::PhotoLibrary,
+                                         platform::media::AuthorizationStatus::Denied);
+  saveThroughSheet();
+  EXPECT_EQ(library->assets().size(), 1u);
+  EXPECT_NE(dump().find("保存图片失败"), std::string::npos);
+  EXPECT_TRUE(shown());
+}
+
+TEST_F(PhotoBrowserTest, LongPressWhileLoadingSavesNothing) {
+  open("m-6", "https://img.example.com/p.png?sign=s3cr3t");
+  saveThroughSheet();
+  EXPECT_TRUE(library->assets().empty());
+  EXPECT_EQ(dump().find("保存图片"), std::string::npos);
+}
+
+TEST_F(PhotoBrowserTest, DownloadedPictureIsShownAndStoredUnderTheMessageId) {
+  struct Case {
+    std::string id;
+    std::string body;
+    bool animated;
+    std::string stored;
+  };
+  const std::vector<Case> cases = {
+      {"m-7", pngBytes(500, 1000), false, "m-7origin.jpeg"},
+      {"m-8", gifBytes(), true, "m-8origin.gif"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_FALSE(c.body.empty());
+    http.calls.clear();
+    auto* v = open(c.id, "https://img.example.com/" + c.id + ".img?sign=s3cr3t");
+    settle([&] { return !http.calls.empty(); });
+    ASSERT_EQ(http.calls.size(), 1u);
+    EXPECT_EQ(http.calls[0].request.url, "https://img.example.com/" + c.id + ".img?sign=s3cr3t");
+    EXPECT_TRUE(v->image().isNull());
+    http.reply(0, 200, c.body);
+    settle([&] { return !v->image().isNull(); });
+    ASSERT_FALSE(v->image().isNull());
+    EXPECT_EQ(v->imageView()->isAnimating(), c.animated);
+    EXPECT_DOUBLE_EQ(v->imageView()->frame().width(), 375);
+    EXPECT_TRUE(fs::exists(picFolder() / c.stored));
+    root->dismissViewController(false);
+    ui.advance(1s);
+  }
+  // Opened again from the stored files: stills of the same shape (JPEG bytes, whatever the name).
+  open("m-7", (picFolder() / "m-7origin.jpeg").string());
+  EXPECT_DOUBLE_EQ(viewer->imageView()->frame().height(), 750);
+  EXPECT_DOUBLE_EQ(viewer->scrollView()->contentInset().top, 31);
+  root->dismissViewController(false);
+  ui.advance(1s);
+  open("m-8", (picFolder() / "m-8origin.gif").string());
+  EXPECT_FALSE(viewer->image().isNull());
+  EXPECT_FALSE(viewer->imageView()->isAnimating());
+  EXPECT_EQ(http.calls.size(), 1u) << "local files are not fetched";
+}
+
+TEST_F(PhotoBrowserTest, FailedOrLateDownloadsChangeNothing) {
+  auto* v = open("m-9", "https://img.example.com/gone.png");
+  settle([&] { return !http.calls.empty(); });
+  ASSERT_EQ(http.calls.size(), 1u);
+  http.reply(0, 404, "not here");
+  ui.advanceWithWorkers(1s, 50ms);
+  EXPECT_TRUE(v->image().isNull());
+  EXPECT_TRUE(v->imageView()->isAnimating());
+
+  http.calls.clear();
+  open("m-10", "https://img.example.com/late.png");
+  settle([&] { return !http.calls.empty(); });
+  ASSERT_EQ(http.calls.size(), 1u);
+  ui.tap({40, 120});
+  ui.advance(1s);
+  ASSERT_FALSE(shown());
+  viewer.reset();
+  http.reply(0, 200, pngBytes(100, 100));
+  ui.advanceWithWorkers(1s, 50ms);
+  EXPECT_FALSE(fs::exists(picFolder() / "m-10origin.jpeg"));
+}
+
+}  // namespace
+}  // namespace ovra

@@ -1,0 +1,264 @@
+// The web page screen with a recording web view (and once with the real engine for its
+// screenshot): what it loads and refuses, its progress line and empty title, the success page,
+// PDF and text files shown by the screen, and its back and close items.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OvraClientKit/Chat/ViewController/BrakBaseWebViewController.h"
+#include "platform/net/Http.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressView.h"
+#include "platform/ui/QtWebView.h"
+#include "platform/ui/RecordingWebView.h"
+#include "platform/ui/ViewController.h"
+#include "tests/support/ui/UiTestDriver.h"
+#include "tests/support/ui/WebEngineProcess.h"
+#include "tests/unit/kit-values/KitTestSupport.h"
+
+namespace ovra {
+namespace {
+
+[[maybe_unused]] const bool kEngineReady = test::prepareWebEngineProcess();
+
+using namespace std::chrono_literals;
+using platform::RecordingWebView;
+using platform::WebPolicy;
+using Load = RecordingWebView::Load;
+
+// Serves file contents by URL through the main queue; records what was asked.
+class FileHttp : public platform::HttpClient {
+ public:
+  std::map<std::string, std::pair<long, std::string>> files;
+  std::vector<std::string> asked;
+  platform::HttpRequestId send(platform::HttpRequest r, platform::HttpCompletion c) override {
+    asked.push_back(r.url);
+    platform::HttpResponse reply;
+    auto it = files.find(r.url);
+    reply.status = it == files.end() ? 404 : it->second.first;
+    if (it != files.end()) reply.body = it->second.second;
+    platform::MainQueue::current().post([c, reply] { c(reply); });
+    return asked.size();
+  }
+  void cancel(platform::HttpRequestId) override {}
+};
+
+// "第一行\n第二行" in GB 18030.
+const std::string kGbText = "\xB5\xDA\xD2\xBB\xD0\xD0\n\xB5\xDA\xB6\xFE\xD0\xD0";
+
+class WebPageScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::HttpClient::setShared(&http);
+    platform::WebView::setFactoryForTesting(RecordingWebView::factory(&made));
+    nav = std::make_shared<platform::NavigationController>(
+        std::make_shared<platform::ViewController>());
+    ui.setRootViewController(nav);
+    ui.drain();
+  }
+  void TearDown() override {
+    nav->setViewControllers({}, false);
+    web.reset();
+    nav.reset();
+    ui.drain();
+    platform::WebView::setFactoryForTesting({});
+    platform::HttpClient::setShared(nullptr);
+  }
+  RecordingWebView* open(const std::string& address) {
+    made.clear();
+    web = std::make_shared<BrakBaseWebViewController>();
+    web->setUrlString(address);
+    nav->pushViewController(web, true);
+    ui.advance(1s);
+    return made.empty() ? nullptr : made.back();
+  }
+
+  test::UiTestDriver ui;
+  FileHttp http;
+  std::vector<RecordingWebView*> made;
+  std::shared_ptr<platform::NavigationController> nav;
+  std::shared_ptr<BrakBaseWebViewController> web;
+};
+
+TEST_F(WebPageScreenTest, LoadsItsPageUnderAThinProgressLineAndKeepsTheTitleEmpty) {
+  auto* page = open("https://help.example.com/faq?id=3");
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->loads.size(), 1u);
+  EXPECT_EQ(page->loads[0].kind, Load::Kind::Request);
+  EXPECT_EQ(page->loads[0].url, QUrl("https://help.example.com/faq?id=3"));
+  const double width = web->view()->bounds().width();
+  EXPECT_EQ(web->progressView()->frame(), QRectF(0, 0, width, 1));
+  EXPECT_EQ(page->frame(), QRectF(0, 1, width, web->view()->bounds().height() - 1));
+
+  page->simulateTitle(QStringLiteral("常见问题"));
+  EXPECT_EQ(web->title(), QString());
+  page->simulateProgress(0.4);
+  EXPECT_DOUBLE_EQ(web->progressView()->progress(), 0.4);
+  EXPECT_DOUBLE_EQ(web->progressView()->alpha(), 1);
+  page->simulateProgress(1.0);
+  ui.advance(200ms);
+  EXPECT_DOUBLE_EQ(web->progressView()->progress(), 1.0) << "the line waits 0.3 s";
+  ui.advance(1s);
+  EXPECT_DOUBLE_EQ(web->progressView()->alpha(), 0);
+  EXPECT_DOUBLE_EQ(web->progressView()->progress(), 0);
+
+  page->simulateFinish();
+  ASSERT_EQ(page->scripts.size(), 1u);
+  EXPECT_EQ(page->scripts[0], BrakBaseWebViewController::viewportScript());
+  EXPECT_TRUE(page->scripts[0].contains("user-scalable=no"));
+}
+
+TEST_F(WebPageScreenTest, LoadsNothingButWebAddresses) {
+  for (const std::string address : {"file:///etc/passwd", "javascript:alert(1)", "",
+                                    "ftp://files.example.com/a.txt", "data:text/html,<b>x</b>"}) {
+    SCOPED_TRACE(address);
+    auto* page = open(address);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->loads.empty());
+    nav->popViewController(false);
+    ui.advance(1s);
+  }
+}
+
+TEST_F(WebPageScreenTest, ResponsesOfTheSuccessPagePdfAndTextFiles) {
+  auto* page = open("https://help.example.com/");
+  ASSERT_NE(page, nullptr);
+
+  EXPECT_EQ(page->simulateNavigation(QUrl("https://s.example.com/h5/success.html?r=1")),
+            WebPolicy::Cancel);
+  EXPECT_EQ(page->decisions.size(), 1u) << "one decision for the success page";
+  EXPECT_TRUE(http.asked.empty());
+
+  const std::string pdf = "https://f.example.com/get?name=a.pdf&sign=x";
+  http.files[pdf] = {200, "%PDF-1.4 fake"};
+  EXPECT_EQ(page->simulateNavigation(QUrl(QString::fromStdString(pdf))), WebPolicy::Cancel);
+  ui.drain();
+  ASSERT_EQ(page->loads.size(), 2u);
+  EXPECT_EQ(page->loads[1].kind, Load::Kind::Data);
+  EXPECT_EQ(page->loads[1].mimeType, QStringLiteral("application/pdf"));
+  EXPECT_EQ(page->loads[1].encoding, QStringLiteral("UTF-8"));
+  EXPECT_EQ(page->loads[1].data, QByteArray("%PDF-1.4 fake"));
+  EXPECT_EQ(page->loads[1].baseUrl, QUrl(QString::fromStdString(pdf)));
+
+  struct Case {
+    std::string url;
+    std::string body;
+    QString html;
+  };
+  const std::vector<Case> texts = {
+      {"https://f.example.com/u8.txt", "一\n<b>二</b>", "一<br/>&lt;b&gt;二&lt;/b&gt;"},
+      {"https://f.example.com/gb.txt", kGbText, "第一行<br/>第二行"},
+  };
+  for (const auto& c : texts) {
+    SCOPED_TRACE(c.url);
+    http.files[c.url] = {200, c.body};
+    EXPECT_EQ(page->simulateNavigation(QUrl(QString::fromStdString(c.url))), WebPolicy::Cancel);
+    ui.drain();
+    ASSERT_EQ(page->loads.back().kind, Load::Kind::Html);
+    EXPECT_EQ(page->loads.back().html, c.html);
+    EXPECT_TRUE(page->loads.back().baseUrl.isEmpty());
+  }
+  EXPECT_EQ(page->simulateNavigation(QUrl("https://help.example.com/next")), WebPolicy::Allow);
+}
+
+TEST_F(WebPageScreenTest, AnUnreadableTextFileIsShownAsTheEngineGetsItOnce) {
+  auto* page = open("https://help.example.com/");
+  ASSERT_NE(page, nullptr);
+  const std::string url = "https://f.example.com/bin.txt";
+  http.files[url] = {200, std::string("\xFF\xFE\x80\x81\xFF", 5)};
+  EXPECT_EQ(page->simulateNavigation(QUrl(QString::fromStdString(url))), WebPolicy::Cancel);
+  ui.drain();
+  ASSERT_EQ(http.asked.size(), 1u);
+  ASSERT_EQ(page->loads.back().kind, Load::Kind::Request);
+  EXPECT_EQ(page->loads.back().url, QUrl(QString::fromStdString(url)));
+  EXPECT_EQ(page->simulateNavigation(QUrl(QString::fromStdString(url))), WebPolicy::Allow);
+  ui.drain();
+  EXPECT_EQ(http.asked.size(), 1u) << "not fetched again";
+}
+
+TEST_F(WebPageScreenTest, BackAndCloseItemsGoBackInThePageOrLeaveTheScreen) {
+  auto* page = open("https://help.example.com/");
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(web->navigationItem().leftBarButtonItems.empty()) << "the standard back item";
+
+  page->canGoBackValue = true;
+  web->checkGoBack();
+  ASSERT_EQ(web->navigationItem().leftBarButtonItems.size(), 2u);
+  EXPECT_EQ(web->navigationItem().leftBarButtonItems[1].title, QStringLiteral("关闭"));
+  web->navigationItem().leftBarButtonItems[0].action();
+  EXPECT_EQ(page->backCount, 1);
+  EXPECT_EQ(nav->topViewController(), web.get());
+  web->backToSpecifiedPage();
+  EXPECT_EQ(page->backCount, 2);
+  EXPECT_EQ(page->reloadCount, 1);
+
+  page->canGoBackValue = false;
+  web->checkGoBack();
+  ASSERT_EQ(web->navigationItem().leftBarButtonItems.size(), 1u);
+  const int stops = page->stopCount;
+  web->navigationItem().leftBarButtonItems[0].action();
+  ui.advance(1s);
+  EXPECT_NE(nav->topViewController(), web.get());
+  EXPECT_GT(page->stopCount, stops) << "leaving stops the page";
+
+  page = open("https://help.example.com/");
+  web->closeItem().action();
+  ui.advance(1s);
+  EXPECT_NE(nav->topViewController(), web.get());
+}
+
+// Runs Qt's event loop (the engine answers through it) until done() or the time is up.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs, test::UiTestDriver& ui) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < timeoutMs) {
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+    ui.drain();
+  }
+  return done();
+}
+
+TEST_F(WebPageScreenTest, RealEngineShowsATextFile) {
+  platform::WebView::setFactoryForTesting({});
+  const std::string url = "https://f.example.com/notice.txt";
+  http.files[url] = {200,
+                     "尊敬的客户：\n您的工单已受理，客服将在 24 小时内回复。\n感谢您的耐心等待。"};
+  web = std::make_shared<BrakBaseWebViewController>();
+  web->setUrlString("https://f.example.com/start");
+  nav->pushViewController(web, false);
+  ui.drain();
+  auto* real = dynamic_cast<platform::QtWebView*>(web->webView());
+  ASSERT_NE(real, nullptr);
+  // The page itself cannot be reached here; its response is answered as a text file would be.
+  web->webView()->decidePolicyForNavigationResponse({QUrl(QString::fromStdString(url)), true},
+                                                    [](WebPolicy) {});
+  ui.drain();
+  // Some dark pixel: the text has been painted.
+  const bool painted = waitUntil(
+      [&] {
+        const QImage image = real->grabContent(1);
+        for (int y = 0; y < image.height(); y += 2) {
+          for (int x = 0; x < image.width(); x += 2) {
+            if (QColor::fromRgba(image.pixel(x, y)).lightness() < 128) return true;
+          }
+        }
+        return false;
+      },
+      20000, ui);
+  EXPECT_TRUE(painted);
+  ui.advance(1s);  // the progress line has faded
+  ui.layout();
+  EXPECT_EQ(web->title(), QString());
+  EXPECT_TRUE(ui.saveScreenshot("media", "web-page"));
+}
+
+}  // namespace
+}  // namespace ovra
