@@ -43,6 +43,7 @@
 #include "OvraClientKit/Src/OvraKitCustomInfo.h"
 #include "OvraClientKit/Src/OvraKitExtendBoardItemModel.h"
 #include "OvraClientKit/ThirdLibs/Category/UITextView/TextViewYodEmotion.h"
+#include "OvraClientKit/ThirdLibs/Common/WebViewController/NoxPhotoBrowserController.h"
 #include "OvraClientLib/Common/Utils/KoxLibUtils.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/ChatLeaveReceiveMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/CombinationMessage.h"
@@ -1046,6 +1047,12 @@ void OvraCustomerChatVC::openSurveyPage(const std::shared_ptr<KoxMessageFrame>& 
         s->openSatisfactionScreen(url + "&uniqueId=" + uniqueId, "ChatInvestigationMessage", model);
       },
       [](std::int64_t, const std::string&) {});
+}
+
+void OvraCustomerChatVC::openImageViewer(const std::string& messageId,
+                                         const std::string& originImageUrl) {
+  presentViewController(
+      NoxPhotoBrowserController::make(platform::Image(), messageId, originImageUrl), true);
 }
 
 void OvraCustomerChatVC::openSatisfactionScreen(const std::string& urlString,

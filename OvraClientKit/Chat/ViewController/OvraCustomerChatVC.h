@@ -250,7 +250,8 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   bool canBecomeFirstResponder() const override { return true; }
   platform::Window* responderWindow() const override;
   // Screens of other parts of the kit, opened from row taps.
-  virtual void openImageViewer(const std::string& messageId, const std::string& originImageUrl) {}
+  // Presents the picture viewer for a local original or a web address.
+  virtual void openImageViewer(const std::string& messageId, const std::string& originImageUrl);
   virtual void showLargeVideoWithPath(const std::string& path, const std::string& messageId,
                                       const QRectF& fromRect) {}
   // Presents the satisfaction web screen over this one, without animation.

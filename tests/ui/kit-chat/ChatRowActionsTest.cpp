@@ -26,6 +26,7 @@
 #include "OvraClientKit/Chat/ViewController/KoxSatisfactionViewController.h"
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "OvraClientKit/Src/OvraClientKit.h"
+#include "OvraClientKit/ThirdLibs/Common/WebViewController/NoxPhotoBrowserController.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/CombinationMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/RichTextMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/WithdrawMessage.h"
@@ -94,7 +95,9 @@ class ActionChat : public OvraCustomerChatVC {
   std::shared_ptr<InvestigationModel> survey;
   void openImageViewer(const std::string& id, const std::string& url) override {
     seen.push_back("image " + id + " " + url);
+    if (presentViewers) OvraCustomerChatVC::openImageViewer(id, url);
   }
+  bool presentViewers = false;
   void showLargeVideoWithPath(const std::string& path, const std::string& id,
                               const QRectF& rect) override {
     seen.push_back("video " + id + " " + path);
@@ -169,6 +172,8 @@ std::vector<std::shared_ptr<CombinationMessage>> robotCards() {
 class ChatRowActionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Web pages opened from rows are recorded, never the real engine.
+    platform::WebView::setFactoryForTesting(platform::RecordingWebView::factory(&webPages));
     platform::HttpClient::setShared(&http);
     NoxMediaManager::sharedManager().resetForTesting();
     NoxWelcomeMarkStore::resetForTesting();
@@ -194,6 +199,7 @@ class ChatRowActionsTest : public ::testing::Test {
     ui.layout();
   }
   void TearDown() override {
+    platform::WebView::setFactoryForTesting({});
     platform::EditMenu::shared().hideMenu();
     NoxRecordManager::shareManager().stopPlayRecorder();
     nav->setViewControllers({}, false);
@@ -227,6 +233,7 @@ class ChatRowActionsTest : public ::testing::Test {
   test::UiTestDriver ui;
   test::ScopedSandbox sandbox;
   HeldHttp http;
+  std::vector<platform::RecordingWebView*> webPages;
   std::shared_ptr<RecordingNav> nav;
   std::shared_ptr<ActionChat> chat;
 };
@@ -313,6 +320,15 @@ TEST_F(ChatRowActionsTest, RouterEventsReachTheirActionWithTheirPayload) {
   EXPECT_EQ(gifPicture->model()->mediaPath, gifOrigin) << "the row keeps its original from now on";
   EXPECT_EQ(picture->model()->mediaPath, "/nowhere/img-1.jpg");
 
+  // The kit's own answer presents the picture viewer.
+  chat->presentViewers = true;
+  raise(HuvRouterEventImageTapEventName, {{std::string(MessageKey), picture}});
+  ui.drain();
+  EXPECT_NE(dynamic_cast<NoxPhotoBrowserController*>(chat->presentedViewController()), nullptr);
+  chat->dismissViewController(false);
+  ui.drain();
+  chat->presentViewers = false;
+
   // The video's rect is kept; without one it is the zero rect.
   raise(HuvRouterEventVideoTapEventName,
         {{std::string(MessageKey), video}, {std::string(kBtnViewKey), QRectF(5, 6, 7, 8)}});
@@ -372,8 +388,6 @@ TEST_F(ChatRowActionsTest, HotIssueSendsItsTextAndTheSurveyPageGetsItsAddress) {
   EXPECT_EQ(chat->survey->uniqueId, "u-9");
 
   // The kit's own answer presents the satisfaction screen over the conversation.
-  std::vector<platform::RecordingWebView*> pages;
-  platform::WebView::setFactoryForTesting(platform::RecordingWebView::factory(&pages));
   chat->presentSurvey = true;
   raise(HuvRouterEventInvestigationTapEventName, {{std::string(MessageKey), invite}});
   http.answer(path, Json{{"investigationUrl", "https://survey.example.com/s?x=1"}});
@@ -386,7 +400,6 @@ TEST_F(ChatRowActionsTest, HotIssueSendsItsTextAndTheSurveyPageGetsItsAddress) {
   chat->dismissViewController(false);
   ui.drain();
   chat->presentSurvey = false;
-  platform::WebView::setFactoryForTesting({});
 
   // A failed address request shows nothing.
   chat->seen.clear();

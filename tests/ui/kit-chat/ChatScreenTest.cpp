@@ -31,6 +31,7 @@
 #include "platform/ui/Hud.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/RecordingWebView.h"
 #include "platform/ui/ScreenProfile.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextView.h"
@@ -91,6 +92,8 @@ class CountingChat : public OvraCustomerChatVC {
 class ChatScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Web pages opened from rows are recorded, never the real engine.
+    platform::WebView::setFactoryForTesting(platform::RecordingWebView::factory(&webPages));
     platform::HttpClient::setShared(&http);
     NoxMediaManager::sharedManager().resetForTesting();
     auto& save = OnlineDataSave::shareOnlineDataSave();
@@ -106,6 +109,7 @@ class ChatScreenTest : public ::testing::Test {
         });
   }
   void TearDown() override {
+    platform::WebView::setFactoryForTesting({});
     if (nav) nav->setViewControllers({}, false);
     chat.reset();
     nav.reset();
@@ -142,6 +146,7 @@ class ChatScreenTest : public ::testing::Test {
   test::UiTestDriver ui;
   test::ScopedSandbox sandbox;
   RecordingHttp http;
+  std::vector<platform::RecordingWebView*> webPages;
   std::shared_ptr<platform::NavigationController> nav;
   std::shared_ptr<CountingChat> chat;
 };
