@@ -20,7 +20,12 @@
 #include "OvraClientKit/Chat/Tool/NoxRecordManager.h"
 #include "OvraClientKit/Chat/Tool/NoxWelcomeMarkStore.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageCommodityCardCell.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageCommodityCardDetailsCell.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageCommodityCardDetailsCellDelegate.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageCustomFileCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessagePlaceholderCell.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageTextTagCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageRevokeCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageTextCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageUnsupportCell.h"
@@ -302,18 +307,14 @@ void OvraCustomerChatVC::setupChatCloseView() {
 void OvraCustomerChatVC::registerCell() {
   auto* t = tableView();
   const std::string_view placeholders[] = {TypePic,
-                                           TypeTextTag,
                                            TypeVideo,
                                            TypeVoice,
                                            TypeCustom,
-                                           TypeCustomFile,
                                            TypeInvestigation,
                                            HuvRichText,
                                            TypeRobotCombination,
                                            TypeRobotSelectCombination,
-                                           TypeRobotCombinationList,
-                                           TypeCommodityCard,
-                                           TypeCommodityCardDetails};
+                                           TypeRobotCombinationList};
   t->registerClass<NoxChatMessageTextCell>(qs(std::string(TypeText)));
   t->registerClass<NoxChatMessageRevokeCell>(qs(std::string(TypeRevoke)));
   t->registerClass<NoxChatMessageUnsupportCell>(qs(std::string(TypeUnsupport)));
@@ -321,12 +322,14 @@ void OvraCustomerChatVC::registerCell() {
   t->registerClass<OSSystomWelcomCell>(qs(std::string(TySystomCombination)));
   t->registerClass<OSEventQueueCell>(qs(std::string(TypeEventQueue)));
   t->registerClass<NoxChatSystemCell>(qs(std::string(TypeSystem)));
+  t->registerClass<NoxChatMessageTextTagCell>(qs(std::string(TypeTextTag)));
+  t->registerClass<NoxChatMessageCustomFileCell>(qs(std::string(TypeCustomFile)));
   for (auto kind : placeholders) {
     t->registerClass<NoxChatMessagePlaceholderCell>(qs(std::string(kind)));
   }
-  t->registerClass<NoxChatMessagePlaceholderCell>(
+  t->registerClass<NoxChatMessageCommodityCardCell>(
       QStringLiteral("NoxChatMessageCommodityCardCell"));
-  t->registerClass<NoxChatMessagePlaceholderCell>(
+  t->registerClass<NoxChatMessageCommodityCardDetailsCell>(
       QStringLiteral("NoxChatMessageCommodityCardDetailsCell"));
 }
 
@@ -1274,6 +1277,11 @@ std::unique_ptr<platform::TableViewCell> OvraCustomerChatVC::cellForRowAtIndexPa
     cell->setLongPressDelegate(cellDelegate());
   }
   cell->setModelFrame(row);
+  if (auto* details = dynamic_cast<NoxChatMessageCommodityCardDetailsCell*>(cell.get())) {
+    details->setCurrentIndexPath(indexPath);
+    details->setDelegate(
+        std::dynamic_pointer_cast<NoxChatMessageCommodityCardDetailsCellDelegate>(self()));
+  }
   return cell;
 }
 

@@ -22,6 +22,7 @@
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/RichLabel.h"
+#include "platform/ui/View.h"
 
 namespace ovra {
 namespace {
@@ -81,6 +82,12 @@ platform::AttributedString NoxChatMessageTextCell::transferMessageString(std::st
                                                                          const QFont& font,
                                                                          const QColor& foreColor,
                                                                          double lineHeight) {
+  return transferMessageString(*this, text, font, foreColor, lineHeight);
+}
+
+platform::AttributedString NoxChatMessageTextCell::transferMessageString(
+    platform::View& raiser, std::string_view text, const QFont& font, const QColor& foreColor,
+    double lineHeight) {
   platform::AttributedString out = KitTextEngine::importHtml(text);
   const platform::TextRange whole{0, out.length()};
   platform::ParagraphStyle paragraph;
@@ -105,7 +112,7 @@ platform::AttributedString NoxChatMessageTextCell::transferMessageString(std::st
   look.font = font;
   out.addAttributes(whole, look);
 
-  QPointer<NoxChatMessageTextCell> self(this);
+  QPointer<platform::View> self(&raiser);
   auto highlight = [&](platform::TextRange range, std::string_view event,
                        std::optional<std::string> content) {
     auto h = std::make_shared<platform::TextHighlight>();
