@@ -12,12 +12,14 @@
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Chat/View/cell/BaseCellDelegate.h"
+#include "OvraClientKit/Src/OvraKitCustomInfo.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Loose.h"
 #include "platform/foundation/Paths.h"
 #include "platform/net/Http.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FontAliases.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/RichLabel.h"
 #include "platform/ui/View.h"
@@ -125,6 +127,14 @@ void NoxChatMessageCustomFileCell::setModelFrame(std::shared_ptr<KoxMessageFrame
   custFileTypeDescLabel_->setText(QString::fromStdString(shown));
   custFilePictureView_->setImage(bundleImage(fileIconName(fileName)));
   showDownloaded(fileWhetherItExists(fileUrl_, shown));
+}
+
+void NoxChatMessageCustomFileCell::setBubbleColor(bool isSender) {
+  const auto info = OvraKitCustomInfo::shareCustomInfo();
+  bubbleView()->setCornerRadius(isSender ? info->senderBubble_cornerRadius
+                                         : info->receiveBubble_cornerRadius);
+  bubbleView()->setImage(platform::Image::filled(Qt::white));
+  bubbleView()->setClipsToBounds(true);
 }
 
 void NoxChatMessageCustomFileCell::showDownloaded(bool downloaded) {

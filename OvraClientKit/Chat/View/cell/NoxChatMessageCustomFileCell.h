@@ -42,6 +42,8 @@ class NoxChatMessageCustomFileCell : public NoxChatMessageBaseCell {
   bool isDownloading() const;
 
   void setModelFrame(std::shared_ptr<KoxMessageFrame> frame) override;
+  // A white card on both sides: the name and the blue button are drawn for a light ground.
+  void setBubbleColor(bool isSender) override;
   // The button's action: fetch the file unless it is there already.
   void downLoadAction();
   // Whether Documents/File/<name> exists; points the row's mediaPath at it (empty when the
