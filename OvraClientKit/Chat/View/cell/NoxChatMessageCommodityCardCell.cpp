@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,10 @@
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageCommodityCardDetailsCell.h"
+#include "OvraClientKit/Chat/View/cell/NoxHeadImageView.h"
+#include "OvraClientKit/Chat/View/cell/NoxMessageTopTimeView.h"
+#include "OvraClientKit/Chat/View/cell/NoxMessageTopView.h"
+#include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/ImageView.h"
@@ -31,6 +36,12 @@ QFont regular(double size) {
 NoxChatMessageCommodityCardCell::NoxChatMessageCommodityCardCell(platform::TableViewCellStyle style,
                                                                  const QString& reuseIdentifier)
     : NoxChatMessageBaseCell(style, reuseIdentifier) {
+  // The offer is no message yet: no sender, bubble or send state.
+  for (platform::View* part : std::initializer_list<platform::View*>{
+           bubbleView(), nameLabel(), headImageView(), activityView(), retryButton(), readLabel(),
+           messageTopTimeView(), messageTopView()}) {
+    part->setHidden(true);
+  }
   card_ = contentView().addSubview(std::make_unique<platform::View>());
   card_->setBackgroundColor(Qt::white);
   card_->setCornerRadius(8);

@@ -182,6 +182,16 @@ void NoxChatMessageCommodityCardDetailsCell::setBubbleColor(bool isSender) {
   const auto info = OvraKitCustomInfo::shareCustomInfo();
   const auto fill = isSender ? info->senderBubble_backGround : info->receiveBubble_backGround;
   view_->setBackgroundColor(fill.value_or(isSender ? QColor(60, 140, 255) : QColor(Qt::white)));
+  // The texts are drawn for their ground: light on the visitor's coloured card.
+  const QColor strong = isSender ? QColor(Qt::white) : QColor(38, 38, 38);
+  const QColor soft = isSender ? QColor(255, 255, 255, 200) : QColor(140, 140, 140);
+  orderNumber_->setTextColor(isSender ? strong : QColor(89, 89, 89));
+  time_->setTextColor(soft);
+  commodityTitle_->setTextColor(strong);
+  commoditySubTitle_->setTextColor(soft);
+  price_->setTextColor(isSender ? strong : QColor(245, 72, 59));
+  transportStatus_->setTextColor(isSender ? strong : QColor(24, 144, 255));
+  linesOnSender_ = isSender;
 }
 
 void NoxChatMessageCommodityCardDetailsCell::setModelFrame(std::shared_ptr<KoxMessageFrame> frame) {
@@ -283,6 +293,8 @@ NoxChatMessageCommodityCardDetailsCell::cellForRowAtIndexPath(
   if (!cell) cell = std::make_unique<NoxTransportDetailsTableCell>();
   const auto i = static_cast<std::size_t>(indexPath.row);
   const Json entry = i < extraInfo_.size() ? extraInfo_[i] : Json();
+  cell->name()->setTextColor(linesOnSender_ ? QColor(255, 255, 255, 200) : QColor(140, 140, 140));
+  cell->value()->setTextColor(linesOnSender_ ? QColor(Qt::white) : QColor(38, 38, 38));
   cell->name()->setText(q(textOf(entry, "name") + "："));
   cell->value()->setText(q(textOf(entry, "value")));
   return cell;

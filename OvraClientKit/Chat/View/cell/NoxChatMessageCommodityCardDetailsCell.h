@@ -106,6 +106,7 @@ class NoxChatMessageCommodityCardDetailsCell : public NoxChatMessageBaseCell,
   std::shared_ptr<KoxMessageFrame> cardModelFrame_;
   platform::IndexPath currentIndexPath_;
   std::weak_ptr<NoxChatMessageCommodityCardDetailsCellDelegate> delegate_;
+  bool linesOnSender_ = false;
 };
 
 }  // namespace ovra
