@@ -85,9 +85,11 @@ platform::AttributedString NoxChatMessageTextCell::transferMessageString(std::st
   return transferMessageString(*this, text, font, foreColor, lineHeight);
 }
 
-platform::AttributedString NoxChatMessageTextCell::transferMessageString(
-    platform::View& raiser, std::string_view text, const QFont& font, const QColor& foreColor,
-    double lineHeight) {
+platform::AttributedString NoxChatMessageTextCell::transferMessageString(platform::View& raiser,
+                                                                         std::string_view text,
+                                                                         const QFont& font,
+                                                                         const QColor& foreColor,
+                                                                         double lineHeight) {
   platform::AttributedString out = KitTextEngine::importHtml(text);
   const platform::TextRange whole{0, out.length()};
   platform::ParagraphStyle paragraph;

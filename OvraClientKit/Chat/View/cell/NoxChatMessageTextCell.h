@@ -41,8 +41,7 @@ class NoxChatMessageTextCell : public NoxChatMessageBaseCell {
   // The same builder for any row that shows a message text: highlight taps raise their
   // router event from raiser while it exists.
   static platform::AttributedString transferMessageString(platform::View& raiser,
-                                                          std::string_view text,
-                                                          const QFont& font,
+                                                          std::string_view text, const QFont& font,
                                                           const QColor& foreColor,
                                                           double lineHeight);
   // The text colour of the visitor's (YES) or the received side; sets nothing.
