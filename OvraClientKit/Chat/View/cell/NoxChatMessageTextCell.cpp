@@ -22,7 +22,6 @@
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/RichLabel.h"
-#include "platform/ui/View.h"
 
 namespace ovra {
 namespace {
@@ -85,7 +84,7 @@ platform::AttributedString NoxChatMessageTextCell::transferMessageString(std::st
   return transferMessageString(*this, text, font, foreColor, lineHeight);
 }
 
-platform::AttributedString NoxChatMessageTextCell::transferMessageString(platform::View& raiser,
+platform::AttributedString NoxChatMessageTextCell::transferMessageString(platform::View& source,
                                                                          std::string_view text,
                                                                          const QFont& font,
                                                                          const QColor& foreColor,
@@ -114,7 +113,7 @@ platform::AttributedString NoxChatMessageTextCell::transferMessageString(platfor
   look.font = font;
   out.addAttributes(whole, look);
 
-  QPointer<platform::View> self(&raiser);
+  QPointer<platform::View> self(&source);
   auto highlight = [&](platform::TextRange range, std::string_view event,
                        std::optional<std::string> content) {
     auto h = std::make_shared<platform::TextHighlight>();

@@ -38,9 +38,9 @@ class NoxChatMessageTextCell : public NoxChatMessageBaseCell {
   // cell while it exists.
   platform::AttributedString transferMessageString(std::string_view text, const QFont& font,
                                                    const QColor& foreColor, double lineHeight);
-  // The same builder for any row that shows a message text: highlight taps raise their
-  // router event from raiser while it exists.
-  static platform::AttributedString transferMessageString(platform::View& raiser,
+  // The same text for any view that shows it (element views of composite rows): its
+  // highlight taps raise their router event from source while source exists.
+  static platform::AttributedString transferMessageString(platform::View& source,
                                                           std::string_view text, const QFont& font,
                                                           const QColor& foreColor,
                                                           double lineHeight);
