@@ -2,6 +2,9 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
+#include <chrono>
+#include <utility>
 
 #include "platform/ui/FontAliases.h"
 
@@ -11,7 +14,7 @@ Button::Button(const QRectF& frame) : Control(frame), font_(FontAliases::shared(
   titleColors_[kControlStateNormal] = Qt::white;
 }
 
-Button::~Button() = default;
+Button::~Button() { backgroundTimer_.cancel(); }
 
 // The exact state, then the state without highlighted, then selected alone, then normal.
 template <class T>
@@ -56,8 +59,45 @@ Image Button::imageForState(unsigned state) const {
 }
 
 void Button::setBackgroundImage(const Image& image, unsigned state) {
+  if (state == kControlStateNormal) stopBackgroundAnimation();
   backgrounds_[state] = image;
   setNeedsDisplay();
+}
+
+void Button::setAnimatedBackgroundImage(std::vector<Image> frames, std::vector<double> durations) {
+  stopBackgroundAnimation();
+  backgrounds_[kControlStateNormal] = frames.empty() ? Image() : frames.front();
+  if (frames.size() > 1) {
+    backgroundFrames_ = std::move(frames);
+    backgroundDurations_ = std::move(durations);
+    scheduleBackgroundFrame();
+  }
+  setNeedsDisplay();
+}
+
+int Button::backgroundFrameIndex() const {
+  return backgroundFrames_.empty() ? -1 : backgroundFrame_;
+}
+
+void Button::stopBackgroundAnimation() {
+  backgroundTimer_.cancel();
+  backgroundFrames_.clear();
+  backgroundDurations_.clear();
+  backgroundFrame_ = 0;
+}
+
+void Button::scheduleBackgroundFrame() {
+  const auto i = static_cast<std::size_t>(backgroundFrame_);
+  double seconds = i < backgroundDurations_.size() ? backgroundDurations_[i] : 0;
+  if (!(seconds > 0)) seconds = 0.1;
+  const auto delay = std::max<Duration>(
+      std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds)),
+      std::chrono::milliseconds(1));
+  backgroundTimer_ = MainQueue::current().after(delay, [this] {
+    backgroundFrame_ = (backgroundFrame_ + 1) % static_cast<int>(backgroundFrames_.size());
+    setNeedsDisplay();
+    scheduleBackgroundFrame();
+  });
 }
 
 Image Button::backgroundImageForState(unsigned state) const {
@@ -108,6 +148,10 @@ QSizeF Button::sizeThatFits(const QSizeF&) const {
 
 void Button::draw(QPainter& painter) {
   Image background = backgroundImageForState(state());
+  if (!backgroundFrames_.empty() &&
+      background.pixels().cacheKey() == backgroundFrames_.front().pixels().cacheKey()) {
+    background = backgroundFrames_[static_cast<std::size_t>(backgroundFrame_)];
+  }
   if (!background.isNull()) background.draw(painter, bounds());
   QRectF content = contentInsets_.inset(bounds());
   Image image = currentImage();

@@ -13,7 +13,9 @@
 #include <QString>
 #include <map>
 #include <optional>
+#include <vector>
 
+#include "platform/foundation/MainQueue.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
@@ -35,6 +37,14 @@ class Button : public Control {
   Image imageForState(unsigned state) const;
   void setBackgroundImage(const Image& image, unsigned state = kControlStateNormal);
   Image backgroundImageForState(unsigned state) const;
+  // An animated picture as the normal-state background: the frames shown in turn, each for
+  // its time in seconds (0.1 s when missing or not positive), looping on the main queue's
+  // clock. backgroundImageForState(normal) answers the first frame; setting the normal
+  // background again ends the animation.
+  void setAnimatedBackgroundImage(std::vector<Image> frames, std::vector<double> durations);
+  const std::vector<Image>& animatedBackgroundFrames() const { return backgroundFrames_; }
+  // The frame of the animated background on show, or -1 when there is none.
+  int backgroundFrameIndex() const;
   // What the current state shows.
   QString currentTitle() const { return titleForState(state()); }
   Image currentImage() const { return imageForState(state()); }
@@ -64,6 +74,8 @@ class Button : public Control {
   template <class T>
   static const T* lookup(const std::map<unsigned, T>& table, unsigned state);
   QSizeF titleSize() const;
+  void stopBackgroundAnimation();
+  void scheduleBackgroundFrame();
 
   std::map<unsigned, QString> titles_;
   std::map<unsigned, QColor> titleColors_;
@@ -75,6 +87,10 @@ class Button : public Control {
   EdgeInsets imageInsets_;
   bool adjustsImage_ = true;
   std::optional<EdgeInsets> enlargedEdge_;
+  std::vector<Image> backgroundFrames_;
+  std::vector<double> backgroundDurations_;
+  int backgroundFrame_ = 0;
+  Timer backgroundTimer_;
 };
 
 }  // namespace ovra::platform

@@ -24,20 +24,24 @@
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageCommodityCardDetailsCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageCommodityCardDetailsCellDelegate.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageCustomFileCell.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageImageCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessagePlaceholderCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageRevokeCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageTextCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageTextTagCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageUnsupportCell.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageVoiceCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatSystemCell.h"
 #include "OvraClientKit/Chat/View/cell/OSEventQueueCell.h"
 #include "OvraClientKit/Chat/View/cell/OSRobotWelcomeCell.h"
 #include "OvraClientKit/Chat/View/cell/OSSystomWelcomCell.h"
+#include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotCombinationCell.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBox.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBoxMoreViewItem.h"
 #include "OvraClientKit/Chat/View/moreView/NoxVoiceHud.h"
 #include "OvraClientKit/Chat/ViewController/BrakBaseWebViewController.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
+#include "OvraClientKit/Chat/ViewController/KoxChatLeaveVC.h"
 #include "OvraClientKit/Src/OvraClientKit.h"
 #include "OvraClientKit/Src/OvraKitCustomInfo.h"
 #include "OvraClientKit/Src/OvraKitExtendBoardItemModel.h"
@@ -56,6 +60,7 @@
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatCloseMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatInvestigationMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatLeadingWordsMessage.h"
+#include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatLeaveMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatLocationMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatQueueMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/RobotBridgeMessage.h"
@@ -306,16 +311,11 @@ void OvraCustomerChatVC::setupChatCloseView() {
 
 void OvraCustomerChatVC::registerCell() {
   auto* t = tableView();
-  const std::string_view placeholders[] = {TypePic,
-                                           TypeVideo,
-                                           TypeVoice,
-                                           TypeCustom,
-                                           TypeInvestigation,
-                                           HuvRichText,
-                                           TypeRobotCombination,
-                                           TypeRobotSelectCombination,
-                                           TypeRobotCombinationList};
+  const std::string_view placeholders[] = {TypeVideo, TypeCustom, TypeInvestigation, HuvRichText,
+                                           TypeRobotSelectCombination};
   t->registerClass<NoxChatMessageTextCell>(qs(std::string(TypeText)));
+  t->registerClass<NoxChatMessageImageCell>(qs(std::string(TypePic)));
+  t->registerClass<NoxChatMessageVoiceCell>(qs(std::string(TypeVoice)));
   t->registerClass<NoxChatMessageRevokeCell>(qs(std::string(TypeRevoke)));
   t->registerClass<NoxChatMessageUnsupportCell>(qs(std::string(TypeUnsupport)));
   t->registerClass<OSRobotWelcomeCell>(qs(std::string(TypeRobotWelcome)));
@@ -324,6 +324,8 @@ void OvraCustomerChatVC::registerCell() {
   t->registerClass<NoxChatSystemCell>(qs(std::string(TypeSystem)));
   t->registerClass<NoxChatMessageTextTagCell>(qs(std::string(TypeTextTag)));
   t->registerClass<NoxChatMessageCustomFileCell>(qs(std::string(TypeCustomFile)));
+  t->registerClass<OSRobotCombinationCell>(qs(std::string(TypeRobotCombination)));
+  t->registerClass<OSRobotCombinationCell>(qs(std::string(TypeRobotCombinationList)));
   for (auto kind : placeholders) {
     t->registerClass<NoxChatMessagePlaceholderCell>(qs(std::string(kind)));
   }
@@ -607,6 +609,31 @@ NoxMessageHelper::FrameArgs receivedArgs(OvraCustomerChatVC& screen, const OvraM
   return a;
 }
 
+// No agent can take the visitor: the form goes on top, and half a second later this screen
+// leaves the stack, so going back from the form skips the ended conversation.
+void openLeaveForm(OvraCustomerChatVC& screen, const OvraMessage& m) {
+  platform::NavigationController* nav = screen.navigationController();
+  if (!nav) return;
+  auto form = std::make_shared<KoxChatLeaveVC>();
+  if (const auto c = m.contentAs<ChatLeaveMessage>()) {
+    form->welcomContent = c->welcomContent;
+    form->leaveTip = c->leaveTip;
+    form->leaveMessageFields = c->leaveMessageFields;
+  }
+  nav->pushViewController(form, false);
+  std::shared_ptr<platform::ViewController> self = screen.shared_from_this();
+  std::weak_ptr<platform::ViewController> weakNav = nav->shared_from_this();
+  platform::MainQueue::current().after(std::chrono::milliseconds(500), [self, weakNav] {
+    auto navigation = std::static_pointer_cast<platform::NavigationController>(weakNav.lock());
+    if (!navigation) return;
+    auto list = navigation->viewControllers();
+    const auto it = std::find(list.begin(), list.end(), self);
+    if (it == list.end()) return;
+    list.erase(it);
+    navigation->setViewControllers(list, false);
+  });
+}
+
 }  // namespace
 
 std::shared_ptr<KoxMessageFrame> OvraCustomerChatVC::receivedRow(const OvraMessage& m,
@@ -689,6 +716,8 @@ void OvraCustomerChatVC::messageReceivedNotification(const std::shared_ptr<OvraM
     const auto c = m.contentAs<ChatLocationMessage>();
     queueRow(m, c ? c->locationstr : "");
   } else if (isOne(t, {"ChatLeaveQueueMessage", "ChatOfflineMessage", "ChatOnlineMessage"})) {
+  } else if (t == "ChatLeaveMessage") {
+    openLeaveForm(*this, m);
   } else if (t == "ChatLeaveReceiveMessage") {
     leaveReceiptReceived(m);
   } else if (t == "MessageTextTag") {

@@ -149,16 +149,34 @@ TEST_F(KoxMessageFrameTest, VoiceWidthGrowsWithTheLengthUpToTheCap) {
     a.voiceDuration = c.ms;
     auto visitor = row(a);
     EXPECT_EQ(visitor->bubbleViewF.size(), QSizeF(60 + c.visitorExtra, 40)) << c.ms;
-    EXPECT_EQ(visitor->durationLabelF, QRectF(visitor->bubbleViewF.x() + 10, 40, 50, 20));
-    EXPECT_EQ(visitor->voiceIconF, QRectF(visitor->bubbleViewF.right() - 22, 40, 13, 20));
+    // Without a name band the bubble starts at 10: icon and length 8 points into it.
+    EXPECT_EQ(visitor->durationLabelF, QRectF(visitor->bubbleViewF.x() + 10, 18, 50, 20));
+    EXPECT_EQ(visitor->voiceIconF, QRectF(visitor->bubbleViewF.right() - 22, 18, 13, 20));
     a.isSender = false;
     auto other = row(a);
     EXPECT_EQ(other->bubbleViewF.size(), QSizeF(80 + c.otherExtra, 40)) << c.ms;
-    EXPECT_EQ(other->voiceIconF, QRectF(other->bubbleViewF.x() + 10, 40, 13, 20));
+    EXPECT_EQ(other->voiceIconF, QRectF(other->bubbleViewF.x() + 10, 18, 13, 20));
     EXPECT_EQ(other->durationLabelF.right(), other->bubbleViewF.right() - 4);
     EXPECT_EQ(other->redViewF,
               QRectF(other->bubbleViewF.right() + 6, other->bubbleViewF.center().y() - 4, 8, 8));
     EXPECT_EQ(other->topViewF.width(), 80);
+  }
+}
+
+TEST_F(KoxMessageFrameTest, VoiceIconAndLengthSitInsideTheBubbleWithOrWithoutANameBand) {
+  for (const bool names : {false, true}) {
+    test::ScopedSwitches on({true, names, true, names});
+    for (const bool isSender : {true, false}) {
+      auto a = rowArgs(TypeVoice, std::string(), isSender);
+      a.voiceDuration = 5000;
+      auto f = row(a);
+      SCOPED_TRACE(std::string(names ? "names " : "no names ") + (isSender ? "visitor" : "other"));
+      // Under a 22-point name band the bubble starts at 32 and the icon at T + 40.
+      EXPECT_EQ(f->voiceIconF.y(), names ? 40 : 18);
+      EXPECT_TRUE(f->bubbleViewF.contains(f->voiceIconF));
+      EXPECT_GE(f->durationLabelF.top(), f->bubbleViewF.top());
+      EXPECT_LE(f->durationLabelF.bottom(), f->bubbleViewF.bottom());
+    }
   }
 }
 
@@ -396,6 +414,23 @@ TEST_F(KoxMessageFrameTest, RobotAnswerElementsAndHotIssuePages) {
   EXPECT_EQ(KoxMessageFrame::getSubIssueItem(list, 1).size(), 2u);
   EXPECT_EQ(KoxMessageFrame::getSubIssueItem(list, -1), KoxMessageFrame::getSubIssueItem(list, 0));
   EXPECT_EQ(KoxMessageFrame::getSubIssueItem(platform::Json::array({1, 2}), 4).size(), 2u);
+}
+
+TEST_F(KoxMessageFrameTest, HotIssueTitleAsShownAndFlatListOverCategories) {
+  test::ScopedSwitches on({true, false, true, false});
+  const platform::Json categories = {{{"name", "a"}, {"topics", {"q1", "q2", "q3"}}}};
+  auto answer = test::robotAnswer(platform::Json::array(
+      {{{"type", "15"}, {"text", "  "}, {"cards", {"c1"}}, {"data", categories}}}));
+  auto f = row(rowArgs(TypeRobotCombination, answer, false));
+  // A blank title shows the default one and is measured as such.
+  auto named = test::robotAnswer(
+      platform::Json::array({{{"type", "15"}, {"text", "猜你想问"}, {"cards", {"c1"}}}}));
+  auto g = row(rowArgs(TypeRobotCombination, named, false));
+  EXPECT_GT(f->hotIssueTitleF.width(), 0);
+  EXPECT_EQ(f->hotIssueTitleF, g->hotIssueTitleF);
+  // The non-empty flat list is shown: one question, no tab row.
+  EXPECT_EQ(answer[0]->hotSubIssueH.size(), 1u);
+  EXPECT_EQ(answer[0]->contentF.height, g->hotIssueTitleF.height() + 24 + 38);
 }
 
 TEST_F(KoxMessageFrameTest, RobotListsAndTopics) {

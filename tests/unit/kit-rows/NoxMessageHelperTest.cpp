@@ -69,7 +69,9 @@ TEST_F(NoxMessageHelperTest, RecallOffersEditingOnlyForTheVisitorsRecentText) {
     const auto& record = *frame->model()->message;
     EXPECT_EQ(record.contentText(), c.text) << c.name;
     EXPECT_EQ(record.revokeContent.has_value(), c.editable) << c.name;
-    if (c.editable) EXPECT_EQ(*record.revokeContent, *c.content.get<std::string>()) << c.name;
+    if (c.editable) {
+      EXPECT_EQ(*record.revokeContent, *c.content.get<std::string>()) << c.name;
+    }
     EXPECT_EQ(record.deliveryState, DeliveryState::Sent) << c.name;
   }
 }
