@@ -312,6 +312,16 @@ TEST_F(FileCardCellTest, AReusedCellLeavesTheFinishedDownloadToItsOwnFile) {
   EXPECT_EQ(title(*cell), QStringLiteral("已下载"));
 }
 
+TEST_F(FileCardCellTest, AFolderRemovedDuringTheDownloadIsMadeAgain) {
+  auto* cell = cellFor(fileRow(named("清单.txt")));
+  tapButton(*cell);
+  ASSERT_EQ(http.calls.size(), 1u);
+  fs::remove_all(platform::Paths::documents() / "File");
+  http.reply(0, 200, "items");
+  EXPECT_TRUE(fs::exists(documentsFile("清单.txt")));
+  EXPECT_EQ(title(*cell), QStringLiteral("已下载"));
+}
+
 TEST_F(FileCardCellTest, ContentThatIsNoJsonKeepsTheCardAsItWas) {
   auto* cell = cellFor(fileRow(named("留着.pdf")));
   auto a = test::rowArgs(TypeCustomFile, std::string("not json"), false);

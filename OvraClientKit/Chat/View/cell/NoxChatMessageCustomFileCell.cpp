@@ -179,6 +179,8 @@ void NoxChatMessageCustomFileCell::downLoadAction() {
           }
           kitUtils::consoleLog("下载完毕 ：+++++ " + target);
           const fs::path path(target);
+          // The folder may have gone while the bytes arrived.
+          (void)platform::ensureDirectory(path.parent_path());
           const auto written = platform::writeFileAtomically(path, reply.body);
           if (!written) {
             kitUtils::consoleLog("写入失败 ： " + written.error().message);
