@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTextOption>
@@ -66,12 +67,39 @@ void TextLayout::rebuild() {
   AttachmentRenderer::install(*doc_);
 }
 
+void TextLayout::elideInside(double width) {
+  const QTextBlock block = doc_->begin();
+  if (!block.isValid() || block.next().isValid() || !block.layout() ||
+      block.layout()->lineCount() != 1) {
+    return;
+  }
+  if (block.layout()->lineAt(0).naturalTextWidth() <= width + 0.5) return;
+  const QString text = block.text();
+  if (text.contains(QChar::ObjectReplacementCharacter)) return;  // pictures stay whole
+  QTextCursor cursor(doc_.get());
+  cursor.movePosition(QTextCursor::NextCharacter);
+  const QTextCharFormat format = cursor.charFormat();
+  const QFont font = format.font().resolve(style_.font);
+  const Qt::TextElideMode mode =
+      style_.lineBreakMode == LineBreakMode::TruncateHead ? Qt::ElideLeft : Qt::ElideMiddle;
+  const QString shortened = QFontMetricsF(font).elidedText(text, mode, width);
+  cursor.select(QTextCursor::Document);
+  cursor.insertText(shortened, format);
+  elided_ = true;
+}
+
 void TextLayout::layout(double width) {
   if (!dirty_ && width == width_) return;
-  if (dirty_ || !doc_) rebuild();
+  const bool inside = style_.numberOfLines == 1 && width > 0 &&
+                      (style_.lineBreakMode == LineBreakMode::TruncateMiddle ||
+                       style_.lineBreakMode == LineBreakMode::TruncateHead);
+  // A shortened copy fits one width only: start again from the whole text.
+  if (dirty_ || !doc_ || elided_) rebuild();
   dirty_ = false;
+  elided_ = false;
   width_ = width;
   doc_->setTextWidth(width > 0 ? width : -1);
+  if (inside) elideInside(width);
   QAbstractTextDocumentLayout* layout = doc_->documentLayout();
   int lines = 0;
   double maxWidth = 0;
@@ -97,6 +125,7 @@ void TextLayout::layout(double width) {
     if (limit > 0 && lines >= limit && block.next().isValid()) truncated_ = true;
     if (truncated_ && limit > 0 && lines >= limit) break;
   }
+  if (elided_) truncated_ = true;
   visibleLines_ = lines;
   clipBottom_ = bottom;
   used_ = QSizeF(std::ceil(width > 0 ? std::min(maxWidth, width) : maxWidth), std::ceil(bottom));
@@ -110,9 +139,10 @@ void TextLayout::draw(QPainter& painter, const QPointF& origin) const {
   QAbstractTextDocumentLayout::PaintContext ctx;
   ctx.palette.setColor(QPalette::Text, style_.color);
   ctx.clip = QRectF(0, 0, std::max(w, lastLine_.right()) + 1, clipBottom_);
-  const bool ellipsis = truncated_ && (style_.lineBreakMode == LineBreakMode::TruncateTail ||
-                                       style_.lineBreakMode == LineBreakMode::TruncateMiddle ||
-                                       style_.lineBreakMode == LineBreakMode::TruncateHead);
+  const bool ellipsis = truncated_ && !elided_ &&
+                        (style_.lineBreakMode == LineBreakMode::TruncateTail ||
+                         style_.lineBreakMode == LineBreakMode::TruncateMiddle ||
+                         style_.lineBreakMode == LineBreakMode::TruncateHead);
   QRegion clip(ctx.clip.toAlignedRect());
   double ellipsisX = 0;
   if (ellipsis) {

@@ -51,6 +51,8 @@ class TextLayout {
 
  private:
   void rebuild();
+  // One-line middle or head truncation: the text itself is shortened around its ellipsis.
+  void elideInside(double width);
   double lineLimitBottom() const;
 
   AttributedString text_;
@@ -61,6 +63,7 @@ class TextLayout {
   QSizeF used_;
   int visibleLines_ = 0;
   bool truncated_ = false;
+  bool elided_ = false;  // the document holds a shortened copy of the text
   double clipBottom_ = 0;
   QRectF lastLine_;
 };

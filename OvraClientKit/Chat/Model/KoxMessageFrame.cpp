@@ -397,13 +397,18 @@ void KoxMessageFrame::layoutTextTag(Context& c) {
   const QSizeF size = measure(text, c.W, regular(16));
   const double w = size.width();
   const double h = size.height();
-  const double tagsHeight = tagModel ? platform::TagCloudView::contentHeight(
-                                           textTags(*tagModel), textTagCloudConfig(), c.W)
-                                     : 0;
-  placeBubble(c, w + 22, h + 20 + tagsHeight);
-  textTagBubbleViewF = QRectF(bubbleViewF.x(), bubbleViewF.y(), w + 22, h + 20);
-  chatLabelF = QRectF(textTagBubbleViewF.x() + 10, textTagBubbleViewF.y() + 10, w + 2, h);
-  textTagViewF = QRectF(bubbleViewF.x(), textTagBubbleViewF.bottom(), c.W, tagsHeight);
+  const auto tags = tagModel ? textTags(*tagModel) : std::vector<platform::TagCloudView::Tag>();
+  const auto config = textTagCloudConfig();
+  const double tagsHeight = platform::TagCloudView::contentHeight(tags, config, c.W);
+  double tagsWidth = 0;
+  for (const QRectF& t : platform::TagCloudView::tagFrames(tags, config, c.W)) {
+    tagsWidth = std::max(tagsWidth, t.right());
+  }
+  // One bubble around the text and the tags, the tags inset like the text.
+  placeBubble(c, std::max(w + 22, tagsWidth + 20), h + 20 + tagsHeight);
+  textTagBubbleViewF = bubbleViewF;
+  chatLabelF = QRectF(bubbleViewF.x() + 10, bubbleViewF.y() + 10, w + 2, h);
+  textTagViewF = QRectF(bubbleViewF.x() + 10, bubbleViewF.y() + h + 20, c.W, tagsHeight);
 }
 
 void KoxMessageFrame::layoutPicture(Context& c) {

@@ -21,10 +21,15 @@
 #include "OvraClientKit/Chat/Tool/NoxRecordManager.h"
 #include "OvraClientKit/Chat/Tool/NoxWelcomeMarkStore.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageCommodityCardCell.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageCommodityCardDetailsCell.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageCommodityCardDetailsCellDelegate.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageCustomFileCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageImageCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessagePlaceholderCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageRevokeCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageTextCell.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageTextTagCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageUnsupportCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageVoiceCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatSystemCell.h"
@@ -318,15 +323,8 @@ void OvraCustomerChatVC::setupChatCloseView() {
 
 void OvraCustomerChatVC::registerCell() {
   auto* t = tableView();
-  const std::string_view placeholders[] = {TypeTextTag,
-                                           TypeVideo,
-                                           TypeCustom,
-                                           TypeCustomFile,
-                                           TypeInvestigation,
-                                           HuvRichText,
-                                           TypeRobotSelectCombination,
-                                           TypeCommodityCard,
-                                           TypeCommodityCardDetails};
+  const std::string_view placeholders[] = {TypeVideo, TypeCustom, TypeInvestigation, HuvRichText,
+                                           TypeRobotSelectCombination};
   t->registerClass<NoxChatMessageTextCell>(qs(std::string(TypeText)));
   t->registerClass<NoxChatMessageImageCell>(qs(std::string(TypePic)));
   t->registerClass<NoxChatMessageVoiceCell>(qs(std::string(TypeVoice)));
@@ -336,14 +334,16 @@ void OvraCustomerChatVC::registerCell() {
   t->registerClass<OSSystomWelcomCell>(qs(std::string(TySystomCombination)));
   t->registerClass<OSEventQueueCell>(qs(std::string(TypeEventQueue)));
   t->registerClass<NoxChatSystemCell>(qs(std::string(TypeSystem)));
+  t->registerClass<NoxChatMessageTextTagCell>(qs(std::string(TypeTextTag)));
+  t->registerClass<NoxChatMessageCustomFileCell>(qs(std::string(TypeCustomFile)));
   t->registerClass<OSRobotCombinationCell>(qs(std::string(TypeRobotCombination)));
   t->registerClass<OSRobotCombinationCell>(qs(std::string(TypeRobotCombinationList)));
   for (auto kind : placeholders) {
     t->registerClass<NoxChatMessagePlaceholderCell>(qs(std::string(kind)));
   }
-  t->registerClass<NoxChatMessagePlaceholderCell>(
+  t->registerClass<NoxChatMessageCommodityCardCell>(
       QStringLiteral("NoxChatMessageCommodityCardCell"));
-  t->registerClass<NoxChatMessagePlaceholderCell>(
+  t->registerClass<NoxChatMessageCommodityCardDetailsCell>(
       QStringLiteral("NoxChatMessageCommodityCardDetailsCell"));
 }
 
@@ -2048,6 +2048,11 @@ std::unique_ptr<platform::TableViewCell> OvraCustomerChatVC::cellForRowAtIndexPa
     cell->setLongPressDelegate(cellDelegate());
   }
   cell->setModelFrame(row);
+  if (auto* details = dynamic_cast<NoxChatMessageCommodityCardDetailsCell*>(cell.get())) {
+    details->setCurrentIndexPath(indexPath);
+    details->setDelegate(
+        std::dynamic_pointer_cast<NoxChatMessageCommodityCardDetailsCellDelegate>(self()));
+  }
   return cell;
 }
 

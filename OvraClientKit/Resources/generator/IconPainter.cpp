@@ -211,6 +211,20 @@ void drawTileClose(QPainter& p, const Entry& e) {
              QPointF(s.center().x(), s.center().y()));
 }
 
+// A thin chevron pointing up or down (the entry's text), as beside a fold toggle.
+void drawChevron(QPainter& p, const Entry& e) {
+  const QRectF s = square(e, side(e) * 0.2);
+  const bool up = e.text == QLatin1String("up");
+  const double top = s.top() + s.height() * 0.3;
+  const double bottom = s.bottom() - s.height() * 0.3;
+  QPolygonF line;
+  line << QPointF(s.left(), up ? bottom : top) << QPointF(s.center().x(), up ? top : bottom)
+       << QPointF(s.right(), up ? bottom : top);
+  p.setPen(strokeOf(e, 0, side(e) * 0.1));
+  p.setBrush(Qt::NoBrush);
+  p.drawPolyline(line);
+}
+
 // A page with a folded corner, a coloured band and a label.
 void drawDocument(QPainter& p, const Entry& e) {
   const QRectF b = bounds(e).adjusted(e.points.width() * 0.12, 1, -e.points.width() * 0.12, -1);
@@ -483,6 +497,7 @@ const std::vector<Recipe>& recipes() {
       {"tile-agent", 2, false, drawTileAgent},
       {"tile-close", 2, false, drawTileClose},
       {"document", 3, true, drawDocument},
+      {"chevron", 1, true, drawChevron},
       {"bubble-right", 2, false, drawBubbleRight},
       {"bubble-left", 2, false, drawBubbleLeft},
       {"bubble-plain", 2, false, drawBubblePlain},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 
 #include "OvraClientKit/Chat/Model/OvraSatisfactionTabBarFrameModel.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
@@ -315,10 +316,18 @@ TEST_F(KoxMessageFrameTest, TaggedTextMeasuresItsTagsWithTheDrawingConfiguration
   const QSizeF m = measured(model->text, W, regular(16));
   const double c = platform::TagCloudView::contentHeight(tags, config, W);
   EXPECT_GT(c, 0);
-  EXPECT_EQ(f->textTagBubbleViewF,
-            QRectF(f->bubbleViewF.x(), f->bubbleViewF.y(), m.width() + 22, m.height() + 20));
-  EXPECT_EQ(f->textTagViewF, QRectF(f->bubbleViewF.x(), f->textTagBubbleViewF.bottom(), W, c));
+  double right = 0;
+  for (const QRectF& t : platform::TagCloudView::tagFrames(tags, config, W)) {
+    right = std::max(right, t.right());
+  }
+  // The bubble encloses the text and the tags, which sit 10 in like the text.
+  EXPECT_EQ(f->textTagBubbleViewF, f->bubbleViewF);
+  EXPECT_EQ(f->bubbleViewF.width(), std::max(m.width() + 22, right + 20));
   EXPECT_EQ(f->bubbleViewF.height(), m.height() + 20 + c);
+  EXPECT_EQ(f->textTagViewF,
+            QRectF(f->bubbleViewF.x() + 10, f->bubbleViewF.y() + m.height() + 20, W, c));
+  EXPECT_EQ(f->chatLabelF,
+            QRectF(f->bubbleViewF.x() + 10, f->bubbleViewF.y() + 10, m.width() + 2, m.height()));
 }
 
 TEST_F(KoxMessageFrameTest, RichTextStacksElementsAndQuotesTheEarlierMessage) {
