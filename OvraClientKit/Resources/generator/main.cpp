@@ -153,6 +153,34 @@ Status drawEmoji(const std::map<std::string, Emoji>& emoji, const QString& famil
   return okStatus();
 }
 
+// The viewers' loading animation: eight dots on black, the bright one going round.
+Status drawLoading(const fs::path& out) {
+  constexpr int kPixels = 128;
+  constexpr int kDots = 8;
+  std::vector<QImage> frames;
+  for (int f = 0; f < kDots; ++f) {
+    QImage image(kPixels, kPixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < kDots; ++i) {
+      const double angle = 2 * M_PI * i / kDots - M_PI / 2;
+      const int age = (f - i + kDots) % kDots;
+      p.setBrush(QColor(255, 255, 255, 255 - age * 26));
+      p.drawEllipse(QPointF(kPixels / 2 + std::cos(angle) * kPixels * 0.32,
+                            kPixels / 2 + std::sin(angle) * kPixels * 0.32),
+                    kPixels * 0.07, kPixels * 0.07);
+    }
+    p.end();
+    frames.push_back(image);
+  }
+  const QString path = QString::fromStdString((out / "loading.gif").string());
+  if (Status s = ovra::bundle::writeGif(path, frames, 10); !s)
+    return makeError("loading.gif: " + s.error().message);
+  return okStatus();
+}
+
 Status generate(const Options& o) {
   std::error_code ec;
   fs::remove_all(o.out, ec);
@@ -170,6 +198,7 @@ Status generate(const Options& o) {
   }
   if (Status s = drawManifest(o.images, o.out); !s) return s;
   if (Status s = drawEmoji(emoji, o.emojiFont, o.out); !s) return s;
+  if (Status s = drawLoading(o.out); !s) return s;
   // Info.plist last: the build takes it as the sign that the bundle is complete.
   auto info = ovra::platform::readPropertyList(o.info);
   if (!info) return info.error();
