@@ -34,8 +34,6 @@ class VideoOutputView;
 namespace ovra {
 
 class KoxAVPlayerView : public platform::View {
-  Q_OBJECT
-
  public:
   static constexpr const char* kUnableToCreateItem = "Unable to create AVPlayerItem.";
   static constexpr const char* kItemFailed = "未知播放错误, status == AVPlayerItemStatusFailed";

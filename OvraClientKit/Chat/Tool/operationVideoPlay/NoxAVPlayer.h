@@ -29,8 +29,6 @@ class VideoOutputView;
 namespace ovra {
 
 class NoxAVPlayer : public platform::View {
-  Q_OBJECT
-
  public:
   static constexpr platform::Duration kAnimationDuration = std::chrono::milliseconds(500);
 

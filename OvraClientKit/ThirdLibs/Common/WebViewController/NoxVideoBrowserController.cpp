@@ -64,7 +64,11 @@ std::shared_ptr<NoxVideoBrowserController> NoxVideoBrowserController::make(
 
 NoxVideoBrowserController::NoxVideoBrowserController() = default;
 
-NoxVideoBrowserController::~NoxVideoBrowserController() = default;
+NoxVideoBrowserController::~NoxVideoBrowserController() {
+  // The view tree goes after this part of the screen: the player must not call back into it.
+  if (playerView_) playerView_->setDelegate(static_cast<KoxAVPlayerViewDelegate*>(nullptr));
+  if (curPlayer_) curPlayer_->setDelegate(static_cast<NoxAVPlayerDelegate*>(nullptr));
+}
 
 platform::ImageView* NoxVideoBrowserController::imageView() {
   if (!imageView_) {
