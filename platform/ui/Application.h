@@ -35,6 +35,10 @@ class Application : public Responder {
   int applicationIconBadgeNumber() const { return badgeNumber_; }
   void setApplicationIconBadgeNumber(int number) { badgeNumber_ = number < 0 ? 0 : number; }
 
+  // Whether the status bar is asked away (full-screen video); hosts that draw one read it.
+  bool isStatusBarHidden() const { return statusBarHidden_; }
+  void setStatusBarHidden(bool hidden, bool animated = false) { statusBarHidden_ = hidden; }
+
  private:
   friend class Window;
   Application() = default;
@@ -45,6 +49,7 @@ class Application : public Responder {
   Window* keyWindow_ = nullptr;
   Responder* delegate_ = nullptr;
   int badgeNumber_ = 0;
+  bool statusBarHidden_ = false;
 };
 
 }  // namespace ovra::platform

@@ -93,6 +93,51 @@ void drawSuccess(QPainter& p, const Entry& e) {
   p.drawPath(check);
 }
 
+// Pause badge: a disc with two bars.
+void drawPause(QPainter& p, const Entry& e) {
+  const QRectF s = square(e, 1);
+  p.setPen(QPen(colour(e, 1), side(e) * 0.04));
+  p.setBrush(colour(e, 0));
+  p.drawEllipse(s);
+  const QPointF c = s.center();
+  const double h = s.height() * 0.4, w = s.width() * 0.1;
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour(e, 1));
+  p.drawRoundedRect(QRectF(c.x() - w * 1.6, c.y() - h / 2, w, h), w * 0.2, w * 0.2);
+  p.drawRoundedRect(QRectF(c.x() + w * 0.6, c.y() - h / 2, w, h), w * 0.2, w * 0.2);
+}
+
+// Back: a chevron pointing left.
+void drawBack(QPainter& p, const Entry& e) {
+  const QRectF s = square(e);
+  p.setPen(strokeOf(e, 0, side(e) * 0.1));
+  p.setBrush(Qt::NoBrush);
+  QPolygonF chevron;
+  chevron << QPointF(s.left() + s.width() * 0.62, s.top() + s.height() * 0.2)
+          << QPointF(s.left() + s.width() * 0.32, s.center().y())
+          << QPointF(s.left() + s.width() * 0.62, s.top() + s.height() * 0.8);
+  p.drawPolyline(chevron);
+}
+
+// Download: a disc with an arrow down onto a tray.
+void drawDownload(QPainter& p, const Entry& e) {
+  const QRectF s = square(e, 1);
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour(e, 0));
+  p.drawEllipse(s);
+  const double w = s.width();
+  const QPointF c = s.center();
+  p.setPen(strokeOf(e, 1, w * 0.07));
+  p.setBrush(Qt::NoBrush);
+  p.drawLine(QPointF(c.x(), s.top() + w * 0.24), QPointF(c.x(), s.top() + w * 0.6));
+  QPolygonF head;
+  head << QPointF(c.x() - w * 0.15, s.top() + w * 0.46) << QPointF(c.x(), s.top() + w * 0.61)
+       << QPointF(c.x() + w * 0.15, s.top() + w * 0.46);
+  p.drawPolyline(head);
+  p.drawLine(QPointF(c.x() - w * 0.22, s.top() + w * 0.74),
+             QPointF(c.x() + w * 0.22, s.top() + w * 0.74));
+}
+
 // A failed send: a filled disc with an exclamation mark.
 void drawRetry(QPainter& p, const Entry& e) {
   const QRectF s = square(e, 1);
@@ -487,6 +532,9 @@ const std::vector<Recipe>& recipes() {
   static const std::vector<Recipe> all = {
       {"picture", 3, false, drawPicture},
       {"play", 2, false, drawPlay},
+      {"pause", 2, false, drawPause},
+      {"back", 1, false, drawBack},
+      {"download", 2, false, drawDownload},
       {"retry", 2, false, drawRetry},
       {"help", 1, false, drawHelp},
       {"refresh", 1, false, drawRefresh},

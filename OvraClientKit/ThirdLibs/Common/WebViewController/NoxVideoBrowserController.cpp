@@ -1,0 +1,288 @@
+#include "OvraClientKit/ThirdLibs/Common/WebViewController/NoxVideoBrowserController.h"
+
+#include <QString>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <utility>
+
+#include "OvraClientKit/Chat/Tool/AVPlayerView/KoxAVPlayerView.h"
+#include "OvraClientKit/Chat/Tool/NoxMediaPaths.h"
+#include "OvraClientKit/Chat/Tool/kitUtils.h"
+#include "OvraClientKit/Chat/Tool/operationVideoPlay/NoxAVPlayer.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/ResourceBundle.h"
+#include "platform/media/MediaLimits.h"
+#include "platform/media/image/AnimatedImage.h"
+#include "platform/media/library/PhotoLibrary.h"
+#include "platform/media/video/MediaSource.h"
+#include "platform/net/Http.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Hud.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/ScreenProfile.h"
+#include "platform/ui/TapGestureRecognizer.h"
+
+namespace ovra {
+namespace {
+
+void log(int line, const std::string& text) {
+  kitUtils::customLogWithFunction("NoxVideoBrowserController", line, text);
+}
+
+platform::Image bundleImage(const char* name) {
+  return platform::Image::named(QStringLiteral("OvraClient.bundle/") + QString::fromUtf8(name));
+}
+
+QSizeF screenSize() { return platform::ScreenProfile::main().size(); }
+
+double topInset() {
+  const QSizeF s = screenSize();
+  return std::max(s.width(), s.height()) >= 780 ? 48 : 24;
+}
+
+bool readable(const std::string& path) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  std::ifstream in(path, std::ios::binary);
+  return in.good();
+}
+
+// A fetched video may be large; the reply is capped well above what a chat video needs.
+constexpr std::size_t kMaxVideoBytes = 512u * 1024 * 1024;
+
+}  // namespace
+
+std::shared_ptr<NoxVideoBrowserController> NoxVideoBrowserController::make(
+    const QRectF& /*rect*/, const std::string& messageId, const std::string& videoPath) {
+  auto viewer = std::make_shared<NoxVideoBrowserController>();
+  viewer->build(messageId, videoPath);
+  return viewer;
+}
+
+NoxVideoBrowserController::NoxVideoBrowserController() = default;
+
+NoxVideoBrowserController::~NoxVideoBrowserController() {
+  // The view tree goes after this part of the screen: the player must not call back into it.
+  if (playerView_) playerView_->setDelegate(static_cast<KoxAVPlayerViewDelegate*>(nullptr));
+  if (curPlayer_) curPlayer_->setDelegate(static_cast<NoxAVPlayerDelegate*>(nullptr));
+}
+
+platform::ImageView* NoxVideoBrowserController::imageView() {
+  if (!imageView_) {
+    imageView_ = view()->addSubview(std::make_unique<platform::ImageView>());
+    imageView_->setUserInteractionEnabled(true);
+    imageView_->setAccessibilityIdentifier("loadingView");
+  }
+  return imageView_;
+}
+
+platform::Button* NoxVideoBrowserController::startPlayerBtn() {
+  if (!startPlayerBtn_) {
+    const QSizeF s = screenSize();
+    startPlayerBtn_ = view()->addSubview(std::make_unique<platform::Button>(
+        QRectF(s.width() / 2 - 40, s.height() / 2 - 40, 80, 80)));
+    startPlayerBtn_->setImage(bundleImage("MMVideoPreviewPlay"));
+    startPlayerBtn_->setCornerRadius(5);
+    startPlayerBtn_->setClipsToBounds(true);
+    startPlayerBtn_->addTarget(platform::kControlEventTouchUpInside, [this] { playerClickPlay(); });
+    // Never shown: the viewer plays at once.
+    startPlayerBtn_->removeFromSuperview();
+  }
+  return startPlayerBtn_;
+}
+
+platform::Button* NoxVideoBrowserController::downloadBtn() {
+  if (!downloadBtn_) {
+    const QSizeF s = screenSize();
+    downloadBtn_ = view()->addSubview(
+        std::make_unique<platform::Button>(QRectF(s.width() - 60, s.height() - 60, 40, 40)));
+    downloadBtn_->setImage(bundleImage("arrow"));
+    downloadBtn_->setCornerRadius(5);
+    downloadBtn_->setClipsToBounds(true);
+    downloadBtn_->setAccessibilityIdentifier("downloadBtn");
+    downloadBtn_->addTarget(platform::kControlEventTouchUpInside, [this] { downloadAction(); });
+  }
+  return downloadBtn_;
+}
+
+platform::Button* NoxVideoBrowserController::backButton() {
+  if (!backButton_) {
+    backButton_ =
+        view()->addSubview(std::make_unique<platform::Button>(QRectF(10, topInset(), 40, 40)));
+    backButton_->setImage(bundleImage("navi_back"));
+    backButton_->setAccessibilityIdentifier("viewerBackButton");
+    backButton_->addTarget(platform::kControlEventTouchUpInside,
+                           [this] { closePlayerViewAction(); });
+  }
+  return backButton_;
+}
+
+void NoxVideoBrowserController::build(const std::string& messageId, const std::string& videoPath) {
+  imageView();
+  downloadBtn();
+  backButton();
+
+  const QSizeF s = screenSize();
+  if (auto gif = platform::ResourceBundle::main().resolve("OvraClient.bundle/loading", "gif")) {
+    if (auto decoded = platform::media::AnimatedImage::fromFile(*gif);
+        decoded && !decoded->isNull()) {
+      imageView_->setAnimationImages(decoded->frames());
+      imageView_->setAnimationDuration(platform::Duration(
+          std::chrono::milliseconds(static_cast<long>(decoded->totalDuration() * 1000))));
+      imageView_->startAnimating();
+    }
+  }
+  imageView_->setFrame(QRectF(s.width() / 2 - 32, s.height() / 2 - 32, 64, 64));
+
+  view()->addGestureRecognizer(
+      std::make_unique<platform::TapGestureRecognizer>([this] { tapAction(); }));
+  imageView_->addGestureRecognizer(
+      std::make_unique<platform::TapGestureRecognizer>([this] { tapAction(); }));
+
+  const std::string stored = NoxMediaPaths::videoPathWithFileName(messageId);
+  if (readable(stored)) {
+    curVideoPath_ = stored;
+  } else if (videoPath.rfind("http", 0) == 0) {
+    startDownload(messageId, videoPath);
+  } else {
+    curVideoPath_ = videoPath;
+  }
+  view()->setBackgroundColor(Qt::black);
+
+  if (!kitUtils::isBlankString(curVideoPath_)) {
+    if (curVideoPath_.size() > 6) {
+      if (curVideoPath_.rfind("file://", 0) == 0) curVideoPath_ = curVideoPath_.substr(7);
+    } else {
+      curVideoPath_.clear();
+    }
+    showPlayer();
+  }
+  view()->bringSubviewToFront(downloadBtn_);
+}
+
+void NoxVideoBrowserController::startDownload(const std::string& messageId,
+                                              const std::string& url) {
+  downloading_ = true;
+  platform::HttpRequest request;
+  request.method = platform::HttpMethod::Get;
+  request.url = url;
+  request.timeout = kDownloadTimeout;
+  request.maxBodyBytes = kMaxVideoBytes;
+  log(__LINE__, "下载视频 " + platform::redactUrl(url));
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  platform::HttpClient::shared().send(
+      std::move(request), [weak, messageId](const platform::HttpResponse& reply) {
+        // Only a real answer is kept: an error page stored as the video would be found as the
+        // "stored copy" on every later opening.
+        if (!reply.ok() || reply.body.empty()) {
+          log(__LINE__,
+              "视频下载失败 " + (reply.error.empty() ? std::to_string(reply.status) : reply.error));
+          if (auto self = std::static_pointer_cast<NoxVideoBrowserController>(weak.lock()))
+            self->downloading_ = false;
+          return;
+        }
+        // Stored even when the screen has gone, so the next opening finds it.
+        const std::string path = NoxMediaPaths::WriteDataToFile(messageId, reply.body);
+        auto self = std::static_pointer_cast<NoxVideoBrowserController>(weak.lock());
+        if (!self) return;
+        self->downloading_ = false;
+        if (self->imageView_) {
+          self->imageView_->stopAnimating();
+          self->imageView_->removeFromSuperview();
+          self->imageView_ = nullptr;
+        }
+        self->curVideoPath_ = path;
+        self->showPlayer();
+      });
+}
+
+void NoxVideoBrowserController::showPlayer() {
+  if (imageView_) {
+    imageView_->stopAnimating();
+    imageView_->removeFromSuperview();
+    imageView_ = nullptr;
+  }
+  if (playerView_) playerView_->removeFromSuperview();
+  playerView_ = view()->addSubview(std::make_unique<KoxAVPlayerView>(view()->bounds()));
+  playerView_->setDelegate(this);
+  // A plain path or a "file://" URL; anything else makes the player report that it cannot.
+  playerView_->setURL(curVideoPath_);
+  playerView_->play();
+  view()->bringSubviewToFront(downloadBtn());
+}
+
+void NoxVideoBrowserController::closePlayerViewAction() {
+  if (curPlayer_) curPlayer_->releasePlayer();
+  dismissViewController(true);
+}
+
+void NoxVideoBrowserController::videoPlayerWithBackTouch(KoxAVPlayerView&) {
+  dismissViewController(true);
+}
+
+void NoxVideoBrowserController::tapAction() {
+  if (curPlayer_) curPlayer_->dismissAnimated(true, {});
+}
+
+void NoxVideoBrowserController::playerClickPlay() {
+  if (startPlayerBtn_) startPlayerBtn_->removeFromSuperview();
+  if (curPlayer_) curPlayer_->playerItemDidPlayToEndTime();
+}
+
+void NoxVideoBrowserController::downloadAction() {
+  auto sheet =
+      platform::AlertController::make(QString(), QString(), platform::AlertStyle::ActionSheet);
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  auto answer = [weak](int index) {
+    if (auto self = std::static_pointer_cast<NoxVideoBrowserController>(weak.lock()))
+      self->actionSheetClickedButtonAtIndex(index);
+  };
+  sheet->addAction(
+      {QStringLiteral("保存"), platform::AlertActionStyle::Default, [answer] { answer(0); }});
+  sheet->addAction(
+      {QStringLiteral("取消"), platform::AlertActionStyle::Cancel, [answer] { answer(1); }});
+  presentViewController(sheet, true);
+}
+
+void NoxVideoBrowserController::actionSheetClickedButtonAtIndex(int index) {
+  if (index != 0) return;
+  if (curVideoPath_.empty()) {
+    showToast(QStringLiteral("视频下载中"));
+    return;
+  }
+  auto source = platform::media::MediaSource::fromPathOrUrl(curVideoPath_);
+  if (!source || !source->isFile()) return;
+  const std::filesystem::path file = source->path();
+  if (!platform::media::PhotoLibrary::isVideoCompatible(file)) return;
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  platform::media::PhotoLibrary::shared().saveVideo(
+      file, std::nullopt, [weak](platform::media::MediaExpected<platform::media::PhotoAsset> a) {
+        auto self = std::static_pointer_cast<NoxVideoBrowserController>(weak.lock());
+        if (!self) return;
+        self->savedPhotoImage(a ? nullptr : &a.error());
+      });
+}
+
+void NoxVideoBrowserController::savedPhotoImage(const platform::media::MediaError* error) {
+  if (!error) {
+    showToast(QStringLiteral("保存视频成功"));
+    return;
+  }
+  log(__LINE__, "保存视频失败" + error->message);
+  showToast(QStringLiteral("保存视频失败"));
+}
+
+void NoxVideoBrowserController::setImage(const platform::Image& image) {
+  image_ = image;
+  imageView()->setImage(image);
+  imageView()->setFrame(QRectF(QPointF(0, 0), image.size()));
+}
+
+void NoxVideoBrowserController::showToast(const QString& text) {
+  platform::Hud::showToast(text, view(), kToastDuration);
+}
+
+}  // namespace ovra

@@ -1,0 +1,84 @@
+// The full-screen screen that plays a video message: from the media store's copy (message id
+// + ".mp4") when there is one, else a web video fetched once into the store, else the local
+// path given. Playback and its controls are a KoxAVPlayerView; a button offers to save the
+// video to the photo album. The conversation screen presents it modally.
+//
+//   auto viewer = NoxVideoBrowserController::make(playButtonRect, messageId, videoPath);
+//   chatScreen->presentViewController(viewer, true);
+#pragma once
+
+#include <QRectF>
+#include <memory>
+#include <string>
+
+#include "OvraClientKit/Chat/Tool/AVPlayerView/KoxAVPlayerViewDelegate.h"
+#include "OvraClientKit/Chat/Tool/operationVideoPlay/NoxAVPlayerDelegate.h"
+#include "platform/media/MediaError.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ViewController.h"
+
+namespace ovra::platform {
+class Button;
+class ImageView;
+}  // namespace ovra::platform
+
+namespace ovra {
+
+class KoxAVPlayerView;
+class NoxAVPlayer;
+
+class NoxVideoBrowserController : public platform::ViewController,
+                                  public KoxAVPlayerViewDelegate,
+                                  public NoxAVPlayerDelegate {
+ public:
+  static constexpr std::chrono::seconds kDownloadTimeout{30};
+  static constexpr platform::Duration kToastDuration = std::chrono::seconds(2);
+
+  // rect: where the tapped row's play button is (not used by the screen). Builds the screen
+  // and starts playback or the download at once.
+  static std::shared_ptr<NoxVideoBrowserController> make(const QRectF& rect,
+                                                         const std::string& messageId,
+                                                         const std::string& videoPath);
+  NoxVideoBrowserController();
+  ~NoxVideoBrowserController() override;
+
+  void closePlayerViewAction() override;
+  bool implementsVideoPlayerWithBackTouch() const override { return true; }
+  void videoPlayerWithBackTouch(KoxAVPlayerView& view) override;
+  void tapAction();
+  void playerClickPlay();
+  void downloadAction();
+  // The save sheet's answer: 0 saves, anything else does nothing.
+  void actionSheetClickedButtonAtIndex(int index);
+  void savedPhotoImage(const platform::media::MediaError* error);
+  void setImage(const platform::Image& image);
+
+  const platform::Image& image() const { return image_; }
+  // Empty while a download runs.
+  const std::string& curVideoPath() const { return curVideoPath_; }
+  NoxAVPlayer* curPlayer() const { return curPlayer_.get(); }
+  KoxAVPlayerView* playerView() const { return playerView_; }
+  bool isDownloading() const { return downloading_; }
+  platform::ImageView* imageView();
+  platform::Button* startPlayerBtn();
+  platform::Button* downloadBtn();
+  platform::Button* backButton();
+
+ private:
+  void build(const std::string& messageId, const std::string& videoPath);
+  void startDownload(const std::string& messageId, const std::string& url);
+  void showPlayer();
+  void showToast(const QString& text);
+
+  platform::Image image_;
+  platform::ImageView* imageView_ = nullptr;
+  std::string curVideoPath_;
+  std::unique_ptr<NoxAVPlayer> curPlayer_;
+  platform::Button* startPlayerBtn_ = nullptr;
+  platform::Button* downloadBtn_ = nullptr;
+  platform::Button* backButton_ = nullptr;
+  KoxAVPlayerView* playerView_ = nullptr;
+  bool downloading_ = false;
+};
+
+}  // namespace ovra

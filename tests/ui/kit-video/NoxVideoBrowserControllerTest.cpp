@@ -1,0 +1,218 @@
+// The video viewer: the stored copy first, a web video fetched once into the store (kept even
+// when the screen closed, never when the answer was no video), paths given as file URLs, the
+// save sheet and its toasts, and both ways out.
+#include <gtest/gtest.h>
+
+#include "OvraClientKit/Chat/Tool/AVPlayerView/KoxAVPlayerView.h"
+#include "OvraClientKit/Chat/Tool/NoxMediaPaths.h"
+#include "OvraClientKit/ThirdLibs/Common/WebViewController/NoxVideoBrowserController.h"
+#include "platform/media/video/MediaPlayer.h"
+#include "platform/net/Http.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Hud.h"
+#include "platform/ui/ImageView.h"
+#include "tests/ui/kit-video/VideoKitFixture.h"
+
+namespace ovra {
+namespace {
+
+using namespace std::chrono_literals;
+
+class HeldHttp : public platform::HttpClient {
+ public:
+  struct Call {
+    platform::HttpRequest request;
+    platform::HttpCompletion completion;
+  };
+  std::vector<Call> calls;
+  platform::HttpRequestId send(platform::HttpRequest r, platform::HttpCompletion c) override {
+    calls.push_back({std::move(r), std::move(c)});
+    return calls.size();
+  }
+  void cancel(platform::HttpRequestId) override {}
+  void answer(std::size_t i, long status, std::string body) {
+    platform::HttpResponse r;
+    r.status = status;
+    r.body = std::move(body);
+    auto done = std::move(calls.at(i).completion);
+    done(r);
+  }
+};
+
+class NoxVideoBrowserControllerTest : public test::VideoKitFixture {
+ protected:
+  void SetUp() override {
+    VideoKitFixture::SetUp();
+    platform::HttpClient::setShared(&http);
+    host = std::make_shared<platform::ViewController>();
+    ui.setRootViewController(host);
+  }
+  void TearDown() override {
+    if (host->presentedViewController()) host->dismissViewController(false);
+    ui.drain();
+    platform::HttpClient::setShared(nullptr);
+    VideoKitFixture::TearDown();
+  }
+  std::shared_ptr<NoxVideoBrowserController> open(const std::string& id, const std::string& path) {
+    auto viewer = NoxVideoBrowserController::make(QRectF(100, 300, 60, 60), id, path);
+    EXPECT_TRUE(host->presentViewController(viewer, false));
+    ui.layout();
+    return viewer;
+  }
+  bool playerReady(NoxVideoBrowserController& v) {
+    return v.playerView() && v.playerView()->player() &&
+           v.playerView()->player()->status() == platform::media::PlayerStatus::ReadyToPlay;
+  }
+  // Taps the save sheet's button of that title.
+  void chooseInSheet(NoxVideoBrowserController& viewer, const QString& title) {
+    auto* sheet = dynamic_cast<platform::AlertController*>(viewer.presentedViewController());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->preferredStyle(), platform::AlertStyle::ActionSheet);
+    ui.advance(1s);
+    for (platform::Button* b : sheet->actionButtons()) {
+      if (b->titleForState(platform::kControlStateNormal) == title) {
+        ui.tap(b->convertPointTo(b->bounds().center(), nullptr));
+        ui.advance(1s);
+        return;
+      }
+    }
+    ADD_FAILURE() << "no button " << title.toStdString();
+  }
+  // Whether a toast with text shows now.
+  bool toastShows(const std::string& text) { return ui.dump().find(text) != std::string::npos; }
+
+  HeldHttp http;
+  std::shared_ptr<platform::ViewController> host;
+};
+
+TEST_F(NoxVideoBrowserControllerTest, PlaysTheStoredCopyWithoutAnyRequest) {
+  test::ClipSpec spec;
+  spec.width = 320;
+  spec.height = 240;
+  const std::string stored = clip(NoxMediaPaths::videoPathWithFileName("m1"), 3, spec);
+  auto viewer = open("m1", "https://media.example/v/m1.mp4");
+  EXPECT_TRUE(http.calls.empty());
+  EXPECT_EQ(viewer->curVideoPath(), stored);
+  ASSERT_NE(viewer->playerView(), nullptr);
+  EXPECT_EQ(viewer->playerView()->frame(), QRectF(0, 0, 375, 812));
+  EXPECT_EQ(viewer->view()->subviews().back(), viewer->downloadBtn()) << "save stays on top";
+  EXPECT_EQ(viewer->downloadBtn()->frame(), QRectF(315, 752, 40, 40));
+  EXPECT_EQ(viewer->startPlayerBtn()->superview(), nullptr) << "never placed";
+  ASSERT_TRUE(waitFor([&] { return playerReady(*viewer); }));
+  play(1200ms);
+  EXPECT_TRUE(viewer->playerView()->player()->isPlaying());
+  screenshot("viewer");
+
+  // The player's back button closes the screen.
+  platform::Button* back = viewer->playerView()->backButton();
+  ui.tap(back->convertPointTo(back->bounds().center(), nullptr));
+  ui.advance(1s);
+  EXPECT_EQ(host->presentedViewController(), nullptr);
+}
+
+TEST_F(NoxVideoBrowserControllerTest, LocalPathsAndFileUrls) {
+  const std::string local = clip(tempPath("local.mp4"), 1);
+  const struct {
+    std::string given;
+    std::string played;
+  } table[] = {
+      {"file://" + local, local},
+      {local, local},
+      {"ab.mp4", ""},  // six characters or fewer: nothing playable
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.given);
+    auto viewer = open("local", row.given);
+    EXPECT_EQ(viewer->curVideoPath(), row.played);
+    EXPECT_TRUE(http.calls.empty());
+    if (row.played.empty()) {
+      // The player view is there but got nothing it can play.
+      ASSERT_NE(viewer->playerView(), nullptr);
+      EXPECT_EQ(viewer->playerView()->player(), nullptr);
+    } else {
+      ASSERT_TRUE(waitFor([&] { return playerReady(*viewer); }));
+    }
+    viewer->closePlayerViewAction();
+    ui.advance(1s);
+    EXPECT_EQ(host->presentedViewController(), nullptr);
+  }
+}
+
+TEST_F(NoxVideoBrowserControllerTest, DownloadsOnceIntoTheStoreEvenAfterClosing) {
+  const std::string video = clip(tempPath("web.mp4"), 1);
+  const std::string bytes = test::readFile(video);
+  auto viewer = open("m2", "https://media.example/v/m2.mp4");
+  ASSERT_EQ(http.calls.size(), 1u);
+  EXPECT_EQ(http.calls[0].request.url, "https://media.example/v/m2.mp4");
+  EXPECT_EQ(http.calls[0].request.method, platform::HttpMethod::Get);
+  EXPECT_EQ(http.calls[0].request.timeout, std::chrono::seconds(30));
+  EXPECT_TRUE(viewer->curVideoPath().empty());
+  EXPECT_EQ(viewer->playerView(), nullptr);
+  ASSERT_NE(viewer->imageView(), nullptr);
+  EXPECT_EQ(viewer->imageView()->frame(), QRectF(375 / 2.0 - 32, 406 - 32, 64, 64));
+  EXPECT_FALSE(viewer->imageView()->animationImages().empty()) << "the loading animation";
+
+  // Saving while the video still downloads only says so.
+  viewer->downloadAction();
+  chooseInSheet(*viewer, QStringLiteral("保存"));
+  EXPECT_TRUE(toastShows("视频下载中"));
+
+  // Closed before the answer: the video is stored all the same.
+  viewer->closePlayerViewAction();
+  ui.advance(1s);
+  std::weak_ptr<NoxVideoBrowserController> gone = viewer;
+  viewer.reset();
+  EXPECT_TRUE(gone.expired());
+  http.answer(0, 200, bytes);
+  const std::string stored = NoxMediaPaths::videoPathWithFileName("m2");
+  EXPECT_EQ(test::readFile(stored), bytes);
+
+  // The next opening plays it without asking again.
+  auto again = open("m2", "https://media.example/v/m2.mp4");
+  EXPECT_EQ(http.calls.size(), 1u);
+  EXPECT_EQ(again->curVideoPath(), stored);
+}
+
+TEST_F(NoxVideoBrowserControllerTest, AnAnswerThatIsNoVideoIsNotStored) {
+  auto viewer = open("m3", "https://media.example/v/m3.mp4");
+  ASSERT_EQ(http.calls.size(), 1u);
+  http.answer(0, 404, "<html>not found</html>");
+  ui.drain();
+  EXPECT_FALSE(test::fileExists(NoxMediaPaths::videoPathWithFileName("m3")));
+  EXPECT_EQ(viewer->playerView(), nullptr) << "the loading animation stays";
+  EXPECT_NE(viewer->imageView()->superview(), nullptr);
+
+  // A live screen shows the player once a good answer arrives.
+  viewer->closePlayerViewAction();
+  ui.advance(1s);
+  auto other = open("m4", "https://media.example/v/m4.mp4");
+  ASSERT_EQ(http.calls.size(), 2u);
+  http.answer(1, 200, test::readFile(clip(tempPath("m4.mp4"), 1)));
+  ASSERT_NE(other->playerView(), nullptr);
+  EXPECT_EQ(other->curVideoPath(), NoxMediaPaths::videoPathWithFileName("m4"));
+  EXPECT_EQ(other->view()->subviews().back(), other->downloadBtn());
+  ASSERT_TRUE(waitFor([&] { return playerReady(*other); }));
+}
+
+TEST_F(NoxVideoBrowserControllerTest, SavesThePlayedVideoToTheAlbum) {
+  clip(NoxMediaPaths::videoPathWithFileName("m5"), 1);
+  auto viewer = open("m5", "/elsewhere/m5.mp4");
+  viewer->downloadAction();
+  chooseInSheet(*viewer, QStringLiteral("取消"));
+  EXPECT_EQ(viewer->presentedViewController(), nullptr);
+  EXPECT_FALSE(toastShows("保存视频"));
+
+  viewer->downloadAction();
+  chooseInSheet(*viewer, QStringLiteral("保存"));
+  ASSERT_TRUE(waitFor([&] { return toastShows("保存视频成功"); }));
+  ui.advance(2100ms);
+  EXPECT_FALSE(toastShows("保存视频成功")) << "gone after 2 s";
+
+  platform::media::MediaError failure{platform::media::MediaErrorKind::Io, "disk full"};
+  viewer->savedPhotoImage(&failure);
+  EXPECT_TRUE(toastShows("保存视频失败"));
+}
+
+}  // namespace
+}  // namespace ovra
