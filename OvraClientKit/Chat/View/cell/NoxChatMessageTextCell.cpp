@@ -81,6 +81,14 @@ platform::AttributedString NoxChatMessageTextCell::transferMessageString(std::st
                                                                          const QFont& font,
                                                                          const QColor& foreColor,
                                                                          double lineHeight) {
+  return transferMessageString(*this, text, font, foreColor, lineHeight);
+}
+
+platform::AttributedString NoxChatMessageTextCell::transferMessageString(platform::View& source,
+                                                                         std::string_view text,
+                                                                         const QFont& font,
+                                                                         const QColor& foreColor,
+                                                                         double lineHeight) {
   platform::AttributedString out = KitTextEngine::importHtml(text);
   const platform::TextRange whole{0, out.length()};
   platform::ParagraphStyle paragraph;
@@ -105,7 +113,7 @@ platform::AttributedString NoxChatMessageTextCell::transferMessageString(std::st
   look.font = font;
   out.addAttributes(whole, look);
 
-  QPointer<NoxChatMessageTextCell> self(this);
+  QPointer<platform::View> self(&source);
   auto highlight = [&](platform::TextRange range, std::string_view event,
                        std::optional<std::string> content) {
     auto h = std::make_shared<platform::TextHighlight>();

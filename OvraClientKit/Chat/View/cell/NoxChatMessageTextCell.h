@@ -16,6 +16,7 @@
 namespace ovra::platform {
 class Regex;
 class RichLabel;
+class View;
 class ViewController;
 }  // namespace ovra::platform
 
@@ -37,6 +38,12 @@ class NoxChatMessageTextCell : public NoxChatMessageBaseCell {
   // cell while it exists.
   platform::AttributedString transferMessageString(std::string_view text, const QFont& font,
                                                    const QColor& foreColor, double lineHeight);
+  // The same text for any view that shows it (element views of composite rows): its
+  // highlight taps raise their router event from source while source exists.
+  static platform::AttributedString transferMessageString(platform::View& source,
+                                                          std::string_view text, const QFont& font,
+                                                          const QColor& foreColor,
+                                                          double lineHeight);
   // The text colour of the visitor's (YES) or the received side; sets nothing.
   QColor setTextLabelColor(bool isSender) const;
   void urlSkip(const std::string& text);
