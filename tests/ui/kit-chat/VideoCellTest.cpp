@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,6 +102,7 @@ class VideoCellTest : public ::testing::Test {
                                                    const std::string& url,
                                                    QSizeF pic = {160, 120}) {
     auto a = test::rowArgs(TypeVideo, std::string("[视频]"), visitor);
+    a.sendTime = 1765800000000.0;
     a.path = media;
     a.urlPath = url;
     a.picSize = pic;
@@ -170,8 +172,11 @@ TEST_F(VideoCellTest, TheStillComesFromTheStoreTheVideoOrItsThumbnail) {
     EXPECT_EQ(cell->bubbleView()->isUserInteractionEnabled(), c.still);
     EXPECT_EQ(!cell->bubbleView()->image().isNull(), c.bubbleImage);
     if (!c.still) continue;
-    EXPECT_LE(shown.size().width(), frame->picViewF.width() + 0.01) << "fits the button";
-    EXPECT_LE(shown.size().height(), frame->picViewF.height() + 0.01);
+    EXPECT_GE(shown.size().width(), frame->picViewF.width() - 0.01) << "covers the button";
+    EXPECT_GE(shown.size().height(), frame->picViewF.height() - 0.01);
+    EXPECT_TRUE(std::abs(shown.size().width() - frame->picViewF.width()) < 0.01 ||
+                std::abs(shown.size().height() - frame->picViewF.height()) < 0.01)
+        << "and no more";
     const QColor m = centre(shown);
     EXPECT_GT(m.red(), 200);
     EXPECT_GT(m.green(), 200);
@@ -336,6 +341,51 @@ TEST_F(VideoCellTest, TheScreenRegistersTheRowsAndStopsPreviews) {
   chat.reset();
   ui.drain();
   platform::HttpClient::setShared(nullptr);
+}
+
+TEST_F(VideoCellTest, Screenshots) {
+  NoxMediaManager::sharedManager().savaHeadName("小李", "agent-7");
+  NoxMediaManager::sharedManager().savaHeadImgUrl("customer_service_default_avatar", "agent-7");
+  const std::string local = clip("shot");
+  const std::string thumb = (platform::Paths::tmp() / "cover.jpg").string();
+  QImage cover(90, 160, QImage::Format_RGB32);
+  cover.fill(QColor(70, 110, 160));
+  ASSERT_TRUE(cover.save(QString::fromStdString(thumb)));
+  auto stack = [](test::UiTestDriver& shot,
+                  const std::vector<std::shared_ptr<KoxMessageFrame>>& rows) {
+    shot.root().setBackgroundColor(QColor(243, 244, 246));
+    double y = 20;
+    for (const auto& r : rows) {
+      auto* cell = shot.root().addSubview(std::make_unique<NoxChatMessageVideoCell>());
+      cell->setFrame(QRectF(0, y, test::screenWidth(), r->cellHight));
+      cell->setModelFrame(r);
+      y += r->cellHight;
+    }
+    shot.drain();
+    shot.layout();
+  };
+  {
+    test::UiTestDriver shot;
+    auto first = videoRow(true, local, "");
+    first->model()->message->showTime = true;
+    first->model()->message->deliveryState = DeliveryState::Sent;
+    first->setModel(first->model());
+    stack(shot,
+          {first, videoRow(true, (platform::Paths::tmp() / "x.mp4").string(), thumb, {90, 160})});
+    EXPECT_TRUE(shot.saveScreenshot("cells", "video-visitor"));
+  }
+  {
+    test::UiTestDriver shot;
+    storeRemoteStill(kId);
+    auto stored = videoRow(false, "https://v.example.com/a.mp4", "https://v.example.com/a.mp4");
+    auto a = test::rowArgs(TypeVideo, std::string("[视频]"), false);
+    a.msgId = "0A1B2C3D-0000-4000-8000-000000000002";
+    a.path = "https://v.example.com/none.mp4";
+    a.urlPath = a.path;
+    a.picSize = {160, 120};
+    stack(shot, {stored, test::row(a)});
+    EXPECT_TRUE(shot.saveScreenshot("cells", "video-received"));
+  }
 }
 
 }  // namespace

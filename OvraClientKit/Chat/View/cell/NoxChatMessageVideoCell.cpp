@@ -114,7 +114,7 @@ platform::Button* NoxChatMessageVideoCell::auditApprovedBtn() {
 platform::Image NoxChatMessageVideoCell::fittedImage(const platform::Image& image, QSizeF size) {
   if (image.isNull() || size.width() <= 0 || size.height() <= 0) return image;
   const QSizeF own = image.size();
-  const double shrink = std::max(own.width() / size.width(), own.height() / size.height());
+  const double shrink = std::min(own.width() / size.width(), own.height() / size.height());
   if (shrink <= 1.0) return image;
   platform::Image fitted(image.pixels(), image.scale() * shrink, image.orientation());
   fitted.setName(image.name());

@@ -58,8 +58,8 @@ class NoxChatMessageVideoCell : public NoxChatMessageBaseCell {
   void getVideoPreViewImage(const std::string& url,
                             std::function<void(const platform::Image&)> done);
 
-  // The picture shrunk (aspect kept) to fit size, as a button shows a larger foreground
-  // picture; a picture that fits is kept as it is.
+  // A larger picture shrunk (aspect kept) until it just covers size, so the rounded button
+  // is filled and the rest cut away; a picture that is not larger is kept as it is.
   static platform::Image fittedImage(const platform::Image& image, QSizeF size);
 
  private:
