@@ -26,6 +26,7 @@
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "platform/foundation/Paths.h"
+#include "platform/media/image/ImageLoadingService.h"
 #include "platform/net/Http.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -285,6 +286,9 @@ TEST_F(VideoCellTest, FreeingOneVideoRowStopsThePreviewsOfAllRows) {
 TEST_F(VideoCellTest, TheScreenRegistersTheRowsAndStopsPreviews) {
   SilentHttp http;
   platform::HttpClient::setShared(&http);
+  // Its own picture service on the fake: the shared one keeps the client it was made with.
+  platform::media::ImageLoadingService images(http);
+  platform::media::ImageLoadingService::setShared(&images);
   auto chat = std::make_shared<OvraCustomerChatVC>();
   auto nav = std::make_shared<platform::NavigationController>(
       std::make_shared<platform::ViewController>());
@@ -340,6 +344,7 @@ TEST_F(VideoCellTest, TheScreenRegistersTheRowsAndStopsPreviews) {
   nav->setViewControllers({}, false);
   chat.reset();
   ui.drain();
+  platform::media::ImageLoadingService::setShared(nullptr);
   platform::HttpClient::setShared(nullptr);
 }
 
