@@ -256,7 +256,7 @@ void drawFace(QPainter& p, const Entry& e) {
   p.drawEllipse(QPointF(c.x() - w * 0.17, c.y() - w * 0.10), w * 0.065, w * 0.065);
   p.drawEllipse(QPointF(c.x() + w * 0.17, c.y() - w * 0.10), w * 0.065, w * 0.065);
   const int level = std::clamp(e.text.toInt(), 1, 5);
-  const double bend = (level - 3) * w * 0.09;  // below 0: the corners hang down
+  const double bend = (level - 3) * w * 0.055;  // below 0: the corners hang down
   const double mouthY = c.y() + w * 0.20 - bend * 0.5;
   QPainterPath mouth;
   mouth.moveTo(c.x() - w * 0.20, mouthY);

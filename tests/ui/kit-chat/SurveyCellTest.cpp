@@ -283,5 +283,31 @@ TEST_F(SurveyCellTest, ARowRatedBeforeShowsTheServicesChoiceLocked) {
   for (auto* v : cell->dataSource()) EXPECT_FALSE(v->icon()->isSelected());
 }
 
+TEST_F(SurveyCellTest, Screenshots) {
+  ui.root().setBackgroundColor(QColor(243, 244, 246));
+  {
+    auto frame =
+        surveyRow(settings(5, 4, "感谢您的咨询，请对本次服务进行评价，您的意见将帮助我们改进"));
+    frame->satisfactionSelectStar = 4;
+    frame->setModel(frame->model());
+    frame->tabBarSelect = {"4-2"};
+    show(frame);
+    EXPECT_TRUE(ui.saveScreenshot("cells", "survey-open"));
+  }
+  auto option = std::make_shared<OvraGetInvestigationOptionsModel>();
+  option->star = 5;
+  option->label = {"5-1"};
+  shared->options = {option};
+  test::UiTestDriver shot;
+  shot.root().setBackgroundColor(QColor(243, 244, 246));
+  auto* rated = shot.root().addSubview(std::make_unique<OSEventSatisfactionCell>());
+  auto frame = surveyRow(settings(5, 2), "1");
+  rated->setFrame(QRectF(0, 20, test::screenWidth(), frame->cellHight));
+  rated->setModelFrame(frame);
+  shot.drain();
+  shot.layout();
+  EXPECT_TRUE(shot.saveScreenshot("cells", "survey-rated"));
+}
+
 }  // namespace
 }  // namespace ovra

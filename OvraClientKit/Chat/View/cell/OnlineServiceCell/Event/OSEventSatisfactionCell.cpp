@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 
 #include "OvraClientKit/Category/KoxShowError.h"
@@ -18,13 +19,18 @@
 #include "OvraClientKit/Chat/Model/OvraSatisfactionStatusModel.h"
 #include "OvraClientKit/Chat/Model/OvraSatisfactionTabBarFrameModel.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
+#include "OvraClientKit/Chat/View/cell/NoxHeadImageView.h"
+#include "OvraClientKit/Chat/View/cell/NoxMessageTopTimeView.h"
+#include "OvraClientKit/Chat/View/cell/NoxMessageTopView.h"
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Event/OSEventSatisfactionExpressionView.h"
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Event/OSEventSatisfactionTagView.h"
 #include "OvraClientLib/OnLine/OnlineRequest/Model/OvraGetInvestigationInfoModel.h"
 #include "OvraClientLib/OnLine/OnlineRequest/Model/OvraGetInvestigationOptionsModel.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineRequestManager.h"
+#include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FontAliases.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScreenProfile.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -75,6 +81,12 @@ void OSEventSatisfactionCell::setSubmitRequestForTesting(SubmitRequest request) 
 OSEventSatisfactionCell::OSEventSatisfactionCell(platform::TableViewCellStyle style,
                                                  const QString& reuseIdentifier)
     : NoxChatMessageBaseCell(style, reuseIdentifier) {
+  // The survey draws its own card: none of the message row's parts shows.
+  for (platform::View* part : std::initializer_list<platform::View*>{
+           messageTopTimeView(), messageTopView(), bubbleView(), nameLabel(), headImageView(),
+           activityView(), retryButton(), readLabel()}) {
+    part->setHidden(true);
+  }
   contentBottomView_ = contentView().addSubview(std::make_unique<platform::View>());
   contentBottomView_->setBackgroundColor(Qt::white);
   contentBottomView_->setCornerRadius(8);
