@@ -17,6 +17,7 @@
 #include "OvraClientKit/Chat/Model/OvraSatisfactionStarModel.h"
 #include "OvraClientKit/Chat/Model/OvraSatisfactionTabBarFrameModel.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageInvestigationCell.h"
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Event/OSEventSatisfactionExpressionView.h"
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Event/OSEventSatisfactionTagView.h"
 #include "OvraClientLib/OnLine/OnlineRequest/Model/OvraGetInvestigationInfoModel.h"
@@ -281,6 +282,43 @@ TEST_F(SurveyCellTest, ARowRatedBeforeShowsTheServicesChoiceLocked) {
   EXPECT_EQ(cell->titleLabel()->text(), QString()) << "\"null\" counts as blank";
   EXPECT_EQ(cell->dataSource()[3]->obj, nullptr);
   for (auto* v : cell->dataSource()) EXPECT_FALSE(v->icon()->isSelected());
+}
+
+TEST_F(SurveyCellTest, TheInvitationRowAsksForThePageUnlessRatedBefore) {
+  NoxChatMessageBaseCell::setProfileRequestForTesting(
+      [](const std::string&, const std::string&, auto, auto) {});
+  struct Case {
+    std::string state;
+    QString title;
+    bool enabled;
+  };
+  for (const Case& c :
+       {Case{"0", QStringLiteral("评价"), true}, Case{"1", QStringLiteral("已评价"), false}}) {
+    SCOPED_TRACE(c.state);
+    auto a = test::rowArgs(TypeText, std::string("请对小李的服务进行评价"), false);
+    a.extra = Json{{"alreadyInvestigation", c.state}}.dump();
+    auto frame = test::row(a);
+    auto* invite = recorder->addSubview(std::make_unique<NoxChatMessageInvestigationCell>());
+    invite->setFrame(QRectF(0, 300, test::screenWidth(), frame->cellHight + 40));
+    invite->setModelFrame(frame);
+    ui.drain();
+    ui.layout();
+    const QRectF label = frame->chatLabelF;
+    EXPECT_EQ(invite->appraiseBtn()->frame(), QRectF(label.x(), label.bottom() + 2, 70, 25));
+    EXPECT_EQ(invite->appraiseBtn()->titleForState(platform::kControlStateNormal), c.title);
+    EXPECT_EQ(invite->appraiseBtn()->isEnabled(), c.enabled);
+    recorder->events.clear();
+    tapView(invite->appraiseBtn());
+    EXPECT_EQ(recorder->events.size(), c.enabled ? 1u : 0u);
+    if (c.enabled) {
+      EXPECT_EQ(recorder->events[0].first, HuvRouterEventInvestigationTapEventName);
+      EXPECT_EQ(recorder->events[0].second.at(std::string(MessageKey)).getShared<KoxMessageFrame>(),
+                frame);
+    }
+    invite->removeFromSuperview();
+    ui.drain();
+  }
+  NoxChatMessageBaseCell::setProfileRequestForTesting({});
 }
 
 TEST_F(SurveyCellTest, Screenshots) {
