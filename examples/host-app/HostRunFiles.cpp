@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace host {
@@ -28,7 +29,12 @@ std::string HostRunFiles::chosen() {
 }
 
 void HostRunFiles::choose(const std::string& path) {
-  ovra::platform::UserDefaults::standard().setString(kDefaultsKey, path);
+  // The choice still holds for this run when it cannot be stored.
+  if (auto stored = ovra::platform::UserDefaults::standard().setString(kDefaultsKey, path);
+      !stored) {
+    ovra::platform::Log::warning("HostApp",
+                                 "run file choice not stored: " + stored.error().message);
+  }
 }
 
 std::string HostRunFiles::current() {

@@ -1,6 +1,7 @@
 #include "platform/ui/TextField.h"
 
 #include <QFontMetricsF>
+#include <algorithm>
 #include <cmath>
 
 namespace ovra::platform {
@@ -127,8 +128,13 @@ void TextField::layoutSubviews() {
   // One line, centred vertically like the original's field.
   const double top = std::max(0.0, (b.height() - line) / 2);
   textView_->setFrame(b);
-  const EdgeInsets inset{top, 0, 0, 0};
+  const EdgeInsets inset{top, paddingLeft_, 0, 0};
   if (textView_->textContainerInset() != inset) textView_->setTextContainerInset(inset);
+}
+
+void TextField::setPaddingLeft(double padding) {
+  paddingLeft_ = std::max(0.0, padding);
+  setNeedsLayout();
 }
 
 std::string TextField::debugDescription() const {

@@ -44,6 +44,9 @@ class TextField : public View, private TextViewDelegate {
   QColor textColor() const;
   void setTextColor(const QColor& color);
   void setPlaceholderColor(const QColor& color);
+  // Room between the left edge and the text (placeholder and caret included).
+  double paddingLeft() const { return paddingLeft_; }
+  void setPaddingLeft(double padding);
   ReturnKeyType returnKeyType() const;
   void setReturnKeyType(ReturnKeyType type);
   TextRange selectedRange() const;
@@ -80,6 +83,7 @@ class TextField : public View, private TextViewDelegate {
 
   DelegatePointer<TextFieldDelegate> delegate_;
   TextView* textView_ = nullptr;
+  double paddingLeft_ = 0;
 };
 
 }  // namespace ovra::platform

@@ -94,7 +94,7 @@ class Window : public Responder {
   // A desktop input method's composition and commit text, for the first responder.
   bool sendInputMethodEvent(const QInputMethodEvent& event);
   // The input method's questions, answered by the first responder (window coordinates).
-  QVariant inputMethodQuery(Qt::InputMethodQuery query) const;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
   // Tells the platform input method to ask again (first responder or caret moved).
   void updateInputMethod();
 

@@ -133,9 +133,11 @@ bool isHotIssueType(const std::string& type) {
 
 // Size of one hot-issue or topic element at width m; writes its entry heights.
 QSizeF layoutHotIssue(CombinationMessage& element, double m, QRectF& titleF) {
-  Json whole = element.cards.is_array() ? element.cards : Json::array();
+  // A non-empty flat list wins over categories.
+  const bool flat = element.cards.is_array() && !element.cards.empty();
+  Json whole = flat ? element.cards : Json::array();
   double tabs = 0;
-  if (!element.data.empty()) {
+  if (!flat && !element.data.empty()) {
     tabs = 29;
     whole = Json::array();
     const auto index = element.selectData;
@@ -149,15 +151,18 @@ QSizeF layoutHotIssue(CombinationMessage& element, double m, QRectF& titleF) {
   const bool paging = whole.size() >= 6;
   const double maxTitle = m - 26 - (paging ? 73 : 0);
   const QFont& titleFont = medium(16);
+  // Measured as shown: a blank title shows the default one, which needs its room.
+  const std::string title = KoxMessageFrame::hotIssueTitle(element.text);
   const double titleW =
-      std::min(kit::stringext::contentWidthWithFont(element.text, titleFont, 24), maxTitle);
+      std::min(kit::stringext::contentWidthWithFont(title, titleFont, 24), maxTitle);
   const double titleH =
-      std::max(kit::stringext::contentHeightWithFont(element.text, titleFont, titleW), 24.0);
+      std::max(kit::stringext::contentHeightWithFont(title, titleFont, titleW), 24.0);
   titleF = QRectF(0, 12, titleW, titleH);
   element.hotSubIssueH.clear();
   double entries = 0;
   for (const Json& entry : page) {
-    const double h = measure(entryText(entry), m, regular(14)).height() <= 22 ? 38 : 60;
+    const double h =
+        measure(KoxMessageFrame::hotIssueEntryText(entry), m, regular(14)).height() <= 22 ? 38 : 60;
     element.hotSubIssueH.push_back(h);
     entries += h;
   }
@@ -215,6 +220,12 @@ Json KoxMessageFrame::getSubIssueItem(const Json& items, std::int64_t selectPage
   Json page = Json::array();
   for (std::size_t i = start; i < end; ++i) page.push_back(items[i]);
   return page;
+}
+
+std::string KoxMessageFrame::hotIssueEntryText(const Json& entry) { return entryText(entry); }
+
+std::string KoxMessageFrame::hotIssueTitle(const std::string& text) {
+  return kitUtils::isBlankString(text) ? std::string("猜你想问") : text;
 }
 
 platform::TagCloudView::Config KoxMessageFrame::textTagCloudConfig() {

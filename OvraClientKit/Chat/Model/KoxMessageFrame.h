@@ -108,6 +108,11 @@ class KoxMessageFrame {
   // The page of at most five entries starting at page x 5 (a list of five or fewer whole; a
   // page past the end gives the first page).
   static platform::Json getSubIssueItem(const platform::Json& items, std::int64_t selectPage);
+  // The text a hot-issue question shows and is measured by: a string as it is, else the first
+  // text field of an object ("" for anything else).
+  static std::string hotIssueEntryText(const platform::Json& entry);
+  // The title a hot-issue panel shows: its text, or "猜你想问" when that is blank.
+  static std::string hotIssueTitle(const std::string& text);
 
   // The tag cloud of text-with-tags rows, shared by the layout and the row that draws it:
   // the cloud's set-up, one tag's style, and one tag's shown text.

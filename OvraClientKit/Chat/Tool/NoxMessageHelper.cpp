@@ -29,7 +29,8 @@ bool is(std::string_view a, std::string_view b) { return a == b; }
 
 std::string recallText(const NoxMessageHelper::FrameArgs& args,
                        std::optional<std::string>& revokeContent) {
-  if (!args.isSender) return "对方撤回了一条消息";
+  // The service's withdrawal of a message is always the other side's.
+  if (!args.isSender || args.originalType == "WithdrawMessage") return "对方撤回了一条消息";
   const auto* text = args.content.get<std::string>();
   const bool wasText = args.originalType == "text" || args.originalType == TypeText;
   const double elapsed = (static_cast<double>(platform::nowMillis()) - args.sendTime) / 1000.0;

@@ -501,7 +501,7 @@ void KoxChatBoxViewController::chatBoxMoreViewDidSelectItem(NoxChatBoxMoreView&,
                                                             NoxChatBoxMoreViewItem* item,
                                                             const QString&) {
   if (!item) return;
-  switch (item->type()) {
+  switch (item->itemType()) {
     case OvraKitExtendBoardItemModel::Type(0):
       return presentPhotoPicker();
     case OvraKitExtendBoardItemModel::Type(1):

@@ -1,5 +1,6 @@
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 
+#include <QFileInfo>
 #include <QUrl>
 #include <QUuid>
 #include <algorithm>
@@ -33,17 +34,20 @@
 #include "OvraClientKit/Chat/View/cell/OSRobotWelcomeCell.h"
 #include "OvraClientKit/Chat/View/cell/OSSystomWelcomCell.h"
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Event/OSEventSatisfactionCell.h"
+#include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotCombinationCell.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBox.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBoxMoreViewItem.h"
 #include "OvraClientKit/Chat/View/moreView/NoxVoiceHud.h"
 #include "OvraClientKit/Chat/ViewController/BrakBaseWebViewController.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
+#include "OvraClientKit/Chat/ViewController/KoxChatLeaveVC.h"
 #include "OvraClientKit/Src/OvraClientKit.h"
 #include "OvraClientKit/Src/OvraKitCustomInfo.h"
 #include "OvraClientKit/Src/OvraKitExtendBoardItemModel.h"
 #include "OvraClientKit/ThirdLibs/Category/UITextView/TextViewYodEmotion.h"
 #include "OvraClientLib/Common/Utils/KoxLibUtils.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/ChatLeaveReceiveMessage.h"
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/CombinationMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/FileMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/ImageMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/KoxCommodityCardMessage.h"
@@ -56,29 +60,37 @@
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatCloseMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatInvestigationMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatLeadingWordsMessage.h"
+#include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatLeaveMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatLocationMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatQueueMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/RobotBridgeMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/MessageSend/OnlineEventSendManager.h"
 #include "OvraClientLib/OnLine/OnLineMessage/MessageSend/OnlineMessageSendManager.h"
+#include "OvraClientLib/OnLine/OnlineRequest/Model/OnlineChatRecordModel.h"
 #include "OvraClientLib/OnLine/OnlineRequest/Model/OvraSessionInfoModel.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineRequestManager.h"
 #include "OvraClientLib/Src/KoxClient.h"
 #include "OvraClientLib/Src/Message/KoxTextMessage.h"
+#include "OvraClientLib/Src/Message/OvraClientKitCommodityCardOption.h"
 #include "OvraClientLib/Src/Message/OvraMessage.h"
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Loose.h"
 #include "platform/foundation/Paths.h"
 #include "platform/media/audio/AudioRecorder.h"
 #include "platform/media/image/AnimatedImage.h"
 #include "platform/media/video/MediaSource.h"
 #include "platform/media/video/VideoFrameReader.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EditMenu.h"
 #include "platform/ui/FontAliases.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/ScreenProfile.h"
 #include "platform/ui/TextView.h"
@@ -131,6 +143,7 @@ OvraCustomerChatVC::~OvraCustomerChatVC() {
   }
   // Voice playback ends with the screen.
   NoxRecordManager::shareManager().pause();
+  if (isFirstResponder()) resignFirstResponder();
   observers_.clear();
 }
 
@@ -309,9 +322,7 @@ void OvraCustomerChatVC::registerCell() {
   const std::string_view placeholders[] = {TypeTextTag,
                                            TypeCustom,
                                            TypeCustomFile,
-                                           TypeRobotCombination,
                                            TypeRobotSelectCombination,
-                                           TypeRobotCombinationList,
                                            TypeCommodityCard,
                                            TypeCommodityCardDetails};
   t->registerClass<NoxChatMessageTextCell>(qs(std::string(TypeText)));
@@ -326,6 +337,8 @@ void OvraCustomerChatVC::registerCell() {
   t->registerClass<OSSystomWelcomCell>(qs(std::string(TySystomCombination)));
   t->registerClass<OSEventQueueCell>(qs(std::string(TypeEventQueue)));
   t->registerClass<NoxChatSystemCell>(qs(std::string(TypeSystem)));
+  t->registerClass<OSRobotCombinationCell>(qs(std::string(TypeRobotCombination)));
+  t->registerClass<OSRobotCombinationCell>(qs(std::string(TypeRobotCombinationList)));
   for (auto kind : placeholders) {
     t->registerClass<NoxChatMessagePlaceholderCell>(qs(std::string(kind)));
   }
@@ -378,8 +391,338 @@ void OvraCustomerChatVC::loadData() {
   cellIdList_.clear();
 }
 
-void OvraCustomerChatVC::loadMore() {
+// --- History ----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kHistoryPageSize = "20";
+
+// "null" for a blank value, else the value percent-escaped as UTF-8 (as in the signed address).
+std::string escapedOrNull(const std::string& value) {
+  if (kitUtils::isBlankString(value)) return "null";
+  return QUrl::toPercentEncoding(QString::fromStdString(value)).toStdString();
+}
+
+std::string recordFileUrl(const OnlineChatRecordModel& r) {
+  return OvraCustomerChatVC::signedFileUrl(
+      platform::Json{{"fileKey", r.fileKey}, {"fileName", r.fileName}}.dump());
+}
+
+std::string withoutExtension(const std::string& name) {
+  const auto slash = name.find_last_of('/');
+  const auto dot = name.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return name;
+  return name.substr(0, dot);
+}
+
+// "a\nb:c" from {"a":..} style leave-message fields: one "key:value" line per key.
+std::string leaveMessageText(const std::string& content) {
+  const auto json = platform::parseJsonOptional(content);
+  if (!json || !json->is_object() || json->empty()) return std::string();
+  std::string text;
+  for (const auto& [key, value] : json->items()) {
+    text += "\n" + key + ":" + (value.is_string() ? value.get<std::string>() : value.dump());
+  }
+  return text.substr(1);
+}
+
+}  // namespace
+
+void OvraCustomerChatVC::firstGetHistoryMessage() {
+  firstHasGetHistoryListFinish = 1;
+  lastTime_ = kitUtils::getNowTimestampWithSec();
+  getChatRecrodListWithLastTime(lastTime_);
+}
+
+void OvraCustomerChatVC::loadMore() { getChatRecrodListWithLastTime(lastTime_); }
+
+void OvraCustomerChatVC::getChatRecrodListWithLastTime(std::optional<std::string> cursor) {
+  if (!cursor) {
+    cursor = kitUtils::getNowTimestampWithSec();
+    lastTime_ = *cursor;
+  }
+  // The answer is for this screen whenever it comes, so it keeps the screen until then.
+  auto s = self();
+  OnlineRequestManager::sharedCustomerManager().getChatRecordListLastTime(
+      *cursor, kHistoryPageSize,
+      [s](std::vector<std::shared_ptr<OnlineChatRecordModel>> records) {
+        if (records.empty()) {
+          s->historyPageEmpty();
+        } else {
+          s->historyPageArrived(records);
+        }
+      },
+      [s](std::int64_t, const std::string&) { s->historyPageEmpty(); });
+}
+
+void OvraCustomerChatVC::historyPageArrived(
+    const std::vector<std::shared_ptr<OnlineChatRecordModel>>& records) {
+  pageIndex += 1;
+  if (records.front()) lastTime_ = records.front()->createTime;
+  // Each row goes to the top, so the newest goes first and the page keeps its own order.
+  for (auto it = records.rbegin(); it != records.rend(); ++it) {
+    if (*it) analysisHistoryWithModel(*it, false);
+  }
+  tableView()->reloadData();
+  if (firstHasGetHistoryListFinish == 1) {
+    addCommodityCardMessage();
+    if (!dataSource_.empty() &&
+        tableView()->numberOfRowsInSection(0) >= static_cast<int>(dataSource_.size())) {
+      scrollToBottom();
+    }
+    firstHasGetHistoryListFinish = 0;
+  }
+  endRefreshing();
+  pageIndex = 0;
+}
+
+void OvraCustomerChatVC::historyPageEmpty() {
+  // An empty or failed page leaves the cursor, so the next pull asks for the same page.
+  addCommodityCardMessage();
+  if (firstHasGetHistoryListFinish == 1) {
+    scrollToBottom();
+    firstHasGetHistoryListFinish = 0;
+  }
+  tableView()->reloadData();
+  endRefreshing();
+}
+
+void OvraCustomerChatVC::endRefreshing() {
   if (auto* header = tableView()->refreshControl()) header->endRefreshing();
+}
+
+void OvraCustomerChatVC::addCommodityCardMessage() {
+  auto& save = OnlineDataSave::shareOnlineDataSave();
+  const std::string id = save.getMainUniqueId();
+  if (!commodityCardOption || save.getMainUniqueIdRunningStatus(id) != "StartStatus") return;
+  NoxMessageHelper::FrameArgs a;
+  a.type = std::string(TypeCommodityCard);
+  a.originalType = "text";
+  a.content = commodityCardOption;
+  a.extra = std::string();
+  a.auditExtra = std::string();
+  a.from = save.getVisitorId();
+  a.to = save.getEndpointId();
+  a.msgId = kitUtils::getMsgUUID();
+  a.sendTime = static_cast<double>(getNowTimestamp());
+  a.showTime = p_needShowTime(kit::now());
+  a.isSender = true;
+  a.status = 1;
+  auto row = NoxMessageHelper::createMessageFrame(a);
+  addObject(row, true, false);
+  messageSendSucced(row);
+  scrollToBottom();
+  tableView()->reloadData();
+  // Offered once per session.
+  save.saveMainUniqueIdRunningStatus(id, "RunningStatus");
+}
+
+platform::Image OvraCustomerChatVC::storedVideoThumbnail(const std::string& messageId) {
+  const std::string cached = NoxMediaManager::sharedManager().smallImgPath(messageId);
+  if (cached.empty() || !platform::isRegularFile(cached)) return platform::Image();
+  // Stored thumbnails are drawn at the screen's scale; read back through the capped decoder.
+  auto bytes = platform::readFile(cached);
+  if (!bytes) return platform::Image();
+  auto decoded = platform::media::AnimatedImage::fromData(std::move(*bytes),
+                                                          platform::ScreenProfile::main().scale());
+  return decoded ? decoded->firstFrame() : platform::Image();
+}
+
+void OvraCustomerChatVC::requestVideoThumbnail(const std::shared_ptr<KoxMessageFrame>& row,
+                                               const std::string& url,
+                                               const std::string& messageId) {
+  std::weak_ptr<OvraCustomerChatVC> weak = self();
+  getVideoPreViewImage(url, [weak, row, messageId](const platform::Image& preview) {
+    if (preview.isNull()) return;
+    const platform::Image badge = platform::Image::named("OvraClient.bundle/video_play_btn_bg");
+    const platform::Image made = kit::imageext::addImage2(badge, preview);
+    if (made.isNull()) return;
+    // The store is written whether or not the row is still shown.
+    NoxMediaManager::sharedManager().saveImage(made, messageId, "jpg");
+    if (auto s = weak.lock())
+      s->videoThumbnailArrived(row, made.size().width(), made.size().height());
+  });
+}
+
+namespace {
+
+NoxMessageHelper::FrameArgs historyArgs(OvraCustomerChatVC& screen, const OnlineChatRecordModel& r,
+                                        std::string_view type) {
+  NoxMessageHelper::FrameArgs a;
+  a.type = std::string(type);
+  a.originalType = "text";
+  a.extra = std::string();
+  a.auditExtra = std::string();
+  a.from = r.sender;
+  a.to = r.visitorId;
+  a.fileKey = r.fileKey;
+  a.msgId = r.uniqueId;
+  a.sendTime = platform::loose::doubleValue(r.createTime);
+  a.showTime = screen.p_needShowTimeStamp(a.sendTime);
+  a.status = 1;
+  return a;
+}
+
+}  // namespace
+
+void OvraCustomerChatVC::historyVideoRow(const OnlineChatRecordModel& r, const std::string& url,
+                                         bool isSender) {
+  const platform::Image thumbnail = storedVideoThumbnail(r.uniqueId);
+  auto a = historyArgs(*this, r, TypeVideo);
+  a.originalType = "video";
+  a.content = std::string("[视频]");
+  a.path = url;
+  a.urlPath = url;
+  a.picSize = thumbnail.isNull() ? QSizeF(0, 0) : thumbnail.size();
+  a.picType = "jpg";
+  a.isSender = isSender;
+  auto row = NoxMessageHelper::createMessageFrame(a);
+  addObject(row, isSender);
+  if (thumbnail.isNull()) requestVideoThumbnail(row, url, r.uniqueId);
+}
+
+void OvraCustomerChatVC::analysisHistoryWithModel(
+    const std::shared_ptr<OnlineChatRecordModel>& record, bool) {
+  if (!record) return;
+  const OnlineChatRecordModel& r = *record;
+  const bool v = r.senderType == "2";
+  const std::int64_t code = platform::loose::intValue(r.messageType);
+  auto add = [this](const NoxMessageHelper::FrameArgs& a) {
+    addObject(NoxMessageHelper::createMessageFrame(a), a.isSender);
+  };
+  const std::string escapedName = escapedOrNull(r.fileName);
+  switch (code) {
+    case 1: {
+      if (r.content.empty()) return;
+      const bool notice = !v && (r.senderType == "3" || r.senderType == "5");
+      auto a = historyArgs(*this, r, notice ? TypeSystem : TypeText);
+      a.content = r.content;
+      a.isSender = v;
+      add(a);
+      return;
+    }
+    case 2: {
+      const std::string thumb =
+          NoxMediaManager::sharedManager().smallImgPath(withoutExtension(r.fileKey));
+      auto a = historyArgs(*this, r, TypePic);
+      a.originalType = "image";
+      a.content = std::string("[图片]");
+      a.path = thumb;
+      a.urlPath = recordFileUrl(r);
+      a.picSize = QSizeF(100, 100);
+      if (!thumb.empty() && platform::isRegularFile(thumb)) {
+        if (auto bytes = platform::readFile(thumb)) {
+          if (auto decoded = platform::media::AnimatedImage::fromData(std::move(*bytes))) {
+            const platform::Image image = decoded->firstFrame();
+            downloadFileDatas_[r.uniqueId] = image;
+            a.picSize = image.size();
+          }
+        }
+      }
+      a.isSender = v;
+      add(a);
+      return;
+    }
+    case 3: {
+      const std::string url = recordFileUrl(r);
+      if (escapedName.find("mp4") != std::string::npos) {
+        historyVideoRow(r, url, v);
+        return;
+      }
+      auto a = historyArgs(*this, r, TypeCustomFile);
+      a.originalType = "file";
+      a.content = platform::Json{{"fileName", r.fileName}}.dump(4);
+      a.path = url;
+      a.urlPath = url;
+      a.isSender = v;
+      add(a);
+      return;
+    }
+    case 4:
+      if (escapedName.find("mp4") != std::string::npos ||
+          escapedName.find("MP4") != std::string::npos) {
+        historyVideoRow(r, recordFileUrl(r), v);
+      }
+      return;
+    case 5: {
+      recordRichTextId(r.uniqueId);
+      const auto rich = RichTextMessage::initMessageWithContent(r.content);
+      auto a = historyArgs(*this, r, HuvRichText);
+      if (rich) a.content = rich->elements;
+      if (r.repliedMessage) a.extra = r.repliedMessage;
+      add(a);
+      return;
+    }
+    case 7: {
+      const std::string url = recordFileUrl(r);
+      auto a = historyArgs(*this, r, TypeVoice);
+      a.originalType = "voice";
+      a.content = std::string("[语音]");
+      a.path = url;
+      a.urlPath = url;
+      a.voiceDuration = 1;
+      a.isSender = v;
+      add(a);
+      return;
+    }
+    case 10: {
+      const auto card = KoxCommodityCardMessage::cardWithJsonText(r.content);
+      const bool mine = card && card->senderType == "2";
+      auto a = historyArgs(*this, r, TypeCommodityCardDetails);
+      a.originalType = r.type;
+      if (card) a.content = card;
+      a.fileKey = r.mainUniqueId;
+      a.sendTime = static_cast<double>(platform::loose::integerValue(r.createTime));
+      a.isSender = mine;
+      add(a);
+      return;
+    }
+    case 12: {
+      if (r.content.empty()) return;
+      auto a = historyArgs(*this, r, TypeText);
+      a.content = leaveMessageText(r.content);
+      a.isSender = v;
+      add(a);
+      return;
+    }
+    case 6:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 14: {
+      auto a = historyArgs(*this, r, TypeRobotCombination);
+      const auto answers =
+          CombinationMessage::answersWithContent(platform::Json(r.content), r.robotProvider);
+      if (answers) a.content = *answers;
+      a.fileKey = std::string();
+      a.isSender = v;
+      add(a);
+      return;
+    }
+    case 27: {
+      if (r.content.empty()) return;
+      auto a = historyArgs(*this, r, TypeInvestigation);
+      a.originalType = r.type;
+      a.content = OnlineDataSave::shareOnlineDataSave().getAppSetting();
+      a.extra = KoxLibUtils::convertToJsonDataWithDic(platform::Json{
+          {"alreadyInvestigation", r.alreadyInvestigation}, {"uniqueId", r.uniqueId}});
+      add(a);
+      return;
+    }
+    case 30: {
+      auto a = historyArgs(*this, r, TypeTextTag);
+      a.originalType = r.type;
+      if (auto model = OvraMessageTextTagModel::modelWithContent(platform::Json(r.content)))
+        a.content = model;
+      add(a);
+      return;
+    }
+    default:
+      return;
+  }
 }
 
 void OvraCustomerChatVC::viewDidAppear(bool animated) {
@@ -393,6 +736,8 @@ void OvraCustomerChatVC::viewDidAppear(bool animated) {
 
 void OvraCustomerChatVC::viewWillDisappear(bool animated) {
   OvraBaseViewController::viewWillDisappear(animated);
+  // The window must not keep a screen that has gone as its first responder.
+  if (isFirstResponder()) resignFirstResponder();
   chatBoxVC()->removeNotification();
   platform::NotificationCenter::defaultCenter().post(kKoxMessageClearUnReadCountNotification);
 }
@@ -521,7 +866,407 @@ void OvraCustomerChatVC::finishDownload(const Download& job,
                           platform::TableViewRowAnimation::None);
 }
 
-void OvraCustomerChatVC::routerEvent(const std::string&, const platform::AnyMap&) {}
+// --- Router events and row actions ------------------------------------------------------------
+
+namespace {
+
+template <class T>
+T infoValue(const platform::AnyMap& info, std::string_view key, T fallback) {
+  const auto it = info.find(std::string(key));
+  return it == info.end() ? std::move(fallback) : it->second.valueOr<T>(std::move(fallback));
+}
+
+bool hasInfo(const platform::AnyMap& info, std::string_view key) {
+  const auto it = info.find(std::string(key));
+  return it != info.end() && it->second.hasValue();
+}
+
+std::shared_ptr<KoxMessageFrame> infoFrame(const platform::AnyMap& info) {
+  const auto it = info.find(std::string(MessageKey));
+  return it == info.end() ? nullptr : it->second.getShared<KoxMessageFrame>();
+}
+
+platform::View* infoView(const platform::AnyMap& info, std::string_view key) {
+  if (auto* view = infoValue<platform::View*>(info, key, nullptr)) return view;
+  return infoValue<platform::ImageView*>(info, key, nullptr);
+}
+
+// The element rule of the copy item: "[图片]" and "[视频]" for media, else the text.
+std::string elementsText(const std::vector<std::shared_ptr<RichTextMessage>>& elements) {
+  std::string text;
+  for (const auto& e : elements) {
+    if (!e) continue;
+    const std::string piece = e->type == "img"     ? "[图片]"
+                              : e->type == "video" ? "[视频]"
+                                                   : e->content;
+    text = text.empty() ? piece : text + "\n" + piece;
+  }
+  return text;
+}
+
+std::string cardPiece(const CombinationMessage& card) {
+  if (isOne(card.type, {"15", "16", "17", "18", "19", "20"})) return "[猜你想问]";
+  if (card.type == "2") return "[图片]";
+  if (card.type == "3") return "[文件]";
+  if (card.type == "4") return "[视频]";
+  if (card.type == "7") return "[语音]";
+  return card.richTextMessage ? elementsText(card.richTextMessage->elements) : std::string();
+}
+
+}  // namespace
+
+void OvraCustomerChatVC::routerEvent(const std::string& name, const platform::AnyMap& userInfo) {
+  const auto frame = infoFrame(userInfo);
+  if (name == HuvRouterEventTextUrlTapEventName) {
+  } else if (name == HuvHotIssueSendMessageEventName) {
+    sendTextMessagewithText(
+        infoValue<std::string>(userInfo, RouterEventGetSendTextMessage, std::string()));
+  } else if (name == HuvRobotCombinationHotIssueCellRefreshEventName) {
+    if (!frame || !frame->model() || !frame->model()->message) return;
+    const std::string id = frame->model()->message->messageId;
+    for (std::size_t i = 0; i < dataSource_.size(); ++i) {
+      if (dataSource_[i]->model()->message->messageId != id) continue;
+      tableView()->reloadRows({platform::IndexPath::forRow(static_cast<int>(i), 0)},
+                              platform::TableViewRowAnimation::None);
+      return;
+    }
+  } else if (name == HuvRouterEventVideoTapEventName) {
+    videoTapped(frame, userInfo);
+  } else if (name == HuvRouterEventCombinationFileTapEventName) {
+    auto web = std::make_shared<BrakBaseWebViewController>();
+    web->setUrlString(infoValue<std::string>(userInfo, kUrlPathKey, std::string()));
+    if (auto* nav = navigationController()) nav->pushViewController(web, true);
+  } else if (name == HuvRouterEventImageTapEventName) {
+    imageTapped(frame, userInfo);
+  } else if (name == HuvRouterEventImageApprovedTapEventName) {
+    kitUtils::customLogWithFunction(__func__, __LINE__, "点击通过审核");
+  } else if (name == HuvRouterEventImageRejectedTapEventName) {
+    kitUtils::customLogWithFunction(__func__, __LINE__, "点击审核不合格");
+  } else if (name == HuvRouterEventVoiceTapEventName) {
+    chatVoiceTaped(frame, infoView(userInfo, VoiceIcon), infoView(userInfo, RedView));
+  } else if (name == HuvRouterEventCombinationVoiceTapEventName) {
+    robotVoiceTaped(infoValue<std::string>(userInfo, MessageKey, std::string()),
+                    infoView(userInfo, VoiceIcon));
+  } else if (name == LumvoRouterClickEventUrl) {
+    lumvo_textMessageClickAction(0, userInfo);
+  } else if (name == LumvoRouterClickEventOrderNumber) {
+    lumvo_textMessageClickAction(1, userInfo);
+  } else if (name == LumvoRouterClickEventPhone) {
+    lumvo_textMessageClickAction(2, userInfo);
+  } else if (name == LumvoRouterSenderCommodityCardEventUrl) {
+    sendPendingCommodityCard();
+  } else if (name == LumvoRouterClickCommodityCardEvent) {
+    lumvo_textMessageClickAction(3, userInfo);
+  } else if (name == HuvRouterEventInvestigationTapEventName) {
+    openSurveyPage(frame);
+  }
+}
+
+void OvraCustomerChatVC::imageTapped(const std::shared_ptr<KoxMessageFrame>& frame,
+                                     const platform::AnyMap& info) {
+  std::string source = frame && frame->model() ? frame->model()->mediaPath : std::string();
+  if (hasInfo(info, kUrlPathKey)) source = infoValue<std::string>(info, kUrlPathKey, source);
+  const std::string messageId = frame && frame->model() && frame->model()->message
+                                    ? frame->model()->message->messageId
+                                    : std::string();
+  // Robot and rich-text pictures come with a fresh row and open on their address.
+  if (!messageId.empty()) {
+    auto& store = NoxMediaManager::sharedManager();
+    const bool gif = QFileInfo(QString::fromStdString(source)).suffix() == "gif";
+    const std::string local = gif ? store.originGifImgPath(*frame) : store.originImgPath(*frame);
+    if (!local.empty() && NoxFileTool::fileExistsAtPath(local)) {
+      frame->model()->mediaPath = local;
+      openImageViewer(messageId, local);
+      return;
+    }
+  }
+  openImageViewer(messageId, source);
+}
+
+void OvraCustomerChatVC::videoTapped(const std::shared_ptr<KoxMessageFrame>& frame,
+                                     const platform::AnyMap& info) {
+  std::string path = frame && frame->model() ? frame->model()->mediaPath : std::string();
+  std::string messageId = frame && frame->model() && frame->model()->message
+                              ? frame->model()->message->messageId
+                              : std::string();
+  if (hasInfo(info, kUrlPathKey)) {
+    path = infoValue<std::string>(info, kUrlPathKey, std::string());
+    const auto slash = path.find_last_of('/');
+    const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    messageId = last.substr(0, last.find('.'));
+  }
+  videoSourceRect_ = infoValue<QRectF>(info, kBtnViewKey, QRectF());
+  showLargeVideoWithPath(path, messageId, videoSourceRect_);
+}
+
+void OvraCustomerChatVC::sendPendingCommodityCard() {
+  // Only while the conversation is open.
+  if (!chatCloseView()->isHidden()) return;
+  const auto offer = std::find_if(dataSource_.begin(), dataSource_.end(), [](const auto& row) {
+    return row->model()->message->type == TypeCommodityCard;
+  });
+  if (offer != dataSource_.end()) dataSource_.erase(offer);
+  platform::Json card = platform::Json::object();
+  if (commodityCardOption) {
+    const auto& o = *commodityCardOption;
+    card = platform::Json{{"subTitle", o.subTitle},
+                          {"description", o.descriptions},
+                          {"price", o.price},
+                          {"time", o.time},
+                          {"img", o.img},
+                          {"status", o.status},
+                          {"extraInfo", o.extraInfo},
+                          {"senderType", "2"}};
+  } else {
+    card["senderType"] = "2";
+  }
+  OnlineMessageSendManager::sharedOnlineMessageSendManager().sendCommodityCardMessageWithMessageStr(
+      card, [](std::shared_ptr<OvraMessage>) {}, [](std::int64_t, const std::string&) {});
+  tableView()->reloadData();
+}
+
+void OvraCustomerChatVC::openSurveyPage(const std::shared_ptr<KoxMessageFrame>& frame) {
+  std::weak_ptr<OvraCustomerChatVC> weak = self();
+  OnlineRequestManager::sharedCustomerManager().getInvestigationUrlSuccess(
+      [weak, frame](const std::string& url) {
+        auto s = weak.lock();
+        if (!s) return;
+        std::string uniqueId;
+        if (frame && frame->model() && frame->model()->message) {
+          const auto extra =
+              KoxLibUtils::dictionaryWithJsonString(frame->model()->message->extraText());
+          if (extra && extra->is_object()) {
+            const auto it = extra->find("uniqueId");
+            if (it != extra->end() && it->is_string()) uniqueId = it->get<std::string>();
+          }
+        }
+        auto& save = OnlineDataSave::shareOnlineDataSave();
+        auto model = std::make_shared<InvestigationModel>();
+        model->accessId = save.getAccessId();
+        model->mainUniqueId = save.getMainUniqueId();
+        model->uniqueId = uniqueId;
+        s->openSatisfactionScreen(url + "&uniqueId=" + uniqueId, "ChatInvestigationMessage", model);
+      },
+      [](std::int64_t, const std::string&) {});
+}
+
+std::string OvraCustomerChatVC::mediaPath(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+  const auto dot = last.find_last_of('.');
+  const std::string key = dot == std::string::npos ? last : last.substr(0, dot);
+  // The key comes from the row's media path: only a safe file name becomes a path.
+  if (key.empty() || !platform::safePathComponent(key + ".wav")) return std::string();
+  const auto folder = NoxFileTool::fileMainPath();
+  if (!folder) return std::string();
+  return *folder + "/" + key + ".wav";
+}
+
+platform::ImageView* OvraCustomerChatVC::currentVoiceIcon() const {
+  return currentVoiceIcon_.data();
+}
+
+void OvraCustomerChatVC::stopCurrentVoiceIcon() {
+  if (currentVoiceIcon_) currentVoiceIcon_->stopAnimating();
+  currentVoiceIcon_.clear();
+}
+
+void OvraCustomerChatVC::chatVoiceTaped(const std::shared_ptr<KoxMessageFrame>& frame,
+                                        platform::View* voiceIcon, platform::View* redView) {
+  auto& player = NoxRecordManager::shareManager();
+  player.setPlayDelegate(std::shared_ptr<NoxRecordManagerDelegate>(
+      shared_from_this(), static_cast<NoxRecordManagerDelegate*>(this)));
+  const std::string wav =
+      frame && frame->model() ? mediaPath(frame->model()->mediaPath) : std::string();
+  auto* icon = dynamic_cast<platform::ImageView*>(voiceIcon);
+  if (frame && frame->model() && frame->model()->message) {
+    auto& message = *frame->model()->message;
+    if (message.status == 0) {
+      message.status = 1;
+      kitUtils::saveNSUserDefaults(platform::Json{{"msgId", message.messageId},
+                                                  {"from", message.from},
+                                                  {"to", message.to},
+                                                  {"read", "true"}});
+      if (redView) redView->setHidden(true);
+    }
+  }
+  if (!voicePath_.empty() && voicePath_ == wav) {
+    voicePath_.clear();
+    player.stopPlayRecorder();
+    if (icon) icon->stopAnimating();
+    currentVoiceIcon_.clear();
+    return;
+  }
+  stopCurrentVoiceIcon();
+  voicePath_ = wav;
+  currentVoiceIcon_ = icon;
+  if (icon) icon->startAnimating();
+  if (wav.empty()) return;
+  // A voice kept as AMR is turned into its WAV first; without one the WAV plays as it is.
+  const std::string amr = wav.substr(0, wav.size() - 3) + "amr";
+  if (!NoxFileTool::fileExistsAtPath(amr)) {
+    player.startPlayRecorder(wav);
+    return;
+  }
+  std::weak_ptr<OvraCustomerChatVC> weak = self();
+  NoxRecordManager::ConvertAmrToWav(amr, wav, [weak, wav](bool) {
+    auto s = weak.lock();
+    if (s && s->voicePath_ == wav) NoxRecordManager::shareManager().startPlayRecorder(wav);
+  });
+}
+
+void OvraCustomerChatVC::robotVoiceTaped(const std::string& url, platform::View* voiceIcon) {
+  auto& player = NoxRecordManager::shareManager();
+  player.setPlayDelegate(std::shared_ptr<NoxRecordManagerDelegate>(
+      shared_from_this(), static_cast<NoxRecordManagerDelegate*>(this)));
+  auto* icon = dynamic_cast<platform::ImageView*>(voiceIcon);
+  if (robotVoiceRequest_) {
+    platform::HttpClient::shared().cancel(*robotVoiceRequest_);
+    robotVoiceRequest_.reset();
+  }
+  if (!voicePath_.empty() && voicePath_ == url) {
+    voicePath_.clear();
+    player.stopPlayRecorder();
+    if (icon) icon->stopAnimating();
+    currentVoiceIcon_.clear();
+    return;
+  }
+  stopCurrentVoiceIcon();
+  voicePath_ = url;
+  currentVoiceIcon_ = icon;
+  if (icon) icon->startAnimating();
+  // The clip is fetched without holding up the main queue; it plays if it is still wanted.
+  if (!isWebUrl(url)) return;
+  kitUtils::customLogWithFunction(__func__, __LINE__, "机器人语音 " + platform::redactUrl(url));
+  platform::HttpRequest request;
+  request.method = platform::HttpMethod::Get;
+  request.url = url;
+  request.timeout = std::chrono::seconds(30);
+  std::weak_ptr<OvraCustomerChatVC> weak = self();
+  auto holder = std::make_shared<platform::HttpRequestId>(0);
+  robotVoiceRequest_ = 0;
+  const auto id = platform::HttpClient::shared().send(
+      std::move(request), [weak, url, holder](const platform::HttpResponse& response) {
+        auto s = weak.lock();
+        if (!s || !s->robotVoiceRequest_ || *s->robotVoiceRequest_ != *holder) return;
+        s->robotVoiceRequest_.reset();
+        if (!response.ok() || response.body.empty() || s->voicePath_ != url) return;
+        NoxRecordManager::shareManager().startPlayRecorderWithData(response.body);
+      });
+  *holder = id;
+  if (robotVoiceRequest_) robotVoiceRequest_ = id;
+}
+
+void OvraCustomerChatVC::voiceDidPlayFinished() {
+  voicePath_.clear();
+  auto& player = NoxRecordManager::shareManager();
+  if (player.playDelegate().get() == static_cast<NoxRecordManagerDelegate*>(this))
+    player.setPlayDelegate({});
+  stopCurrentVoiceIcon();
+}
+
+void OvraCustomerChatVC::longPress(platform::GestureRecognizer& recognizer) {
+  if (recognizer.state() != platform::GestureState::Began) return;
+  auto* table = tableView();
+  const auto indexPath = table->indexPathForRowAtPoint(recognizer.locationInView(table));
+  longPressIndexPath_ = indexPath;
+  if (!indexPath || indexPath->row < 0 ||
+      static_cast<std::size_t>(indexPath->row) >= dataSource_.size())
+    return;
+  const auto& row = dataSource_[static_cast<std::size_t>(indexPath->row)];
+  auto* cell = dynamic_cast<NoxChatMessageBaseCell*>(table->cellForRowAtIndexPath(*indexPath));
+  if (indexPath->row < table->numberOfRowsInSection(0)) {
+    showMenuViewController(cell ? cell->bubbleView() : nullptr, *indexPath, row->model());
+  }
+}
+
+void OvraCustomerChatVC::showMenuViewController(platform::View* bubbleView,
+                                                const platform::IndexPath&,
+                                                const std::shared_ptr<KoxMessageModel>& model) {
+  // Taking the focus from the input box, for every row kind.
+  becomeFirstResponder();
+  if (!model || !model->message) return;
+  const std::string& type = model->message->type;
+  if (type != TypeText && type != HuvRichText && type != TypeRobotCombination) return;
+  if (!bubbleView || !bubbleView->superview()) return;
+  auto& menu = platform::EditMenu::shared();
+  std::weak_ptr<OvraCustomerChatVC> weak = self();
+  menu.setMenuItems({{QStringLiteral("复制"), [weak] {
+                        if (auto s = weak.lock()) s->copyMessage();
+                      }}});
+  menu.showMenu(*bubbleView->superview(), bubbleView->frame(), true);
+}
+
+platform::Window* OvraCustomerChatVC::responderWindow() const { return viewWindow(); }
+
+std::string OvraCustomerChatVC::copyTextOfMessage(const KoxNoxMessage& message) {
+  if (message.type == TypeText) return message.contentText();
+  if (message.type == HuvRichText) {
+    const auto* elements = message.contentListOf<RichTextMessage>();
+    return elements ? elementsText(*elements) : std::string();
+  }
+  if (message.type == TypeRobotCombination) {
+    const auto* cards = message.contentListOf<CombinationMessage>();
+    if (!cards) return std::string();
+    std::string text;
+    for (const auto& card : *cards) {
+      if (!card) continue;
+      const std::string piece = cardPiece(*card);
+      text = text.empty() ? piece : text + "\n" + piece;
+    }
+    return text;
+  }
+  return std::string();
+}
+
+void OvraCustomerChatVC::copyMessage() {
+  if (!longPressIndexPath_ || longPressIndexPath_->row < 0 ||
+      static_cast<std::size_t>(longPressIndexPath_->row) >= dataSource_.size())
+    return;
+  const auto& message =
+      *dataSource_[static_cast<std::size_t>(longPressIndexPath_->row)]->model()->message;
+  if (message.type != TypeText && message.type != HuvRichText &&
+      message.type != TypeRobotCombination)
+    return;
+  platform::Pasteboard::general().setString(QString::fromStdString(copyTextOfMessage(message)));
+}
+
+void OvraCustomerChatVC::getRecallMessage(const std::shared_ptr<OvraMessage>& message,
+                                          const std::string& msgId) {
+  if (!message) return;
+  std::optional<std::size_t> index;
+  bool showTime = false;
+  double sendTime = 0;
+  for (std::size_t i = 0; i < dataSource_.size(); ++i) {
+    const auto& m = *dataSource_[i]->model()->message;
+    if (m.messageId != msgId) continue;
+    index = i;
+    sendTime = static_cast<double>(kit::millisOf(m.msgDate));
+    if (m.showTime) {
+      showTime = true;
+      break;
+    }
+  }
+  NoxMessageHelper::FrameArgs a;
+  a.type = std::string(TypeRevoke);
+  a.originalType = message->type;
+  if (const auto* content = std::get_if<std::shared_ptr<KoxMessageContent>>(&message->content))
+    a.content = *content;
+  a.extra = std::string();
+  a.auditExtra = std::string();
+  a.from = OnlineDataSave::shareOnlineDataSave().getVisitorId();
+  a.to = message->receiverId;
+  a.fileKey = message->messageUUID;
+  a.msgId = msgId;
+  a.sendTime = sendTime;
+  a.showTime = showTime;
+  a.isSender = true;
+  a.status = 1;
+  auto row = NoxMessageHelper::createMessageFrame(a);
+  row->model()->message->status = 2;
+  if (index) modifyObject(row, true, false, static_cast<std::int64_t>(*index));
+  messageSendSucced(row);
+}
 
 void OvraCustomerChatVC::updateConnectStatus(const platform::Notification& notification) {
   bool connected = false;
@@ -609,6 +1354,31 @@ NoxMessageHelper::FrameArgs receivedArgs(OvraCustomerChatVC& screen, const OvraM
   return a;
 }
 
+// No agent can take the visitor: the form goes on top, and half a second later this screen
+// leaves the stack, so going back from the form skips the ended conversation.
+void openLeaveForm(OvraCustomerChatVC& screen, const OvraMessage& m) {
+  platform::NavigationController* nav = screen.navigationController();
+  if (!nav) return;
+  auto form = std::make_shared<KoxChatLeaveVC>();
+  if (const auto c = m.contentAs<ChatLeaveMessage>()) {
+    form->welcomContent = c->welcomContent;
+    form->leaveTip = c->leaveTip;
+    form->leaveMessageFields = c->leaveMessageFields;
+  }
+  nav->pushViewController(form, false);
+  std::shared_ptr<platform::ViewController> self = screen.shared_from_this();
+  std::weak_ptr<platform::ViewController> weakNav = nav->shared_from_this();
+  platform::MainQueue::current().after(std::chrono::milliseconds(500), [self, weakNav] {
+    auto navigation = std::static_pointer_cast<platform::NavigationController>(weakNav.lock());
+    if (!navigation) return;
+    auto list = navigation->viewControllers();
+    const auto it = std::find(list.begin(), list.end(), self);
+    if (it == list.end()) return;
+    list.erase(it);
+    navigation->setViewControllers(list, false);
+  });
+}
+
 }  // namespace
 
 std::shared_ptr<KoxMessageFrame> OvraCustomerChatVC::receivedRow(const OvraMessage& m,
@@ -691,6 +1461,10 @@ void OvraCustomerChatVC::messageReceivedNotification(const std::shared_ptr<OvraM
     const auto c = m.contentAs<ChatLocationMessage>();
     queueRow(m, c ? c->locationstr : "");
   } else if (isOne(t, {"ChatLeaveQueueMessage", "ChatOfflineMessage", "ChatOnlineMessage"})) {
+  } else if (t == "WithdrawMessage") {
+    getRecallMessage(message, m.msg_id);
+  } else if (t == "ChatLeaveMessage") {
+    openLeaveForm(*this, m);
   } else if (t == "ChatLeaveReceiveMessage") {
     leaveReceiptReceived(m);
   } else if (t == "MessageTextTag") {
@@ -761,17 +1535,7 @@ void OvraCustomerChatVC::imageReceived(const OvraMessage& m) {
 void OvraCustomerChatVC::videoReceived(const OvraMessage& m) {
   const auto c = m.contentAs<VideoMessage>();
   const std::string url = c ? c->videoUrlPath : std::string();
-  auto& store = NoxMediaManager::sharedManager();
-  const std::string cached = store.smallImgPath(m.msg_id);
-  platform::Image thumbnail;
-  if (!cached.empty() && platform::isRegularFile(cached)) {
-    // Stored thumbnails are drawn at the screen's scale; read back through the capped decoder.
-    if (auto bytes = platform::readFile(cached)) {
-      auto decoded = platform::media::AnimatedImage::fromData(
-          std::move(*bytes), platform::ScreenProfile::main().scale());
-      if (decoded) thumbnail = decoded->firstFrame();
-    }
-  }
+  const platform::Image thumbnail = storedVideoThumbnail(m.msg_id);
   auto a = receivedArgs(*this, m, TypeVideo);
   a.originalType = "video";
   a.content = std::string("[视频]");
@@ -781,19 +1545,7 @@ void OvraCustomerChatVC::videoReceived(const OvraMessage& m) {
   a.picType = "jpg";
   auto row = NoxMessageHelper::createMessageFrame(a);
   addReceived(row);
-  if (!thumbnail.isNull()) return;
-  std::weak_ptr<OvraCustomerChatVC> weak = self();
-  const std::string msgId = m.msg_id;
-  getVideoPreViewImage(url, [weak, row, msgId](const platform::Image& preview) {
-    if (preview.isNull()) return;
-    const platform::Image badge = platform::Image::named("OvraClient.bundle/video_play_btn_bg");
-    const platform::Image made = kit::imageext::addImage2(badge, preview);
-    if (made.isNull()) return;
-    // The store is written whether or not the row is still shown.
-    NoxMediaManager::sharedManager().saveImage(made, msgId, "jpg");
-    if (auto s = weak.lock())
-      s->videoThumbnailArrived(row, made.size().width(), made.size().height());
-  });
+  if (thumbnail.isNull()) requestVideoThumbnail(row, url, m.msg_id);
 }
 
 void OvraCustomerChatVC::videoThumbnailArrived(const std::shared_ptr<KoxMessageFrame>& row,

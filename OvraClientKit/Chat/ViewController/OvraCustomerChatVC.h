@@ -1,15 +1,18 @@
 // The visitor's chat screen, created plainly by the host and pushed. It opens the service
 // session once the connection is up, shows the conversation as one table of rows built by
-// the frame factory, sends what the visitor types (row first, then the request), follows the
-// service through robot, queue, agent and closed, and re-opens from the closed banner. Each
-// time it goes away it asks the facade to reset the unread count; it ends the router chain
-// for the events of its cells. Main queue only.
+// the frame factory (older history pages go in above on pull-down), sends what the visitor
+// types (row first, then the request), follows the service through robot, queue, agent and
+// closed, and re-opens from the closed banner. Each time it goes away it asks the facade to
+// reset the unread count; it ends the router chain for the events of its cells and acts on
+// them (viewers, voice, copy menu). Main queue only.
 //
 //   auto chat = std::make_shared<OvraCustomerChatVC>();
 //   chat->titleName = "在线客服";
 //   navigation->pushViewController(chat, true);
 #pragma once
 
+#include <QPointer>
+#include <QRectF>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -20,6 +23,7 @@
 
 #include "OvraClientKit/Base/OvraBaseViewController.h"
 #include "OvraClientKit/Category/KitDate.h"
+#include "OvraClientKit/Chat/Tool/NoxRecordManagerDelegate.h"
 #include "OvraClientKit/Chat/View/cell/BaseCellDelegate.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewControllerDelegate.h"
 #include "platform/foundation/MainQueue.h"
@@ -31,8 +35,10 @@
 
 namespace ovra::platform {
 class Image;
+class ImageView;
 class Label;
 class TextView;
+class Window;
 class View;
 namespace media {
 class FrameJob;
@@ -50,7 +56,9 @@ inline constexpr std::string_view kBackInvestigationNotification = "kBackInvesti
 
 class KoxChatBoxViewController;
 class KoxMessageFrame;
+class KoxNoxMessage;
 class KoxSession;
+class OnlineChatRecordModel;
 class OvraBaseTableView;
 class OvraClientKitCommodityCardOption;
 struct InvestigationModel;
@@ -63,7 +71,8 @@ class OvraCustomerChatVC : public OvraBaseViewController,
                            public platform::TableViewDataSource,
                            public platform::TableViewDelegate,
                            public BaseCellDelegate,
-                           public KoxChatBoxViewControllerDelegate {
+                           public KoxChatBoxViewControllerDelegate,
+                           public NoxRecordManagerDelegate {
  public:
   static constexpr double kBarHeight = 56;
   static constexpr double kQuickEntryHeight = 37;
@@ -90,6 +99,9 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   // A more-board item of the host's own type.
   virtual void didVaskCustomExtendBoardItemAction(
       const std::shared_ptr<OvraKitExtendBoardItemModel>& item) {}
+  // A tap on a link (0), an order number (1), a phone number (2) or a commodity card (3),
+  // with the row's userInfo ("content") unchanged.
+  virtual void lumvo_textMessageClickAction(std::int64_t kind, const platform::AnyMap& userInfo) {}
 
   // --- Screen -----------------------------------------------------------------------------
   void viewDidLoad() override;
@@ -102,10 +114,20 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   virtual void openSession();
   void openAction();
   void loadData();
-  // History paging arrives with its own change; the first page is not asked for yet.
-  void firstGetHistoryMessage() {}
-  // Pulled by the table's refresh header; for now it only puts the header away.
+  // --- History --------------------------------------------------------------------------
+  // Asks for the page before now; the rows that come are inserted above what is shown.
+  void firstGetHistoryMessage();
+  // Pulled by the table's refresh header: the page before the oldest record so far.
   virtual void loadMore();
+  // One page of 20 records before the cursor (nullopt: now, in whole seconds).
+  void getChatRecrodListWithLastTime(std::optional<std::string> cursor);
+  // The host's commodity card as a row to send, once per session while it is "StartStatus".
+  void addCommodityCardMessage();
+  // One history record as a row at the top of the table (no reload).
+  void analysisHistoryWithModel(const std::shared_ptr<OnlineChatRecordModel>& record,
+                                bool withItemReload);
+  // The cursor of the next page: the oldest record's createTime as the service sent it.
+  const std::string& lastTime() const { return lastTime_; }
   void updateConnectStatus(const platform::Notification& notification);
   void leaveQueueAction();
   void closeChatActon();
@@ -210,8 +232,39 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   platform::TextView* inputTextView() const { return textView_; }
   static std::string deleteATSymbolsWithString(const std::string& text);
 
+  // --- Row actions ------------------------------------------------------------------------
+  // Replaces the row of a message the service withdrew by a recall notice.
+  void getRecallMessage(const std::shared_ptr<OvraMessage>& message, const std::string& msgId);
+  void chatVoiceTaped(const std::shared_ptr<KoxMessageFrame>& frame, platform::View* voiceIcon,
+                      platform::View* redView);
+  // Caches/Chat/File/<key>.wav for a voice row's media path ("" for a key that is no safe
+  // file name).
+  static std::string mediaPath(const std::string& path);
+  void voiceDidPlayFinished() override;
+  void showMenuViewController(platform::View* bubbleView, const platform::IndexPath& indexPath,
+                              const std::shared_ptr<KoxMessageModel>& model);
+  void copyMessage();
+  // What the copy item puts on the pasteboard for a row ("" for kinds that copy nothing).
+  static std::string copyTextOfMessage(const KoxNoxMessage& message);
+  // The row menu takes the focus from the input box: the screen answers in its view's window.
+  bool canBecomeFirstResponder() const override { return true; }
+  platform::Window* responderWindow() const override;
+  // Screens of other parts of the kit, opened from row taps.
+  virtual void openImageViewer(const std::string& messageId, const std::string& originImageUrl) {}
+  virtual void showLargeVideoWithPath(const std::string& path, const std::string& messageId,
+                                      const QRectF& fromRect) {}
+  virtual void openSatisfactionScreen(const std::string& urlString,
+                                      const std::string& messageTypeString,
+                                      const std::shared_ptr<InvestigationModel>& model) {}
+  const std::string& voicePath() const { return voicePath_; }
+  platform::ImageView* currentVoiceIcon() const;
+  const std::optional<platform::IndexPath>& longPressIndexPath() const {
+    return longPressIndexPath_;
+  }
+  QRectF videoSourceRect() const { return videoSourceRect_; }
+
   // --- Cell delegate ----------------------------------------------------------------------
-  void longPress(platform::GestureRecognizer& recognizer) override {}
+  void longPress(platform::GestureRecognizer& recognizer) override;
   void sendCombinaMessage(const std::string& title) override { sendTextMessagewithText(title); }
   void downFileMessage(const std::string& url) override {}
   bool implementsHeadImageClicked() const override { return true; }
@@ -256,6 +309,21 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   double closeViewTop() const;
   std::shared_ptr<OvraCustomerChatVC> self();
   std::shared_ptr<BaseCellDelegate> cellDelegate();
+  void historyPageArrived(const std::vector<std::shared_ptr<OnlineChatRecordModel>>& records);
+  void historyPageEmpty();
+  void endRefreshing();
+  void historyVideoRow(const OnlineChatRecordModel& record, const std::string& url, bool isSender);
+  // A stored thumbnail of a video row, or a null picture.
+  static platform::Image storedVideoThumbnail(const std::string& messageId);
+  // Makes the thumbnail off the main queue and gives its size to the row when it comes.
+  void requestVideoThumbnail(const std::shared_ptr<KoxMessageFrame>& row, const std::string& url,
+                             const std::string& messageId);
+  void robotVoiceTaped(const std::string& url, platform::View* voiceIcon);
+  void stopCurrentVoiceIcon();
+  void sendPendingCommodityCard();
+  void openSurveyPage(const std::shared_ptr<KoxMessageFrame>& frame);
+  void imageTapped(const std::shared_ptr<KoxMessageFrame>& frame, const platform::AnyMap& info);
+  void videoTapped(const std::shared_ptr<KoxMessageFrame>& frame, const platform::AnyMap& info);
   std::unique_ptr<platform::TableViewCell> onceConfiguredCell(
       const QString& identifier, const std::shared_ptr<KoxMessageFrame>& row, bool setDelegate);
   // Adds a received row: append, then scroll.
@@ -323,6 +391,13 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   platform::Timer meterTimer_;
   bool meterPaused_ = false;
   std::uint64_t recordingGeneration_ = 0;
+  // History and row actions.
+  std::string lastTime_;
+  std::string voicePath_;
+  QPointer<platform::ImageView> currentVoiceIcon_;
+  std::optional<platform::IndexPath> longPressIndexPath_;
+  QRectF videoSourceRect_;
+  std::optional<platform::HttpRequestId> robotVoiceRequest_;
 };
 
 }  // namespace ovra

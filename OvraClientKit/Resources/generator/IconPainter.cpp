@@ -77,6 +77,22 @@ void drawPlay(QPainter& p, const Entry& e) {
   p.drawPolygon(tri);
 }
 
+// A message left: a filled disc with a check mark.
+void drawSuccess(QPainter& p, const Entry& e) {
+  const QRectF s = square(e);
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour(e, 0));
+  p.drawEllipse(s);
+  const double d = s.width();
+  QPainterPath check;
+  check.moveTo(s.left() + d * 0.28, s.top() + d * 0.52);
+  check.lineTo(s.left() + d * 0.44, s.top() + d * 0.67);
+  check.lineTo(s.left() + d * 0.73, s.top() + d * 0.36);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(strokeOf(e, 1, d * 0.08));
+  p.drawPath(check);
+}
+
 // A failed send: a filled disc with an exclamation mark.
 void drawRetry(QPainter& p, const Entry& e) {
   const QRectF s = square(e, 1);
@@ -89,6 +105,40 @@ void drawRetry(QPainter& p, const Entry& e) {
   p.drawRoundedRect(QRectF(c.x() - w / 2, s.top() + s.height() * 0.2, w, s.height() * 0.38), w / 2,
                     w / 2);
   p.drawEllipse(QRectF(c.x() - w * 0.6, s.top() + s.height() * 0.66, w * 1.2, w * 1.2));
+}
+
+// Help mark: a ring with a question mark.
+void drawHelp(QPainter& p, const Entry& e) {
+  const QRectF s = square(e, side(e) * 0.08);
+  p.setPen(strokeOf(e, 0, side(e) * 0.08));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(s);
+  QFont font;
+  font.setPixelSize(static_cast<int>(side(e) * 0.62));
+  font.setBold(true);
+  p.setFont(font);
+  p.setPen(colour(e, 0));
+  p.drawText(s, Qt::AlignCenter, QStringLiteral("?"));
+}
+
+// Refresh mark: an open ring ending in an arrow head.
+void drawRefresh(QPainter& p, const Entry& e) {
+  const QRectF s = square(e, side(e) * 0.16);
+  const double w = side(e) * 0.1;
+  p.setPen(strokeOf(e, 0, w));
+  p.setBrush(Qt::NoBrush);
+  p.drawArc(s, 60 * 16, 290 * 16);
+  const QPointF c = s.center();
+  const double r = s.width() / 2;
+  const double a = 60 * M_PI / 180;
+  const QPointF end(c.x() + r * std::cos(a), c.y() - r * std::sin(a));
+  QPolygonF head;
+  head << QPointF(end.x() + w * 1.6, end.y() - w * 0.4)
+       << QPointF(end.x() - w * 0.6, end.y() - w * 1.8)
+       << QPointF(end.x() - w * 0.2, end.y() + w * 1.4);
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour(e, 0));
+  p.drawPolygon(head);
 }
 
 void drawTileAlbum(QPainter& p, const Entry& e) {
@@ -447,6 +497,9 @@ const std::vector<Recipe>& recipes() {
       {"picture", 3, false, drawPicture},
       {"play", 2, false, drawPlay},
       {"retry", 2, false, drawRetry},
+      {"help", 1, false, drawHelp},
+      {"refresh", 1, false, drawRefresh},
+      {"success", 2, false, drawSuccess},
       {"tile-album", 2, false, drawTileAlbum},
       {"tile-camera", 2, false, drawTileCamera},
       {"tile-file", 2, false, drawTileFile},

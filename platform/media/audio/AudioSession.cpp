@@ -79,7 +79,7 @@ void AudioSession::watchDevices() {
   Watcher& w = *watcher_;
   w.inputs = QMediaDevices::audioInputs().size();
   w.outputs = QMediaDevices::audioOutputs().size();
-  auto changed = [this, &w](qsizetype& known, qsizetype now) {
+  auto changed = [this](qsizetype& known, qsizetype now) {
     const auto reason = now > known   ? RouteChangeReason::NewDeviceAvailable
                         : now < known ? RouteChangeReason::OldDeviceUnavailable
                                       : RouteChangeReason::Unknown;

@@ -19,7 +19,7 @@ class RecordingMoreDelegate : public NoxChatBoxMoreViewDelegate {
  public:
   void chatBoxMoreViewDidSelectItem(NoxChatBoxMoreView&, NoxChatBoxMoreViewItem* item,
                                     const QString& title) override {
-    taps.push_back({item ? item->type() : -1, title});
+    taps.push_back({item ? item->itemType() : -1, title});
   }
   std::vector<std::pair<int, QString>> taps;
 };
@@ -107,6 +107,16 @@ TEST_F(MoreBoardTest, TapsHandTheItemAndItsTitleToTheDelegate) {
   tapItem(8);
   ASSERT_EQ(delegate.taps.size(), 7u);
   EXPECT_EQ(delegate.taps.back(), std::make_pair(8, QString("服务8")));
+}
+
+TEST_F(MoreBoardTest, AnItemsBoardTypeLeavesItsSceneItemTypeAlone) {
+  // 12 is the scene's proxy-widget type: a host type must never make the scene treat the
+  // item as one.
+  for (int type : {0, 3, 12}) {
+    auto item = NoxChatBoxMoreViewItem::createChatBoxMoreItemWithTitle("服务", "", 0, type);
+    EXPECT_EQ(item->itemType(), type);
+    EXPECT_EQ(static_cast<const QGraphicsItem&>(*item).type(), platform::View().type());
+  }
 }
 
 TEST_F(MoreBoardTest, AnEmptyTitleIsReportedNotTheTag) {

@@ -185,7 +185,9 @@ TEST(BaseClassesTest, CellPlacesImageTextAndLineAndReportsLongPressOnlyWhenCompl
     ui.tap(QPointF(200, 125));  // a short touch is no long press
     EXPECT_EQ(recorder->pressed.size(), c.called ? 1u : 0u)
         << c.delegate << c.implements << c.indexPath;
-    if (c.called) EXPECT_EQ(recorder->pressed[0], (IndexPath{2, 1}));
+    if (c.called) {
+      EXPECT_EQ(recorder->pressed[0], (IndexPath{2, 1}));
+    }
   }
   // The delegate is weak: once gone, nothing is called.
   {

@@ -136,7 +136,9 @@ TEST_F(BaseCellTest, SendStatesShowOnVisitorRowsOnly) {
       EXPECT_EQ(cell->readLabel()->text(), "");
       EXPECT_EQ(cell->retryButton()->frame(), cell->modelFrame()->retryButtonF);
     }
-    if (c.visitor) EXPECT_EQ(cell->activityView()->frame(), cell->modelFrame()->activityF);
+    if (c.visitor) {
+      EXPECT_EQ(cell->activityView()->frame(), cell->modelFrame()->activityF);
+    }
     EXPECT_EQ(cell->bubbleView()->frame(), cell->modelFrame()->bubbleViewF);
     cell->removeFromSuperview();
   }

@@ -70,6 +70,11 @@ class HeldHttp : public platform::HttpClient {
     return calls.size();
   }
   void cancel(platform::HttpRequestId) override {}
+  int count(const std::string& path) const {
+    int n = 0;
+    for (const auto& c : calls) n += c.request.url.find(path) != std::string::npos;
+    return n;
+  }
   void answer(const std::string& path, const Json& result) {
     for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
       if (it->request.url.find(path) == std::string::npos) continue;
@@ -94,6 +99,7 @@ class PagingChat : public OvraCustomerChatVC {
 };
 
 const std::string kReady = "/api/app/visitor/visitor_ready";
+const std::string kHistory = "/api/app/chat_record/list";
 const double kTime = 1765800000000.0;
 
 class ChatIncomingTest : public ::testing::Test {
@@ -132,6 +138,9 @@ class ChatIncomingTest : public ::testing::Test {
         std::make_shared<platform::ViewController>());
     ui.setRootViewController(nav);
     nav->pushViewController(chat, false);
+    ui.drain();
+    // No history before this conversation.
+    http.answer(kHistory, Json::array());
     ui.drain();
     ui.layout();
   }
@@ -437,7 +446,10 @@ TEST_F(ChatIncomingTest, PullingTheTableAsksForOlderRowsOnceTheSessionIsOpen) {
   ui.touchUp(from + QPointF(0, 200));
   ui.advance(1s);
   EXPECT_EQ(chat->loadMores, 1);
-  EXPECT_FALSE(header->isRefreshing()) << "nothing to page yet: the header goes away";
+  EXPECT_EQ(http.count(kHistory), 1);
+  http.answer(kHistory, Json::array());
+  ui.advance(1s);
+  EXPECT_FALSE(header->isRefreshing()) << "no older rows: the header goes away";
 
   QPointer<platform::RefreshControl> first(header);
   chat->closeChatActon();

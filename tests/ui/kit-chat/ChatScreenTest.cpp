@@ -122,6 +122,9 @@ class ChatScreenTest : public ::testing::Test {
     ui.setRootViewController(nav);
     nav->pushViewController(chat, false);
     ui.drain();
+    // No history before this conversation.
+    http.answer("/api/app/chat_record/list", Json::array());
+    ui.drain();
     ui.layout();
   }
   std::shared_ptr<KoxMessageFrame> textRow(bool visitor, const std::string& text,

@@ -175,10 +175,14 @@ TEST_F(ImageCellTest, EachSideShowsTheFileItsRulesName) {
       path.clear();
     } else if (c.otherExtension) {
       path = (myPic / (id + c.otherExtension)).string();
-      if (c.fileThere) ASSERT_TRUE(platform::writeFileAtomically(path, bundleGif()).ok());
+      if (c.fileThere) {
+        ASSERT_TRUE(platform::writeFileAtomically(path, bundleGif()).ok());
+      }
     } else if (c.gifRow) {
       path = (myPic / (id + ".gif")).string();
-      if (c.fileThere) ASSERT_EQ(saveGif(id), path);
+      if (c.fileThere) {
+        ASSERT_EQ(saveGif(id), path);
+      }
     } else {
       path = (myPic / (id + ".png")).string();
       if (c.fileThere) savePng(id, kSmall);

@@ -407,6 +407,23 @@ TEST_F(KoxMessageFrameTest, RobotAnswerElementsAndHotIssuePages) {
   EXPECT_EQ(KoxMessageFrame::getSubIssueItem(platform::Json::array({1, 2}), 4).size(), 2u);
 }
 
+TEST_F(KoxMessageFrameTest, HotIssueTitleAsShownAndFlatListOverCategories) {
+  test::ScopedSwitches on({true, false, true, false});
+  const platform::Json categories = {{{"name", "a"}, {"topics", {"q1", "q2", "q3"}}}};
+  auto answer = test::robotAnswer(platform::Json::array(
+      {{{"type", "15"}, {"text", "  "}, {"cards", {"c1"}}, {"data", categories}}}));
+  auto f = row(rowArgs(TypeRobotCombination, answer, false));
+  // A blank title shows the default one and is measured as such.
+  auto named = test::robotAnswer(
+      platform::Json::array({{{"type", "15"}, {"text", "猜你想问"}, {"cards", {"c1"}}}}));
+  auto g = row(rowArgs(TypeRobotCombination, named, false));
+  EXPECT_GT(f->hotIssueTitleF.width(), 0);
+  EXPECT_EQ(f->hotIssueTitleF, g->hotIssueTitleF);
+  // The non-empty flat list is shown: one question, no tab row.
+  EXPECT_EQ(answer[0]->hotSubIssueH.size(), 1u);
+  EXPECT_EQ(answer[0]->contentF.height, g->hotIssueTitleF.height() + 24 + 38);
+}
+
 TEST_F(KoxMessageFrameTest, RobotListsAndTopics) {
   test::ScopedSwitches on({true, false, true, false});
   auto list = row(rowArgs(TypeRobotCombinationList,

@@ -144,5 +144,16 @@ TEST_F(TextFieldEditingTest, PlaceholderShowsOnlyWhileEmpty) {
   EXPECT_NE(field->debugDescription().find("placeholder"), std::string::npos);
 }
 
+TEST_F(TextFieldEditingTest, LeftPaddingMovesTheTextAndItsCaretRight) {
+  field->setText("abc");
+  ui.layout();
+  const double plainCaret = field->textView().caretRectForPosition(0).left();
+  field->setPaddingLeft(10);
+  ui.layout();
+  EXPECT_NEAR(field->textView().caretRectForPosition(0).left(), plainCaret + 10, 0.5);
+  field->setPaddingLeft(-4);
+  EXPECT_EQ(field->paddingLeft(), 0) << "a negative padding would push the text out";
+}
+
 }  // namespace
 }  // namespace ovra::platform

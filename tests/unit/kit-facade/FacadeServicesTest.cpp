@@ -78,7 +78,8 @@ class CleanUpTest : public FacadeTest {
 
 TEST_F(CleanUpTest, ChangedServerEmptiesTheFourPictureFoldersWithoutFollowingLinks) {
   fill();
-  platform::UserDefaults::standard().setString(OvraClientKit::kServerUrlKey, "https://old.example");
+  ASSERT_TRUE(platform::UserDefaults::standard().setString(OvraClientKit::kServerUrlKey,
+                                                           "https://old.example"));
   kit().initWithOption(option("https://new.example"));
   for (const char* folder : {"Chat/Avatar", "Chat/ArrowMe", "Chat/MyPic", "Chat/VideoPic"}) {
     EXPECT_TRUE(fs::is_directory(fs::path(NoxFileTool::cacheDirectory()) / folder)) << folder;
@@ -92,7 +93,8 @@ TEST_F(CleanUpTest, SameOrNoSavedServerRemovesNothing) {
   fill();
   kit().initWithOption(option("https://new.example"));
   EXPECT_EQ(entries("Chat/MyPic"), 3u);
-  platform::UserDefaults::standard().setString(OvraClientKit::kServerUrlKey, "https://new.example");
+  ASSERT_TRUE(platform::UserDefaults::standard().setString(OvraClientKit::kServerUrlKey,
+                                                           "https://new.example"));
   kit().initWithOption(option("https://new.example"));
   EXPECT_EQ(entries("Chat/MyPic"), 3u);
   EXPECT_EQ(entries("Chat/Avatar"), 2u);

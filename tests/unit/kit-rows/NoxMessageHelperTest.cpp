@@ -59,6 +59,8 @@ TEST_F(NoxMessageHelperTest, RecallOffersEditingOnlyForTheVisitorsRecentText) {
       {"empty text", true, "text", std::string(""), 10, "你撤回了一条消息", false},
       {"no text", true, "text", platform::Json::object(), 10, "你撤回了一条消息", false},
       {"other side", false, "text", std::string("hello"), 10, "对方撤回了一条消息", false},
+      {"service withdrawal", true, "WithdrawMessage", std::string("hello"), 10,
+       "对方撤回了一条消息", false},
   };
   for (const Case& c : cases) {
     Args a = args(TypeRevoke, c.content);
@@ -69,7 +71,9 @@ TEST_F(NoxMessageHelperTest, RecallOffersEditingOnlyForTheVisitorsRecentText) {
     const auto& record = *frame->model()->message;
     EXPECT_EQ(record.contentText(), c.text) << c.name;
     EXPECT_EQ(record.revokeContent.has_value(), c.editable) << c.name;
-    if (c.editable) EXPECT_EQ(*record.revokeContent, *c.content.get<std::string>()) << c.name;
+    if (c.editable) {
+      EXPECT_EQ(*record.revokeContent, *c.content.get<std::string>()) << c.name;
+    }
     EXPECT_EQ(record.deliveryState, DeliveryState::Sent) << c.name;
   }
 }

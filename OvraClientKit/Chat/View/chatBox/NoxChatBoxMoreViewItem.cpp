@@ -23,7 +23,7 @@ std::unique_ptr<NoxChatBoxMoreViewItem> NoxChatBoxMoreViewItem::createChatBoxMor
   item->setTitle(title);
   item->setImageName(imageName);
   item->setIndex(index);
-  item->setType(type);
+  item->setItemType(type);
   return item;
 }
 

@@ -35,8 +35,10 @@ class NoxChatBoxMoreViewItem : public platform::View {
   int index() const { return index_; }
   void setIndex(int index) { index_ = index; }
   // 0 album, 1 camera, 2 file, 3 transfer to an agent, 4 end the chat, others the host's.
-  int type() const { return type_; }
-  void setType(int type) { type_ = type; }
+  // Not named type(): that would override the scene item's own type, which the graphics
+  // scene reads to tell item classes apart.
+  int itemType() const { return type_; }
+  void setItemType(int type) { type_ = type; }
 
   platform::Button* button();
   platform::Label* titleLabel();

@@ -1,0 +1,50 @@
+#include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotCombinationTextSubview.h"
+
+#include <string>
+
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageRichImageCell.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageRichTextCell.h"
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/CombinationMessage.h"
+
+namespace ovra {
+
+void OSRobotCombinationTextSubview::setupSubviews() {
+  OvraBaseView::setupSubviews();
+  setBackgroundColor(Qt::transparent);
+  subContentView_ = addSubview(std::make_unique<platform::View>());
+  subContentView_->setBackgroundColor(Qt::transparent);
+}
+
+void OSRobotCombinationTextSubview::setWithCombinationModel(
+    const std::shared_ptr<CombinationMessage>& model) {
+  elements_.clear();
+  if (model && model->richTextMessage) elements_ = model->richTextMessage->elements;
+  if (!subContentView_) return;
+  const QRectF group =
+      model ? QRectF(0, 0, model->contentF.width, model->contentF.height) : QRectF();
+  subContentView_->setFrame(group);
+  const std::vector<platform::View*> old = subContentView_->subviews();
+  for (platform::View* view : old) view->removeFromSuperview();
+
+  double y = 0;
+  for (const auto& element : elements_) {
+    const double h = element ? element->contentF.height : 0;
+    const QRectF frame(0, y, group.width(), h);
+    const std::string type = element ? element->type : std::string();
+    if (type == "text" || type == "a" || type == "tr") {
+      auto view = OvraBaseView::create<NoxChatMessageRichTextCell>(frame);
+      view->setWithModel(element);
+      subContentView_->addSubview(std::move(view));
+    } else if (type == "img" || type == "video") {
+      auto view = OvraBaseView::create<NoxChatMessageRichImageCell>(frame);
+      view->setWithModel(element);
+      subContentView_->addSubview(std::move(view));
+    } else {
+      // Kinds without a view keep their (zero) place.
+      subContentView_->addSubview(OvraBaseView::create<NoxChatMessageRichTextCell>(frame));
+    }
+    y += h;
+  }
+}
+
+}  // namespace ovra

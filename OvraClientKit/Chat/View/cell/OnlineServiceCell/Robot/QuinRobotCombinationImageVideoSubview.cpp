@@ -1,0 +1,93 @@
+#include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/QuinRobotCombinationImageVideoSubview.h"
+
+#include <QPointer>
+#include <utility>
+
+#include "OvraClientKit/Category/ImageExtension.h"
+#include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
+#include "OvraClientKit/Chat/Model/NoxMessageConst.h"
+#include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
+#include "OvraClientKit/Chat/Tool/kitUtils.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/CombinationMessage.h"
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/OnlineSignedUrl.h"
+#include "platform/media/image/ImageLoadingService.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/TapGestureRecognizer.h"
+
+namespace ovra {
+namespace {
+
+std::string queryValue(const std::string& value) {
+  return kitUtils::isBlankString(value) ? std::string("null") : OnlineSignedUrl::escape(value);
+}
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+}  // namespace
+
+std::string QuinRobotCombinationImageVideoSubview::mediaAddress(const CombinationMessage& e) {
+  // The provider comes from the service as well: escaped so it cannot add parameters.
+  std::string url = OnlineSignedUrl::robotMediaUrl(queryValue(e.text), queryValue(e.name),
+                                                   OnlineSignedUrl::escape(e.robotProvider),
+                                                   OnlineSignedUrl::nowSeconds());
+  if (e.type == "2") url += "&isThumbnail=true";
+  return url;
+}
+
+void QuinRobotCombinationImageVideoSubview::setupSubviews() {
+  OvraBaseView::setupSubviews();
+  setBackgroundColor(Qt::transparent);
+  picView_ = addSubview(std::make_unique<platform::ImageView>());
+  picView_->setContentMode(platform::ContentMode::ScaleAspectFit);
+  picView_->setUserInteractionEnabled(true);
+  QPointer<QuinRobotCombinationImageVideoSubview> self(this);
+  picView_->addGestureRecognizer(std::make_unique<platform::TapGestureRecognizer>([self] {
+    if (self) self->imageBtnClick();
+  }));
+}
+
+void QuinRobotCombinationImageVideoSubview::setWithCombinationModel(
+    std::shared_ptr<CombinationMessage> model) {
+  model_ = std::move(model);
+  if (!model_ || !picView_) return;
+  urlPath_ = mediaAddress(*model_);
+  picView_->setFrame(QRectF(0, 0, model_->contentF.width, model_->contentF.height));
+  const platform::Image placeholder = NoxChatMessageBaseCell::bundleImage("im_photos");
+  picView_->setImage(placeholder);
+  // A video shows the placeholder with the play badge: its remote still is not read here.
+  if (model_->type != "2") {
+    picView_->setImage(kit::imageext::addImage2(
+        NoxChatMessageBaseCell::bundleImage("video_play_btn_bg"), placeholder));
+    return;
+  }
+  // The signed address changes with every signature; the file key names the picture.
+  platform::media::ImageLoadingService::shared().setImage(
+      *picView_, urlPath_, "robot/" + queryValue(model_->text) + "/thumb", placeholder);
+}
+
+void QuinRobotCombinationImageVideoSubview::imageBtnClick() {
+  if (!model_) return;
+  const QRectF rect = NoxMessageHelper::photoFramInWindow(picView_);
+  auto empty = std::make_shared<KoxMessageFrame>();
+  if (model_->type == "4") {
+    routerEvent(std::string(HuvRouterEventVideoTapEventName),
+                {{std::string(MessageKey), empty},
+                 {std::string(kBtnViewKey), rect},
+                 {std::string(kUrlPathKey), urlPath_}});
+    return;
+  }
+  std::string full = urlPath_;
+  replaceAll(full, "isThumbnail=true", "isThumbnail=false");
+  routerEvent(std::string(HuvRouterEventImageTapEventName), {{std::string(MessageKey), empty},
+                                                             {std::string(kSmallRectKey), rect},
+                                                             {std::string(kBigRectKey), rect},
+                                                             {std::string(kUrlPathKey), full}});
+}
+
+}  // namespace ovra

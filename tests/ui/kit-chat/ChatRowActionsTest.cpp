@@ -1,0 +1,593 @@
+// What the conversation screen does when the visitor touches a row: the router events the
+// rows raise and the screen each one reaches, voice playback with its speaker animation and
+// read marks, the service's recall of a message, and the long-press menu with its copy.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "OvraClientKit/Base/OvraBaseTableView.h"
+#include "OvraClientKit/Chat/Model/InvestigationModel.h"
+#include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
+#include "OvraClientKit/Chat/Model/KoxMessageModel.h"
+#include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/NoxMessageConst.h"
+#include "OvraClientKit/Chat/Tool/NoxFileTool.h"
+#include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
+#include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
+#include "OvraClientKit/Chat/Tool/NoxRecordManager.h"
+#include "OvraClientKit/Chat/Tool/NoxWelcomeMarkStore.h"
+#include "OvraClientKit/Chat/Tool/kitUtils.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
+#include "OvraClientKit/Chat/ViewController/BrakBaseWebViewController.h"
+#include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
+#include "OvraClientKit/Src/OvraClientKit.h"
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/CombinationMessage.h"
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/RichTextMessage.h"
+#include "OvraClientLib/OnLine/OnLineMessage/EventMessage/WithdrawMessage.h"
+#include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
+#include "OvraClientLib/Src/Message/OvraMessage.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/Http.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/EditMenu.h"
+#include "platform/ui/EditMenuView.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Pasteboard.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextView.h"
+#include "tests/support/ui/UiTestDriver.h"
+#include "tests/unit/kit-values/KitTestSupport.h"
+
+namespace ovra {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Json;
+
+class HeldHttp : public platform::HttpClient {
+ public:
+  struct Call {
+    platform::HttpRequest request;
+    platform::HttpCompletion completion;
+  };
+  std::vector<Call> calls;
+  platform::HttpRequestId send(platform::HttpRequest request,
+                               platform::HttpCompletion completion) override {
+    calls.push_back({std::move(request), std::move(completion)});
+    return calls.size();
+  }
+  void cancel(platform::HttpRequestId) override {}
+  int count(const std::string& path) const {
+    int n = 0;
+    for (const auto& c : calls) n += c.request.url.find(path) != std::string::npos;
+    return n;
+  }
+  void answer(const std::string& path, const Json& result, int status = 200) {
+    for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
+      if (it->request.url.find(path) == std::string::npos) continue;
+      platform::HttpResponse r;
+      r.status = 200;
+      r.body = Json{{"status", status}, {"message", "ok"}, {"result", result}}.dump();
+      auto done = it->completion;
+      done(r);
+      return;
+    }
+    ADD_FAILURE() << "no call to " << path;
+  }
+};
+
+// Records what the screen hands to the screens of other parts and to the host hook.
+class ActionChat : public OvraCustomerChatVC {
+ public:
+  std::vector<std::string> seen;
+  QRectF videoRect;
+  std::shared_ptr<InvestigationModel> survey;
+  void openImageViewer(const std::string& id, const std::string& url) override {
+    seen.push_back("image " + id + " " + url);
+  }
+  void showLargeVideoWithPath(const std::string& path, const std::string& id,
+                              const QRectF& rect) override {
+    seen.push_back("video " + id + " " + path);
+    videoRect = rect;
+  }
+  void openSatisfactionScreen(const std::string& url, const std::string& kind,
+                              const std::shared_ptr<InvestigationModel>& model) override {
+    seen.push_back("survey " + kind + " " + url);
+    survey = model;
+  }
+  std::vector<int> configuredRows;
+  std::unique_ptr<platform::TableViewCell> cellForRowAtIndexPath(
+      platform::TableView& table, const platform::IndexPath& indexPath) override {
+    configuredRows.push_back(indexPath.row);
+    return OvraCustomerChatVC::cellForRowAtIndexPath(table, indexPath);
+  }
+  void lumvo_textMessageClickAction(std::int64_t kind, const platform::AnyMap& info) override {
+    const auto it = info.find("content");
+    seen.push_back("hook " + std::to_string(kind) + " " +
+                   (it == info.end() ? std::string() : it->second.valueOr<std::string>("")));
+  }
+};
+
+// The screen's parent: sees whatever the screen passes up.
+class RecordingNav : public platform::NavigationController {
+ public:
+  using NavigationController::NavigationController;
+  std::vector<std::string> events;
+  void routerEvent(const std::string& name, const platform::AnyMap&) override {
+    events.push_back(name);
+  }
+};
+
+std::shared_ptr<KoxMessageFrame> makeRow(std::string_view type, platform::Any content,
+                                         const std::string& id, bool visitor = false) {
+  NoxMessageHelper::FrameArgs a;
+  a.type = std::string(type);
+  a.originalType = "text";
+  a.content = std::move(content);
+  a.from = visitor ? "visitor-1" : "agent-7";
+  a.to = visitor ? "agent-7" : "visitor-1";
+  a.msgId = id;
+  a.sendTime = 1765800000000.0;
+  a.isSender = visitor;
+  a.status = 1;
+  return NoxMessageHelper::createMessageFrame(a);
+}
+
+std::shared_ptr<RichTextMessage> element(const std::string& type, const std::string& text) {
+  auto e = std::make_shared<RichTextMessage>();
+  e->type = type;
+  e->content = text;
+  return e;
+}
+
+std::vector<std::shared_ptr<RichTextMessage>> richElements() {
+  return {element("text", "甲"), element("img", ""), element("text", "乙")};
+}
+
+std::vector<std::shared_ptr<CombinationMessage>> robotCards() {
+  auto topic = std::make_shared<CombinationMessage>();
+  topic->type = "15";
+  auto text = std::make_shared<CombinationMessage>();
+  text->type = "5";
+  text->richTextMessage = std::make_shared<RichTextMessage>();
+  text->richTextMessage->elements = {element("text", "x"), element("text", "y")};
+  return {topic, text};
+}
+
+class ChatRowActionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::HttpClient::setShared(&http);
+    NoxMediaManager::sharedManager().resetForTesting();
+    NoxWelcomeMarkStore::resetForTesting();
+    auto& save = OnlineDataSave::shareOnlineDataSave();
+    save.saveOnlineUrl("https://cs.example.com");
+    save.saveVisitorId("visitor-1");
+    save.saveEndpointId("endpoint-1");
+    save.saveMainUniqueId("mu-1");
+    save.saveAccessId("access-1");
+    NoxChatMessageBaseCell::setProfileRequestForTesting(
+        [](const std::string&, const std::string&, auto, auto) {});
+    NoxChatMessageBaseCell::setAvatarLoaderForTesting(
+        [](platform::ImageView& v, const std::string&, const platform::Image& p) {
+          v.setImage(p);
+        });
+    chat = std::make_shared<ActionChat>();
+    nav = std::make_shared<RecordingNav>(std::make_shared<platform::ViewController>());
+    ui.setRootViewController(nav);
+    nav->pushViewController(chat, false);
+    ui.drain();
+    http.answer("/api/app/chat_record/list", Json::array());
+    ui.drain();
+    ui.layout();
+  }
+  void TearDown() override {
+    platform::EditMenu::shared().hideMenu();
+    NoxRecordManager::shareManager().stopPlayRecorder();
+    nav->setViewControllers({}, false);
+    chat.reset();
+    nav.reset();
+    ui.drain();
+    http.calls.clear();
+    NoxChatMessageBaseCell::setProfileRequestForTesting({});
+    NoxChatMessageBaseCell::setAvatarLoaderForTesting({});
+    NoxWelcomeMarkStore::resetForTesting();
+    platform::HttpClient::setShared(nullptr);
+  }
+  // Raised from inside the screen, as a cell would.
+  void raise(std::string_view name, const platform::AnyMap& info) {
+    chat->tableView()->routerEvent(std::string(name), info);
+    ui.drain();
+  }
+  std::unique_ptr<platform::ImageView> speaker() {
+    auto icon = std::make_unique<platform::ImageView>(QRectF(0, 0, 20, 20));
+    QImage frame(4, 4, QImage::Format_ARGB32);
+    frame.fill(Qt::gray);
+    icon->setAnimationImages({platform::Image(frame), platform::Image(frame)});
+    return icon;
+  }
+  Json readMarks() const {
+    return platform::UserDefaults::standard()
+        .array(kitUtils::kVoiceReadKey)
+        .value_or(Json::array());
+  }
+
+  test::UiTestDriver ui;
+  test::ScopedSandbox sandbox;
+  HeldHttp http;
+  std::shared_ptr<RecordingNav> nav;
+  std::shared_ptr<ActionChat> chat;
+};
+
+TEST_F(ChatRowActionsTest, RouterEventsReachTheirActionWithTheirPayload) {
+  auto picture = makeRow(TypePic, std::string("[图片]"), "img-1");
+  picture->model()->mediaPath = "/nowhere/img-1.jpg";
+  auto gifPicture = makeRow(TypePic, std::string("[图片]"), "img-2");
+  const std::string gifOrigin = NoxMediaManager::sharedManager().originGifImgPath(*gifPicture);
+  ASSERT_FALSE(gifOrigin.empty());
+  ASSERT_TRUE(platform::writeFileAtomically(gifOrigin, "GIF89a").ok());
+  auto video = makeRow(TypeVideo, std::string("[视频]"), "vid-1");
+  video->model()->mediaPath = "/videos/vid-1.mp4";
+  auto fresh = std::make_shared<KoxMessageFrame>();
+
+  struct Case {
+    std::string name;
+    std::string_view event;
+    platform::AnyMap info;
+    std::vector<std::string> seen;
+  };
+  const std::vector<Case> cases = {
+      {"picture without its original",
+       HuvRouterEventImageTapEventName,
+       {{std::string(MessageKey), picture}},
+       {"image img-1 /nowhere/img-1.jpg"}},
+      {"picture address given",
+       HuvRouterEventImageTapEventName,
+       {{std::string(MessageKey), picture},
+        {std::string(kUrlPathKey), std::string("https://h/p.jpg")}},
+       {"image img-1 https://h/p.jpg"}},
+      {"gif original stored",
+       HuvRouterEventImageTapEventName,
+       {{std::string(MessageKey), gifPicture},
+        {std::string(kUrlPathKey), std::string("https://h/p.gif")}},
+       {"image img-2 " + gifOrigin}},
+      {"robot picture",
+       HuvRouterEventImageTapEventName,
+       {{std::string(MessageKey), fresh},
+        {std::string(kUrlPathKey), std::string("https://h/r.png")}},
+       {"image  https://h/r.png"}},
+      {"video row",
+       HuvRouterEventVideoTapEventName,
+       {{std::string(MessageKey), video}, {std::string(kBtnViewKey), QRectF(1, 2, 3, 4)}},
+       {"video vid-1 /videos/vid-1.mp4"}},
+      {"robot video",
+       HuvRouterEventVideoTapEventName,
+       {{std::string(MessageKey), fresh},
+        {std::string(kUrlPathKey), std::string("https://h/media/b.c.mp4")}},
+       {"video b https://h/media/b.c.mp4"}},
+      {"link",
+       LumvoRouterClickEventUrl,
+       {{"content", std::string("https://a.example.com")}},
+       {"hook 0 https://a.example.com"}},
+      {"order number",
+       LumvoRouterClickEventOrderNumber,
+       {{"content", std::string("SO123")}},
+       {"hook 1 SO123"}},
+      {"phone",
+       LumvoRouterClickEventPhone,
+       {{"content", std::string("13800138000")}},
+       {"hook 2 13800138000"}},
+      {"card details",
+       LumvoRouterClickCommodityCardEvent,
+       {{"content", std::string("{}")}},
+       {"hook 3 {}"}},
+      {"text link of no row", HuvRouterEventTextUrlTapEventName, {}, {}},
+      {"approved", HuvRouterEventImageApprovedTapEventName, {}, {}},
+      {"rejected", HuvRouterEventImageRejectedTapEventName, {}, {}},
+      {"outside the table", HuvRouterEventURLSkip, {{"url", std::string("https://a")}}, {}},
+      {"share", HuvRouterEventShareTapEvent, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    chat->seen.clear();
+    const std::size_t rows = chat->dataSource().size();
+    raise(c.event, c.info);
+    EXPECT_EQ(chat->seen, c.seen);
+    EXPECT_EQ(chat->dataSource().size(), rows);
+  }
+  EXPECT_TRUE(nav->events.empty()) << "the screen ends the chain, known events or not";
+  nav->view()->routerEvent("probe", {});
+  EXPECT_EQ(nav->events, std::vector<std::string>{"probe"}) << "the parent would have seen them";
+  EXPECT_EQ(gifPicture->model()->mediaPath, gifOrigin) << "the row keeps its original from now on";
+  EXPECT_EQ(picture->model()->mediaPath, "/nowhere/img-1.jpg");
+
+  // The video's rect is kept; without one it is the zero rect.
+  raise(HuvRouterEventVideoTapEventName,
+        {{std::string(MessageKey), video}, {std::string(kBtnViewKey), QRectF(5, 6, 7, 8)}});
+  EXPECT_EQ(chat->videoSourceRect(), QRectF(5, 6, 7, 8));
+  EXPECT_EQ(chat->videoRect, QRectF(5, 6, 7, 8));
+  raise(HuvRouterEventVideoTapEventName, {{std::string(MessageKey), video}});
+  EXPECT_EQ(chat->videoSourceRect(), QRectF());
+
+  // A robot file opens the web page screen.
+  raise(HuvRouterEventCombinationFileTapEventName,
+        {{std::string(kUrlPathKey), std::string("https://files.example.com/a.pdf")}});
+  ui.advance(1s);
+  auto* web = dynamic_cast<BrakBaseWebViewController*>(nav->topViewController());
+  ASSERT_NE(web, nullptr);
+  EXPECT_EQ(web->urlString(), "https://files.example.com/a.pdf");
+}
+
+TEST_F(ChatRowActionsTest, ARowThatChangedItsLayoutIsReloadedAloneByItsMessageId) {
+  for (const char* id : {"h-1", "h-2", "h-3"}) {
+    chat->addObject(makeRow(TypeText, std::string(id), id), false, false);
+  }
+  ui.advance(1s);
+  ui.layout();
+  chat->configuredRows.clear();
+  // The event carries the row's frame; another frame of the same message finds it too.
+  raise(HuvRobotCombinationHotIssueCellRefreshEventName,
+        {{std::string(MessageKey), makeRow(TypeText, std::string("x"), "h-2")}});
+  ui.layout();
+  EXPECT_EQ(chat->configuredRows, std::vector<int>{1});
+  chat->configuredRows.clear();
+  raise(HuvRobotCombinationHotIssueCellRefreshEventName,
+        {{std::string(MessageKey), makeRow(TypeText, std::string("x"), "h-none")}});
+  ui.layout();
+  EXPECT_TRUE(chat->configuredRows.empty());
+}
+
+TEST_F(ChatRowActionsTest, HotIssueSendsItsTextAndTheSurveyPageGetsItsAddress) {
+  raise(HuvHotIssueSendMessageEventName,
+        {{std::string(RouterEventGetSendTextMessage), std::string("怎么退货")}});
+  ASSERT_EQ(chat->dataSource().size(), 1u);
+  EXPECT_EQ(chat->dataSource().back()->model()->message->contentText(), "怎么退货");
+  EXPECT_TRUE(chat->dataSource().back()->model()->isSender);
+
+  auto invite = makeRow(TypeInvestigation, std::string(""), "inv-1");
+  invite->model()->message->extra = std::string(R"({"uniqueId":"u-9"})");
+  const std::string path = "/api/app/chat_interact/getInvestigationUrl";
+  raise(HuvRouterEventInvestigationTapEventName, {{std::string(MessageKey), invite}});
+  ASSERT_EQ(http.count(path), 1);
+  http.answer(path, Json{{"investigationUrl", "https://survey.example.com/s?x=1"}});
+  ui.drain();
+  EXPECT_EQ(chat->seen,
+            (std::vector<std::string>{"survey ChatInvestigationMessage "
+                                      "https://survey.example.com/s?x=1&uniqueId=u-9"}));
+  ASSERT_NE(chat->survey, nullptr);
+  EXPECT_EQ(chat->survey->accessId, "access-1");
+  EXPECT_EQ(chat->survey->mainUniqueId, "mu-1");
+  EXPECT_EQ(chat->survey->uniqueId, "u-9");
+
+  // A failed address request shows nothing.
+  chat->seen.clear();
+  raise(HuvRouterEventInvestigationTapEventName, {{std::string(MessageKey), invite}});
+  http.answer(path, Json(), 500);
+  ui.drain();
+  EXPECT_TRUE(chat->seen.empty());
+}
+
+TEST_F(ChatRowActionsTest, SendingThePendingCardRemovesTheOfferOnlyWhileTheChatIsOpen) {
+  chat->addObject(makeRow(TypeText, std::string("你好"), "t-1"), false, false);
+  auto offer = makeRow(TypeCommodityCard, platform::Any(), "card-1", true);
+  chat->addObject(offer, true, false);
+  chat->chatCloseView()->setHidden(false);
+  raise(LumvoRouterSenderCommodityCardEventUrl, {});
+  EXPECT_EQ(chat->dataSource().size(), 2u) << "closed: nothing happens";
+  chat->chatCloseView()->setHidden(true);
+  raise(LumvoRouterSenderCommodityCardEventUrl, {});
+  ASSERT_EQ(chat->dataSource().size(), 1u);
+  EXPECT_EQ(chat->dataSource().front()->model()->message->type, TypeText);
+}
+
+TEST_F(ChatRowActionsTest, VoiceTapsToggleTheSpeakerAndMarkTheFirstPlayRead) {
+  auto first = makeRow(TypeVoice, std::string("[语音]"), "voice-1");
+  auto second = makeRow(TypeVoice, std::string("[语音]"), "voice-2");
+  first->model()->message->status = 0;
+  first->model()->mediaPath = *NoxFileTool::filePathWithName("voice-1", "voice", "wav");
+  second->model()->mediaPath = *NoxFileTool::filePathWithName("voice-2", "voice", "wav");
+  const std::string firstWav = first->model()->mediaPath;
+  EXPECT_EQ(OvraCustomerChatVC::mediaPath(firstWav), firstWav);
+  auto icon1 = speaker();
+  auto icon2 = speaker();
+  platform::View red1(QRectF(0, 0, 8, 8));
+  platform::View red2(QRectF(0, 0, 8, 8));
+  auto tap = [&](const std::shared_ptr<KoxMessageFrame>& row, platform::ImageView& icon,
+                 platform::View& red) {
+    raise(HuvRouterEventVoiceTapEventName,
+          {{std::string(MessageKey), row},
+           {std::string(VoiceIcon), static_cast<platform::View*>(&icon)},
+           {std::string(RedView), &red}});
+  };
+
+  tap(first, *icon1, red1);
+  EXPECT_EQ(chat->voicePath(), firstWav);
+  EXPECT_EQ(chat->currentVoiceIcon(), icon1.get());
+  EXPECT_TRUE(icon1->isAnimating());
+  EXPECT_TRUE(red1.isHidden());
+  EXPECT_EQ(first->model()->message->status, 1);
+  const Json marks = readMarks();
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_EQ(
+      marks[0],
+      (Json{{"msgId", "voice-1"}, {"from", "agent-7"}, {"to", "visitor-1"}, {"read", "true"}}));
+
+  tap(first, *icon1, red1);
+  EXPECT_EQ(chat->voicePath(), "") << "the same voice again stops it";
+  EXPECT_EQ(chat->currentVoiceIcon(), nullptr);
+  EXPECT_FALSE(icon1->isAnimating());
+
+  tap(first, *icon1, red1);
+  tap(second, *icon2, red2);
+  EXPECT_EQ(chat->voicePath(), second->model()->mediaPath);
+  EXPECT_FALSE(icon1->isAnimating()) << "the earlier voice's speaker stops";
+  EXPECT_TRUE(icon2->isAnimating());
+  EXPECT_FALSE(red2.isHidden()) << "a played voice has no dot to hide";
+  EXPECT_EQ(readMarks().size(), 1u) << "only the first play of an unplayed voice is marked";
+
+  chat->voiceDidPlayFinished();
+  EXPECT_EQ(chat->voicePath(), "");
+  EXPECT_FALSE(icon2->isAnimating());
+  EXPECT_EQ(NoxRecordManager::shareManager().playDelegate(), nullptr);
+
+  // A robot clip plays from its address, without a read mark; a second tap stops it.
+  const std::string clip = "https://media.example.com/robot/a.mp3?sign=s";
+  const std::size_t before = http.calls.size();
+  raise(HuvRouterEventCombinationVoiceTapEventName,
+        {{std::string(MessageKey), clip},
+         {std::string(VoiceIcon), static_cast<platform::View*>(icon1.get())}});
+  EXPECT_EQ(chat->voicePath(), clip);
+  EXPECT_TRUE(icon1->isAnimating());
+  ASSERT_EQ(http.calls.size(), before + 1);
+  EXPECT_EQ(http.calls.back().request.url, clip);
+  raise(HuvRouterEventCombinationVoiceTapEventName,
+        {{std::string(MessageKey), clip},
+         {std::string(VoiceIcon), static_cast<platform::View*>(icon1.get())}});
+  EXPECT_EQ(chat->voicePath(), "");
+  EXPECT_FALSE(icon1->isAnimating());
+  EXPECT_EQ(readMarks().size(), 1u);
+
+  // A media path whose name is not a safe file name gives no file to play.
+  EXPECT_EQ(OvraCustomerChatVC::mediaPath("https://h/x/"), "");
+}
+
+TEST_F(ChatRowActionsTest, TheServicesRecallReplacesItsRowWithANotice) {
+  auto a = makeRow(TypeText, std::string("一"), "m-x");
+  auto b = makeRow(TypeText, std::string("二"), "m-y");
+  auto c = makeRow(TypeText, std::string("三"), "m-z");
+  a->model()->message->showTime = true;
+  for (const auto& r : {a, b, c}) chat->addObject(r, false, false);
+  auto recall = [](const std::string& id) {
+    auto m =
+        std::make_shared<OvraMessage>("uuid-r", id, "WithdrawMessage", "agent-7", "visitor-1",
+                                      std::make_shared<WithdrawMessage>(), 3, 2, 1765800100000.0);
+    platform::NotificationCenter::defaultCenter().post(kKoxMessageReceivedNotification, m);
+  };
+
+  recall("m-unknown");
+  ui.drain();
+  ASSERT_EQ(chat->dataSource().size(), 3u);
+  EXPECT_EQ(chat->dataSource()[0], a);
+  EXPECT_EQ(chat->dataSource()[1], b);
+  EXPECT_EQ(chat->dataSource()[2], c);
+
+  recall("m-y");
+  ui.drain();
+  ASSERT_EQ(chat->dataSource().size(), 3u);
+  EXPECT_EQ(chat->dataSource()[0], a);
+  EXPECT_EQ(chat->dataSource()[2], c);
+  const auto& notice = *chat->dataSource()[1]->model()->message;
+  EXPECT_EQ(notice.type, TypeRevoke);
+  EXPECT_EQ(notice.contentText(), "对方撤回了一条消息");
+  EXPECT_EQ(notice.messageId, "m-y");
+  EXPECT_EQ(notice.status, 2);
+  EXPECT_EQ(notice.from, "visitor-1");
+  EXPECT_EQ(notice.fileKey, "uuid-r");
+  EXPECT_FALSE(notice.showTime);
+  EXPECT_EQ(kit::millisOf(notice.msgDate), kit::millisOf(b->model()->message->msgDate));
+
+  recall("m-x");
+  ui.drain();
+  EXPECT_EQ(chat->dataSource()[0]->model()->message->type, TypeRevoke);
+  EXPECT_TRUE(chat->dataSource()[0]->model()->message->showTime) << "the time line stays";
+  ui.advance(1s);
+  ui.layout();
+  ASSERT_TRUE(ui.saveScreenshot("chat", "recalled"));
+}
+
+TEST_F(ChatRowActionsTest, LongPressOffersCopyOnTextRowsOnlyAndCopiesTheirText) {
+  struct Case {
+    std::string name;
+    std::shared_ptr<KoxMessageFrame> row;
+    std::optional<std::string> copied;  // nullopt: no menu
+  };
+  const std::vector<Case> cases = {
+      {"visitor text", makeRow(TypeText, std::string("我的问题"), "r-1", true), "我的问题"},
+      {"received text", makeRow(TypeText, std::string("客服回答"), "r-2"), "客服回答"},
+      {"rich text", makeRow(HuvRichText, richElements(), "r-3"), "甲\n[图片]\n乙"},
+      {"robot answer", makeRow(TypeRobotCombination, robotCards(), "r-4"), "[猜你想问]\nx\ny"},
+      {"picture", makeRow(TypePic, std::string("[图片]"), "r-5"), std::nullopt},
+      {"voice", makeRow(TypeVoice, std::string("[语音]"), "r-6", true), std::nullopt},
+      {"file", makeRow(TypeCustomFile, std::string(R"({"fileName":"a.pdf"})"), "r-7"),
+       std::nullopt},
+  };
+  auto& menu = platform::EditMenu::shared();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    chat->addObject(c.row, false, false);
+    ui.advance(1s);
+    ui.layout();
+    const int at = static_cast<int>(chat->dataSource().size()) - 1;
+    chat->tableView()->scrollToRowAtIndexPath(platform::IndexPath::forRow(at, 0),
+                                              platform::TableViewScrollPosition::Bottom, false);
+    ui.layout();
+    auto* cell = dynamic_cast<NoxChatMessageBaseCell*>(
+        chat->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(at, 0)));
+    ASSERT_NE(cell, nullptr);
+    auto* text = chat->inputTextView();
+    text->becomeFirstResponder();
+    ASSERT_TRUE(text->isFirstResponder());
+    platform::Pasteboard::general().setString("before");
+
+    const QPointF point =
+        cell->bubbleView()->convertPointTo(cell->bubbleView()->bounds().center(), nullptr);
+    ui.longPress(point);
+    ui.drain();
+    EXPECT_TRUE(chat->isFirstResponder()) << "the input box loses the focus for every row";
+    EXPECT_FALSE(text->isFirstResponder());
+    ASSERT_TRUE(chat->longPressIndexPath().has_value());
+    EXPECT_EQ(chat->longPressIndexPath()->row, at);
+    EXPECT_EQ(menu.isMenuVisible(), c.copied.has_value());
+    if (!c.copied) continue;
+    ASSERT_EQ(menu.menuItems().size(), 1u);
+    EXPECT_EQ(menu.menuItems()[0].title, QStringLiteral("复制"));
+    ui.advance(500ms);  // the menu fades in
+    if (c.name == "rich text") ASSERT_TRUE(ui.saveScreenshot("chat", "copy-menu"));
+    platform::Button* item = menu.menuView()->itemButtons().at(0);
+    ui.tap(item->convertRectTo(item->bounds(), nullptr).center());
+    ui.drain();
+    EXPECT_FALSE(menu.isMenuVisible());
+    EXPECT_EQ(platform::Pasteboard::general().string().toStdString(), *c.copied);
+  }
+}
+
+TEST_F(ChatRowActionsTest, CopyTextFollowsTheElementRule) {
+  struct Case {
+    std::string name;
+    std::shared_ptr<KoxMessageFrame> row;
+    std::string text;
+  };
+  auto imageFirst = std::vector<std::shared_ptr<RichTextMessage>>{
+      element("img", ""), element("text", "A"), element("video", "")};
+  auto media = [](const char* type) {
+    auto c = std::make_shared<CombinationMessage>();
+    c->type = type;
+    return c;
+  };
+  const std::vector<Case> cases = {
+      {"text unchanged", makeRow(TypeText, std::string(" a\nb "), "c-1"), " a\nb "},
+      {"image first, no leading line", makeRow(HuvRichText, imageFirst, "c-2"),
+       "[图片]\nA\n[视频]"},
+      {"robot media cards",
+       makeRow(TypeRobotCombination,
+               std::vector<std::shared_ptr<CombinationMessage>>{media("2"), media("3"), media("4"),
+                                                                media("7"), media("20")},
+               "c-3"),
+       "[图片]\n[文件]\n[视频]\n[语音]\n[猜你想问]"},
+      {"picture copies nothing", makeRow(TypePic, std::string("[图片]"), "c-4"), ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(OvraCustomerChatVC::copyTextOfMessage(*c.row->model()->message), c.text) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace ovra
