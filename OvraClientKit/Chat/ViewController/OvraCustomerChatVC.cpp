@@ -319,12 +319,9 @@ void OvraCustomerChatVC::setupChatCloseView() {
 
 void OvraCustomerChatVC::registerCell() {
   auto* t = tableView();
-  const std::string_view placeholders[] = {TypeTextTag,
-                                           TypeCustom,
-                                           TypeCustomFile,
-                                           TypeRobotSelectCombination,
-                                           TypeCommodityCard,
-                                           TypeCommodityCardDetails};
+  const std::string_view placeholders[] = {TypeTextTag,       TypeCustom,
+                                           TypeCustomFile,    TypeRobotSelectCombination,
+                                           TypeCommodityCard, TypeCommodityCardDetails};
   t->registerClass<NoxChatMessageTextCell>(qs(std::string(TypeText)));
   t->registerClass<NoxChatMessageImageCell>(qs(std::string(TypePic)));
   t->registerClass<NoxChatMessageVoiceCell>(qs(std::string(TypeVoice)));
