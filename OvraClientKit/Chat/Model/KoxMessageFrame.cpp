@@ -546,16 +546,19 @@ void KoxMessageFrame::layoutRichText(Context& c) {
   repliedMessageContent.clear();
   if (auto quoted = c.record.extraAs<RepliedMessageModel>()) {
     repliedMessageContent = repliedPreview(*quoted);
+    // The quote sits in a header as wide as the element stack, 10 in from its left edge: at
+    // the full text width it would run out of a narrow reply's bubble.
+    const double quoteW = std::max(stack.width() - 10, 0.0);
     double contentH;
     if (quoted->messageType == 2) {
       contentH = 82;
       q = 129;
     } else {
-      const double h = measure(repliedMessageContent, c.W - 10, regular(13)).height();
+      const double h = measure(repliedMessageContent, quoteW, regular(13)).height();
       contentH = h > 24 ? 40 : 18;
       q = h > 24 ? 87 : 65;
     }
-    repliedMessageContentF = QRectF(10, 34, c.W - 10, contentH);
+    repliedMessageContentF = QRectF(10, 34, quoteW, contentH);
   }
   placeBubble(c, stack.width() + 20, stack.height() + 20 + q);
   const QRectF b = bubbleViewF;

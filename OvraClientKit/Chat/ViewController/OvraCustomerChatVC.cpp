@@ -28,14 +28,17 @@
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageImageCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessagePlaceholderCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageRevokeCell.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageRichCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageTextCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageTextTagCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageUnsupportCell.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageVideoCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageVoiceCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatSystemCell.h"
 #include "OvraClientKit/Chat/View/cell/OSEventQueueCell.h"
 #include "OvraClientKit/Chat/View/cell/OSRobotWelcomeCell.h"
 #include "OvraClientKit/Chat/View/cell/OSSystomWelcomCell.h"
+#include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Event/OSEventSatisfactionCell.h"
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotCombinationCell.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBox.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBoxMoreViewItem.h"
@@ -323,11 +326,13 @@ void OvraCustomerChatVC::setupChatCloseView() {
 
 void OvraCustomerChatVC::registerCell() {
   auto* t = tableView();
-  const std::string_view placeholders[] = {TypeVideo, TypeCustom, TypeInvestigation, HuvRichText,
-                                           TypeRobotSelectCombination};
+  const std::string_view placeholders[] = {TypeCustom, TypeRobotSelectCombination};
   t->registerClass<NoxChatMessageTextCell>(qs(std::string(TypeText)));
   t->registerClass<NoxChatMessageImageCell>(qs(std::string(TypePic)));
   t->registerClass<NoxChatMessageVoiceCell>(qs(std::string(TypeVoice)));
+  t->registerClass<NoxChatMessageVideoCell>(qs(std::string(TypeVideo)));
+  t->registerClass<OSEventSatisfactionCell>(qs(std::string(TypeInvestigation)));
+  t->registerClass<NoxChatMessageRichCell>(qs(std::string(HuvRichText)));
   t->registerClass<NoxChatMessageRevokeCell>(qs(std::string(TypeRevoke)));
   t->registerClass<NoxChatMessageUnsupportCell>(qs(std::string(TypeUnsupport)));
   t->registerClass<OSRobotWelcomeCell>(qs(std::string(TypeRobotWelcome)));
@@ -2043,6 +2048,9 @@ std::unique_ptr<platform::TableViewCell> OvraCustomerChatVC::cellForRowAtIndexPa
   if (!cell)
     cell =
         std::make_unique<NoxChatMessagePlaceholderCell>(platform::TableViewCellStyle::Default, id);
+  if (kind == TypeVideo) {
+    if (auto* video = dynamic_cast<NoxChatMessageVideoCell*>(cell.get())) video->stopVideo();
+  }
   if (kind == TypePic || kind == TypeVoice) downloadMediaIfNeeded(row, indexPath);
   if (kind != TypeCommodityCard && kind != TypeCommodityCardDetails) {
     cell->setLongPressDelegate(cellDelegate());
@@ -2054,6 +2062,11 @@ std::unique_ptr<platform::TableViewCell> OvraCustomerChatVC::cellForRowAtIndexPa
         std::dynamic_pointer_cast<NoxChatMessageCommodityCardDetailsCellDelegate>(self()));
   }
   return cell;
+}
+
+void OvraCustomerChatVC::didEndDisplayingCell(platform::TableView&, platform::TableViewCell& cell,
+                                              const platform::IndexPath&) {
+  if (auto* video = dynamic_cast<NoxChatMessageVideoCell*>(&cell)) video->stopVideo();
 }
 
 double OvraCustomerChatVC::heightForRowAtIndexPath(platform::TableView&,

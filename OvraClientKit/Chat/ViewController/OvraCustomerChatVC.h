@@ -278,6 +278,9 @@ class OvraCustomerChatVC : public OvraBaseViewController,
       platform::TableView& tableView, const platform::IndexPath& indexPath) override;
   double heightForRowAtIndexPath(platform::TableView& tableView,
                                  const platform::IndexPath& indexPath) override;
+  // A video row leaving the screen stops its in-row preview.
+  void didEndDisplayingCell(platform::TableView& tableView, platform::TableViewCell& cell,
+                            const platform::IndexPath& indexPath) override;
   void didSelectRowAtIndexPath(platform::TableView& tableView,
                                const platform::IndexPath& indexPath) override;
   void scrollViewWillBeginDragging(platform::ScrollView& scrollView) override;

@@ -352,6 +352,29 @@ void drawAvatar(QPainter& p, const Entry& e) {
   p.drawEllipse(QPointF(s.center().x(), s.top() + w * 1.02), w * 0.40, w * 0.36);
 }
 
+// A rating face: a disc with eyes and a mouth whose curve goes from a frown (level 1) to a
+// broad smile (level 5).
+void drawFace(QPainter& p, const Entry& e) {
+  const QRectF s = square(e, 1);
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour(e, 0));
+  p.drawEllipse(s);
+  const double w = s.width();
+  const QPointF c = s.center();
+  p.setBrush(colour(e, 1));
+  p.drawEllipse(QPointF(c.x() - w * 0.17, c.y() - w * 0.10), w * 0.065, w * 0.065);
+  p.drawEllipse(QPointF(c.x() + w * 0.17, c.y() - w * 0.10), w * 0.065, w * 0.065);
+  const int level = std::clamp(e.text.toInt(), 1, 5);
+  const double bend = (level - 3) * w * 0.055;  // below 0: the corners hang down
+  const double mouthY = c.y() + w * 0.20 - bend * 0.5;
+  QPainterPath mouth;
+  mouth.moveTo(c.x() - w * 0.20, mouthY);
+  mouth.quadTo(QPointF(c.x(), mouthY + 2 * bend), QPointF(c.x() + w * 0.20, mouthY));
+  p.setPen(strokeOf(e, 1, w * 0.07));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(mouth);
+}
+
 void ring(QPainter& p, const Entry& e) {
   p.setPen(strokeOf(e, 0, side(e) * 0.05));
   p.setBrush(Qt::NoBrush);
@@ -550,6 +573,7 @@ const std::vector<Recipe>& recipes() {
       {"bubble-left", 2, false, drawBubbleLeft},
       {"bubble-plain", 2, false, drawBubblePlain},
       {"avatar", 2, false, drawAvatar},
+      {"face", 2, true, drawFace},
       {"button-voice", 1, false, drawButtonVoice},
       {"button-emotion", 1, false, drawButtonEmotion},
       {"button-more", 1, false, drawButtonMore},

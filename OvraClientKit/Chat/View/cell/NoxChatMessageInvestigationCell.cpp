@@ -1,0 +1,86 @@
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageInvestigationCell.h"
+
+#include <QPointer>
+#include <QStringList>
+
+#include "OvraClientKit/Category/KitTextEngine.h"
+#include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
+#include "OvraClientKit/Chat/Model/KoxMessageModel.h"
+#include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/NoxMessageConst.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageTextCell.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/FontAliases.h"
+#include "platform/ui/RichLabel.h"
+
+namespace ovra {
+namespace {
+
+QFont rowFont() { return platform::FontAliases::shared().font("PingFangSC-Regular", 16); }
+
+}  // namespace
+
+NoxChatMessageInvestigationCell::NoxChatMessageInvestigationCell(platform::TableViewCellStyle style,
+                                                                 const QString& reuseIdentifier)
+    : NoxChatMessageBaseCell(style, reuseIdentifier) {
+  chatLabel_ = contentView().addSubview(std::make_unique<platform::RichLabel>());
+  chatLabel_->setNumberOfLines(0);
+  chatLabel_->setFont(rowFont());
+  chatLabel_->setTextColor(QColor(40, 39, 36));
+  chatLabel_->setUserInteractionEnabled(true);
+  appraiseBtn_ = contentView().addSubview(std::make_unique<platform::Button>());
+  appraiseBtn_->setClipsToBounds(true);
+  appraiseBtn_->setCornerRadius(5);
+  appraiseBtn_->setBackgroundColor(QColor(Qt::gray));
+  appraiseBtn_->setTitleFont(rowFont());
+  QPointer<NoxChatMessageInvestigationCell> self(this);
+  appraiseBtn_->addTarget(platform::kControlEventTouchUpInside, [self](platform::Control&) {
+    if (self) self->appraiseBtnClick();
+  });
+}
+
+void NoxChatMessageInvestigationCell::setModelFrame(std::shared_ptr<KoxMessageFrame> frame) {
+  NoxChatMessageBaseCell::setModelFrame(frame);
+  if (!frame || !frame->model() || !frame->model()->message) return;
+  const KoxNoxMessage& record = *frame->model()->message;
+  chatLabel_->setFrame(frame->chatLabelF);
+  const QFont font = rowFont();
+  const QColor colour = frame->model()->isSender ? QColor(Qt::white) : QColor(Qt::black);
+  platform::AttributedString text = NoxChatMessageTextCell::transferMessageString(
+      *this, record.contentText(), font, colour, KitTextEngine::lineHeight(font));
+  const auto extra = record.extraJson();
+  if (extra && extra->is_object()) {
+    const auto names = extra->find("atNameList");
+    if (names != extra->end() && names->is_string()) {
+      for (const QString& name : QString::fromStdString(names->get<std::string>()).split(',')) {
+        if (name.isEmpty()) continue;
+        const platform::TextRange at = text.find(name);
+        if (at.location == platform::kNotFound) continue;
+        platform::TextAttributes red;
+        red.foregroundColor = QColor(Qt::red);
+        text.addAttributes(at, red);
+      }
+    }
+  }
+  chatLabel_->setLineBreakMode(platform::LineBreakMode::CharWrap);
+  chatLabel_->setAttributedText(text);
+  appraiseBtn_->setFrame(QRectF(frame->chatLabelF.x(), frame->chatLabelF.bottom() + 2, 70, 25));
+  const bool rated = extra && extra->is_object() && extra->value("alreadyInvestigation", "") == "1";
+  appraiseBtn_->setTitleColor(Qt::white, platform::kControlStateNormal);
+  if (rated) {
+    appraiseBtn_->setBackgroundColor(QColor(Qt::gray));
+    appraiseBtn_->setTitle(QStringLiteral("已评价"), platform::kControlStateNormal);
+    appraiseBtn_->setEnabled(false);
+  } else {
+    appraiseBtn_->setBackgroundColor(QColor(Qt::blue));
+    appraiseBtn_->setTitle(QStringLiteral("评价"), platform::kControlStateNormal);
+    appraiseBtn_->setEnabled(true);
+  }
+}
+
+void NoxChatMessageInvestigationCell::appraiseBtnClick() {
+  routerEvent(std::string(HuvRouterEventInvestigationTapEventName),
+              {{std::string(MessageKey), modelFrame()}});
+}
+
+}  // namespace ovra

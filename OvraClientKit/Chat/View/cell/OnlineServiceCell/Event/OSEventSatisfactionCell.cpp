@@ -1,0 +1,311 @@
+#include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Event/OSEventSatisfactionCell.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <initializer_list>
+#include <utility>
+
+#include "OvraClientKit/Category/KoxShowError.h"
+#include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
+#include "OvraClientKit/Chat/Model/KoxMessageModel.h"
+#include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/NoxMessageConst.h"
+#include "OvraClientKit/Chat/Model/OvraSatisfactionContentModel.h"
+#include "OvraClientKit/Chat/Model/OvraSatisfactionInvestigationModel.h"
+#include "OvraClientKit/Chat/Model/OvraSatisfactionModel.h"
+#include "OvraClientKit/Chat/Model/OvraSatisfactionOptionsModel.h"
+#include "OvraClientKit/Chat/Model/OvraSatisfactionStarInfoModel.h"
+#include "OvraClientKit/Chat/Model/OvraSatisfactionStarModel.h"
+#include "OvraClientKit/Chat/Model/OvraSatisfactionStatusModel.h"
+#include "OvraClientKit/Chat/Model/OvraSatisfactionTabBarFrameModel.h"
+#include "OvraClientKit/Chat/Tool/kitUtils.h"
+#include "OvraClientKit/Chat/View/cell/NoxHeadImageView.h"
+#include "OvraClientKit/Chat/View/cell/NoxMessageTopTimeView.h"
+#include "OvraClientKit/Chat/View/cell/NoxMessageTopView.h"
+#include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Event/OSEventSatisfactionExpressionView.h"
+#include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Event/OSEventSatisfactionTagView.h"
+#include "OvraClientLib/OnLine/OnlineRequest/Model/OvraGetInvestigationInfoModel.h"
+#include "OvraClientLib/OnLine/OnlineRequest/Model/OvraGetInvestigationOptionsModel.h"
+#include "OvraClientLib/OnLine/OnlineRequest/OnlineRequestManager.h"
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/FontAliases.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScreenProfile.h"
+#include "platform/ui/TapGestureRecognizer.h"
+
+namespace ovra {
+namespace {
+
+// Inside the card: the greeting's top, the gap above the button and the bottom margin.
+constexpr double kCardX = 16;
+constexpr double kCardTop = 18;
+constexpr double kTitleTop = 20;
+constexpr double kIconAreaHeight = 86;
+constexpr double kCommitGap = 24;
+constexpr double kCommitHeight = 38;
+constexpr double kCardBottom = 24;
+const QColor kBlue(67, 133, 255);
+
+OSEventSatisfactionCell::SubmitRequest& submitRequest() {
+  static OSEventSatisfactionCell::SubmitRequest request;
+  return request;
+}
+
+std::shared_ptr<OvraSatisfactionStatusModel> statusOf(const KoxNoxMessage& record) {
+  return OvraSatisfactionStatusModel::fromExtra(record.extraJson().value_or(platform::Json()));
+}
+
+std::shared_ptr<OvraSatisfactionModel> settingsOf(const KoxNoxMessage& record) {
+  return OvraSatisfactionModel::initWithCoderText(record.contentText());
+}
+
+// The tag texts of a level value: the first option's list at value - 1, none out of range.
+std::vector<std::string> tagsOfLevel(const OvraSatisfactionModel& settings, std::int64_t value) {
+  const auto& investigation = settings.investigation;
+  if (!investigation || !investigation->content || investigation->content->options.empty())
+    return {};
+  const auto& option = investigation->content->options.front();
+  if (!option || value < 1 || static_cast<std::size_t>(value) > option->star.size()) return {};
+  const auto& info = option->star[static_cast<std::size_t>(value - 1)];
+  return info ? info->tabBar : std::vector<std::string>{};
+}
+
+}  // namespace
+
+void OSEventSatisfactionCell::setSubmitRequestForTesting(SubmitRequest request) {
+  submitRequest() = std::move(request);
+}
+
+OSEventSatisfactionCell::OSEventSatisfactionCell(platform::TableViewCellStyle style,
+                                                 const QString& reuseIdentifier)
+    : NoxChatMessageBaseCell(style, reuseIdentifier) {
+  // The survey draws its own card: none of the message row's parts shows.
+  for (platform::View* part : std::initializer_list<platform::View*>{
+           messageTopTimeView(), messageTopView(), bubbleView(), nameLabel(), headImageView(),
+           activityView(), retryButton(), readLabel()}) {
+    part->setHidden(true);
+  }
+  contentBottomView_ = contentView().addSubview(std::make_unique<platform::View>());
+  contentBottomView_->setBackgroundColor(Qt::white);
+  contentBottomView_->setCornerRadius(8);
+  contentBottomView_->setClipsToBounds(true);
+  titleLabel_ = contentBottomView_->addSubview(std::make_unique<platform::Label>());
+  titleLabel_->setNumberOfLines(0);
+  titleLabel_->setFont(platform::FontAliases::shared().font("PingFangSC-Regular", 13));
+  titleLabel_->setTextColor(QColor(38, 38, 38));
+  commitBtn_ = contentBottomView_->addSubview(std::make_unique<platform::Button>());
+  commitBtn_->setTitle(QStringLiteral("提交"), platform::kControlStateNormal);
+  commitBtn_->setTitleColor(kBlue, platform::kControlStateNormal);
+  commitBtn_->setTitleFont(platform::FontAliases::shared().font("PingFangSC-Regular", 15));
+  commitBtn_->setCornerRadius(4);
+  commitBtn_->setClipsToBounds(true);
+  commitBtn_->setBorderWidth(1);
+  commitBtn_->setBorderColor(kBlue);
+  QPointer<OSEventSatisfactionCell> self(this);
+  commitBtn_->addTarget(platform::kControlEventTouchUpInside, [self](platform::Control&) {
+    if (self) self->didClickCommitBtnAction();
+  });
+}
+
+double OSEventSatisfactionCell::contentWidth() const {
+  // A cell made by the table is sized only after it is configured; the layout measured the
+  // row at the screen's width.
+  const double width = const_cast<OSEventSatisfactionCell*>(this)->contentView().bounds().width();
+  return width > 0 ? width : platform::ScreenProfile::main().size().width();
+}
+
+std::vector<OSEventSatisfactionTagView*> OSEventSatisfactionCell::tagViews() const {
+  std::vector<OSEventSatisfactionTagView*> out;
+  if (!tagBottomView_) return out;
+  for (platform::View* v : tagBottomView_->subviews()) {
+    if (auto* tag = dynamic_cast<OSEventSatisfactionTagView*>(v)) out.push_back(tag);
+  }
+  return out;
+}
+
+void OSEventSatisfactionCell::setModelFrame(std::shared_ptr<KoxMessageFrame> frame) {
+  if (!frame || !frame->model() || !frame->model()->message) return;
+  const double cw = contentWidth();
+  const double w = cw - 32;
+  // Areas of an earlier configuration go after this turn of the queue: a tap inside one of
+  // them may be what reconfigures the row.
+  if (expressionBottomView_) expressionBottomView_->removeFromSuperview();
+  if (tagBottomView_) tagBottomView_->removeFromSuperview();
+  expressionBottomView_ = contentBottomView_->addSubview(std::make_unique<platform::View>());
+  tagBottomView_ = contentBottomView_->addSubview(std::make_unique<platform::View>());
+  dataSource_.clear();
+  QPointer<OSEventSatisfactionCell> self(this);
+  for (std::size_t i = 0; i < kExpressionCount; ++i) {
+    auto* view =
+        expressionBottomView_->addSubview(std::make_unique<OSEventSatisfactionExpressionView>());
+    QPointer<OSEventSatisfactionExpressionView> tapped(view);
+    view->addGestureRecognizer(std::make_unique<platform::TapGestureRecognizer>([self, tapped] {
+      if (self && tapped) self->didClickIconBtnAction(*tapped);
+    }));
+    dataSource_.push_back(view);
+  }
+
+  const KoxNoxMessage& record = *frame->model()->message;
+  const auto settings = settingsOf(record);
+  const auto status = statusOf(record);
+  tempModelFrame_ = frame;
+  if (maskView_) {
+    maskView_->removeFromSuperview();
+    maskView_ = nullptr;
+  }
+  bool open = true;
+  if (status->alreadyInvestigation == "1") {
+    open = false;
+    const auto info = OvraGetInvestigationInfoModel::shareInvestigationInfoModel();
+    const auto first = info && !info->options.empty() ? info->options.front() : nullptr;
+    frame->satisfactionSelectStar = first ? first->star : 0;
+    frame->tabBarSelect = first ? first->label : std::vector<std::string>{};
+  } else if (status->alreadyInvestigation == "-1") {
+    open = false;
+  }
+  commitBtn_->setHidden(!open);
+
+  const double titleH = frame->satisfactionTitleHeight;
+  const double tagH = static_cast<double>(frame->satisfactionSelectStarTagHeight);
+  titleLabel_->setFrame(QRectF(10, kTitleTop, w - 20, titleH));
+  expressionBottomView_->setFrame(QRectF(0, titleLabel_->frame().bottom(), w, kIconAreaHeight));
+  tagBottomView_->setFrame(QRectF(0, expressionBottomView_->frame().bottom(), w, tagH));
+  commitBtn_->setFrame(
+      QRectF(25, tagBottomView_->frame().bottom() + kCommitGap, cw - 82, kCommitHeight));
+  const double cardH =
+      (open ? commitBtn_->frame().bottom() : tagBottomView_->frame().bottom()) + kCardBottom;
+  contentBottomView_->setFrame(QRectF(kCardX, kCardTop, w, cardH));
+
+  buildExpressions(*frame, *settings);
+  buildTags(*frame, *settings);
+  const std::string welcome =
+      settings->investigation ? settings->investigation->welcome : std::string();
+  titleLabel_->setText(kitUtils::isBlankString(welcome) ? QString()
+                                                        : QString::fromStdString(welcome));
+  if (!open) lock();
+}
+
+void OSEventSatisfactionCell::lock() {
+  auto cover = std::make_unique<platform::View>(
+      QRectF(0, 0, contentWidth(), std::max(tempModelFrame_->cellHight, 1.0)));
+  cover->setBackgroundColor(Qt::transparent);
+  cover->setAutoresizingMask(platform::kAutoresizingFlexibleWidth |
+                             platform::kAutoresizingFlexibleHeight);
+  maskView_ = contentView().addSubview(std::move(cover));
+}
+
+void OSEventSatisfactionCell::buildExpressions(const KoxMessageFrame& frame,
+                                               const OvraSatisfactionModel& settings) {
+  if (!settings.investigation) return;
+  const auto& levels = settings.investigation->star;
+  const double w = frame.satisfactionStarWidth;
+  // Right to left: the last level of the list is the leftmost face.
+  std::size_t i = 0;
+  for (std::size_t k = levels.size(); k-- > 0; ++i) {
+    const auto& level = levels[k];
+    if (k >= dataSource_.size() || !level) continue;
+    auto* view = dataSource_[k];
+    view->obj = level;
+    view->setFrame(QRectF(static_cast<double>(i) * w, 26, w, 60));
+    view->setupContent(level->star, level->desc, level->isSelect);
+    view->didClickIconBtnAction(frame.satisfactionSelectStar == level->star);
+  }
+}
+
+void OSEventSatisfactionCell::buildTags(const KoxMessageFrame& frame,
+                                        const OvraSatisfactionModel& settings) {
+  while (!tagBottomView_->subviews().empty())
+    tagBottomView_->subviews().back()->removeFromSuperview();
+  const std::vector<std::string> tags = tagsOfLevel(settings, frame.satisfactionSelectStar);
+  QPointer<OSEventSatisfactionCell> self(this);
+  for (std::size_t j = 0; j < tags.size() && j < frame.tabBarFrame.size(); ++j) {
+    const auto& place = frame.tabBarFrame[j];
+    auto* view = tagBottomView_->addSubview(std::make_unique<OSEventSatisfactionTagView>(
+        place ? QRectF(place->x, place->y, place->w, place->h) : QRectF()));
+    QPointer<OSEventSatisfactionTagView> tapped(view);
+    view->addGestureRecognizer(std::make_unique<platform::TapGestureRecognizer>([self, tapped] {
+      if (self && tapped) self->didClickTagBtnAction(*tapped);
+    }));
+    const auto& chosen = frame.tabBarSelect;
+    view->didClickTagBtnAction(std::find(chosen.begin(), chosen.end(), tags[j]) != chosen.end());
+    view->setupContent(tags[j]);
+  }
+}
+
+void OSEventSatisfactionCell::didClickIconBtnAction(OSEventSatisfactionExpressionView& view) {
+  const auto frame = tempModelFrame_;
+  if (!frame || !view.obj) return;
+  for (auto* other : dataSource_) other->didClickIconBtnAction(other == &view);
+  frame->satisfactionSelectStar = view.obj->star;
+  frame->tabBarSelect.clear();
+  refresh(frame);
+}
+
+void OSEventSatisfactionCell::didClickTagBtnAction(OSEventSatisfactionTagView& view) {
+  const auto frame = tempModelFrame_;
+  if (!frame) return;
+  const std::string text =
+      view.content()->titleForState(platform::kControlStateNormal).toStdString();
+  auto& chosen = frame->tabBarSelect;
+  const auto it = std::find(chosen.begin(), chosen.end(), text);
+  if (it != chosen.end()) {
+    chosen.erase(it);
+    view.didClickTagBtnAction(false);
+  } else {
+    chosen.push_back(text);
+    view.didClickTagBtnAction(true);
+  }
+}
+
+void OSEventSatisfactionCell::refresh(const std::shared_ptr<KoxMessageFrame>& frame) {
+  // Assigning the model again lays the row out for its new tags.
+  frame->setModel(frame->model());
+  routerEvent(std::string(HuvRobotCombinationHotIssueCellRefreshEventName),
+              {{std::string(MessageKey), frame}});
+}
+
+void OSEventSatisfactionCell::didClickCommitBtnAction() {
+  const auto frame = tempModelFrame_;
+  if (!frame || !frame->model() || !frame->model()->message) return;
+  const KoxNoxMessage& record = *frame->model()->message;
+  const auto status = statusOf(record);
+  const auto settings = settingsOf(record);
+  platform::Json answer = platform::Json::object();
+  if (settings->investigation) {
+    const auto& levels = settings->investigation->star;
+    // From the last level to the first: with equal values the first of the list wins.
+    for (std::size_t k = levels.size(); k-- > 0;) {
+      if (!levels[k] || levels[k]->star != frame->satisfactionSelectStar) continue;
+      answer["name"] = levels[k]->desc;
+      answer["star"] = levels[k]->star;
+    }
+  }
+  answer["label"] = frame->tabBarSelect;
+  QPointer<OSEventSatisfactionCell> self(this);
+  auto success = [self, frame] {
+    if (!self) return;
+    auto& message = *frame->model()->message;
+    auto state = statusOf(message);
+    state->alreadyInvestigation = "-1";
+    message.extra = state->encodeWithCoder();
+    self->refresh(frame);
+  };
+  auto failure = [self, frame](std::int64_t, const std::string& text) {
+    if (!self) return;
+    kit::showerror::kox_showMBErrorView(text);
+    frame->tabBarSelect.clear();
+    frame->satisfactionSelectStar = 0;
+    self->refresh(frame);
+  };
+  const platform::Json options = platform::Json::array({answer});
+  if (submitRequest()) {
+    submitRequest()(status->uniqueId, options, std::move(success), std::move(failure));
+  } else {
+    OnlineRequestManager::sharedCustomerManager().submitInvestigationUniqueId(
+        status->uniqueId, options, std::move(success), std::move(failure));
+  }
+}
+
+}  // namespace ovra

@@ -1,0 +1,351 @@
+// The inline satisfaction survey row: faces laid out right to left for any number of levels,
+// a face tap that lays the row out again for its tags, tag choices, the submit answer on a fake
+// request (success locks the row, failure shows the text and reopens it), a row rated before
+// shown locked with the service's choice, and a reused cell.
+#include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Event/OSEventSatisfactionCell.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
+#include "OvraClientKit/Chat/Model/KoxMessageModel.h"
+#include "OvraClientKit/Chat/Model/NoxMessageConst.h"
+#include "OvraClientKit/Chat/Model/OvraSatisfactionStarModel.h"
+#include "OvraClientKit/Chat/Model/OvraSatisfactionTabBarFrameModel.h"
+#include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageInvestigationCell.h"
+#include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Event/OSEventSatisfactionExpressionView.h"
+#include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Event/OSEventSatisfactionTagView.h"
+#include "OvraClientLib/OnLine/OnlineRequest/Model/OvraGetInvestigationInfoModel.h"
+#include "OvraClientLib/OnLine/OnlineRequest/Model/OvraGetInvestigationOptionsModel.h"
+#include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
+#include "platform/foundation/Json.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Hud.h"
+#include "platform/ui/Label.h"
+#include "tests/support/ui/UiTestDriver.h"
+#include "tests/ui/kit-rows/RowFixtures.h"
+#include "tests/unit/kit-values/KitTestSupport.h"
+
+namespace ovra {
+namespace {
+
+using platform::Json;
+
+class EventRecorder : public platform::View {
+ public:
+  using View::View;
+  std::vector<std::pair<std::string, platform::AnyMap>> events;
+  void routerEvent(const std::string& name, const platform::AnyMap& info) override {
+    events.emplace_back(name, info);
+  }
+};
+
+struct Submit {
+  std::string uniqueId;
+  Json options;
+  std::function<void()> success;
+  std::function<void(std::int64_t, const std::string&)> error;
+};
+
+const char* const kCaptions[] = {"非常不满意", "不满意", "一般", "满意", "非常满意", "六", "七"};
+
+// Levels 1..n with captions, and for level v the tags "v-1" .. "v-<count>".
+std::string settings(int levels, int tags = 3, const std::string& welcome = "感谢咨询，请评价") {
+  Json stars = Json::array();
+  Json info = Json::array();
+  for (int v = 1; v <= levels; ++v) {
+    stars.push_back({{"desc", kCaptions[v - 1]}, {"star", v}});
+    Json texts = Json::array();
+    for (int j = 1; j <= tags; ++j) texts.push_back(std::to_string(v) + "-" + std::to_string(j));
+    info.push_back({{"tabBar", texts}});
+  }
+  return Json{{"investigation",
+               {{"welcome", welcome},
+                {"star", stars},
+                {"content", {{"options", {{{"name", "o"}, {"star", info}}}}}}}}}
+      .dump();
+}
+
+class SurveyCellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NoxMediaManager::sharedManager().resetForTesting();
+    OnlineDataSave::shareOnlineDataSave().saveVisitorId("visitor-1");
+    OSEventSatisfactionCell::setSubmitRequestForTesting(
+        [this](const std::string& id, const Json& options, auto ok, auto fail) {
+          submits.push_back({id, options, std::move(ok), std::move(fail)});
+        });
+    shared = OvraGetInvestigationInfoModel::shareInvestigationInfoModel();
+    saved = shared->options;
+    recorder = ui.root().addSubview(
+        std::make_unique<EventRecorder>(QRectF(0, 0, test::screenWidth(), 812)));
+    cell = recorder->addSubview(std::make_unique<OSEventSatisfactionCell>());
+  }
+  void TearDown() override {
+    OSEventSatisfactionCell::setSubmitRequestForTesting({});
+    shared->options = saved;
+  }
+  static std::shared_ptr<KoxMessageFrame> surveyRow(const std::string& content,
+                                                    const std::string& state = "0") {
+    auto a = test::rowArgs(TypeInvestigation, content, false);
+    a.extra = Json{{"alreadyInvestigation", state}, {"uniqueId", "u-1"}}.dump();
+    return test::row(a);
+  }
+  void show(const std::shared_ptr<KoxMessageFrame>& frame) {
+    cell->setFrame(QRectF(0, 20, test::screenWidth(), frame->cellHight));
+    cell->setModelFrame(frame);
+    ui.drain();
+    ui.layout();
+  }
+  void tapView(platform::View* view) {
+    ui.tap(view->convertPointTo(view->bounds().center(), &ui.root()));
+  }
+  std::string stateOf(const KoxMessageFrame& frame) const {
+    const auto extra = frame.model()->message->extraJson();
+    return extra && extra->is_object() ? extra->value("alreadyInvestigation", "") : "";
+  }
+
+  test::UiTestDriver ui;
+  test::ScopedSandbox sandbox;
+  EventRecorder* recorder = nullptr;
+  OSEventSatisfactionCell* cell = nullptr;
+  std::vector<Submit> submits;
+  std::shared_ptr<OvraGetInvestigationInfoModel> shared;
+  std::vector<std::shared_ptr<OvraGetInvestigationOptionsModel>> saved;
+};
+
+TEST_F(SurveyCellTest, LevelsAreShownRightToLeftInAtMostFiveFaces) {
+  for (int levels : {5, 3, 7}) {
+    SCOPED_TRACE(levels);
+    auto frame = surveyRow(settings(levels));
+    show(frame);
+    const auto& views = cell->dataSource();
+    ASSERT_EQ(views.size(), 5u);
+    const double w = frame->satisfactionStarWidth;
+    EXPECT_DOUBLE_EQ(w, (test::screenWidth() - 32) / levels);
+    for (int k = 0; k < 5; ++k) {
+      auto* v = views[static_cast<std::size_t>(k)];
+      if (k >= levels) {
+        EXPECT_EQ(v->obj, nullptr) << k;
+        continue;
+      }
+      ASSERT_NE(v->obj, nullptr) << k;
+      EXPECT_EQ(v->obj->star, k + 1);
+      EXPECT_EQ(v->frame(), QRectF((levels - 1 - k) * w, 26, w, 60)) << k;
+      EXPECT_EQ(v->content()->text().toStdString(), kCaptions[k]);
+      EXPECT_EQ(v->icon()->imageForState(platform::kControlStateNormal).name().toStdString(),
+                "OvraSatisfaction_expression_gray_" + std::to_string(k + 1));
+      EXPECT_FALSE(v->icon()->imageForState(platform::kControlStateSelected).isNull());
+      EXPECT_FALSE(v->icon()->isSelected());
+    }
+    EXPECT_FALSE(cell->commitBtn()->isHidden());
+    EXPECT_EQ(cell->surveyMaskView(), nullptr);
+    EXPECT_TRUE(cell->tagViews().empty());
+    EXPECT_EQ(cell->titleLabel()->text(), QStringLiteral("感谢咨询，请评价"));
+  }
+}
+
+TEST_F(SurveyCellTest, AFaceTapLaysTheRowOutForItsTagsAndTagTapsToggle) {
+  auto frame = surveyRow(settings(5, 3));
+  show(frame);
+  const double before = frame->cellHight;
+  frame->tabBarSelect = {"stale"};
+  tapView(cell->dataSource()[3]);  // level 4, second from the left
+  EXPECT_EQ(frame->satisfactionSelectStar, 4);
+  EXPECT_TRUE(frame->tabBarSelect.empty());
+  EXPECT_EQ(frame->satisfactionSelectStarTagHeight, 84) << "three tags: two rows";
+  EXPECT_DOUBLE_EQ(frame->cellHight, before + 84);
+  ASSERT_EQ(recorder->events.size(), 1u);
+  EXPECT_EQ(recorder->events[0].first, HuvRobotCombinationHotIssueCellRefreshEventName);
+  EXPECT_EQ(recorder->events[0].second.at(std::string(MessageKey)).getShared<KoxMessageFrame>(),
+            frame);
+  for (std::size_t k = 0; k < 5; ++k) {
+    EXPECT_EQ(cell->dataSource()[k]->icon()->isSelected(), k == 3) << k;
+  }
+
+  show(frame);  // the screen reloads the row
+  const auto tags = cell->tagViews();
+  ASSERT_EQ(tags.size(), 3u);
+  for (std::size_t j = 0; j < 3; ++j) {
+    const auto& f = *frame->tabBarFrame[j];
+    EXPECT_EQ(tags[j]->frame(), QRectF(f.x, f.y, f.w, f.h));
+    EXPECT_EQ(tags[j]->content()->titleForState(platform::kControlStateNormal).toStdString(),
+              "4-" + std::to_string(j + 1));
+    EXPECT_FALSE(tags[j]->isChosen());
+  }
+  EXPECT_EQ(cell->tagBottomView()->frame().height(), 84);
+  EXPECT_TRUE(cell->dataSource()[3]->icon()->isSelected());
+
+  tapView(tags[1]);
+  tapView(tags[2]);
+  EXPECT_EQ(frame->tabBarSelect, (std::vector<std::string>{"4-2", "4-3"}));
+  EXPECT_TRUE(tags[1]->isChosen());
+  EXPECT_EQ(tags[1]->content()->titleColorForState(platform::kControlStateNormal),
+            QColor(250, 173, 20));
+  tapView(tags[1]);
+  EXPECT_EQ(frame->tabBarSelect, (std::vector<std::string>{"4-3"}));
+  EXPECT_FALSE(tags[1]->isChosen());
+  EXPECT_EQ(recorder->events.size(), 1u) << "tags change no layout";
+  show(frame);
+  EXPECT_TRUE(cell->tagViews()[2]->isChosen()) << "the choice lives in the row";
+}
+
+TEST_F(SurveyCellTest, ASuccessfulSubmitLocksTheRowWithItsChoice) {
+  auto frame = surveyRow(settings(5, 2));
+  show(frame);
+  tapView(cell->dataSource()[4]);
+  show(frame);
+  tapView(cell->tagViews()[0]);
+  tapView(cell->commitBtn());
+  tapView(cell->commitBtn());
+  ASSERT_EQ(submits.size(), 2u) << "every tap sends";
+  EXPECT_EQ(submits[0].uniqueId, "u-1");
+  EXPECT_EQ(submits[0].options,
+            Json::array({{{"name", "非常满意"}, {"star", 5}, {"label", {"5-1"}}}}));
+  recorder->events.clear();
+  submits[0].success();
+  EXPECT_EQ(stateOf(*frame), "-1");
+  ASSERT_EQ(recorder->events.size(), 1u);
+  EXPECT_EQ(recorder->events[0].first, HuvRobotCombinationHotIssueCellRefreshEventName);
+  show(frame);
+  EXPECT_TRUE(cell->commitBtn()->isHidden());
+  ASSERT_NE(cell->surveyMaskView(), nullptr);
+  EXPECT_TRUE(cell->dataSource()[4]->icon()->isSelected());
+  EXPECT_TRUE(cell->tagViews()[0]->isChosen());
+  // Locked: the cover takes every tap.
+  tapView(cell->dataSource()[1]);
+  tapView(cell->tagViews()[1]);
+  EXPECT_EQ(frame->satisfactionSelectStar, 5);
+  EXPECT_EQ(frame->tabBarSelect, std::vector<std::string>{"5-1"});
+  EXPECT_EQ(submits.size(), 2u);
+  EXPECT_EQ(ui.viewAt(cell->commitBtn()->convertPointTo(cell->commitBtn()->bounds().center(),
+                                                        &ui.root())),
+            cell->surveyMaskView());
+}
+
+TEST_F(SurveyCellTest, AFailedSubmitShowsTheTextAndOpensTheRowAgain) {
+  auto frame = surveyRow(settings(5, 2));
+  show(frame);
+  tapView(cell->dataSource()[0]);
+  show(frame);
+  tapView(cell->tagViews()[1]);
+  tapView(cell->commitBtn());
+  ASSERT_EQ(submits.size(), 1u);
+  recorder->events.clear();
+  submits[0].error(4003, "提交失败");
+  EXPECT_EQ(platform::Hud::visibleCount(&ui.root()), 1);
+  EXPECT_NE(ui.dump().find("提交失败"), std::string::npos);
+  EXPECT_EQ(frame->satisfactionSelectStar, 0);
+  EXPECT_TRUE(frame->tabBarSelect.empty());
+  EXPECT_EQ(stateOf(*frame), "0");
+  ASSERT_EQ(recorder->events.size(), 1u);
+  show(frame);
+  EXPECT_FALSE(cell->commitBtn()->isHidden());
+  EXPECT_EQ(cell->surveyMaskView(), nullptr);
+  EXPECT_TRUE(cell->tagViews().empty());
+  // Without a chosen level the answer holds only the tags.
+  tapView(cell->commitBtn());
+  ASSERT_EQ(submits.size(), 2u);
+  EXPECT_EQ(submits[1].options, Json::array({{{"label", Json::array()}}}));
+  ui.advance(std::chrono::seconds(3));
+}
+
+TEST_F(SurveyCellTest, ARowRatedBeforeShowsTheServicesChoiceLocked) {
+  auto option = std::make_shared<OvraGetInvestigationOptionsModel>();
+  option->star = 2;
+  option->label = {"2-1", "2-3"};
+  shared->options = {option};
+  auto frame = surveyRow(settings(5, 3), "1");
+  show(frame);
+  EXPECT_EQ(frame->satisfactionSelectStar, 2);
+  EXPECT_TRUE(cell->commitBtn()->isHidden());
+  ASSERT_NE(cell->surveyMaskView(), nullptr);
+  EXPECT_TRUE(cell->dataSource()[1]->icon()->isSelected());
+  const auto tags = cell->tagViews();
+  ASSERT_EQ(tags.size(), 3u);
+  EXPECT_TRUE(tags[0]->isChosen());
+  EXPECT_FALSE(tags[1]->isChosen());
+  EXPECT_TRUE(tags[2]->isChosen());
+
+  // The same cell given an open row of another survey shows that one, open.
+  shared->options.clear();
+  auto open = surveyRow(settings(3, 1, "null"));
+  show(open);
+  EXPECT_FALSE(cell->commitBtn()->isHidden());
+  EXPECT_EQ(cell->surveyMaskView(), nullptr);
+  EXPECT_TRUE(cell->tagViews().empty());
+  EXPECT_EQ(cell->titleLabel()->text(), QString()) << "\"null\" counts as blank";
+  EXPECT_EQ(cell->dataSource()[3]->obj, nullptr);
+  for (auto* v : cell->dataSource()) EXPECT_FALSE(v->icon()->isSelected());
+}
+
+TEST_F(SurveyCellTest, TheInvitationRowAsksForThePageUnlessRatedBefore) {
+  NoxChatMessageBaseCell::setProfileRequestForTesting(
+      [](const std::string&, const std::string&, auto, auto) {});
+  struct Case {
+    std::string state;
+    QString title;
+    bool enabled;
+  };
+  for (const Case& c :
+       {Case{"0", QStringLiteral("评价"), true}, Case{"1", QStringLiteral("已评价"), false}}) {
+    SCOPED_TRACE(c.state);
+    auto a = test::rowArgs(TypeText, std::string("请对小李的服务进行评价"), false);
+    a.extra = Json{{"alreadyInvestigation", c.state}}.dump();
+    auto frame = test::row(a);
+    auto* invite = recorder->addSubview(std::make_unique<NoxChatMessageInvestigationCell>());
+    invite->setFrame(QRectF(0, 300, test::screenWidth(), frame->cellHight + 40));
+    invite->setModelFrame(frame);
+    ui.drain();
+    ui.layout();
+    const QRectF label = frame->chatLabelF;
+    EXPECT_EQ(invite->appraiseBtn()->frame(), QRectF(label.x(), label.bottom() + 2, 70, 25));
+    EXPECT_EQ(invite->appraiseBtn()->titleForState(platform::kControlStateNormal), c.title);
+    EXPECT_EQ(invite->appraiseBtn()->isEnabled(), c.enabled);
+    recorder->events.clear();
+    tapView(invite->appraiseBtn());
+    EXPECT_EQ(recorder->events.size(), c.enabled ? 1u : 0u);
+    if (c.enabled) {
+      EXPECT_EQ(recorder->events[0].first, HuvRouterEventInvestigationTapEventName);
+      EXPECT_EQ(recorder->events[0].second.at(std::string(MessageKey)).getShared<KoxMessageFrame>(),
+                frame);
+    }
+    invite->removeFromSuperview();
+    ui.drain();
+  }
+  NoxChatMessageBaseCell::setProfileRequestForTesting({});
+}
+
+TEST_F(SurveyCellTest, Screenshots) {
+  ui.root().setBackgroundColor(QColor(243, 244, 246));
+  {
+    auto frame =
+        surveyRow(settings(5, 4, "感谢您的咨询，请对本次服务进行评价，您的意见将帮助我们改进"));
+    frame->satisfactionSelectStar = 4;
+    frame->setModel(frame->model());
+    frame->tabBarSelect = {"4-2"};
+    show(frame);
+    EXPECT_TRUE(ui.saveScreenshot("cells", "survey-open"));
+  }
+  auto option = std::make_shared<OvraGetInvestigationOptionsModel>();
+  option->star = 5;
+  option->label = {"5-1"};
+  shared->options = {option};
+  test::UiTestDriver shot;
+  shot.root().setBackgroundColor(QColor(243, 244, 246));
+  auto* rated = shot.root().addSubview(std::make_unique<OSEventSatisfactionCell>());
+  auto frame = surveyRow(settings(5, 2), "1");
+  rated->setFrame(QRectF(0, 20, test::screenWidth(), frame->cellHight));
+  rated->setModelFrame(frame);
+  shot.drain();
+  shot.layout();
+  EXPECT_TRUE(shot.saveScreenshot("cells", "survey-rated"));
+}
+
+}  // namespace
+}  // namespace ovra
