@@ -455,10 +455,11 @@ void drawSpeakerRight(QPainter& p, const Entry& e) { speakerWaves(p, e, true); }
 void drawFolder(QPainter& p, const Entry& e) {
   const QRectF b = bounds(e).adjusted(1, e.points.height() * 0.14, -1, -e.points.height() * 0.10);
   QPainterPath back;
+  back.setFillRule(Qt::WindingFill);  // the tab overlaps the sheet: fill both, no hole
   back.addRoundedRect(b, 3, 3);
   back.addRoundedRect(
       QRectF(b.left(), b.top() - b.height() * 0.12, b.width() * 0.42, b.height() * 0.30), 3, 3);
-  p.fillPath(back.simplified(), colour(e, 0));
+  p.fillPath(back, colour(e, 0));
   QPainterPath front;
   front.addRoundedRect(b.adjusted(0, b.height() * 0.18, 0, 0), 3, 3);
   p.fillPath(front, colour(e, 1));

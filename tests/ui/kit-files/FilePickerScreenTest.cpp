@@ -28,6 +28,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressView.h"
+#include "platform/ui/RefreshControl.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextView.h"
 #include "tests/support/ui/UiTestDriver.h"
@@ -117,6 +118,9 @@ TEST_F(FilePickerScreenTest, FirstScreenListsTheSandboxHomeWithFolderIcons) {
   EXPECT_FALSE(picker->cacheTable()->isHidden());
   EXPECT_TRUE(picker->cacheCollection()->isHidden());
   EXPECT_EQ(picker->cacheTable()->platform::TableView::numberOfRowsInSection(0), 3);
+  ASSERT_NE(picker->cacheTable()->refreshControl(), nullptr);
+  EXPECT_FALSE(picker->cacheTable()->refreshControl()->isRefreshing());
+  EXPECT_EQ(picker->cacheTable()->contentOffset().y(), 0);
   EXPECT_TRUE(ui.saveScreenshot("files", "list"));
 }
 
