@@ -18,11 +18,12 @@ void postStop() { platform::NotificationCenter::defaultCenter().post(kAudioStopN
 }  // namespace
 
 WynCacheFileAudio& WynCacheFileAudio::shareAudio() {
-  static WynCacheFileAudio* instance = new WynCacheFileAudio;  // NOLINT: lives for the process
-  return *instance;
+  static WynCacheFileAudio instance;
+  return instance;
 }
 
-WynCacheFileAudio::WynCacheFileAudio() = default;
+// The center is made first so it outlives this object's observer token at exit.
+WynCacheFileAudio::WynCacheFileAudio() { (void)platform::NotificationCenter::defaultCenter(); }
 WynCacheFileAudio::~WynCacheFileAudio() = default;
 
 void WynCacheFileAudio::playAudioWithFilePath(const std::string& path) {
