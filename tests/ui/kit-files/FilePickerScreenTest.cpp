@@ -264,5 +264,41 @@ TEST_F(FilePickerScreenTest, DocumentsAndApkFilesPreviewByKind) {
             QString(WynCacheFileDocumentPreview::kCannotPreviewText));
 }
 
+TEST_F(FilePickerScreenTest, AlertsForMissingAndApkFilesAndGifsOpenAsDocuments) {
+  writeBytes(docs / "game.apk", "apk");
+  writePicture(docs / "anim.png", 1);  // Qt writes no GIF; the decoder goes by content
+  fs::rename(docs / "anim.png", docs / "anim.gif");
+  auto picker = open(WynCacheFileViewController::kShowGrid, docsList());
+  WynCacheFileRead& read = picker->fileRead();
+  struct Case {
+    std::string path;
+    const char* title;
+    const char* message;
+  };
+  const Case alerts[] = {
+      {(docs / "gone.pdf").string(), WynCacheFileRead::kAlertTitle,
+       WynCacheFileRead::kMissingFileText},
+      {"", WynCacheFileRead::kAlertTitle, WynCacheFileRead::kMissingFileText},
+      {(docs / "game.apk").string(), "", WynCacheFileRead::kApkText},
+  };
+  for (const Case& c : alerts) {
+    read.fileReadWithFilePath(c.path, picker.get());
+    settle();
+    auto* alert = dynamic_cast<platform::AlertController*>(picker->presentedViewController());
+    ASSERT_NE(alert, nullptr) << c.path;
+    EXPECT_EQ(alert->title(), QString::fromUtf8(c.title)) << c.path;
+    EXPECT_EQ(alert->message(), QString::fromUtf8(c.message)) << c.path;
+    ASSERT_EQ(alert->actions().size(), 1u);
+    EXPECT_EQ(alert->actions()[0].title, QString("确定"));
+    picker->dismissViewController(false);
+    settle();
+  }
+  read.fileReadWithFilePath((docs / "anim.gif").string(), picker.get());
+  settle();
+  ASSERT_NE(read.documentController(), nullptr);
+  EXPECT_EQ(read.documentController()->content(), WynCacheFileDocumentPreview::Content::Picture);
+  EXPECT_EQ(read.fileImage(), nullptr) << "a gif never reaches the image viewer";
+}
+
 }  // namespace
 }  // namespace ovra
