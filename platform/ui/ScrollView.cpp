@@ -294,14 +294,16 @@ void ScrollView::setRefreshInset(double top) {
   if (dragging_) return;  // the rubber band follows the new edge
   // Keep the header in sight while refreshing (scrolled in when the content rested at its
   // top); put it away when done.
-  const QPointF offset = contentOffset();
+  // An offset animation under way counts by where it is headed, so a refresh that ends
+  // while its header is still scrolling in still puts the header away.
+  const QPointF offset = motion_ == Motion::Animate ? motionTo_ : contentOffset();
   QPointF target = clampOffset(offset);
   if (top > 0 && motion_ == Motion::None && std::abs(offset.y() - restingTop) < 0.5) {
     target.setY(minimumContentOffset().y());
   }
   if (target.y() == offset.y()) return;
   stopScrolling();
-  startAnimation(QPointF(offset.x(), target.y()), kRefreshInsetAnimation, false);
+  startAnimation(QPointF(contentOffset().x(), target.y()), kRefreshInsetAnimation, false);
 }
 
 // --- Indicators -----------------------------------------------------------------------------

@@ -549,6 +549,23 @@ void speakerWaves(QPainter& p, const Entry& e, bool mirrored) {
 void drawSpeakerLeft(QPainter& p, const Entry& e) { speakerWaves(p, e, false); }
 void drawSpeakerRight(QPainter& p, const Entry& e) { speakerWaves(p, e, true); }
 
+// A closed folder: a tab on the back sheet, the front sheet lighter.
+void drawFolder(QPainter& p, const Entry& e) {
+  const QRectF b = bounds(e).adjusted(1, e.points.height() * 0.14, -1, -e.points.height() * 0.10);
+  QPainterPath back;
+  back.setFillRule(Qt::WindingFill);  // the tab overlaps the sheet: fill both, no hole
+  back.addRoundedRect(b, 3, 3);
+  back.addRoundedRect(
+      QRectF(b.left(), b.top() - b.height() * 0.12, b.width() * 0.42, b.height() * 0.30), 3, 3);
+  p.fillPath(back, colour(e, 0));
+  QPainterPath front;
+  front.addRoundedRect(b.adjusted(0, b.height() * 0.18, 0, 0), 3, 3);
+  p.fillPath(front, colour(e, 1));
+}
+
+// The whole picture in one colour (hairlines, separators).
+void drawFill(QPainter& p, const Entry& e) { p.fillRect(bounds(e), colour(e, 0)); }
+
 }  // namespace
 
 const std::vector<Recipe>& recipes() {
@@ -584,6 +601,8 @@ const std::vector<Recipe>& recipes() {
       {"voice-short", 2, false, drawVoiceShort},
       {"speaker-left", 1, true, drawSpeakerLeft},
       {"speaker-right", 1, true, drawSpeakerRight},
+      {"folder", 2, false, drawFolder},
+      {"fill", 1, false, drawFill},
   };
   return all;
 }

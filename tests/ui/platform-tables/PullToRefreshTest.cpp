@@ -94,6 +94,14 @@ TEST_F(PullToRefreshTest, BeginRefreshingFromCodeShowsItWithoutTheEvent) {
   EXPECT_DOUBLE_EQ(table->contentOffset().y(), 900) << "away from the top nothing moves";
 }
 
+TEST_F(PullToRefreshTest, EndingWhileTheHeaderStillScrollsInPutsItAway) {
+  header->beginRefreshing();
+  ui.advance(50ms);
+  header->endRefreshing();
+  ui.advance(1s);
+  EXPECT_DOUBLE_EQ(table->contentOffset().y(), 0);
+}
+
 TEST_F(PullToRefreshTest, TheWheelPushedOnPastTheTopRefreshes) {
   table->setContentOffset({0, 100});
   ui.wheel({187, 400}, {}, {0, 100});  // reaching the top is no pull

@@ -1,0 +1,97 @@
+// The picker's image viewer on its own: one picture without title or paging, five starting
+// at the third, pinch limits of the zoom, and a tap that resets the zoom and slides it down.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <filesystem>
+
+#include "OvraClientKit/Chat/FilePicker/WynCacheFileImage.h"
+#include "OvraClientKit/Chat/FilePicker/WynCacheScaleImage.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/WorkerPool.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "tests/support/ui/UiTestDriver.h"
+#include "tests/unit/foundation/TempDir.h"
+
+namespace ovra {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class FileImageViewerTest : public ::testing::Test {
+ protected:
+  std::vector<std::string> pictures(int count) {
+    std::vector<std::string> paths;
+    const fs::path folder = platform::Paths::documents();
+    for (int i = 0; i < count; ++i) {
+      QImage image(200, 300, QImage::Format_RGB32);
+      image.fill(QColor(40 * i, 100, 160));
+      const fs::path path = folder / ("p" + std::to_string(i) + ".jpg");
+      image.save(QString::fromStdString(path.string()));
+      paths.push_back(path.string());
+    }
+    return paths;
+  }
+  void settle() {
+    platform::WorkerPool::shared().waitIdle(2s);
+    ui.advanceWithWorkers(600ms, 20ms);
+    ui.layout();
+  }
+
+  platform::testing::TempDir sandbox;
+  test::UiTestDriver ui;
+};
+
+TEST_F(FileImageViewerTest, OnePictureHasNoTitleAndNoPaging) {
+  WynCacheFileImage* viewer = WynCacheFileImage::make(ui.root());
+  EXPECT_EQ(viewer->frame().y(), ui.root().bounds().height()) << "made below the visible area";
+  EXPECT_EQ(viewer->titleLabel()->frame().y(), 34) << "below the notch";
+  viewer->setImages(pictures(1));
+  viewer->reloadImages();
+  settle();
+  EXPECT_EQ(viewer->frame().y(), 0);
+  EXPECT_TRUE(viewer->titleLabel()->isHidden());
+  EXPECT_FALSE(viewer->scrollView()->isScrollEnabled());
+  ASSERT_EQ(viewer->pages().size(), 1u);
+  EXPECT_FALSE(viewer->pages()[0]->imageView()->image().isNull());
+}
+
+TEST_F(FileImageViewerTest, FivePicturesStartAtTheIndexAndTheTitleFollowsPaging) {
+  WynCacheFileImage* viewer = WynCacheFileImage::make(ui.root());
+  viewer->setImages(pictures(5));
+  viewer->setIndex(2);
+  viewer->reloadImages();
+  settle();
+  EXPECT_EQ(viewer->titleLabel()->text(), QString("3/5"));
+  platform::ScrollView* scroll = viewer->scrollView();
+  EXPECT_EQ(scroll->contentOffset().x(), scroll->bounds().width() * 2);
+  scroll->setContentOffset(QPointF(scroll->bounds().width() * 4, 0), true);
+  settle();
+  EXPECT_EQ(viewer->titleLabel()->text(), QString("5/5"));
+}
+
+TEST_F(FileImageViewerTest, ZoomStaysWithinOneToThreeAndATapResetsAndSlidesDown) {
+  WynCacheFileImage* viewer = WynCacheFileImage::make(ui.root());
+  viewer->setImages(pictures(1));
+  viewer->reloadImages();
+  settle();
+  WynCacheScaleImage* page = viewer->pages().at(0);
+  const QPointF center = ui.root().bounds().center();
+  ui.pinch(center, 60, 240);  // 4x
+  settle();
+  EXPECT_DOUBLE_EQ(page->zoomScrollView()->zoomScale(), 3.0);
+  page->zoomScrollView()->setZoomScale(2.0);
+  ui.tap(center);
+  settle();
+  EXPECT_DOUBLE_EQ(page->zoomScrollView()->zoomScale(), 1.0);
+  EXPECT_EQ(viewer->frame().y(), ui.root().bounds().height());
+  // The next show rebuilds the pages and slides it up again.
+  viewer->reloadImages();
+  settle();
+  EXPECT_EQ(viewer->frame().y(), 0);
+}
+
+}  // namespace
+}  // namespace ovra
