@@ -159,8 +159,9 @@ void KoxFekCameraController::makeButtons(platform::View& root) {
   confirmButton_->addTarget(platform::kControlEventTouchUpInside, [self](platform::Control&) {
     if (auto c = self.lock()) c->confirmBtnFunc();
   });
+  // High enough to stay clear of the shutter while it is grown for recording.
   tipLabel_ =
-      root.addSubview(std::make_unique<platform::Label>(QRectF(0, shutterTop - 36, s.width(), 20)));
+      root.addSubview(std::make_unique<platform::Label>(QRectF(0, shutterTop - 60, s.width(), 20)));
   tipLabel_->setFont(platform::FontAliases::shared().font("PingFangSC-Regular", 14));
   tipLabel_->setTextColor(Qt::white);
   tipLabel_->setTextAlignment(platform::TextAlignment::Center);
