@@ -44,12 +44,15 @@ TEST_F(KoxFekPhotoLibraryManagerTest, SavesGoIntoOneAlbumOfTheNameFoundAgain) {
             display.empty() ? std::string("视频相册") : display);
   EXPECT_EQ(KoxFekPhotoLibraryManager::albumName(std::string("客服")), "客服");
 
+  // The album outlives a test (one sandbox per run): count from what is there.
+  auto existing = media::PhotoLibrary::shared().albumWithTitle("客服相册");
+  const std::size_t before = existing ? existing->assetIdentifiers.size() : 0;
   ASSERT_TRUE(save(std::string("客服相册")));
   ASSERT_TRUE(save(std::string("客服相册")));
   EXPECT_EQ(albumsNamed("客服相册"), 1);
   auto album = media::PhotoLibrary::shared().albumWithTitle("客服相册");
   ASSERT_TRUE(album.has_value());
-  EXPECT_EQ(album->assetIdentifiers.size(), 2u);
+  EXPECT_EQ(album->assetIdentifiers.size(), before + 2);
 }
 
 TEST_F(KoxFekPhotoLibraryManagerTest, ARefusedSaveReportsTheErrorAndMakesNoAlbum) {
