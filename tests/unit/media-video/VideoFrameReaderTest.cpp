@@ -77,6 +77,25 @@ TEST_F(VideoFrameReaderTest, AFrameAtATimeIsTheOneOnScreenThen) {
   EXPECT_EQ(small->image.size(), QSize(40, 30));
 }
 
+TEST_F(VideoFrameReaderTest, PicturesOfAnyEvenWidthComeOutWhole) {
+  // Widths off the scaler's block size once wrote past the picture's last row.
+  for (const QSize size : {QSize(202, 120), QSize(1624, 750), QSize(750, 1624)}) {
+    SCOPED_TRACE(size.width());
+    test::ClipSpec spec;
+    spec.audio = false;
+    spec.width = size.width();
+    spec.height = size.height();
+    spec.frames = 2;
+    auto reader = VideoFrameReader::open(
+        MediaSource::file(clip(std::to_string(size.width()) + ".mp4", spec)));
+    ASSERT_TRUE(reader.ok());
+    auto frame = (*reader)->frameAt(0);
+    ASSERT_TRUE(frame.ok());
+    EXPECT_EQ(frame->image.size(), size);
+    EXPECT_EQ(test::quadrantsOf(frame->image), (std::vector<int>{0, 1, 2, 3}));
+  }
+}
+
 TEST_F(VideoFrameReaderTest, TheWriterCropsForAspectFillAndLetterboxesForAspect) {
   // A 320 × 120 picture: the 160 × 120 quadrants framed by magenta bands left and right.
   test::ClipSpec fill;

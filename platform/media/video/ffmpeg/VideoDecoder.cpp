@@ -184,7 +184,10 @@ MediaExpected<QImage> VideoDecoder::currentPicture(QSize maxSize) const {
     w = std::max(1, static_cast<int>(std::lround(w * s)));
     h = std::max(1, static_cast<int>(std::lround(h * s)));
   }
-  QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+  // swscale's vector code writes whole blocks past the end of a row that is not a multiple of
+  // its block: scale into rows padded to 16 pixels plus a spare row, then cut the picture out.
+  const int padded = (w + 15) & ~15;
+  QImage out(padded, h + 1, QImage::Format_ARGB32_Premultiplied);
   if (out.isNull()) return mediaError(MediaErrorKind::TooLarge, "out of memory");
   codec_->sws =
       sws_getCachedContext(codec_->sws, f->width, f->height, static_cast<AVPixelFormat>(f->format),
@@ -193,7 +196,7 @@ MediaExpected<QImage> VideoDecoder::currentPicture(QSize maxSize) const {
   std::uint8_t* dst[4] = {out.bits(), nullptr, nullptr, nullptr};
   const int stride[4] = {static_cast<int>(out.bytesPerLine()), 0, 0, 0};
   sws_scale(codec_->sws, f->data, f->linesize, 0, f->height, dst, stride);
-  return out;
+  return out.copy(0, 0, w, h);
 }
 
 }  // namespace ovra::platform::media::ffmpeg

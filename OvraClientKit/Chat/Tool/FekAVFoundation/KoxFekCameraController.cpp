@@ -1,0 +1,1058 @@
+#include "OvraClientKit/Chat/Tool/FekAVFoundation/KoxFekCameraController.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QUrl>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "OvraClientKit/Category/DateCommon.h"
+#include "OvraClientKit/Category/KitDate.h"
+#include "OvraClientKit/Chat/Tool/FekAVFoundation/KoxFekCameraButton.h"
+#include "OvraClientKit/Chat/Tool/FekPhotoLibraryManager/KoxFekPhotoLibraryManager.h"
+#include "OvraClientKit/Chat/Tool/NoxMediaPaths.h"
+#include "OvraClientKit/Chat/Tool/kitUtils.h"
+#include "platform/foundation/ResourceBundle.h"
+#include "platform/media/audio/AudioOutput.h"
+#include "platform/media/capture/CaptureAudioDataOutput.h"
+#include "platform/media/capture/CaptureDevice.h"
+#include "platform/media/capture/CaptureDeviceInput.h"
+#include "platform/media/capture/CapturePreviewView.h"
+#include "platform/media/capture/CaptureSession.h"
+#include "platform/media/capture/CaptureStillImageOutput.h"
+#include "platform/media/capture/CaptureVideoDataOutput.h"
+#include "platform/media/device/MediaAuthorization.h"
+#include "platform/media/device/MotionManager.h"
+#include "platform/media/video/MediaAsset.h"
+#include "platform/media/video/MediaPlayer.h"
+#include "platform/media/video/VideoExporter.h"
+#include "platform/media/video/VideoFrameReader.h"
+#include "platform/media/video/VideoOutputView.h"
+#include "platform/media/video/VideoWriter.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/FontAliases.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/PinchGestureRecognizer.h"
+#include "platform/ui/ScreenProfile.h"
+#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/Touch.h"
+#include "platform/ui/View.h"
+
+namespace ovra {
+
+namespace media = platform::media;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr platform::Duration kShootDelay = 300ms;
+constexpr platform::Duration kCaptureDelay = 500ms;
+const double kShootAnimation = static_cast<double>(0.3f);
+const double kOrientationThreshold = static_cast<double>(0.1f);
+
+void log(std::string_view function, int line, std::string_view text) {
+  kitUtils::customLogWithFunction(function, line, text);
+}
+
+platform::Image bundleImage(std::string_view name) {
+  return kitUtils::imageNamed(name, "OvraClient");
+}
+
+QSizeF screenSize() { return platform::ScreenProfile::main().size(); }
+
+platform::Duration seconds(double s) {
+  return std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(s));
+}
+
+bool refused(media::MediaType type) {
+  const auto s = media::MediaAuthorization::shared().status(type);
+  return s == media::AuthorizationStatus::Restricted || s == media::AuthorizationStatus::Denied;
+}
+
+bool authorised(media::MediaType type) {
+  return media::MediaAuthorization::shared().status(type) == media::AuthorizationStatus::Authorized;
+}
+
+std::string fileUrl(const std::string& path) {
+  return QUrl::fromLocalFile(QString::fromStdString(path)).toString().toStdString();
+}
+
+std::string pathOf(const std::string& url) {
+  const QUrl u(QString::fromStdString(url));
+  return u.isLocalFile() ? u.toLocalFile().toStdString() : url;
+}
+
+void removeFile(const std::string& path) {
+  if (path.empty()) return;
+  std::error_code ignored;
+  fs::remove(path, ignored);
+}
+
+QString appName() {
+  const std::string name = platform::ResourceBundle::main().infoString("CFBundleDisplayName");
+  return name.empty() ? QStringLiteral("APP") : QString::fromStdString(name);
+}
+
+}  // namespace
+
+// --- Construction -------------------------------------------------------------------------------
+
+std::shared_ptr<KoxFekCameraController> KoxFekCameraController::defaultCameraController() {
+  return std::make_shared<KoxFekCameraController>();
+}
+
+KoxFekCameraController::KoxFekCameraController() = default;
+
+KoxFekCameraController::~KoxFekCameraController() {
+  *alive_ = false;
+  timer_.cancel();
+  if (player_) player_->pause();
+  if (exporter_) exporter_->cancelExport();
+  std::lock_guard lock(writerLock_);
+  if (assetWriter_ && assetWriter_->status() == media::VideoWriter::Status::Writing) {
+    assetWriter_->cancelWriting();
+  }
+  log(__func__, __LINE__, "dealloc");
+}
+
+std::weak_ptr<KoxFekCameraController> KoxFekCameraController::weakSelf() {
+  return std::static_pointer_cast<KoxFekCameraController>(shared_from_this());
+}
+
+void KoxFekCameraController::loadView() {
+  auto root = std::make_unique<platform::View>(QRectF(QPointF(0, 0), screenSize()));
+  root->setBackgroundColor(Qt::black);
+  setView(std::move(root));
+}
+
+void KoxFekCameraController::makeButtons(platform::View& root) {
+  const QSizeF s = screenSize();
+  const double shutterTop = s.height() - 75 - 60 - (s.height() == 812 ? 34 : 0);
+  const double rowCentre = shutterTop + 37.5;
+  auto self = weakSelf();
+
+  rotateCameraButton_ = root.addSubview(std::make_unique<platform::Button>());
+  rotateCameraButton_->addTarget(platform::kControlEventTouchUpInside, [self](platform::Control&) {
+    if (auto c = self.lock()) c->rotateCameraBtnFunc();
+  });
+  closeButton_ = root.addSubview(
+      std::make_unique<platform::Button>(QRectF(s.width() / 4 - 40, rowCentre - 20, 40, 40)));
+  closeButton_->setImage(bundleImage("sight_video_close"));
+  closeButton_->setEnlargedEdge(10);
+  closeButton_->addTarget(platform::kControlEventTouchUpInside, [self](platform::Control&) {
+    if (auto c = self.lock()) c->closeBtnFunc();
+  });
+  cancelButton_ = root.addSubview(
+      std::make_unique<platform::Button>(QRectF(s.width() / 4 - 35, rowCentre - 35, 70, 70)));
+  cancelButton_->addTarget(platform::kControlEventTouchUpInside, [self](platform::Control&) {
+    if (auto c = self.lock()) c->cancelBtnfunc();
+  });
+  confirmButton_ = root.addSubview(
+      std::make_unique<platform::Button>(QRectF(s.width() * 3 / 4 - 35, rowCentre - 35, 70, 70)));
+  confirmButton_->addTarget(platform::kControlEventTouchUpInside, [self](platform::Control&) {
+    if (auto c = self.lock()) c->confirmBtnFunc();
+  });
+  // High enough to stay clear of the shutter while it is grown for recording.
+  tipLabel_ =
+      root.addSubview(std::make_unique<platform::Label>(QRectF(0, shutterTop - 60, s.width(), 20)));
+  tipLabel_->setFont(platform::FontAliases::shared().font("PingFangSC-Regular", 14));
+  tipLabel_->setTextColor(Qt::white);
+  tipLabel_->setTextAlignment(platform::TextAlignment::Center);
+  tipLabel_->setUserInteractionEnabled(false);
+  focusImageView_ = root.addSubview(std::make_unique<platform::ImageView>(QRectF(0, 0, 60, 60)));
+  focusImageView_->setUserInteractionEnabled(false);
+  focusImageView_->setAlpha(0);
+}
+
+void KoxFekCameraController::viewDidLoad() {
+  OvraBaseViewController::viewDidLoad();
+  platform::View& root = *view();
+  viewContainer_ = root.addSubview(std::make_unique<platform::View>(root.bounds()));
+  viewContainer_->setBackgroundColor(Qt::black);
+  makeButtons(root);
+
+  isFocusing_ = isShooting_ = isRotatingCamera_ = canWrite_ = false;
+  beginGestureScale_ = effectiveScale_ = 1.0;
+
+  rotateCameraButton_->setImage(bundleImage("icon_change"));
+  focusImageView_->setImage(bundleImage("sight_video_focus"));
+  cancelButton_->setImage(bundleImage("icon_return_n"));
+  cancelButton_->setImage(bundleImage("icon_return_p"), platform::kControlStateHighlighted);
+  confirmButton_->setImage(bundleImage("icon_finish_p"));
+
+  const platform::Image off = bundleImage("offFlashLamp");
+  const QSizeF lamp = off.isNull() ? QSizeF(30, 30) : off.size();
+  const QSizeF s = screenSize();
+  const double lampY = std::max(s.width(), s.height()) >= 780 ? 64 : 40;
+  onFlashLamp_ = root.addSubview(std::make_unique<platform::Button>(
+      QRectF(s.width() - lamp.width() - 20, lampY, lamp.width(), lamp.height())));
+  onFlashLamp_->setImage(off);
+  onFlashLamp_->setImage(bundleImage("onFlashLamp"), platform::kControlStateSelected);
+  auto self = weakSelf();
+  onFlashLamp_->addTarget(platform::kControlEventTouchUpInside, [self](platform::Control&) {
+    if (auto c = self.lock()) c->didClickOnFlashLampAction();
+  });
+  rotateCameraButton_->setFrame(
+      QRectF(s.width() - lamp.width() - 20 - 36 - 24, lampY + lamp.height() / 2 - 18, 36, 36));
+
+  if (refused(media::MediaType::Video)) requestAuthorizationForVideo();
+  if (refused(media::MediaType::Audio)) requestAuthorizationForVideo();
+  requestAuthorizationForPhotoLibrary();
+  initAVCaptureSession();
+
+  auto pinch = std::make_unique<platform::PinchGestureRecognizer>(
+      [self](platform::PinchGestureRecognizer& r) {
+        if (auto c = self.lock()) c->handlePinchGesture(r);
+      });
+  pinch->shouldBegin = [self](platform::GestureRecognizer&) {
+    if (auto c = self.lock()) c->beginGestureScale_ = c->effectiveScale_;
+    return true;
+  };
+  viewContainer_->addGestureRecognizer(std::move(pinch));
+}
+
+// --- Session ------------------------------------------------------------------------------------
+
+void KoxFekCameraController::initAVCaptureSession() {
+  captureSession_ = std::make_unique<media::CaptureSession>();
+  if (captureSession_->canSetSessionPreset(media::CaptureSessionPreset::High)) {
+    captureSession_->setSessionPreset(media::CaptureSessionPreset::High);
+  }
+  setupVideo();
+  setupAudio();
+  captureStillImageOutput_ = std::make_shared<media::CaptureStillImageOutput>();
+  if (captureSession_->canAddOutput(captureStillImageOutput_)) {
+    captureSession_->addOutput(captureStillImageOutput_);
+  }
+  auto preview = std::make_unique<media::CapturePreviewView>(QRectF(QPointF(0, 0), screenSize()));
+  preview->setVideoGravity(media::VideoGravity::ResizeAspect);
+  preview->setSession(captureSession_.get());
+  preview->setUserInteractionEnabled(false);
+  previewView_ = viewContainer_->addSubview(std::move(preview));
+}
+
+void KoxFekCameraController::setupVideo() {
+  auto camera =
+      media::CaptureDevice::device(media::MediaType::Video, media::CaptureDevicePosition::Back);
+  if (!camera) {
+    log(__func__, __LINE__, "取得后置摄像头时出现问题.");
+    return;
+  }
+  auto input = media::CaptureDeviceInput::make(camera);
+  if (!input.ok()) {
+    log(__func__, __LINE__, "取得设备输入videoInput对象时出错，错误原因：" + input.error().message);
+    return;
+  }
+  videoInput_ = *input;
+  if (captureSession_->canAddInput(videoInput_)) captureSession_->addInput(videoInput_);
+  videoOutput_ = std::make_shared<media::CaptureVideoDataOutput>();
+  videoOutput_->setAlwaysDiscardsLateVideoFrames(true);
+  std::weak_ptr<bool> alive = alive_;
+  videoOutput_->setSampleBufferDelegate(
+      [this, alive](const media::VideoFrame& frame) {
+        if (alive.lock()) appendVideoFrame(frame);
+      },
+      nullptr);
+  if (captureSession_->canAddOutput(videoOutput_)) captureSession_->addOutput(videoOutput_);
+}
+
+void KoxFekCameraController::setupAudio() {
+  auto input =
+      media::CaptureDeviceInput::make(media::CaptureDevice::defaultDevice(media::MediaType::Audio));
+  if (!input.ok()) {
+    log(__func__, __LINE__, "取得设备输入audioInput对象时出错，错误原因：" + input.error().message);
+    return;
+  }
+  audioInput_ = *input;
+  if (captureSession_->canAddInput(audioInput_)) captureSession_->addInput(audioInput_);
+  audioOutput_ = std::make_shared<media::CaptureAudioDataOutput>();
+  std::weak_ptr<bool> alive = alive_;
+  audioOutput_->setSampleBufferDelegate(
+      [this, alive](const media::AudioChunk& chunk) {
+        if (alive.lock()) appendAudioChunk(chunk);
+      },
+      nullptr);
+  if (captureSession_->canAddOutput(audioOutput_)) captureSession_->addOutput(audioOutput_);
+}
+
+void KoxFekCameraController::startSession() {
+  if (captureSession_ && !captureSession_->isRunning()) captureSession_->startRunning();
+}
+
+void KoxFekCameraController::stopSession() {
+  if (captureSession_ && captureSession_->isRunning()) captureSession_->stopRunning();
+}
+
+// --- Appearing ----------------------------------------------------------------------------------
+
+void KoxFekCameraController::viewWillAppear(bool animated) {
+  OvraBaseViewController::viewWillAppear(animated);
+  configDefaultUIDisplay();
+}
+
+void KoxFekCameraController::viewDidAppear(bool animated) {
+  OvraBaseViewController::viewDidAppear(animated);
+  startSession();
+  setFocusCursorWithPoint(viewContainer_->center());
+  tipLabelAnimation();
+}
+
+void KoxFekCameraController::viewDidDisappear(bool animated) {
+  OvraBaseViewController::viewDidDisappear(animated);
+  stopSession();
+  stopUpdateAccelerometer();
+}
+
+void KoxFekCameraController::configDefaultUIDisplay() {
+  if (photoPreviewImageView_) {
+    photoPreviewContainerView_->removeFromSuperview();
+    photoPreviewImageView_ = nullptr;
+    photoPreviewContainerView_ = nullptr;
+    previewPhoto_ = {};
+  }
+  if (videoPreviewContainerView_) {
+    if (player_) player_->pause();
+    playerLayer_ = nullptr;
+    player_.reset();
+    if (cameraButton_) cameraButton_->setProgressPercentage(0);
+    videoPreviewContainerView_->removeFromSuperview();
+    videoPreviewContainerView_ = nullptr;
+    deleteVideoFile();
+  }
+  platform::View& root = *view();
+  root.bringSubviewToFront(rotateCameraButton_);
+  root.bringSubviewToFront(closeButton_);
+  root.bringSubviewToFront(onFlashLamp_);
+  rotateCameraButton_->setHidden(false);
+  closeButton_->setHidden(false);
+  root.bringSubviewToFront(tipLabel_);
+  tipLabel_->setAlpha(0);
+  tipLabel_->setText(kTipText);
+  cancelButton_->setHidden(true);
+  confirmButton_->setHidden(true);
+  confirmButton_->setUserInteractionEnabled(true);
+
+  if (!cameraButton_) {
+    auto button = KoxFekCameraButton::defaultCameraButton();
+    const QSizeF s = screenSize();
+    const QSizeF b = button->bounds().size();
+    button->setFrame(QRectF((s.width() - b.width()) / 2,
+                            s.height() - b.height() - 60 - (s.height() == 812 ? 34 : 0), b.width(),
+                            b.height()));
+    cameraButton_ = root.addSubview(std::move(button));
+    auto self = weakSelf();
+    cameraButton_->configureTapCameraButtonEventWithBlock([self](platform::TapGestureRecognizer&) {
+      if (auto c = self.lock()) c->takePhotos();
+    });
+    cameraButton_->configureLongPressCameraButtonEventWithBlock(
+        [self](platform::LongPressGestureRecognizer& r) {
+          if (auto c = self.lock()) c->longPressCameraButtonFunc(r);
+        });
+  }
+  cameraButton_->setHidden(false);
+  root.bringSubviewToFront(cameraButton_);
+  root.bringSubviewToFront(focusImageView_);
+  focusImageView_->setAlpha(0);
+  startUpdateAccelerometer();
+}
+
+void KoxFekCameraController::startAnimationGroup() {
+  configDefaultUIDisplay();
+  setFocusCursorWithPoint(viewContainer_->center());
+  tipLabelAnimation();
+}
+
+void KoxFekCameraController::tipLabelAnimation() {
+  view()->bringSubviewToFront(tipLabel_);
+  std::weak_ptr<bool> alive = alive_;
+  platform::View::animate(
+      1s, 500ms, 0, [this] { tipLabel_->setAlpha(1.0); },
+      [this, alive](bool) {
+        if (!alive.lock()) return;
+        platform::View::animate(1s, 3s, 0, [this] { tipLabel_->setAlpha(0); });
+      });
+}
+
+// --- Live controls ------------------------------------------------------------------------------
+
+void KoxFekCameraController::closeBtnFunc() { dismissViewController(true); }
+
+void KoxFekCameraController::didClickOnFlashLampAction() {
+  onFlashLamp_->setSelected(!onFlashLamp_->isSelected());
+}
+
+media::CaptureDevicePosition KoxFekCameraController::devicePosition() const {
+  if (!videoInput_) return media::CaptureDevicePosition::Back;
+  const auto p = videoInput_->device()->position();
+  return p == media::CaptureDevicePosition::Unspecified ? media::CaptureDevicePosition::Back : p;
+}
+
+void KoxFekCameraController::rotateCameraBtnFunc() {
+  isRotatingCamera_ = true;
+  const bool toFront =
+      videoInput_ && videoInput_->device()->position() == media::CaptureDevicePosition::Back;
+  const auto position =
+      toFront ? media::CaptureDevicePosition::Front : media::CaptureDevicePosition::Back;
+  auto input = media::CaptureDeviceInput::make(
+      media::CaptureDevice::device(media::MediaType::Video, position));
+  captureSession_->beginConfiguration();
+  if (videoInput_) captureSession_->removeInput(videoInput_);
+  videoInput_.reset();
+  if (input.ok() && captureSession_->canAddInput(*input)) {
+    captureSession_->addInput(*input);
+    videoInput_ = *input;
+  }
+  captureSession_->commitConfiguration();
+  previewView_->setMirrored(position == media::CaptureDevicePosition::Front);
+  isRotatingCamera_ = false;
+}
+
+void KoxFekCameraController::touchesBegan(const Touches& touches, const platform::TouchEvent&) {
+  if (touches.empty()) return;
+  setFocusCursorWithPoint(touches.front()->locationInView(viewContainer_));
+}
+
+void KoxFekCameraController::setFocusCursorWithPoint(QPointF point) {
+  if (isFocusing_ || isRotatingCamera_ || videoPreviewContainerView_ ||
+      photoPreviewContainerView_) {
+    return;
+  }
+  if (point.y() > tipLabel_->frame().bottom()) return;
+  isFocusing_ = true;
+  focusImageView_->setCenter(point);
+  focusImageView_->setTransform(QTransform::fromScale(1.5, 1.5));
+  focusImageView_->setAlpha(1.0);
+  const QPointF interest = previewView_->captureDevicePointOfInterestForPoint(point);
+  changeDeviceProperty([interest](media::CaptureDevice& device) {
+    if (device.isFocusModeSupported(media::FocusMode::ContinuousAutoFocus)) {
+      (void)device.setFocusMode(media::FocusMode::ContinuousAutoFocus);
+    }
+    if (device.isFocusPointOfInterestSupported()) (void)device.setFocusPointOfInterest(interest);
+    if (device.isExposureModeSupported(media::ExposureMode::ContinuousAutoExposure)) {
+      (void)device.setExposureMode(media::ExposureMode::ContinuousAutoExposure);
+    }
+    if (device.isExposurePointOfInterestSupported()) {
+      (void)device.setExposurePointOfInterest(interest);
+    }
+  });
+  std::weak_ptr<bool> alive = alive_;
+  platform::View::animate(
+      1s, [this] { focusImageView_->setTransform(QTransform()); },
+      [this, alive](bool) {
+        if (!alive.lock()) return;
+        focusImageView_->setAlpha(0);
+        isFocusing_ = false;
+      });
+}
+
+void KoxFekCameraController::handlePinchGesture(platform::PinchGestureRecognizer& pinch) {
+  if (isShooting_ || !videoInput_) return;
+  const QRectF inside = previewView_->bounds();
+  if (!inside.contains(pinch.locationInView(previewView_))) return;
+  const double max = videoInput_->device()->videoMaxZoomFactor();
+  const double scale = beginGestureScale_ * pinch.scale();
+  if (!(scale > 1.0 && scale < std::min(max, 3.0))) return;
+  effectiveScale_ = scale;
+  if (effectiveScale_ < max && effectiveScale_ > 1.0) {
+    changeDeviceProperty([this](media::CaptureDevice& device) {
+      (void)device.rampToVideoZoomFactor(effectiveScale_, 10.0);
+    });
+  }
+}
+
+bool KoxFekCameraController::changeDeviceProperty(
+    const std::function<void(media::CaptureDevice&)>& change) {
+  if (!videoInput_) return false;
+  media::CaptureDevice& device = *videoInput_->device();
+  if (!device.lockForConfiguration()) {
+    log(__func__, __LINE__, "设置设备属性过程发生错误，错误信息：设备被占用");
+    return false;
+  }
+  change(device);
+  device.unlockForConfiguration();
+  return true;
+}
+
+void KoxFekCameraController::turnTorchOn(bool on) {
+  if (!videoInput_ || !videoInput_->device()->hasTorch() || !videoInput_->device()->hasFlash()) {
+    kitUtils::consoleLog("当前设备没有闪光灯，不能提供手电筒功能");
+    return;
+  }
+  media::CaptureDevice& device = *videoInput_->device();
+  (void)device.lockForConfiguration();
+  (void)device.setTorchMode(on ? media::TorchMode::On : media::TorchMode::Off);
+  device.unlockForConfiguration();
+}
+
+// --- Orientation --------------------------------------------------------------------------------
+
+void KoxFekCameraController::startUpdateAccelerometer() {
+  if (!motionManager_) motionManager_ = std::make_unique<media::MotionManager>();
+  if (!motionManager_->isAccelerometerAvailable() || motionManager_->isAccelerometerActive()) {
+    return;
+  }
+  motionManager_->setAccelerometerUpdateInterval(1s);
+  std::weak_ptr<bool> alive = alive_;
+  motionManager_->startAccelerometerUpdates([this, alive](std::optional<media::Acceleration> a) {
+    if (!alive.lock()) return;
+    const double x = a ? a->x : 0;
+    const double y = a ? a->y : 0;
+    if (std::fabs(y) + kOrientationThreshold >= std::fabs(x)) {
+      shootingOrientation_ = y >= kOrientationThreshold ? 2 : 1;
+    } else {
+      shootingOrientation_ = x >= kOrientationThreshold ? 4 : 3;
+    }
+    static constexpr const char* kWords[] = {"", "Portrait", "Down", "Left", "Right"};
+    log(__func__, __LINE__, kWords[shootingOrientation_]);
+  });
+}
+
+void KoxFekCameraController::stopUpdateAccelerometer() {
+  if (!motionManager_ || !motionManager_->isAccelerometerActive()) return;
+  motionManager_->stopAccelerometerUpdates();
+  motionManager_.reset();
+}
+
+// --- Authorisation ------------------------------------------------------------------------------
+
+void KoxFekCameraController::presentAuthorizationAlert(const QString& message) {
+  auto alert =
+      platform::AlertController::make(QStringLiteral("警告"), message, platform::AlertStyle::Alert);
+  auto self = weakSelf();
+  auto leave = [self] {
+    if (auto c = self.lock()) c->dismissViewController(true);
+  };
+  alert->addAction({QStringLiteral("好的"), platform::AlertActionStyle::Default, leave});
+  // This platform has no settings screen to open, so the action only leaves.
+  alert->addAction({QStringLiteral("设置"), platform::AlertActionStyle::Default, leave});
+  if (!presentViewController(alert, true)) {
+    // Not in a window yet: show it once the screen is up.
+    platform::MainQueue::current().post([self, alert] {
+      if (auto c = self.lock()) c->presentViewController(alert, true);
+    });
+  }
+}
+
+void KoxFekCameraController::requestAuthorizationForVideo() {
+  if (!authorised(media::MediaType::Video)) {
+    presentAuthorizationAlert(QStringLiteral("允许%1访问你的相机？").arg(appName()));
+  } else if (!authorised(media::MediaType::Audio)) {
+    presentAuthorizationAlert(QStringLiteral("允许%1访问你的麦克风？").arg(appName()));
+  }
+}
+
+void KoxFekCameraController::requestAuthorizationForPhotoLibrary() {
+  auto self = weakSelf();
+  KoxFekPhotoLibraryManager::requestALAssetsLibraryAuthorizationWithCompletion(
+      [self](bool granted) {
+        if (granted) return;
+        if (auto c = self.lock()) {
+          c->presentAuthorizationAlert(QStringLiteral("允许%1访问你的相册？").arg(appName()));
+        }
+      });
+}
+
+// --- Video recording ----------------------------------------------------------------------------
+
+void KoxFekCameraController::longPressCameraButtonFunc(
+    platform::LongPressGestureRecognizer& press) {
+  if (refused(media::MediaType::Video) || refused(media::MediaType::Audio)) return;
+  switch (press.state()) {
+    case platform::GestureState::Began:
+      return startVideoRecorder();
+    case platform::GestureState::Ended:
+    case platform::GestureState::Cancelled:
+    case platform::GestureState::Failed:
+      return stopVideoRecorder();
+    default:
+      return;
+  }
+}
+
+void KoxFekCameraController::startVideoRecorder() {
+  isShooting_ = true;
+  stopUpdateAccelerometer();
+  cameraButton_->startShootAnimationWithDuration(kShootAnimation);
+  std::weak_ptr<bool> alive = alive_;
+  startTimer_ = platform::MainQueue::current().after(kShootDelay, [this, alive] {
+    if (!alive.lock() || !isShooting_) return;
+    const std::string path = createVideoFilePath();
+    // Without a usable folder there is nothing to record into: back to live.
+    if (path.empty()) {
+      stopVideoRecorder();
+      return;
+    }
+    videoURL_ = fileUrl(path);
+    setUpWriter();
+    timerFired();
+  });
+}
+
+std::string KoxFekCameraController::createVideoFolderPath() {
+  const std::string folder = NoxMediaPaths::videoPathWithFileName("x");
+  if (folder.empty()) return {};
+  return fs::path(folder).parent_path().string();
+}
+
+std::string KoxFekCameraController::createVideoFilePath() {
+  const std::string folder = createVideoFolderPath();
+  if (folder.empty()) return {};
+  const std::string id = kitUtils::getMsgUUID();
+  std::string candidate = folder + "/" + id + ".mp4";
+  for (unsigned long n = 1; n <= 9999 && fs::exists(candidate); ++n) {
+    candidate = folder + "/" + id + "_(" + std::to_string(n) + ").mp4";
+  }
+  return candidate;
+}
+
+void KoxFekCameraController::setUpWriter() {
+  if (videoURL_.empty()) return;
+  const QSizeF s = screenSize();
+  const double w = s.width();
+  const double h = s.height();
+  media::VideoWriterSettings settings;
+  const bool tallMode = std::lround(w * platform::ScreenProfile::main().scale()) == 1125 &&
+                        std::lround(h * platform::ScreenProfile::main().scale()) == 2436;
+  settings.width = static_cast<int>(2 * (tallMode ? h - 146 : h));
+  settings.height = static_cast<int>(2 * w);
+  settings.scalingMode = media::VideoGravity::ResizeAspectFill;
+  settings.averageBitRate =
+      static_cast<std::int64_t>(static_cast<double>(static_cast<std::int64_t>(w * h)) * 20.0);
+  settings.expectedFrameRate = 24;
+  settings.maxKeyFrameInterval = 15;
+  settings.profile = media::H264Profile::Main;
+  settings.expectsMediaDataInRealTime = true;
+  settings.hasAudio = audioInput_ != nullptr;
+  settings.audioBitRatePerChannel = 28000;
+  settings.audioChannels = 1;
+  settings.audioSampleRate = 22050;
+
+  const bool back = devicePosition() == media::CaptureDevicePosition::Back;
+  int degrees = 0;
+  switch (shootingOrientation_) {
+    case 4:
+      degrees = back ? 180 : 0;
+      break;
+    case 3:
+      degrees = back ? 0 : 180;
+      break;
+    case 2:
+      degrees = back ? 270 : 90;
+      break;
+    default:
+      degrees = back ? 90 : 270;
+      break;
+  }
+  settings.transform = media::AffineTransform::rotation(degrees, settings.width, settings.height);
+  if (videoOutput_) {
+    if (auto* connection = videoOutput_->connection(media::MediaType::Video)) {
+      connection->setVideoMirrored(!back);
+    }
+  }
+  auto writer = media::VideoWriter::create(pathOf(videoURL_), settings);
+  std::lock_guard lock(writerLock_);
+  if (!writer.ok()) {
+    log(__func__, __LINE__, "AssetWriter videoInput append Failed");
+    assetWriter_.reset();
+  } else {
+    assetWriter_ = *writer;
+  }
+  canWrite_ = false;
+}
+
+void KoxFekCameraController::timerFired() {
+  timeLength_ = 0;
+  std::weak_ptr<bool> alive = alive_;
+  timer_ = platform::MainQueue::current().every(seconds(kTickSeconds), [this, alive] {
+    if (alive.lock()) timerRecord();
+  });
+}
+
+void KoxFekCameraController::timerRecord() {
+  if (!isShooting_) {
+    timerStop();
+    return;
+  }
+  if (timeLength_ > kMaxVideoSeconds) stopVideoRecorder();
+  timeLength_ += kTickSeconds;
+  cameraButton_->setProgressPercentage(timeLength_ / kMaxVideoSeconds);
+}
+
+void KoxFekCameraController::timerStop() { timer_.cancel(); }
+
+void KoxFekCameraController::appendVideoFrame(const media::VideoFrame& frame) {
+  if (isRotatingCamera_ || !isShooting_) return;
+  std::lock_guard lock(writerLock_);
+  if (!assetWriter_) return;
+  if (!canWrite_) {
+    if (!assetWriter_->startWriting().ok()) return;
+    assetWriter_->startSession(frame.time);
+    canWrite_ = true;
+  }
+  if (!assetWriter_->isReadyForMoreVideo()) return;
+  if (!assetWriter_->appendVideo(frame.image, frame.time).ok() ||
+      assetWriter_->status() == media::VideoWriter::Status::Failed) {
+    std::weak_ptr<bool> alive = alive_;
+    platform::MainQueue::current().post([this, alive] {
+      if (alive.lock()) stopVideoRecorder();
+    });
+  }
+}
+
+void KoxFekCameraController::appendAudioChunk(const media::AudioChunk& chunk) {
+  if (isRotatingCamera_ || !isShooting_) return;
+  std::lock_guard lock(writerLock_);
+  if (!assetWriter_ || !canWrite_ || !assetWriter_->isReadyForMoreAudio()) return;
+  (void)assetWriter_->appendAudio(chunk);
+}
+
+void KoxFekCameraController::finishCurrentWriter(std::function<void()> done) {
+  std::shared_ptr<media::VideoWriter> writer;
+  {
+    std::lock_guard lock(writerLock_);
+    writer = std::move(assetWriter_);
+    canWrite_ = false;
+  }
+  if (!writer || writer->status() != media::VideoWriter::Status::Writing) {
+    done();
+    return;
+  }
+  writer->finishWriting([writer, done](media::MediaStatus) { done(); });
+}
+
+void KoxFekCameraController::stopVideoRecorder() {
+  if (!isShooting_) return;
+  isShooting_ = false;
+  cameraButton_->setProgressPercentage(0);
+  cameraButton_->stopShootAnimation();
+  timerStop();
+  startTimer_.cancel();
+  const bool longEnough = timeLength_ >= kMinVideoSeconds && !videoURL_.empty();
+  std::weak_ptr<bool> alive = alive_;
+  // The preview plays the finished file, so it waits for the writer as well as the delay.
+  auto finished = std::make_shared<int>(0);
+  auto open = [this, alive, finished] {
+    if (!alive.lock() || ++*finished < 2) return;
+    previewVideoAfterShoot();
+  };
+  finishCurrentWriter(longEnough ? std::function<void()>(open) : [] {});
+  if (!longEnough) {
+    tipLabel_->setText(kTooShortText);
+    tipLabelAnimation();
+    return;
+  }
+  cameraButton_->setHidden(true);
+  previewTimer_ = platform::MainQueue::current().after(kShootDelay, open);
+}
+
+// --- Video preview ------------------------------------------------------------------------------
+
+void KoxFekCameraController::previewVideoAfterShoot() {
+  if (videoURL_.empty() || videoPreviewContainerView_) return;
+  const std::string path = pathOf(videoURL_);
+  auto asset = media::MediaAsset::probe(media::MediaSource::file(path));
+  currentVideoTimeLength_ = asset.ok() ? asset->duration() : 0;
+
+  platform::View& root = *view();
+  const QRectF full(QPointF(0, 0), screenSize());
+  videoPreviewContainerView_ = root.addSubview(std::make_unique<platform::View>(full));
+  videoPreviewContainerView_->setBackgroundColor(Qt::black);
+  player_ = std::make_unique<media::MediaPlayer>();
+  player_->setSource(media::MediaSource::file(path));
+  auto layer = std::make_unique<media::VideoOutputView>(full);
+  layer->setVideoGravity(media::VideoGravity::ResizeAspect);
+  layer->setPlayer(player_.get());
+  layer->setUserInteractionEnabled(false);
+  playerLayer_ = videoPreviewContainerView_->addSubview(std::move(layer));
+  root.bringSubviewToFront(videoPreviewContainerView_);
+  root.bringSubviewToFront(cancelButton_);
+  root.bringSubviewToFront(confirmButton_);
+  cameraButton_->setHidden(true);
+  closeButton_->setHidden(true);
+  rotateCameraButton_->setHidden(true);
+  cancelButton_->setHidden(false);
+  confirmButton_->setHidden(false);
+  media::MediaPlayer* player = player_.get();
+  player_->setEndHandler([player] {
+    player->seek(0);
+    player->play();
+  });
+  player_->play();
+}
+
+void KoxFekCameraController::deleteVideoFile() {
+  removeFile(pathOf(videoURL_));
+  videoURL_.clear();
+}
+
+void KoxFekCameraController::cancelBtnfunc() {
+  if (player_) player_->setEndHandler({});
+  startAnimationGroup();
+}
+
+void KoxFekCameraController::exportRecording(
+    std::function<void(const std::string& out, double seconds, bool ok)> done) {
+  const std::string path = pathOf(videoURL_);
+  auto asset = media::MediaAsset::probe(media::MediaSource::file(path));
+  const std::string output = createVideoFilePath();
+  if (!asset.ok() || output.empty()) {
+    done(output, 0, false);
+    return;
+  }
+  const auto presets = media::VideoExporter::exportPresetsCompatibleWith(*asset);
+  if (std::find(presets.begin(), presets.end(), media::kExportPresetHighestQuality) ==
+      presets.end()) {
+    return;
+  }
+  const double limit = std::min(kMaxVideoSeconds, asset->duration());
+  exporter_ = std::make_shared<media::VideoExporter>(media::MediaSource::file(path),
+                                                     media::kExportPresetHighestQuality);
+  exporter_->setOutputPath(output);
+  exporter_->setShouldOptimizeForNetworkUse(true);
+  exporter_->setTimeRange({0, limit});
+  std::weak_ptr<bool> alive = alive_;
+  exporter_->exportAsynchronously([alive, output, limit, done](const media::ExportResult& r) {
+    if (!alive.lock()) return;
+    if (r.status == media::ExportStatus::Failed) {
+      log("exportAsynchronously", __LINE__, "合成失败：" + r.error.message);
+    }
+    done(output, limit, r.status == media::ExportStatus::Completed);
+  });
+}
+
+void KoxFekCameraController::confirmBtnFunc() {
+  log(__func__, __LINE__, "点击确认拍摄按钮");
+  if (photoPreviewImageView_) return confirmPhoto();
+  // A failed export already threw the recording away: nothing is left to confirm.
+  if (videoURL_.empty() || exporter_) return;
+  std::weak_ptr<bool> alive = alive_;
+  exportRecording([this, alive](const std::string& out, double seconds, bool ok) {
+    if (!alive.lock()) return;
+    exporter_.reset();
+    if (!ok) {
+      log("confirmBtnFunc", __LINE__, "保存视频失败!");
+      deleteVideoFile();
+      removeFile(out);
+      return;
+    }
+    confirmButton_->setUserInteractionEnabled(false);
+    const std::string url = fileUrl(out);
+    KoxFekPhotoLibraryManager::saveVideoWithVideoUrl(
+        url, std::nullopt,
+        [this, alive, seconds](const std::string& saved,
+                               const KoxFekPhotoLibraryManager::Error& e) {
+          if (!alive.lock() || !shootCompletionBlock) return;
+          if (e) {
+            log("confirmBtnFunc", __LINE__, "保存视频失败!");
+            shootCompletionBlock({}, 0, nullptr, e);
+            return;
+          }
+          log("confirmBtnFunc", __LINE__, "保存视频成功!");
+          auto thumbnail = thumbnailImageRequestWithVideoUrl(pathOf(saved), 0.01);
+          const ShootCompletion callback = shootCompletionBlock;
+          deleteVideoFile();
+          callback(saved, seconds, thumbnail ? &*thumbnail : nullptr, std::nullopt);
+        });
+  });
+}
+
+std::optional<platform::Image> KoxFekCameraController::thumbnailImageRequestWithVideoUrl(
+    const std::string& path, double seconds) {
+  if (videoURL_.empty()) return std::nullopt;
+  auto reader = media::VideoFrameReader::open(media::MediaSource::file(path));
+  if (!reader.ok()) {
+    log(__func__, __LINE__, "截取视频缩略图时发生错误，错误信息：" + reader.error().message);
+    return std::nullopt;
+  }
+  // Whole tenths of a second, as the request's time scale keeps them.
+  const double at = std::floor(seconds * 10) / 10;
+  media::FrameOptions options;
+  options.applyTransform = false;
+  auto frame = (*reader)->frameAt(at, options);
+  if (!frame.ok()) {
+    log(__func__, __LINE__, "截取视频缩略图时发生错误，错误信息：" + frame.error().message);
+    return std::nullopt;
+  }
+  platform::ImageOrientation o = platform::ImageOrientation::Right;
+  switch (shootingOrientation_) {
+    case 4:
+      o = platform::ImageOrientation::Down;
+      break;
+    case 3:
+      o = platform::ImageOrientation::Up;
+      break;
+    case 2:
+      o = platform::ImageOrientation::Left;
+      break;
+    default:
+      break;
+  }
+  return rotateImage(platform::Image(frame->image), o);
+}
+
+platform::Image KoxFekCameraController::rotateImage(const platform::Image& image,
+                                                    platform::ImageOrientation orientation) {
+  const QImage& src = image.pixels();
+  int degrees = 0;
+  switch (orientation) {
+    case platform::ImageOrientation::Down:
+      degrees = 180;
+      break;
+    case platform::ImageOrientation::Left:
+      degrees = 90;
+      break;
+    case platform::ImageOrientation::Right:
+      degrees = 270;
+      break;
+    default:
+      break;
+  }
+  // The canvas keeps the source's size for quarter turns (w × h becomes h × w); the bitmap is
+  // stretched to fill it, as the original drawing does.
+  const bool quarter = degrees == 90 || degrees == 270;
+  const QSize canvas = quarter ? QSize(src.height(), src.width()) : src.size();
+  QImage out(canvas, QImage::Format_ARGB32_Premultiplied);
+  out.fill(Qt::transparent);
+  QPainter p(&out);
+  p.translate(canvas.width() / 2.0, canvas.height() / 2.0);
+  p.rotate(-degrees);
+  const QSizeF drawn = quarter ? QSizeF(canvas.height(), canvas.width()) : QSizeF(canvas);
+  p.drawImage(QRectF(-drawn.width() / 2, -drawn.height() / 2, drawn.width(), drawn.height()), src);
+  p.end();
+  return platform::Image(out);
+}
+
+// --- Photo --------------------------------------------------------------------------------------
+
+void KoxFekCameraController::takePhotos() {
+  if (!captureStillImageOutput_) return;
+  media::CaptureConnection* connection =
+      captureStillImageOutput_->connection(media::MediaType::Video);
+  if (!connection) return;
+  const bool front = devicePosition() == media::CaptureDevicePosition::Front;
+  connection->setVideoMirrored(front && connection->isVideoMirroringSupported());
+  if (onFlashLamp_->isSelected()) turnTorchOn(true);
+  std::weak_ptr<bool> alive = alive_;
+  captureTimer_ = platform::MainQueue::current().after(kCaptureDelay, [this, alive] {
+    if (!alive.lock()) return;
+    auto* c = captureStillImageOutput_->connection(media::MediaType::Video);
+    captureStillImageOutput_->captureStillImageAsynchronously(
+        c, [this, alive](media::MediaExpected<std::string> jpeg) {
+          if (!alive.lock() || !jpeg.ok() || jpeg->empty()) return;
+          platform::Image image = platform::Image::fromData(QByteArray::fromStdString(*jpeg));
+          if (image.isNull()) return;
+          previewPhotoWithImage(image);
+          turnTorchOn(false);
+        });
+  });
+}
+
+platform::ImageOrientation KoxFekCameraController::photoOrientation(bool mirroringSupported) const {
+  using O = platform::ImageOrientation;
+  const bool mirrored =
+      devicePosition() == media::CaptureDevicePosition::Front && mirroringSupported;
+  switch (shootingOrientation_) {
+    case 4:
+      return mirrored ? O::UpMirrored : O::Down;
+    case 3:
+      return mirrored ? O::DownMirrored : O::Up;
+    case 2:
+      return mirrored ? O::RightMirrored : O::Left;
+    default:
+      return mirrored ? O::LeftMirrored : O::Right;
+  }
+}
+
+void KoxFekCameraController::previewPhotoWithImage(const platform::Image& image) {
+  if (photoPreviewContainerView_ || videoPreviewContainerView_) return;
+  auto* connection = captureStillImageOutput_->connection(media::MediaType::Video);
+  const platform::ImageOrientation o =
+      photoOrientation(connection && connection->isVideoMirroringSupported());
+  const platform::Image turned(image.pixels(), platform::ScreenProfile::main().scale(), o);
+  const QString text =
+      QString::fromStdString(kit::dateext::stringWithDateFormat(kit::now(), "yyyy.MM.dd HH:mm"));
+  previewPhoto_ = lix_WaterImageWithImage(turned, text);
+
+  // The photo waits here for the visitor's confirm or cancel.
+  platform::View& root = *view();
+  const QRectF full(QPointF(0, 0), screenSize());
+  photoPreviewContainerView_ = root.addSubview(std::make_unique<platform::View>(full));
+  photoPreviewContainerView_->setBackgroundColor(Qt::black);
+  photoPreviewImageView_ =
+      photoPreviewContainerView_->addSubview(std::make_unique<platform::ImageView>(full));
+  photoPreviewImageView_->setContentMode(platform::ContentMode::ScaleAspectFit);
+  photoPreviewImageView_->setImage(previewPhoto_);
+  root.bringSubviewToFront(photoPreviewContainerView_);
+  root.bringSubviewToFront(cancelButton_);
+  root.bringSubviewToFront(confirmButton_);
+  cameraButton_->setHidden(true);
+  closeButton_->setHidden(true);
+  rotateCameraButton_->setHidden(true);
+  cancelButton_->setHidden(false);
+  confirmButton_->setHidden(false);
+}
+
+platform::Image KoxFekCameraController::lix_WaterImageWithImage(const platform::Image& image,
+                                                                const QString& text) {
+  const QSizeF size = image.size();
+  const double w = size.width();
+  const double h = size.height();
+  const double scale = platform::ScreenProfile::main().scale();
+  QImage canvas(
+      QSize(static_cast<int>(std::lround(w * scale)), static_cast<int>(std::lround(h * scale))),
+      QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::transparent);
+  QPainter p(&canvas);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  p.scale(scale, scale);
+  image.draw(p, QRectF(0, 0, w, h));
+  const QRectF box(0, h - w / 12, w / 3, w / 12);
+  const double line = std::max(1.0, (w / 3) / 100);
+  p.setPen(QPen(QColor(167, 168, 172), line));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(box);
+  p.fillRect(box,
+             QColor::fromRgbF(107 / 255.0, 111 / 255.0, 126 / 255.0, static_cast<double>(0.7f)));
+  QFont font = platform::FontAliases::shared().font("PingFangSC-Regular", (w / 3) * 11 / 120);
+  p.setFont(font);
+  p.setPen(Qt::white);
+  const QSizeF textSize = QFontMetricsF(font).size(Qt::TextSingleLine, text);
+  p.drawText(
+      QPointF((w / 3 - textSize.width()) / 2,
+              (h - w / 12) + (w / 12 - textSize.height()) / 2 + QFontMetricsF(font).ascent()),
+      text);
+  p.end();
+  return platform::Image(canvas, scale);
+}
+
+void KoxFekCameraController::confirmPhoto() {
+  const platform::Image image = previewPhoto_;
+  confirmButton_->setUserInteractionEnabled(false);
+  handBackPhoto(image);
+}
+
+void KoxFekCameraController::handBackPhoto(const platform::Image& image) {
+  std::weak_ptr<bool> alive = alive_;
+  KoxFekPhotoLibraryManager::savePhotoWithImage(
+      image, assetCollectionName,
+      [this, alive](const platform::Image* saved, const KoxFekPhotoLibraryManager::Error& e) {
+        if (!alive.lock() || !takePhotosCompletionBlock) return;
+        if (e) {
+          log("handBackPhoto", __LINE__, "保存照片失败!");
+          takePhotosCompletionBlock(nullptr, e);
+          return;
+        }
+        log("handBackPhoto", __LINE__, "保存照片成功!");
+        takePhotosCompletionBlock(saved, std::nullopt);
+      });
+}
+
+}  // namespace ovra
