@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivImageZoomViewDelegate.h"
 #include "platform/foundation/Any.h"
@@ -26,10 +27,18 @@ namespace ovra {
 
 namespace platform {
 class Button;
+class GestureRecognizer;
+class PanGestureRecognizer;
+class PinchGestureRecognizer;
+class RotationGestureRecognizer;
+class TapGestureRecognizer;
+class View;
 struct Notification;
 }  // namespace platform
 
 class QivBlurView;
+class QivEditSelectedBox;
+class QivPaddingLabel;
 class QivDrawView;
 class QivEditMenuView;
 class QivImageZoomView;
@@ -57,6 +66,10 @@ class QivEditImageController : public platform::ViewController, public QivImageZ
   platform::Button* saveAlbumBtn();
   QivEditMenuView* editMenuView();
   QivDrawView* drawView();
+  QivEditSelectedBox* selectedBox();
+  platform::Button* deleteBtn();
+  // The labels on the photo; the last is the one selected most recently.
+  const std::vector<platform::View*>& watermarkArray() const { return watermarkArray_; }
 
   std::uint64_t editingMenuType() const { return editingMenuType_; }
   void setEditingMenuType(std::uint64_t type);
@@ -70,6 +83,24 @@ class QivEditImageController : public platform::ViewController, public QivImageZ
   void selectEditMenu(std::uint64_t code, const platform::AnyMap& info);
 
   void zoomViewDidEndMoveImage(QivImageZoomView& zoomView) override;
+  // Every pair of recognisers may run together (a label's pinch and rotation).
+  bool shouldRecognizeSimultaneously(platform::GestureRecognizer&,
+                                     platform::GestureRecognizer&) const {
+    return true;
+  }
+
+  // Text labels: placing one from the text overlay, its gestures, selection and deletion.
+  void placeLabel(std::unique_ptr<QivPaddingLabel> label);
+  void addRotateAndPinchGestureRecognizer(platform::View* view);
+  void topSelectedView(platform::View* view);
+  void didClickDeleteBtnAction();
+  void singleTapAction(platform::TapGestureRecognizer& recognizer);
+  void doubleTapAction(platform::TapGestureRecognizer& recognizer);
+  void dragAction(platform::PanGestureRecognizer& recognizer);
+  void pinchAction(platform::PinchGestureRecognizer& recognizer);
+  void rotateAction(platform::RotationGestureRecognizer& recognizer);
+  // The middle of the visible part of the photo, in the image view's coordinates.
+  QPointF visibleCenter();
 
  protected:
   // The clip screen for the flattened picture; the editor presents it without animation.
@@ -80,6 +111,11 @@ class QivEditImageController : public platform::ViewController, public QivImageZ
  private:
   std::weak_ptr<QivEditImageController> weakSelf();
   void removeSelection();
+  void hideSelectionLater();
+  void openTextOverlay();
+  void replaceLabel(platform::View* old, std::unique_ptr<QivPaddingLabel> label);
+  void pullBackIfOutOfSight(platform::View* label);
+  void removeLabel(platform::View* label);
 
   QivImageZoomView* zoomView_ = nullptr;
   QivBlurView* againShotBtn_ = nullptr;
@@ -87,6 +123,11 @@ class QivEditImageController : public platform::ViewController, public QivImageZ
   QivEditMenuView* editMenuView_ = nullptr;
   QivDrawView* drawView_ = nullptr;
   std::unique_ptr<QivDrawView> drawViewKept_;  // until the first graffiti dispatch inserts it
+  QivEditSelectedBox* selectedBox_ = nullptr;
+  std::unique_ptr<platform::View> selectedBoxKept_;  // while no label is selected
+  platform::Button* deleteBtn_ = nullptr;
+  std::unique_ptr<platform::View> deleteBtnKept_;
+  std::vector<platform::View*> watermarkArray_;
   std::uint64_t editingMenuType_ = 0;
   platform::ObserverToken clipObserver_;
 };
