@@ -3,6 +3,8 @@
 #include <QPointer>
 
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivSubmenuGraffitiView.h"
+#include "OvraClientKit/Chat/Tool/QivEditImage/QivSubmenuMosaicView.h"
+#include "OvraClientKit/Chat/Tool/QivEditImage/QivSubmenuStickingView.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ScreenProfile.h"
@@ -32,7 +34,7 @@ void QivEditMenuView::setEditObject(std::uint64_t editObject) {
 }
 
 bool QivEditMenuView::isSubmenu(const platform::View* v) const {
-  return v != nullptr && v == graffiti_.view;
+  return v != nullptr && (v == graffiti_.view || v == sticking_.view || v == mosaic_.view);
 }
 
 void QivEditMenuView::createEditMenus() {
@@ -73,6 +75,19 @@ void QivEditMenuView::menuBtnClicked(platform::Button& button) {
              {{"hidden", palette->isHidden()}, {"lineColor", palette->currentColor}});
       break;
     }
+    case kMenuSticker: {
+      QivSubmenuStickingView* stickers = submenuSticking();
+      hiddenView(stickers);
+      report(kMenuSticker, {{"hidden", stickers->isHidden()}});
+      break;
+    }
+    case kMenuMosaic: {
+      QivSubmenuMosaicView* mosaic = submenuMosaic();
+      hiddenView(mosaic);
+      report(kMenuMosaic,
+             {{"hidden", mosaic->isHidden()}, {"mosaicType", mosaic->currentTypeIndex}});
+      break;
+    }
     case kMenuText:
       hiddenView(currentSubmenu_, true);
       report(kMenuText, {{"hidden", true}});
@@ -91,7 +106,10 @@ void QivEditMenuView::menuBtnClicked(platform::Button& button) {
 }
 
 QivEditMenuView::Slot* QivEditMenuView::slotOf(platform::View* v) {
-  if (v && v == graffiti_.view) return &graffiti_;
+  if (!v) return nullptr;
+  if (v == graffiti_.view) return &graffiti_;
+  if (v == sticking_.view) return &sticking_;
+  if (v == mosaic_.view) return &mosaic_;
   return nullptr;
 }
 
@@ -139,6 +157,35 @@ QivSubmenuGraffitiView* QivEditMenuView::submenuGraffiti() {
   graffiti_.view = palette.get();
   graffiti_.kept = std::move(palette);
   return static_cast<QivSubmenuGraffitiView*>(graffiti_.view);
+}
+
+QivSubmenuStickingView* QivEditMenuView::submenuSticking() {
+  if (sticking_.view) return static_cast<QivSubmenuStickingView*>(sticking_.view);
+  auto stickers = std::make_unique<QivSubmenuStickingView>(QRectF(0, 0, bounds().width(), 60));
+  stickers->setHidden(true);
+  QPointer<QivEditMenuView> weak(this);
+  stickers->selectedImage = [weak](const platform::Image& image) {
+    if (weak) weak->report(kMenuSticker, {{"image", image}});
+  };
+  sticking_.view = stickers.get();
+  sticking_.kept = std::move(stickers);
+  return static_cast<QivSubmenuStickingView*>(sticking_.view);
+}
+
+QivSubmenuMosaicView* QivEditMenuView::submenuMosaic() {
+  if (mosaic_.view) return static_cast<QivSubmenuMosaicView*>(mosaic_.view);
+  auto mosaic = std::make_unique<QivSubmenuMosaicView>(QRectF(0, 0, bounds().width(), 60));
+  mosaic->setHidden(true);
+  QPointer<QivEditMenuView> weak(this);
+  mosaic->selectedMosaicType = [weak](std::int64_t type) {
+    if (weak) weak->report(kMenuMosaic, {{"mosaicType", type}});
+  };
+  mosaic->goBack = [weak] {
+    if (weak) weak->report(kMenuMosaic, {{"goBack", true}});
+  };
+  mosaic_.view = mosaic.get();
+  mosaic_.kept = std::move(mosaic);
+  return static_cast<QivSubmenuMosaicView*>(mosaic_.view);
 }
 
 }  // namespace ovra

@@ -19,6 +19,8 @@ class Button;
 }
 
 class QivSubmenuGraffitiView;
+class QivSubmenuMosaicView;
+class QivSubmenuStickingView;
 
 class QivEditMenuView : public platform::View {
  public:
@@ -48,6 +50,8 @@ class QivEditMenuView : public platform::View {
   const std::vector<platform::Button*>& menuBtns() const { return menuBtns_; }
   platform::View* currentSubmenu() const { return currentSubmenu_; }
   QivSubmenuGraffitiView* submenuGraffiti();
+  QivSubmenuStickingView* submenuSticking();
+  QivSubmenuMosaicView* submenuMosaic();
 
   void createEditMenus();
   void menuBtnClicked(platform::Button& button);
@@ -68,6 +72,8 @@ class QivEditMenuView : public platform::View {
   std::vector<platform::Button*> menuBtns_;
   platform::View* currentSubmenu_ = nullptr;
   Slot graffiti_;
+  Slot sticking_;
+  Slot mosaic_;
 };
 
 }  // namespace ovra
