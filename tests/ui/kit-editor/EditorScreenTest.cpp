@@ -211,6 +211,11 @@ TEST_F(EditorScreenTest, SendHandsBackTheRenderedPhotoOnceAfterClosing) {
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0].size(), QSizeF(375, 500));
   EXPECT_EQ(editor->image.size(), QSizeF(375, 500));
+  // Nothing the editor handed out keeps it alive once closed.
+  std::weak_ptr<QivEditImageController> closed = editor;
+  editor.reset();
+  ui.drain();
+  EXPECT_TRUE(closed.expired());
 }
 
 TEST_F(EditorScreenTest, SendWithoutACallbackKeepsTheEditorOpen) {
