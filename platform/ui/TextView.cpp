@@ -547,6 +547,18 @@ QSizeF TextView::sizeThatFits(const QSizeF& size) const {
   return QSizeF(width, std::ceil(measure->size().height() + inset_.top + inset_.bottom));
 }
 
+QSizeF TextView::sizeThatFitsText(const QSizeF& size) const {
+  const double width = size.width() > 0 ? size.width() : bounds().width();
+  std::unique_ptr<QTextDocument> measure(doc_->clone());
+  measure->setDocumentMargin(0);
+  AttachmentRenderer::install(*measure);
+  const double room = std::max(0.0, width - inset_.left - inset_.right);
+  measure->setTextWidth(room);
+  const double used = std::min(room, std::ceil(measure->idealWidth()));
+  return QSizeF(used + inset_.left + inset_.right,
+                std::ceil(measure->size().height() + inset_.top + inset_.bottom));
+}
+
 void TextView::layoutSubviews() {
   ScrollView::layoutSubviews();
   contentChanged();

@@ -114,6 +114,9 @@ class TextView : public ScrollView {
 
   // Height the text needs at width (content plus container insets).
   QSizeF sizeThatFits(const QSizeF& size) const override;
+  // Width and height the text needs, at most size's width: a short line gives a narrow field
+  // (content plus container insets).
+  QSizeF sizeThatFitsText(const QSizeF& size) const;
   void layoutSubviews() override;
   void draw(QPainter& painter) override;
   std::string debugDescription() const override;
