@@ -1,5 +1,9 @@
 #include "OvraClientKit/Chat/FilePicker/WynCacheFileViewController.h"
 
+#include <functional>
+#include <memory>
+#include <utility>
+
 #include "OvraClientKit/Chat/FilePicker/WynCacheFileAudio.h"
 #include "OvraClientKit/Chat/FilePicker/WynCacheFileCollection.h"
 #include "OvraClientKit/Chat/FilePicker/WynCacheFileModel.h"
@@ -17,6 +21,27 @@
 #include "platform/ui/ScreenProfile.h"
 
 namespace ovra {
+namespace {
+
+// The list or the grid: clear, stretching with the screen, handing taps and long presses on
+// while the screen lives.
+template <class List>
+void attachList(List& list, std::weak_ptr<bool> alive,
+                std::function<void(const platform::IndexPath&)> click,
+                std::function<void(platform::View&, const platform::IndexPath&)> press) {
+  list.setBackgroundColor(QColor());
+  list.setAutoresizingMask(platform::kAutoresizingFlexibleWidth |
+                           platform::kAutoresizingFlexibleHeight);
+  list.itemClick = [alive, click = std::move(click)](const platform::IndexPath& indexPath) {
+    if (alive.lock()) click(indexPath);
+  };
+  list.longPress = [alive, press = std::move(press)](List& source,
+                                                     const platform::IndexPath& indexPath) {
+    if (alive.lock()) press(source, indexPath);
+  };
+}
+
+}  // namespace
 
 WynCacheFileViewController::WynCacheFileViewController() = default;
 
@@ -29,17 +54,12 @@ WynCacheFileViewController::~WynCacheFileViewController() {
 WynCacheFileTable* WynCacheFileViewController::cacheTable() {
   if (!cacheTable_) {
     cacheTable_ = view()->addSubview(std::make_unique<WynCacheFileTable>(view()->bounds()));
-    cacheTable_->setBackgroundColor(QColor());
-    cacheTable_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth |
-                                     platform::kAutoresizingFlexibleHeight);
-    std::weak_ptr<bool> alive = alive_;
-    cacheTable_->itemClick = [this, alive](const platform::IndexPath& indexPath) {
-      if (alive.lock()) listItemClick(indexPath);
-    };
-    cacheTable_->longPress = [this, alive](WynCacheFileTable& table,
-                                           const platform::IndexPath& indexPath) {
-      if (alive.lock()) showSheetForIndex(table, indexPath);
-    };
+    attachList(
+        *cacheTable_, alive_,
+        [this](const platform::IndexPath& indexPath) { listItemClick(indexPath); },
+        [this](platform::View& source, const platform::IndexPath& indexPath) {
+          showSheetForIndex(source, indexPath);
+        });
   }
   return cacheTable_.data();
 }
@@ -48,17 +68,12 @@ WynCacheFileCollection* WynCacheFileViewController::cacheCollection() {
   if (!cacheCollection_) {
     cacheCollection_ = view()->addSubview(std::make_unique<WynCacheFileCollection>(
         view()->bounds(), platform::ScreenProfile::main().size().width()));
-    cacheCollection_->setBackgroundColor(QColor());
-    cacheCollection_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth |
-                                          platform::kAutoresizingFlexibleHeight);
-    std::weak_ptr<bool> alive = alive_;
-    cacheCollection_->itemClick = [this, alive](const platform::IndexPath& indexPath) {
-      if (alive.lock()) gridItemClick(indexPath);
-    };
-    cacheCollection_->longPress = [this, alive](WynCacheFileCollection& grid,
-                                                const platform::IndexPath& indexPath) {
-      if (alive.lock()) showSheetForIndex(grid, indexPath);
-    };
+    attachList(
+        *cacheCollection_, alive_,
+        [this](const platform::IndexPath& indexPath) { gridItemClick(indexPath); },
+        [this](platform::View& source, const platform::IndexPath& indexPath) {
+          showSheetForIndex(source, indexPath);
+        });
   }
   return cacheCollection_.data();
 }

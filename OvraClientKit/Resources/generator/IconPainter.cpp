@@ -44,6 +44,15 @@ QRectF tileGlyph(QPainter& p, const Entry& e, double inset, double stroke = 0.05
   return square(e, side(e) * inset);
 }
 
+// Fills the disc of the entry's square in the first colour, outlined by pen; returns the square.
+QRectF disc(QPainter& p, const Entry& e, const QPen& pen) {
+  const QRectF s = square(e, 1);
+  p.setPen(pen);
+  p.setBrush(colour(e, 0));
+  p.drawEllipse(s);
+  return s;
+}
+
 // Picture placeholder: a frame with hills and a sun.
 void drawPicture(QPainter& p, const Entry& e) {
   const QRectF b = bounds(e);
@@ -63,10 +72,7 @@ void drawPicture(QPainter& p, const Entry& e) {
 
 // Play badge: a disc with a triangle.
 void drawPlay(QPainter& p, const Entry& e) {
-  const QRectF s = square(e, 1);
-  p.setPen(QPen(colour(e, 1), side(e) * 0.04));
-  p.setBrush(colour(e, 0));
-  p.drawEllipse(s);
+  const QRectF s = disc(p, e, QPen(colour(e, 1), side(e) * 0.04));
   const QPointF c = s.center();
   const double r = s.width() * 0.22;
   QPolygonF tri;
@@ -95,10 +101,7 @@ void drawSuccess(QPainter& p, const Entry& e) {
 
 // Pause badge: a disc with two bars.
 void drawPause(QPainter& p, const Entry& e) {
-  const QRectF s = square(e, 1);
-  p.setPen(QPen(colour(e, 1), side(e) * 0.04));
-  p.setBrush(colour(e, 0));
-  p.drawEllipse(s);
+  const QRectF s = disc(p, e, QPen(colour(e, 1), side(e) * 0.04));
   const QPointF c = s.center();
   const double h = s.height() * 0.4, w = s.width() * 0.1;
   p.setPen(Qt::NoPen);
@@ -121,10 +124,7 @@ void drawBack(QPainter& p, const Entry& e) {
 
 // Download: a disc with an arrow down onto a tray.
 void drawDownload(QPainter& p, const Entry& e) {
-  const QRectF s = square(e, 1);
-  p.setPen(Qt::NoPen);
-  p.setBrush(colour(e, 0));
-  p.drawEllipse(s);
+  const QRectF s = disc(p, e, Qt::NoPen);
   const double w = s.width();
   const QPointF c = s.center();
   p.setPen(strokeOf(e, 1, w * 0.07));
@@ -140,10 +140,7 @@ void drawDownload(QPainter& p, const Entry& e) {
 
 // A failed send: a filled disc with an exclamation mark.
 void drawRetry(QPainter& p, const Entry& e) {
-  const QRectF s = square(e, 1);
-  p.setPen(Qt::NoPen);
-  p.setBrush(colour(e, 0));
-  p.drawEllipse(s);
+  const QRectF s = disc(p, e, Qt::NoPen);
   const QPointF c = s.center();
   const double w = s.width() * 0.12;
   p.setBrush(colour(e, 1));
@@ -355,10 +352,7 @@ void drawAvatar(QPainter& p, const Entry& e) {
 // A rating face: a disc with eyes and a mouth whose curve goes from a frown (level 1) to a
 // broad smile (level 5).
 void drawFace(QPainter& p, const Entry& e) {
-  const QRectF s = square(e, 1);
-  p.setPen(Qt::NoPen);
-  p.setBrush(colour(e, 0));
-  p.drawEllipse(s);
+  const QRectF s = disc(p, e, Qt::NoPen);
   const double w = s.width();
   const QPointF c = s.center();
   p.setBrush(colour(e, 1));
@@ -603,10 +597,7 @@ void drawFocusSquare(QPainter& p, const Entry& e) {
 
 // Return: a round button with a back-turning arrow.
 void drawCameraReturn(QPainter& p, const Entry& e) {
-  const QRectF s = square(e, 1);
-  p.setPen(Qt::NoPen);
-  p.setBrush(colour(e, 0));
-  p.drawEllipse(s);
+  const QRectF s = disc(p, e, Qt::NoPen);
   p.setPen(strokeOf(e, 1, side(e) * 0.05));
   p.setBrush(Qt::NoBrush);
   const QPointF c = s.center();
@@ -623,10 +614,7 @@ void drawCameraReturn(QPainter& p, const Entry& e) {
 
 // Finish: a round button with a tick.
 void drawCameraFinish(QPainter& p, const Entry& e) {
-  const QRectF s = square(e, 1);
-  p.setPen(Qt::NoPen);
-  p.setBrush(colour(e, 0));
-  p.drawEllipse(s);
+  const QRectF s = disc(p, e, Qt::NoPen);
   p.setPen(strokeOf(e, 1, side(e) * 0.06));
   const QPointF c = s.center();
   const double r = side(e) * 0.18;

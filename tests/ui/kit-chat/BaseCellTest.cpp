@@ -61,8 +61,7 @@ class BaseCellTest : public ::testing::Test {
     savedVisitorName = info->Chat_visitorName_show;
   }
   void TearDown() override {
-    NoxChatMessageBaseCell::setProfileRequestForTesting({});
-    NoxChatMessageBaseCell::setAvatarLoaderForTesting({});
+    test::clearCellHooks();
     info->Chat_ovraRobotName_show = savedRobotName;
     info->Chat_visitorName_show = savedVisitorName;
   }

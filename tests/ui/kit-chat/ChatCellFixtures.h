@@ -1,17 +1,60 @@
-// Shared pieces of the chat row tests: a delegate that records what rows report, a parent
-// view that records router events, and rows with the visitor id saved.
+// Shared pieces of the chat row tests: row hooks that reach no server, the base fixture, a delegate
+// that records what rows report, a parent view that records router events.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/View/cell/BaseCellDelegate.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
+#include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "platform/foundation/Any.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
 
 namespace ovra::test {
+
+// Rows ask no server for profiles and show the placeholder as the avatar.
+inline void quietCellHooks() {
+  NoxChatMessageBaseCell::setProfileRequestForTesting(
+      [](const std::string&, const std::string&, auto, auto) {});
+  NoxChatMessageBaseCell::setAvatarLoaderForTesting(
+      [](platform::ImageView& v, const std::string&, const platform::Image& placeholder) {
+        v.setImage(placeholder);
+      });
+}
+
+inline void clearCellHooks() {
+  NoxChatMessageBaseCell::setProfileRequestForTesting({});
+  NoxChatMessageBaseCell::setAvatarLoaderForTesting({});
+}
+
+// The saved session a conversation screen opens on; returned for the extras a test adds.
+inline OnlineDataSave& saveChatSession() {
+  auto& save = OnlineDataSave::shareOnlineDataSave();
+  save.saveOnlineUrl("https://cs.example.com");
+  save.saveVisitorId("visitor-1");
+  save.saveEndpointId("endpoint-1");
+  save.saveMainUniqueId("mu-1");
+  return save;
+}
+
+// A row test starts on an empty media cache, with the visitor id saved and quiet row hooks.
+class ChatCellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NoxMediaManager::sharedManager().resetForTesting();
+    OnlineDataSave::shareOnlineDataSave().saveVisitorId("visitor-1");
+    quietCellHooks();
+  }
+  void TearDown() override { clearCellHooks(); }
+};
 
 class RecordingCellDelegate : public BaseCellDelegate {
  public:

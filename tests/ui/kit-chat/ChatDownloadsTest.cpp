@@ -25,6 +25,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/ui/kit-chat/ChatCellFixtures.h"
 #include "tests/ui/kit-rows/RowFixtures.h"
 #include "tests/unit/kit-values/KitTestSupport.h"
 
@@ -114,12 +115,7 @@ class ChatDownloadsTest : public ::testing::Test {
     NoxMediaManager::sharedManager().resetForTesting();
     auto& save = OnlineDataSave::shareOnlineDataSave();
     save.saveVisitorId("visitor-1");
-    NoxChatMessageBaseCell::setProfileRequestForTesting(
-        [](const std::string&, const std::string&, auto, auto) {});
-    NoxChatMessageBaseCell::setAvatarLoaderForTesting(
-        [](platform::ImageView& v, const std::string&, const platform::Image& p) {
-          v.setImage(p);
-        });
+    test::quietCellHooks();
     chat = std::make_shared<OvraCustomerChatVC>();
     nav = std::make_shared<platform::NavigationController>(
         std::make_shared<platform::ViewController>());
@@ -133,8 +129,7 @@ class ChatDownloadsTest : public ::testing::Test {
     chat.reset();
     nav.reset();
     ui.drain();
-    NoxChatMessageBaseCell::setProfileRequestForTesting({});
-    NoxChatMessageBaseCell::setAvatarLoaderForTesting({});
+    test::clearCellHooks();
     platform::HttpClient::setShared(nullptr);
   }
   std::shared_ptr<KoxMessageFrame> add(std::string_view kind, const std::string& id,

@@ -33,6 +33,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/RefreshControl.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/ui/kit-chat/ChatCellFixtures.h"
 #include "tests/unit/kit-values/KitTestSupport.h"
 
 namespace ovra {
@@ -106,20 +107,11 @@ class ChatHistoryTest : public ::testing::Test {
     platform::HttpClient::setShared(&http);
     NoxMediaManager::sharedManager().resetForTesting();
     NoxWelcomeMarkStore::resetForTesting();
-    auto& save = OnlineDataSave::shareOnlineDataSave();
-    save.saveOnlineUrl("https://cs.example.com");
-    save.saveVisitorId("visitor-1");
-    save.saveEndpointId("endpoint-1");
-    save.saveMainUniqueId("mu-1");
+    auto& save = test::saveChatSession();
     save.saveAccessId("access-1");
     save.saveEnterpriseId("ent-1");
     save.saveAppSetting(R"({"investigation":{"welcome":"请评价"}})");
-    NoxChatMessageBaseCell::setProfileRequestForTesting(
-        [](const std::string&, const std::string&, auto, auto) {});
-    NoxChatMessageBaseCell::setAvatarLoaderForTesting(
-        [](platform::ImageView& v, const std::string&, const platform::Image& p) {
-          v.setImage(p);
-        });
+    test::quietCellHooks();
   }
   void TearDown() override {
     if (nav) nav->setViewControllers({}, false);
@@ -127,8 +119,7 @@ class ChatHistoryTest : public ::testing::Test {
     nav.reset();
     ui.drain();
     http.calls.clear();
-    NoxChatMessageBaseCell::setProfileRequestForTesting({});
-    NoxChatMessageBaseCell::setAvatarLoaderForTesting({});
+    test::clearCellHooks();
     NoxWelcomeMarkStore::resetForTesting();
     platform::HttpClient::setShared(nullptr);
   }

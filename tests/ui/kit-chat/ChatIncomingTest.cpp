@@ -46,7 +46,9 @@
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/TextView.h"
 #include "tests/support/media-video/MediaTestSupport.h"
+#include "tests/support/net/HeldHttp.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/ui/kit-chat/ChatCellFixtures.h"
 #include "tests/ui/kit-rows/RowFixtures.h"
 #include "tests/unit/kit-values/KitTestSupport.h"
 
@@ -56,38 +58,7 @@ namespace {
 using namespace std::chrono_literals;
 using platform::Json;
 
-// Keeps every request; answers only when a test says so.
-class HeldHttp : public platform::HttpClient {
- public:
-  struct Call {
-    platform::HttpRequest request;
-    platform::HttpCompletion completion;
-  };
-  std::vector<Call> calls;
-  platform::HttpRequestId send(platform::HttpRequest request,
-                               platform::HttpCompletion completion) override {
-    calls.push_back({std::move(request), std::move(completion)});
-    return calls.size();
-  }
-  void cancel(platform::HttpRequestId) override {}
-  int count(const std::string& path) const {
-    int n = 0;
-    for (const auto& c : calls) n += c.request.url.find(path) != std::string::npos;
-    return n;
-  }
-  void answer(const std::string& path, const Json& result) {
-    for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
-      if (it->request.url.find(path) == std::string::npos) continue;
-      platform::HttpResponse r;
-      r.status = 200;
-      r.body = Json{{"status", 200}, {"message", "ok"}, {"result", result}}.dump();
-      auto done = it->completion;
-      done(r);
-      return;
-    }
-    ADD_FAILURE() << "no call to " << path;
-  }
-};
+using test::HeldHttp;
 
 class PagingChat : public OvraCustomerChatVC {
  public:
@@ -108,26 +79,16 @@ class ChatIncomingTest : public ::testing::Test {
     platform::HttpClient::setShared(&http);
     NoxMediaManager::sharedManager().resetForTesting();
     NoxWelcomeMarkStore::resetForTesting();
-    auto& save = OnlineDataSave::shareOnlineDataSave();
-    save.saveOnlineUrl("https://cs.example.com");
-    save.saveVisitorId("visitor-1");
-    save.saveEndpointId("endpoint-1");
-    save.saveMainUniqueId("mu-1");
+    auto& save = test::saveChatSession();
     save.saveAppSetting(R"({"investigation":{"welcome":"请评价"}})");
-    NoxChatMessageBaseCell::setProfileRequestForTesting(
-        [](const std::string&, const std::string&, auto, auto) {});
-    NoxChatMessageBaseCell::setAvatarLoaderForTesting(
-        [](platform::ImageView& v, const std::string&, const platform::Image& p) {
-          v.setImage(p);
-        });
+    test::quietCellHooks();
   }
   void TearDown() override {
     if (nav) nav->setViewControllers({}, false);
     chat.reset();
     nav.reset();
     ui.drain();
-    NoxChatMessageBaseCell::setProfileRequestForTesting({});
-    NoxChatMessageBaseCell::setAvatarLoaderForTesting({});
+    test::clearCellHooks();
     NoxWelcomeMarkStore::resetForTesting();
     platform::HttpClient::setShared(nullptr);
   }

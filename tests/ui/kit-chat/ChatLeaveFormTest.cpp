@@ -33,6 +33,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/ui/kit-chat/ChatCellFixtures.h"
 #include "tests/unit/kit-values/KitTestSupport.h"
 
 namespace ovra {
@@ -342,11 +343,7 @@ class ChatLeaveHandOverTest : public ::testing::Test {
   void SetUp() override {
     platform::HttpClient::setShared(&http);
     NoxMediaManager::sharedManager().resetForTesting();
-    auto& save = OnlineDataSave::shareOnlineDataSave();
-    save.saveOnlineUrl("https://cs.example.com");
-    save.saveVisitorId("visitor-1");
-    save.saveEndpointId("endpoint-1");
-    save.saveMainUniqueId("mu-1");
+    test::saveChatSession();
     NoxChatMessageBaseCell::setProfileRequestForTesting(
         [](const std::string&, const std::string&, auto, auto) {});
   }

@@ -46,7 +46,9 @@
 #include "platform/ui/RecordingWebView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextView.h"
+#include "tests/support/net/HeldHttp.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/ui/kit-chat/ChatCellFixtures.h"
 #include "tests/unit/kit-values/KitTestSupport.h"
 
 namespace ovra {
@@ -55,37 +57,7 @@ namespace {
 using namespace std::chrono_literals;
 using platform::Json;
 
-class HeldHttp : public platform::HttpClient {
- public:
-  struct Call {
-    platform::HttpRequest request;
-    platform::HttpCompletion completion;
-  };
-  std::vector<Call> calls;
-  platform::HttpRequestId send(platform::HttpRequest request,
-                               platform::HttpCompletion completion) override {
-    calls.push_back({std::move(request), std::move(completion)});
-    return calls.size();
-  }
-  void cancel(platform::HttpRequestId) override {}
-  int count(const std::string& path) const {
-    int n = 0;
-    for (const auto& c : calls) n += c.request.url.find(path) != std::string::npos;
-    return n;
-  }
-  void answer(const std::string& path, const Json& result, int status = 200) {
-    for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
-      if (it->request.url.find(path) == std::string::npos) continue;
-      platform::HttpResponse r;
-      r.status = 200;
-      r.body = Json{{"status", status}, {"message", "ok"}, {"result", result}}.dump();
-      auto done = it->completion;
-      done(r);
-      return;
-    }
-    ADD_FAILURE() << "no call to " << path;
-  }
-};
+using test::HeldHttp;
 
 // Records what the screen hands to the screens of other parts and to the host hook.
 class ActionChat : public OvraCustomerChatVC {
@@ -177,18 +149,9 @@ class ChatRowActionsTest : public ::testing::Test {
     platform::HttpClient::setShared(&http);
     NoxMediaManager::sharedManager().resetForTesting();
     NoxWelcomeMarkStore::resetForTesting();
-    auto& save = OnlineDataSave::shareOnlineDataSave();
-    save.saveOnlineUrl("https://cs.example.com");
-    save.saveVisitorId("visitor-1");
-    save.saveEndpointId("endpoint-1");
-    save.saveMainUniqueId("mu-1");
+    auto& save = test::saveChatSession();
     save.saveAccessId("access-1");
-    NoxChatMessageBaseCell::setProfileRequestForTesting(
-        [](const std::string&, const std::string&, auto, auto) {});
-    NoxChatMessageBaseCell::setAvatarLoaderForTesting(
-        [](platform::ImageView& v, const std::string&, const platform::Image& p) {
-          v.setImage(p);
-        });
+    test::quietCellHooks();
     chat = std::make_shared<ActionChat>();
     nav = std::make_shared<RecordingNav>(std::make_shared<platform::ViewController>());
     ui.setRootViewController(nav);
@@ -207,8 +170,7 @@ class ChatRowActionsTest : public ::testing::Test {
     nav.reset();
     ui.drain();
     http.calls.clear();
-    NoxChatMessageBaseCell::setProfileRequestForTesting({});
-    NoxChatMessageBaseCell::setAvatarLoaderForTesting({});
+    test::clearCellHooks();
     NoxWelcomeMarkStore::resetForTesting();
     platform::HttpClient::setShared(nullptr);
   }

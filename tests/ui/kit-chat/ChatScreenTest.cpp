@@ -35,7 +35,9 @@
 #include "platform/ui/ScreenProfile.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextView.h"
+#include "tests/support/net/HeldHttp.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/ui/kit-chat/ChatCellFixtures.h"
 #include "tests/ui/kit-rows/RowFixtures.h"
 #include "tests/unit/kit-values/KitTestSupport.h"
 
@@ -45,38 +47,7 @@ namespace {
 using namespace std::chrono_literals;
 using platform::Json;
 
-class RecordingHttp : public platform::HttpClient {
- public:
-  struct Call {
-    platform::HttpRequest request;
-    platform::HttpCompletion completion;
-  };
-  std::vector<Call> calls;
-  platform::HttpRequestId send(platform::HttpRequest request,
-                               platform::HttpCompletion completion) override {
-    calls.push_back({std::move(request), std::move(completion)});
-    return calls.size();
-  }
-  void cancel(platform::HttpRequestId) override {}
-  int count(const std::string& path) const {
-    int n = 0;
-    for (const auto& c : calls) n += c.request.url.find(path) != std::string::npos;
-    return n;
-  }
-  // Answers the last call to path with a 200 envelope around result.
-  void answer(const std::string& path, const Json& result) {
-    for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
-      if (it->request.url.find(path) == std::string::npos) continue;
-      platform::HttpResponse r;
-      r.status = 200;
-      r.body = Json{{"status", 200}, {"message", "ok"}, {"result", result}}.dump();
-      auto done = it->completion;
-      done(r);
-      return;
-    }
-    ADD_FAILURE() << "no call to " << path;
-  }
-};
+using test::HeldHttp;
 
 class CountingChat : public OvraCustomerChatVC {
  public:
@@ -96,17 +67,8 @@ class ChatScreenTest : public ::testing::Test {
     platform::WebView::setFactoryForTesting(platform::RecordingWebView::factory(&webPages));
     platform::HttpClient::setShared(&http);
     NoxMediaManager::sharedManager().resetForTesting();
-    auto& save = OnlineDataSave::shareOnlineDataSave();
-    save.saveOnlineUrl("https://cs.example.com");
-    save.saveVisitorId("visitor-1");
-    save.saveEndpointId("endpoint-1");
-    save.saveMainUniqueId("mu-1");
-    NoxChatMessageBaseCell::setProfileRequestForTesting(
-        [](const std::string&, const std::string&, auto, auto) {});
-    NoxChatMessageBaseCell::setAvatarLoaderForTesting(
-        [](platform::ImageView& v, const std::string&, const platform::Image& p) {
-          v.setImage(p);
-        });
+    test::saveChatSession();
+    test::quietCellHooks();
   }
   void TearDown() override {
     platform::WebView::setFactoryForTesting({});
@@ -114,8 +76,7 @@ class ChatScreenTest : public ::testing::Test {
     chat.reset();
     nav.reset();
     ui.drain();
-    NoxChatMessageBaseCell::setProfileRequestForTesting({});
-    NoxChatMessageBaseCell::setAvatarLoaderForTesting({});
+    test::clearCellHooks();
     platform::HttpClient::setShared(nullptr);
   }
   void push(std::vector<std::string> quickEntries = {}) {
@@ -145,7 +106,7 @@ class ChatScreenTest : public ::testing::Test {
 
   test::UiTestDriver ui;
   test::ScopedSandbox sandbox;
-  RecordingHttp http;
+  HeldHttp http;
   std::vector<platform::RecordingWebView*> webPages;
   std::shared_ptr<platform::NavigationController> nav;
   std::shared_ptr<CountingChat> chat;

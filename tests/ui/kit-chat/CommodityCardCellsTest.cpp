@@ -35,6 +35,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/ui/kit-chat/ChatCellFixtures.h"
 #include "tests/ui/kit-rows/RowFixtures.h"
 #include "tests/unit/kit-values/KitTestSupport.h"
 
@@ -129,7 +130,7 @@ std::shared_ptr<KoxMessageFrame> offerRow(const std::string& img, const std::str
   return test::row(a);
 }
 
-class CommodityCardCellsTest : public ::testing::Test {
+class CommodityCardCellsTest : public test::ChatCellTest {
  protected:
   void SetUp() override {
     platform::HttpClient::setShared(&http);
@@ -137,21 +138,13 @@ class CommodityCardCellsTest : public ::testing::Test {
     options.diskDirectory = sandbox.path() / "images";
     images = std::make_unique<platform::media::ImageLoadingService>(http, options);
     platform::media::ImageLoadingService::setShared(images.get());
-    NoxMediaManager::sharedManager().resetForTesting();
-    OnlineDataSave::shareOnlineDataSave().saveVisitorId("visitor-1");
-    NoxChatMessageBaseCell::setProfileRequestForTesting(
-        [](const std::string&, const std::string&, auto, auto) {});
-    NoxChatMessageBaseCell::setAvatarLoaderForTesting(
-        [](platform::ImageView& v, const std::string&, const platform::Image& ph) {
-          v.setImage(ph);
-        });
+    ChatCellTest::SetUp();
     parent = ui.root().addSubview(std::make_unique<EventRecorder>());
     parent->setFrame(QRectF(0, 0, test::screenWidth(), 800));
   }
   void TearDown() override {
     ui.drain();
-    NoxChatMessageBaseCell::setProfileRequestForTesting({});
-    NoxChatMessageBaseCell::setAvatarLoaderForTesting({});
+    ChatCellTest::TearDown();
     platform::media::ImageLoadingService::setShared(nullptr);
     images.reset();
     platform::HttpClient::setShared(nullptr);

@@ -26,6 +26,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/RichLabel.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/ui/kit-chat/ChatCellFixtures.h"
 #include "tests/ui/kit-rows/RowFixtures.h"
 #include "tests/unit/kit-values/KitTestSupport.h"
 
@@ -85,24 +86,16 @@ fs::path documentsFile(const std::string& name) {
   return platform::Paths::documents() / "File" / name;
 }
 
-class FileCardCellTest : public ::testing::Test {
+class FileCardCellTest : public test::ChatCellTest {
  protected:
   void SetUp() override {
     platform::HttpClient::setShared(&http);
-    NoxMediaManager::sharedManager().resetForTesting();
-    OnlineDataSave::shareOnlineDataSave().saveVisitorId("visitor-1");
-    NoxChatMessageBaseCell::setProfileRequestForTesting(
-        [](const std::string&, const std::string&, auto, auto) {});
-    NoxChatMessageBaseCell::setAvatarLoaderForTesting(
-        [](platform::ImageView& v, const std::string&, const platform::Image& ph) {
-          v.setImage(ph);
-        });
+    ChatCellTest::SetUp();
     fs::remove_all(platform::Paths::documents() / "File");
   }
   void TearDown() override {
     fs::remove_all(platform::Paths::documents() / "File");
-    NoxChatMessageBaseCell::setProfileRequestForTesting({});
-    NoxChatMessageBaseCell::setAvatarLoaderForTesting({});
+    ChatCellTest::TearDown();
     platform::HttpClient::setShared(nullptr);
   }
   NoxChatMessageCustomFileCell* cellFor(const std::shared_ptr<KoxMessageFrame>& frame) {

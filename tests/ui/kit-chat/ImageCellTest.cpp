@@ -31,6 +31,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenProfile.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/ui/kit-chat/ChatCellFixtures.h"
 #include "tests/ui/kit-chat/MediaCellFixtures.h"
 #include "tests/ui/kit-rows/RowFixtures.h"
 #include "tests/unit/kit-values/KitTestSupport.h"
@@ -64,24 +65,13 @@ std::shared_ptr<KoxMessageFrame> pictureRow(bool isSender, const std::string& id
   return frame;
 }
 
-class ImageCellTest : public ::testing::Test {
+class ImageCellTest : public test::ChatCellTest {
  protected:
   void SetUp() override {
-    NoxMediaManager::sharedManager().resetForTesting();
-    OnlineDataSave::shareOnlineDataSave().saveVisitorId("visitor-1");
-    NoxChatMessageBaseCell::setProfileRequestForTesting(
-        [](const std::string&, const std::string&, auto, auto) {});
-    NoxChatMessageBaseCell::setAvatarLoaderForTesting(
-        [](platform::ImageView& v, const std::string&, const platform::Image& ph) {
-          v.setImage(ph);
-        });
+    ChatCellTest::SetUp();
     recorder = ui.root().addSubview(std::make_unique<test::FullRouterRecorder>(ui.root().bounds()));
     cell = recorder->addSubview(std::make_unique<NoxChatMessageImageCell>());
     cell->setFrame(QRectF(0, 40, test::screenWidth(), 400));
-  }
-  void TearDown() override {
-    NoxChatMessageBaseCell::setProfileRequestForTesting({});
-    NoxChatMessageBaseCell::setAvatarLoaderForTesting({});
   }
   // Caches/Chat/MyPic/<id>.png holding a drawn picture.
   std::string savePng(const std::string& id, const QColor& colour, QSize size = QSize(160, 120)) {

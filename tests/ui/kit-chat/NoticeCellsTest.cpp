@@ -32,6 +32,7 @@
 #include "platform/ui/RichLabel.h"
 #include "platform/ui/TableView.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/ui/kit-chat/ChatCellFixtures.h"
 #include "tests/ui/kit-rows/RowFixtures.h"
 #include "tests/unit/kit-values/KitTestSupport.h"
 
@@ -50,17 +51,10 @@ struct AliasCall {
 const QColor kPill(200, 203, 206);
 const QColor kBlue(28, 105, 212);
 
-class NoticeCellsTest : public ::testing::Test {
+class NoticeCellsTest : public test::ChatCellTest {
  protected:
   void SetUp() override {
-    NoxMediaManager::sharedManager().resetForTesting();
-    OnlineDataSave::shareOnlineDataSave().saveVisitorId("visitor-1");
-    NoxChatMessageBaseCell::setProfileRequestForTesting(
-        [](const std::string&, const std::string&, auto, auto) {});
-    NoxChatMessageBaseCell::setAvatarLoaderForTesting(
-        [](platform::ImageView& v, const std::string&, const platform::Image& ph) {
-          v.setImage(ph);
-        });
+    ChatCellTest::SetUp();
     NoxChatMessageRevokeCell::setAliasRequestForTesting(
         [this](const std::string& id, AliasSuccess ok, AliasFailure fail) {
           aliasCalls.push_back({id, std::move(ok), std::move(fail)});
@@ -71,8 +65,7 @@ class NoticeCellsTest : public ::testing::Test {
         });
   }
   void TearDown() override {
-    NoxChatMessageBaseCell::setProfileRequestForTesting({});
-    NoxChatMessageBaseCell::setAvatarLoaderForTesting({});
+    ChatCellTest::TearDown();
     NoxChatMessageRevokeCell::setAliasRequestForTesting({});
   }
 

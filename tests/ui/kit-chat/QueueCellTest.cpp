@@ -34,34 +34,21 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/RecordingWebView.h"
 #include "platform/ui/TableView.h"
+#include "tests/support/net/HeldHttp.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/ui/kit-chat/ChatCellFixtures.h"
 #include "tests/ui/kit-rows/RowFixtures.h"
 #include "tests/unit/kit-values/KitTestSupport.h"
 
 namespace ovra {
 namespace {
 
-// Requests go nowhere: the screen's table is what is tested here.
-class SilentHttp : public platform::HttpClient {
- public:
-  platform::HttpRequestId send(platform::HttpRequest, platform::HttpCompletion) override {
-    return ++sent;
-  }
-  void cancel(platform::HttpRequestId) override {}
-  platform::HttpRequestId sent = 0;
-};
+using test::SilentHttp;
 
-class QueueCellTest : public ::testing::Test {
+class QueueCellTest : public test::ChatCellTest {
  protected:
   void SetUp() override {
-    NoxMediaManager::sharedManager().resetForTesting();
-    OnlineDataSave::shareOnlineDataSave().saveVisitorId("visitor-1");
-    NoxChatMessageBaseCell::setProfileRequestForTesting(
-        [](const std::string&, const std::string&, auto, auto) {});
-    NoxChatMessageBaseCell::setAvatarLoaderForTesting(
-        [](platform::ImageView& v, const std::string&, const platform::Image& ph) {
-          v.setImage(ph);
-        });
+    ChatCellTest::SetUp();
     leaves = platform::NotificationCenter::defaultCenter().observe(
         OSLeaveQueueNotification,
         [this](const platform::Notification& n) { left.push_back(n.object); });
@@ -71,8 +58,7 @@ class QueueCellTest : public ::testing::Test {
     chat.reset();
     nav.reset();
     ui.drain();
-    NoxChatMessageBaseCell::setProfileRequestForTesting({});
-    NoxChatMessageBaseCell::setAvatarLoaderForTesting({});
+    ChatCellTest::TearDown();
     platform::HttpClient::setShared(nullptr);
     platform::WebView::setFactoryForTesting({});
   }

@@ -28,6 +28,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/RichLabel.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/ui/kit-chat/ChatCellFixtures.h"
 #include "tests/ui/kit-rows/RowFixtures.h"
 #include "tests/unit/kit-values/KitTestSupport.h"
 
@@ -78,12 +79,7 @@ class RichCellTest : public ::testing::Test {
     save.saveOnlineUrl("https://cs.example.com");
     save.saveEnterpriseId("ent-1");
     save.saveAccessId("acc-1");
-    NoxChatMessageBaseCell::setProfileRequestForTesting(
-        [](const std::string&, const std::string&, auto, auto) {});
-    NoxChatMessageBaseCell::setAvatarLoaderForTesting(
-        [](platform::ImageView& v, const std::string&, const platform::Image& ph) {
-          v.setImage(ph);
-        });
+    test::quietCellHooks();
     NoxChatMessageRichCell::setQuoteLoaderForTesting(
         [this](platform::ImageView&, const std::string& url, const std::string& key) {
           quoteLoads.push_back({url, key});
@@ -93,8 +89,7 @@ class RichCellTest : public ::testing::Test {
     cell = recorder->addSubview(std::make_unique<NoxChatMessageRichCell>());
   }
   void TearDown() override {
-    NoxChatMessageBaseCell::setProfileRequestForTesting({});
-    NoxChatMessageBaseCell::setAvatarLoaderForTesting({});
+    test::clearCellHooks();
     NoxChatMessageRichCell::setQuoteLoaderForTesting({});
     platform::media::ImageLoadingService::setShared(nullptr);
   }

@@ -77,17 +77,10 @@ std::vector<std::string> labelTexts(const OSRobotHotSubIssueView& list) {
   return out;
 }
 
-class RobotCombinationCellTest : public ::testing::Test {
+class RobotCombinationCellTest : public test::ChatCellTest {
  protected:
   void SetUp() override {
-    NoxMediaManager::sharedManager().resetForTesting();
-    OnlineDataSave::shareOnlineDataSave().saveVisitorId("visitor-1");
-    NoxChatMessageBaseCell::setProfileRequestForTesting(
-        [](const std::string&, const std::string&, auto, auto) {});
-    NoxChatMessageBaseCell::setAvatarLoaderForTesting(
-        [](platform::ImageView& v, const std::string&, const platform::Image& ph) {
-          v.setImage(ph);
-        });
+    ChatCellTest::SetUp();
     // Pictures and files are fetched through the fake client, never the network.
     platform::media::ImageLoadingService::Options options;
     options.diskDirectory = sandbox.path() / "images";
@@ -98,8 +91,7 @@ class RobotCombinationCellTest : public ::testing::Test {
   }
   void TearDown() override {
     platform::media::ImageLoadingService::setShared(nullptr);
-    NoxChatMessageBaseCell::setProfileRequestForTesting({});
-    NoxChatMessageBaseCell::setAvatarLoaderForTesting({});
+    ChatCellTest::TearDown();
   }
   std::shared_ptr<KoxMessageFrame> show(const Answer& answer) {
     auto frame = test::row(test::rowArgs(TypeRobotCombination, answer, false));

@@ -21,6 +21,7 @@
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/RecordingWebView.h"
 #include "platform/ui/View.h"
+#include "tests/support/net/HeldHttp.h"
 #include "tests/support/ui/UiTestDriver.h"
 
 namespace ovra {
@@ -30,26 +31,7 @@ using namespace std::chrono_literals;
 using platform::RecordingWebView;
 using platform::WebPolicy;
 
-class HeldHttp : public platform::HttpClient {
- public:
-  struct Call {
-    platform::HttpRequest request;
-    platform::HttpCompletion completion;
-  };
-  std::vector<Call> calls;
-  platform::HttpRequestId send(platform::HttpRequest request,
-                               platform::HttpCompletion completion) override {
-    calls.push_back({std::move(request), std::move(completion)});
-    return calls.size();
-  }
-  void cancel(platform::HttpRequestId) override {}
-  void reply(std::size_t i, long status, std::string body) {
-    platform::HttpResponse r;
-    r.status = status;
-    r.body = std::move(body);
-    calls.at(i).completion(r);
-  }
-};
+using test::HeldHttp;
 
 const std::string kSurvey =
     "https://cs.example.com/h5/investigation.html?accessId=acc-1&sign=5ecret&uniqueId=u-9";

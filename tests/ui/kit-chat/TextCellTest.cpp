@@ -27,17 +27,10 @@ namespace {
 
 using Events = std::vector<std::pair<std::string, std::string>>;
 
-class TextCellTest : public ::testing::Test {
+class TextCellTest : public test::ChatCellTest {
  protected:
   void SetUp() override {
-    NoxMediaManager::sharedManager().resetForTesting();
-    OnlineDataSave::shareOnlineDataSave().saveVisitorId("visitor-1");
-    NoxChatMessageBaseCell::setProfileRequestForTesting(
-        [](const std::string&, const std::string&, auto, auto) {});
-    NoxChatMessageBaseCell::setAvatarLoaderForTesting(
-        [](platform::ImageView& v, const std::string&, const platform::Image& ph) {
-          v.setImage(ph);
-        });
+    ChatCellTest::SetUp();
     recorder = ui.root().addSubview(std::make_unique<test::RouterRecorder>(ui.root().bounds()));
     cell = recorder->addSubview(std::make_unique<NoxChatMessageTextCell>());
     cell->setFrame(QRectF(0, 0, test::screenWidth(), 200));
@@ -45,10 +38,6 @@ class TextCellTest : public ::testing::Test {
     ASSERT_TRUE(faces && faces->size() >= 2);
     face1 = (*faces)[0]->face_name;
     face2 = (*faces)[1]->face_name;
-  }
-  void TearDown() override {
-    NoxChatMessageBaseCell::setProfileRequestForTesting({});
-    NoxChatMessageBaseCell::setAvatarLoaderForTesting({});
   }
   platform::AttributedString build(const std::string& text) {
     const QFont font = test::regular(16);

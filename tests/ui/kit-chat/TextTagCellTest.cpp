@@ -22,6 +22,7 @@
 #include "platform/ui/RichLabel.h"
 #include "platform/ui/TagCloudView.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/ui/kit-chat/ChatCellFixtures.h"
 #include "tests/ui/kit-rows/RowFixtures.h"
 #include "tests/unit/kit-values/KitTestSupport.h"
 
@@ -54,23 +55,12 @@ std::shared_ptr<KoxMessageFrame> tagRow(std::shared_ptr<OvraMessageTextTagModel>
   return test::row(a);
 }
 
-class TextTagCellTest : public ::testing::Test {
+class TextTagCellTest : public test::ChatCellTest {
  protected:
   void SetUp() override {
-    NoxMediaManager::sharedManager().resetForTesting();
-    OnlineDataSave::shareOnlineDataSave().saveVisitorId("visitor-1");
-    NoxChatMessageBaseCell::setProfileRequestForTesting(
-        [](const std::string&, const std::string&, auto, auto) {});
-    NoxChatMessageBaseCell::setAvatarLoaderForTesting(
-        [](platform::ImageView& v, const std::string&, const platform::Image& ph) {
-          v.setImage(ph);
-        });
+    ChatCellTest::SetUp();
     parent = ui.root().addSubview(std::make_unique<EventRecorder>());
     parent->setFrame(QRectF(0, 0, test::screenWidth(), 800));
-  }
-  void TearDown() override {
-    NoxChatMessageBaseCell::setProfileRequestForTesting({});
-    NoxChatMessageBaseCell::setAvatarLoaderForTesting({});
   }
   NoxChatMessageTextTagCell* cellFor(const std::shared_ptr<KoxMessageFrame>& frame) {
     auto* c = parent->addSubview(std::make_unique<NoxChatMessageTextTagCell>());

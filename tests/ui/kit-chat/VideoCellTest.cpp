@@ -34,6 +34,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "tests/support/media-video/MediaTestSupport.h"
+#include "tests/support/net/HeldHttp.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/ui/kit-chat/ChatCellFixtures.h"
 #include "tests/ui/kit-rows/RowFixtures.h"
@@ -44,15 +45,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Never answers: the chat screen's requests stay pending.
-class SilentHttp : public platform::HttpClient {
- public:
-  platform::HttpRequestId send(platform::HttpRequest, platform::HttpCompletion) override {
-    return ++sent;
-  }
-  void cancel(platform::HttpRequestId) override {}
-  platform::HttpRequestId sent = 0;
-};
+using test::SilentHttp;
 
 // Keeps the whole userInfo of every router event.
 class EventRecorder : public platform::View {
@@ -72,19 +65,13 @@ class VideoCellTest : public ::testing::Test {
     NoxMediaManager::sharedManager().resetForTesting();
     HalvikPlayManager::sharedInstance().cancelAllVideo();
     OnlineDataSave::shareOnlineDataSave().saveVisitorId("visitor-1");
-    NoxChatMessageBaseCell::setProfileRequestForTesting(
-        [](const std::string&, const std::string&, auto, auto) {});
-    NoxChatMessageBaseCell::setAvatarLoaderForTesting(
-        [](platform::ImageView& v, const std::string&, const platform::Image& ph) {
-          v.setImage(ph);
-        });
+    test::quietCellHooks();
     recorder = ui.root().addSubview(
         std::make_unique<EventRecorder>(QRectF(0, 0, test::screenWidth(), 812)));
   }
   void TearDown() override {
     HalvikPlayManager::sharedInstance().cancelAllVideo();
-    NoxChatMessageBaseCell::setProfileRequestForTesting({});
-    NoxChatMessageBaseCell::setAvatarLoaderForTesting({});
+    test::clearCellHooks();
   }
 
   // A clip in the kit's video folder.

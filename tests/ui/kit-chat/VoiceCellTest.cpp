@@ -28,6 +28,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/ui/kit-chat/ChatCellFixtures.h"
 #include "tests/ui/kit-chat/MediaCellFixtures.h"
 #include "tests/ui/kit-rows/RowFixtures.h"
 #include "tests/unit/kit-values/KitTestSupport.h"
@@ -53,24 +54,13 @@ std::vector<std::string> names(const std::vector<platform::Image>& images) {
   return out;
 }
 
-class VoiceCellTest : public ::testing::Test {
+class VoiceCellTest : public test::ChatCellTest {
  protected:
   void SetUp() override {
-    NoxMediaManager::sharedManager().resetForTesting();
-    OnlineDataSave::shareOnlineDataSave().saveVisitorId("visitor-1");
-    NoxChatMessageBaseCell::setProfileRequestForTesting(
-        [](const std::string&, const std::string&, auto, auto) {});
-    NoxChatMessageBaseCell::setAvatarLoaderForTesting(
-        [](platform::ImageView& v, const std::string&, const platform::Image& ph) {
-          v.setImage(ph);
-        });
+    ChatCellTest::SetUp();
     recorder = ui.root().addSubview(std::make_unique<test::FullRouterRecorder>(ui.root().bounds()));
     cell = recorder->addSubview(std::make_unique<NoxChatMessageVoiceCell>());
     cell->setFrame(QRectF(0, 40, test::screenWidth(), 120));
-  }
-  void TearDown() override {
-    NoxChatMessageBaseCell::setProfileRequestForTesting({});
-    NoxChatMessageBaseCell::setAvatarLoaderForTesting({});
   }
   void configure(const std::shared_ptr<KoxMessageFrame>& frame) {
     cell->setModelFrame(frame);

@@ -28,6 +28,7 @@
 #include "platform/ui/RecordingWebView.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/support/ui/WebEngineProcess.h"
+#include "tests/ui/kit-chat/ChatCellFixtures.h"
 #include "tests/ui/kit-rows/RowFixtures.h"
 #include "tests/unit/kit-values/KitTestSupport.h"
 
@@ -48,18 +49,12 @@ class WelcomeCellsTest : public ::testing::Test {
     NoxMediaManager::sharedManager().resetForTesting();
     NoxWelcomeMarkStore::resetForTesting();
     OnlineDataSave::shareOnlineDataSave().saveVisitorId("visitor-1");
-    NoxChatMessageBaseCell::setProfileRequestForTesting(
-        [](const std::string&, const std::string&, auto, auto) {});
-    NoxChatMessageBaseCell::setAvatarLoaderForTesting(
-        [](platform::ImageView& v, const std::string&, const platform::Image& ph) {
-          v.setImage(ph);
-        });
+    test::quietCellHooks();
     platform::WebView::setFactoryForTesting(RecordingWebView::factory(&made));
   }
   void TearDown() override {
     platform::WebView::setFactoryForTesting({});
-    NoxChatMessageBaseCell::setProfileRequestForTesting({});
-    NoxChatMessageBaseCell::setAvatarLoaderForTesting({});
+    test::clearCellHooks();
     NoxWelcomeMarkStore::resetForTesting();
   }
   static std::shared_ptr<KoxMessageFrame> welcomeRow(std::string_view kind, const std::string& id,

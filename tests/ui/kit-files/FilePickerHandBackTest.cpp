@@ -16,6 +16,7 @@
 #include "platform/foundation/WorkerPool.h"
 #include "platform/net/Http.h"
 #include "platform/ui/NavigationController.h"
+#include "tests/support/net/HeldHttp.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/unit/foundation/TempDir.h"
 
@@ -25,15 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Keeps the conversation screen's requests unanswered: this test is about navigation.
-class SilentHttp : public platform::HttpClient {
- public:
-  platform::HttpRequestId send(platform::HttpRequest, platform::HttpCompletion) override {
-    return ++sent;
-  }
-  void cancel(platform::HttpRequestId) override {}
-  platform::HttpRequestId sent = 0;
-};
+using test::SilentHttp;
 
 class FilePickerHandBackTest : public ::testing::Test {
  protected:

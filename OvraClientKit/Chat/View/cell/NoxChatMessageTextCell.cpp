@@ -71,7 +71,7 @@ NoxChatMessageTextCell::NoxChatMessageTextCell(platform::TableViewCellStyle styl
   chatLabel_->setUserInteractionEnabled(true);
 }
 
-QColor NoxChatMessageTextCell::setTextLabelColor(bool isSender) const {
+QColor NoxChatMessageTextCell::setTextLabelColor(bool isSender) {
   const auto info = OvraKitCustomInfo::shareCustomInfo();
   const auto colour = isSender ? info->senderText_Color : info->receiveText_Color;
   return colour.value_or(isSender ? QColor(Qt::white) : QColor(40, 39, 36));

@@ -45,7 +45,7 @@ class NoxChatMessageTextCell : public NoxChatMessageBaseCell {
                                                           const QColor& foreColor,
                                                           double lineHeight);
   // The text colour of the visitor's (YES) or the received side; sets nothing.
-  QColor setTextLabelColor(bool isSender) const;
+  static QColor setTextLabelColor(bool isSender);
   void urlSkip(const std::string& text);
   platform::ViewController* getCurrentViewController() const;
 

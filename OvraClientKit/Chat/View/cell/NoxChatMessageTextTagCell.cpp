@@ -14,7 +14,6 @@
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageTextCell.h"
-#include "OvraClientKit/Src/OvraKitCustomInfo.h"
 #include "OvraClientLib/Common/Utils/KoxLibUtils.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/OvraMessageTextTagModel.h"
 #include "platform/foundation/MainQueue.h"
@@ -59,9 +58,7 @@ NoxChatMessageTextTagCell::NoxChatMessageTextTagCell(platform::TableViewCellStyl
 }
 
 QColor NoxChatMessageTextTagCell::setTextLabelColor(bool isSender) const {
-  const auto info = OvraKitCustomInfo::shareCustomInfo();
-  const auto colour = isSender ? info->senderText_Color : info->receiveText_Color;
-  return colour.value_or(isSender ? QColor(Qt::white) : QColor(40, 39, 36));
+  return NoxChatMessageTextCell::setTextLabelColor(isSender);
 }
 
 platform::AttributedString NoxChatMessageTextTagCell::transferMessageString(std::string_view text,
