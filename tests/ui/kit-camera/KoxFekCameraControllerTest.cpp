@@ -13,6 +13,7 @@
 #include "OvraClientKit/Chat/Tool/FekPhotoLibraryManager/KoxFekPhotoLibraryManager.h"
 #include "OvraClientKit/Chat/Tool/FekPhotoLibraryManager/NoxTools.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaPaths.h"
+#include "OvraClientKit/Chat/Tool/QivEditImage/QivEditImageController.h"
 #include "platform/media/capture/CaptureSession.h"
 #include "platform/media/device/FakeAccelerometer.h"
 #include "platform/media/library/PhotoLibrary.h"
@@ -62,6 +63,9 @@ class KoxFekCameraControllerTest : public test::CameraFixture {
     run(50ms);
   }
   KoxFekCameraButton* shutter() { return camera->cameraButton(); }
+  QivEditImageController* editor() {
+    return dynamic_cast<QivEditImageController*>(camera->presentedViewController());
+  }
   QPointF shutterCentre() { return centreOf(shutter()); }
   // Holds the shutter for hold, then lets go.
   void record(platform::Duration hold) {
@@ -173,18 +177,17 @@ TEST_F(KoxFekCameraControllerTest, AMissingMicrophoneOrAlbumPermissionAlsoAsks) 
   EXPECT_EQ(alert->message(), "允许APP访问你的相册？");
 }
 
-TEST_F(KoxFekCameraControllerTest, APhotoIsPreviewedAndConfirmHandsItBackFromTheAlbum) {
+TEST_F(KoxFekCameraControllerTest, APhotoGoesToTheEditorAndItsSendHandsItBackFromTheAlbum) {
   open();
   const std::size_t before = albumCount(media::PhotoMediaType::Image);
   ui.tap(shutterCentre());
-  ASSERT_TRUE(runUntil([&] { return camera->photoPreviewContainerView() != nullptr; }));
-  EXPECT_FALSE(camera->cancelButton()->isHidden());
-  EXPECT_FALSE(camera->confirmButton()->isHidden());
-  EXPECT_TRUE(shutter()->isHidden());
-  EXPECT_TRUE(camera->closeButton()->isHidden());
+  ASSERT_TRUE(runUntil([&] { return editor() != nullptr; }));
+  EXPECT_EQ(editor()->modalPresentationStyle(), platform::ModalPresentationStyle::OverFullScreen);
+  EXPECT_FALSE(editor()->image.isNull());
+  run(300ms);
   ASSERT_TRUE(ui.saveScreenshot("camera", "photo-preview"));
 
-  ui.tap(centreOf(camera->confirmButton()));
+  ui.tap(centreOf(editor()->saveAlbumBtn()));
   ASSERT_TRUE(runUntil([&] { return photoCalls > 0; }));
   EXPECT_EQ(photoCalls, 1);
   ASSERT_TRUE(photo.has_value());
@@ -199,9 +202,10 @@ TEST_F(KoxFekCameraControllerTest, APhotoIsPreviewedAndConfirmHandsItBackFromThe
 TEST_F(KoxFekCameraControllerTest, CancellingThePhotoReportsNothingAndGoesLive) {
   open();
   ui.tap(shutterCentre());
-  ASSERT_TRUE(runUntil([&] { return camera->photoPreviewContainerView() != nullptr; }));
-  ui.tap(centreOf(camera->cancelButton()));
+  ASSERT_TRUE(runUntil([&] { return editor() != nullptr; }));
+  editor()->againShotBtnClicked();
   run(200ms);
+  EXPECT_EQ(camera->presentedViewController(), nullptr);
   EXPECT_TRUE(live());
   run(2s);
   EXPECT_EQ(photoCalls, 0);
@@ -210,9 +214,9 @@ TEST_F(KoxFekCameraControllerTest, CancellingThePhotoReportsNothingAndGoesLive) 
 TEST_F(KoxFekCameraControllerTest, AnAlbumFailureReportsTheErrorForPhotos) {
   open();
   ui.tap(shutterCentre());
-  ASSERT_TRUE(runUntil([&] { return camera->photoPreviewContainerView() != nullptr; }));
+  ASSERT_TRUE(runUntil([&] { return editor() != nullptr; }));
   media::MediaAuthorization::shared().setStatus(media::MediaType::PhotoLibrary, Status::Denied);
-  ui.tap(centreOf(camera->confirmButton()));
+  ui.tap(centreOf(editor()->saveAlbumBtn()));
   ASSERT_TRUE(runUntil([&] { return photoCalls > 0; }));
   EXPECT_FALSE(photo.has_value());
   ASSERT_TRUE(photoError.has_value());

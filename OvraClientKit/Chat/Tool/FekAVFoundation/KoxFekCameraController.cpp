@@ -14,6 +14,7 @@
 #include "OvraClientKit/Chat/Tool/FekAVFoundation/KoxFekCameraButton.h"
 #include "OvraClientKit/Chat/Tool/FekPhotoLibraryManager/KoxFekPhotoLibraryManager.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaPaths.h"
+#include "OvraClientKit/Chat/Tool/QivEditImage/QivEditImageController.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/media/audio/AudioOutput.h"
@@ -971,32 +972,23 @@ platform::ImageOrientation KoxFekCameraController::photoOrientation(bool mirrori
 }
 
 void KoxFekCameraController::previewPhotoWithImage(const platform::Image& image) {
-  if (photoPreviewContainerView_ || videoPreviewContainerView_) return;
   auto* connection = captureStillImageOutput_->connection(media::MediaType::Video);
   const platform::ImageOrientation o =
       photoOrientation(connection && connection->isVideoMirroringSupported());
+  auto editor = std::make_shared<QivEditImageController>();
+  editor->assetCollectionName = assetCollectionName.value_or(std::string());
+  std::weak_ptr<bool> alive = alive_;
+  editor->returnImage = [this, alive](const platform::Image& edited) {
+    if (!alive.lock()) return;
+    confirmButton_->setUserInteractionEnabled(false);
+    handBackPhoto(edited);
+  };
   const platform::Image turned(image.pixels(), platform::ScreenProfile::main().scale(), o);
   const QString text =
       QString::fromStdString(kit::dateext::stringWithDateFormat(kit::now(), "yyyy.MM.dd HH:mm"));
-  previewPhoto_ = lix_WaterImageWithImage(turned, text);
-
-  // The photo waits here for the visitor's confirm or cancel.
-  platform::View& root = *view();
-  const QRectF full(QPointF(0, 0), screenSize());
-  photoPreviewContainerView_ = root.addSubview(std::make_unique<platform::View>(full));
-  photoPreviewContainerView_->setBackgroundColor(Qt::black);
-  photoPreviewImageView_ =
-      photoPreviewContainerView_->addSubview(std::make_unique<platform::ImageView>(full));
-  photoPreviewImageView_->setContentMode(platform::ContentMode::ScaleAspectFit);
-  photoPreviewImageView_->setImage(previewPhoto_);
-  root.bringSubviewToFront(photoPreviewContainerView_);
-  root.bringSubviewToFront(cancelButton_);
-  root.bringSubviewToFront(confirmButton_);
-  cameraButton_->setHidden(true);
-  closeButton_->setHidden(true);
-  rotateCameraButton_->setHidden(true);
-  cancelButton_->setHidden(false);
-  confirmButton_->setHidden(false);
+  editor->image = lix_WaterImageWithImage(turned, text);
+  editor->setModalPresentationStyle(platform::ModalPresentationStyle::OverFullScreen);
+  presentViewController(std::move(editor), false);
 }
 
 platform::Image KoxFekCameraController::lix_WaterImageWithImage(const platform::Image& image,

@@ -238,11 +238,8 @@ void QivEditImageController::saveAlbumBtnClicked() {
   platform::ImageView* imageView = zoomView()->imageView();
   image = qivimage::qiv_imageByViewInRect(*imageView, imageView->bounds());
   if (image.isNull() || !returnImage) return;
-  std::weak_ptr<QivEditImageController> weak = weakSelf();
-  dismissViewController(false, [weak] {
-    auto self = weak.lock();
-    if (self && self->returnImage) self->returnImage(self->image);
-  });
+  // The presenter may let the editor go as it is dismissed: the result travels by value.
+  dismissViewController(false, [done = returnImage, result = image] { done(result); });
 }
 
 void QivEditImageController::againShotBtnClicked() { dismissViewController(false); }
