@@ -636,8 +636,8 @@ void KoxChatBoxViewController::cameraDidShootVideo(const std::string& videoUrl, 
                                                    const platform::Image& thumbnail) {
   const std::string name = safeBaseName(videoUrl);
   if (name.empty()) return;
-  const std::string thumbnailPath =
-      NoxMediaManager::sharedManager().saveVideoImage(kit::imageext::simpleImage(thumbnail), name);
+  const std::string thumbnailPath = NoxMediaManager::sharedManager().saveVideoImage(
+      kit::imageext::simpleImage(thumbnail), name + ".jpg");
   if (delegate_) {
     delegate_->chatBoxViewControllerSendVideoMessage(*this, videoUrl, duration, thumbnailPath);
   }
@@ -687,8 +687,8 @@ void KoxChatBoxViewController::photoPickerDidFinishPickingVideo(const platform::
   const std::string path = fileUrl ? videoUrl.substr(7) : videoUrl;
   const std::string name = safeBaseName(path);
   if (name.empty()) return;
-  const std::string thumbnailPath =
-      NoxMediaManager::sharedManager().saveVideoImage(kit::imageext::simpleImage(cover), name);
+  const std::string thumbnailPath = NoxMediaManager::sharedManager().saveVideoImage(
+      kit::imageext::simpleImage(cover), name + ".jpg");
   if (delegate_) {
     delegate_->chatBoxViewControllerSendVideoMessage(*this, path, duration, thumbnailPath);
   }

@@ -2479,7 +2479,7 @@ void OvraCustomerChatVC::chatBoxViewControllerSendVideoMessage(
   if (!data) return;
   const std::string name = std::filesystem::path(file).stem().string();
   if (!thumbnail.isNull() && !name.empty() && platform::safePathComponent(name + ".jpg")) {
-    NoxMediaManager::sharedManager().saveVideoImage(thumbnail, name);
+    NoxMediaManager::sharedManager().saveVideoImage(thumbnail, name + ".jpg");
   }
   const std::int64_t limit = uploadLimitMB();
   if (inputAreaMegabytes(data->size()) > static_cast<float>(limit)) {
@@ -2557,7 +2557,7 @@ void OvraCustomerChatVC::sendFileMessageAction(const std::shared_ptr<WynCacheFil
     case WynCacheFileManager::kKindVideo: {
       const auto preview = kit::imageext::videoFramerateWithPath(path);
       if (!preview.isNull() && !name.empty() && platform::safePathComponent(name + ".jpg")) {
-        NoxMediaManager::sharedManager().saveVideoImage(preview, name);
+        NoxMediaManager::sharedManager().saveVideoImage(preview, name + ".jpg");
       }
       auto a = visitorMediaArgs(TypeVideo, "video", "[视频]", path);
       a.showTime = p_needShowTime(kit::now());
