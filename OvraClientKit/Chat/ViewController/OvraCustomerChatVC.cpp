@@ -54,6 +54,7 @@
 #include "OvraClientKit/Src/OvraClientKit.h"
 #include "OvraClientKit/Src/OvraKitCustomInfo.h"
 #include "OvraClientKit/Src/OvraKitExtendBoardItemModel.h"
+#include "OvraClientKit/Src/OvraSendMultiMedia.h"
 #include "OvraClientKit/ThirdLibs/Category/UITextView/TextViewYodEmotion.h"
 #include "OvraClientKit/ThirdLibs/Common/WebViewController/NoxPhotoBrowserController.h"
 #include "OvraClientKit/ThirdLibs/Common/WebViewController/NoxVideoBrowserController.h"
@@ -83,9 +84,13 @@
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineRequestManager.h"
 #include "OvraClientLib/Src/KoxClient.h"
+#include "OvraClientLib/Src/Message/KoxImageMessage.h"
+#include "OvraClientLib/Src/Message/KoxMessagePushOption.h"
+#include "OvraClientLib/Src/Message/KoxMessageSendOption.h"
 #include "OvraClientLib/Src/Message/KoxTextMessage.h"
 #include "OvraClientLib/Src/Message/OvraClientKitCommodityCardOption.h"
 #include "OvraClientLib/Src/Message/OvraMessage.h"
+#include "OvraClientLib/Src/Session/KoxSession.h"
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Loose.h"
@@ -236,6 +241,10 @@ void OvraCustomerChatVC::observe() {
   on(kBackInvestigationNotification, [](OvraCustomerChatVC& s, const platform::Notification& n) {
     s.backInvestigationAction(n.object.getShared<InvestigationModel>());
   });
+  on(KKoxSendMultiMediaImageNotification,
+     [](OvraCustomerChatVC& s, const platform::Notification& n) {
+       if (const auto* info = n.object.get<platform::AnyMap>()) s.sendMultiMediaImage(*info);
+     });
   on(kSendFileMessageNotification, [](OvraCustomerChatVC& s, const platform::Notification& n) {
     s.sendFileMessageAction(n.object.getShared<WynCacheFileModel>());
   });
@@ -2585,6 +2594,85 @@ void OvraCustomerChatVC::sendFileMessageAction(const std::shared_ptr<WynCacheFil
           [s, row](std::int64_t, const std::string& text) { s->uploadFailedWithToast(row, text); });
       return;
     }
+  }
+}
+
+void OvraCustomerChatVC::chatBoxViewControllerSendGifImageMessage(KoxChatBoxViewController&,
+                                                                  const platform::Image& image,
+                                                                  const std::string& imagePath) {
+  if (image.isNull() || imagePath.empty()) return;
+  auto& save = OnlineDataSave::shareOnlineDataSave();
+  const std::string endpoint = save.getEndpointId();
+  const std::string uuid = kitUtils::getMsgUUID();
+  auto content = KoxImageMessage::initMessageWithImageURI(imagePath, "");
+  auto message = std::make_shared<OvraMessage>(uuid, "", "image", save.getVisitorId(), endpoint,
+                                               content, isGroupSession() ? 2 : 3, 0, 0);
+  auto push = std::make_shared<KoxMessagePushOption>(true, "", "[图片]", platform::Json());
+  KoxMessageSendOption option(endpoint, message, push);
+  if (auto jpeg = platform::media::ImageEncoder::jpeg(image, 1.0)) {
+    NoxMediaManager::sharedManager().saveImage(image, uuid, kit::imageext::typeForImageData(*jpeg));
+  }
+  auto a = visitorMediaArgs(TypePic, "image", "[图片]", imagePath);
+  a.showTime = p_needShowTime(kit::now());
+  a.fileKey = uuid;
+  a.msgId = message->msg_id;
+  a.picSize = image.size();
+  a.picType = "gif";
+  a.status = message->status;
+  auto row = NoxMessageHelper::createMessageFrame(a);
+  // No spinner on this path: the row keeps its sent look until the outcome.
+  addObject(row, true, false);
+  auto s = self();
+  KoxClient::sharedKoxClient().sendMessage(
+      option,
+      [](float progress) {
+        kitUtils::customLogWithFunction(__func__, __LINE__,
+                                        "send gif image progress = " + std::to_string(progress));
+      },
+      [s, row](std::shared_ptr<OvraMessage> sent) {
+        kitUtils::customLogWithFunction(__func__, __LINE__, "send gif image success");
+        if (sent) {
+          row->model()->message->messageId = sent->msg_id;
+          s->updateOldMessageId(sent->msg_id);
+        }
+        s->messageSendSucced(row);
+      },
+      [s, row](std::shared_ptr<OvraMessage>, std::int64_t code, const std::string& text) {
+        kitUtils::customLogWithFunction(__func__, __LINE__,
+                                        "send gif image fail " + std::to_string(code));
+        kit::showerror::kox_showMBErrorView(text);
+        s->messageSendFailed(row);
+      });
+}
+
+void OvraCustomerChatVC::sendMultiMediaImage(const platform::AnyMap& info) {
+  auto& save = OnlineDataSave::shareOnlineDataSave();
+  if (infoValue<std::string>(info, "receiveId", std::string()) != save.getEndpointId()) {
+    kitUtils::customLogWithFunction(__func__, __LINE__, "会话目标不匹配");
+    return;
+  }
+  const std::string path = infoValue<std::string>(info, "imagePath", std::string());
+  const std::string name = std::filesystem::path(path).stem().string();
+  if (path.empty()) return;
+  const platform::Image image = platform::Image::fromFile(QString::fromStdString(path));
+  if (image.isNull()) return;
+  auto a = visitorMediaArgs(TypePic, "image", "[图片]", path);
+  a.showTime = p_needShowTime(kit::now());
+  a.fileKey = name;
+  a.msgId = std::string();
+  a.picSize = image.size();
+  a.status = session ? session->messageStatus : 0;
+  auto row = NoxMessageHelper::createMessageFrame(a);
+  addObject(row, true, false);
+  const auto it = info.find("koxMessage");
+  const auto sent = it == info.end() ? nullptr : it->second.getShared<OvraMessage>();
+  if (infoValue<bool>(info, "sendSuccess", false)) {
+    const std::string id = sent ? sent->msg_id : std::string();
+    row->model()->message->messageId = id;
+    updateOldMessageId(id);
+    messageSendSucced(row);
+  } else {
+    messageSendFailed(row);
   }
 }
 

@@ -225,6 +225,12 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   void chatBoxViewControllerSenderFile(KoxChatBoxViewController& chatBox,
                                        std::int64_t index) override;
   void sendFileMessageAction(const std::shared_ptr<WynCacheFileModel>& model);
+  // An animated picture goes through the messaging client by its path, not as an upload.
+  void chatBoxViewControllerSendGifImageMessage(KoxChatBoxViewController& chatBox,
+                                                const platform::Image& image,
+                                                const std::string& imagePath) override;
+  // A picture the host sent through the kit's one-call image send: its row, by outcome.
+  void sendMultiMediaImage(const platform::AnyMap& info);
   // The upload limit in whole megabytes (the settings' byte limit, remainder dropped).
   static std::int64_t uploadLimitMB();
   static QString uploadLimitText(std::int64_t limitMB);

@@ -21,8 +21,10 @@
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "OvraClientKit/Src/OvraClientKit.h"
+#include "OvraClientKit/Src/OvraSendMultiMedia.h"
 #include "OvraClientKit/ThirdLibs/Common/WebViewController/NoxVideoBrowserController.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
+#include "OvraClientLib/Src/Message/OvraMessage.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/net/Http.h"
 #include "platform/ui/Hud.h"
@@ -329,6 +331,46 @@ TEST_F(ChatMediaSendTest, VideoTapOpensTheVideoViewer) {
   chat->showLargeVideoWithPath("/tmp/v/clip.mp4", "m-1", QRectF(10, 10, 40, 40));
   ui.drain();
   EXPECT_TRUE(dynamic_cast<NoxVideoBrowserController*>(chat->presentedViewController()));
+}
+
+TEST_F(ChatMediaSendTest, AnimatedPictureRowNeverSpinsAndKeepsAJpegCopy) {
+  push();
+  const std::string gif = png("anim.gif");
+  chat->chatBoxViewControllerSendGifImageMessage(
+      box(), platform::Image::filled(Qt::red, QSizeF(40, 30)), gif);
+  auto row = lastRow();
+  ASSERT_TRUE(row);
+  const auto& m = *row->model()->message;
+  EXPECT_EQ(m.type, TypePic);
+  EXPECT_NE(m.deliveryState, DeliveryState::Sending);
+  EXPECT_EQ(m.fileKey.size(), 36u);
+  EXPECT_TRUE(m.messageId.empty());
+  EXPECT_TRUE(fs::exists(NoxMediaManager::sharedManager().getImagePath(m.fileKey, "jpeg")));
+  EXPECT_EQ(http.count(kImage), 0) << "not an upload of the service";
+  ui.drain();
+  EXPECT_NE(row->model()->message->deliveryState, DeliveryState::Sending);
+}
+
+TEST_F(ChatMediaSendTest, HostPictureSendsShowByOutcomeForThisConversationOnly) {
+  push();
+  const std::string path = png("HOST-1.png");
+  auto post = [&](const std::string& receiver, bool ok) {
+    auto sent = std::make_shared<OvraMessage>("HOST-1", "srv-9", "image", "visitor-1", receiver,
+                                              nullptr, 3, 2, 0.0);
+    platform::AnyMap info{
+        {"imagePath", path}, {"sendSuccess", ok}, {"receiveId", receiver}, {"koxMessage", sent}};
+    platform::NotificationCenter::defaultCenter().post(KKoxSendMultiMediaImageNotification, info);
+  };
+  post("someone-else", true);
+  EXPECT_TRUE(chat->dataSource().empty());
+  post("endpoint-1", true);
+  ASSERT_EQ(chat->dataSource().size(), 1u);
+  EXPECT_EQ(lastRow()->model()->message->fileKey, "HOST-1");
+  EXPECT_EQ(lastRow()->model()->message->messageId, "srv-9");
+  EXPECT_EQ(state(lastRow()), DeliveryState::Sent);
+  post("endpoint-1", false);
+  ASSERT_EQ(chat->dataSource().size(), 2u);
+  EXPECT_EQ(state(lastRow()), DeliveryState::Failed);
 }
 
 }  // namespace
