@@ -546,10 +546,32 @@ void KoxChatBoxViewController::emotionViewDidSelectSendButton(QEmotionBoardView&
   platform::NotificationCenter::defaultCenter().post(HuvEmotionDidSendNotification);
 }
 
-void KoxChatBoxViewController::routerEvent(const std::string& name, const platform::AnyMap&) {
+namespace {
+
+// Base name of a path or file address, refused when it cannot be a file name of its own.
+std::string safeBaseName(const std::string& pathOrUrl) {
+  const std::string name = std::filesystem::path(pathOrUrl).stem().string();
+  if (name.empty() || !platform::safePathComponent(name + ".jpg")) return std::string();
+  return name;
+}
+
+}  // namespace
+
+void KoxChatBoxViewController::routerEvent(const std::string& name,
+                                           const platform::AnyMap& userInfo) {
   if (name == HuvRouterEventVideoRecordExit || name == HuvRouterEventVideoRecordFinish) {
     resignFirstResponder();
   }
+  if (name != HuvRouterEventVideoRecordFinish) return;
+  // A finished recording is sent, not dropped with the board.
+  const auto it = userInfo.find(std::string(VideoPathKey));
+  const std::string path =
+      it == userInfo.end() ? std::string() : it->second.valueOr<std::string>(std::string());
+  const std::string base = path.empty() ? std::string() : safeBaseName(path);
+  if (base.empty() || !delegate_) return;
+  const std::string thumbnailPath = NoxMediaManager::sharedManager().saveVideoImage(
+      kit::imageext::simpleImage(kit::imageext::videoFramerateWithPath(path)), base + ".jpg");
+  delegate_->chatBoxViewControllerSendVideoMessage(*this, path, 0, thumbnailPath);
 }
 
 // --- Photo, video and camera hand-offs --------------------------------------------------------
@@ -559,13 +581,6 @@ namespace {
 std::string jpegType(const platform::Image& image, double quality) {
   auto bytes = platform::media::ImageEncoder::jpeg(image, quality);
   return bytes ? kit::imageext::typeForImageData(*bytes) : std::string();
-}
-
-// Base name of a path or file address, refused when it cannot be a file name of its own.
-std::string safeBaseName(const std::string& pathOrUrl) {
-  const std::string name = std::filesystem::path(pathOrUrl).stem().string();
-  if (name.empty() || !platform::safePathComponent(name + ".jpg")) return std::string();
-  return name;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Tool/FekAVFoundation/KoxFekCameraController.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
@@ -188,6 +189,18 @@ TEST_F(MediaHandOffTest, CameraResultsAreSentAndTheCameraDismissed) {
   ASSERT_EQ(screen.sent.size(), 1u);
   EXPECT_EQ(screen.sent[0].kind, "image");
   EXPECT_FALSE(host->presentedViewController());
+}
+
+TEST_F(MediaHandOffTest, FinishedShortVideoIsSentAsAVideo) {
+  const std::string path = (sandbox.path() / "short-1.mp4").string();
+  box->routerEvent(std::string(HuvRouterEventVideoRecordFinish),
+                   platform::AnyMap{{std::string(VideoPathKey), path}});
+  box->routerEvent(std::string(HuvRouterEventVideoRecordExit), platform::AnyMap{});
+  ui.advance(1s);
+  ASSERT_EQ(screen.sent.size(), 1u);
+  EXPECT_EQ(screen.sent[0].kind, "video");
+  EXPECT_EQ(screen.sent[0].path, path);
+  EXPECT_EQ(fs::path(screen.sent[0].thumbnail).filename(), "short-1.jpg");
 }
 
 }  // namespace
