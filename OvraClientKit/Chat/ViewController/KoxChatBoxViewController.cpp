@@ -1,12 +1,18 @@
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
+#include "OvraClientKit/Category/ImageExtension.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Model/YodEmotion.h"
+#include "OvraClientKit/Chat/Tool/FekAVFoundation/KoxFekCameraController.h"
+#include "OvraClientKit/Chat/Tool/FekPhotoLibraryManager/NoxTools.h"
+#include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/Tool/NoxRecordManager.h"
 #include "OvraClientKit/Chat/Tool/NoxVideoManager.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
@@ -20,8 +26,11 @@
 #include "OvraClientKit/ThirdLibs/QEmotionBoard/QEmotion.h"
 #include "OvraClientKit/ThirdLibs/QEmotionBoard/QEmotionBoardView.h"
 #include "OvraClientKit/ThirdLibs/QEmotionBoard/QEmotionHelper.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/media/capture/CapturePreviewView.h"
+#include "platform/media/image/ImageEncoder.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Hud.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/KeyboardService.h"
@@ -537,9 +546,166 @@ void KoxChatBoxViewController::emotionViewDidSelectSendButton(QEmotionBoardView&
   platform::NotificationCenter::defaultCenter().post(HuvEmotionDidSendNotification);
 }
 
-void KoxChatBoxViewController::routerEvent(const std::string& name, const platform::AnyMap&) {
+namespace {
+
+// Base name of a path or file address, refused when it cannot be a file name of its own.
+std::string safeBaseName(const std::string& pathOrUrl) {
+  const std::string name = std::filesystem::path(pathOrUrl).stem().string();
+  if (name.empty() || !platform::safePathComponent(name + ".jpg")) return std::string();
+  return name;
+}
+
+}  // namespace
+
+void KoxChatBoxViewController::routerEvent(const std::string& name,
+                                           const platform::AnyMap& userInfo) {
   if (name == HuvRouterEventVideoRecordExit || name == HuvRouterEventVideoRecordFinish) {
     resignFirstResponder();
+  }
+  if (name != HuvRouterEventVideoRecordFinish) return;
+  // A finished recording is sent, not dropped with the board.
+  const auto it = userInfo.find(std::string(VideoPathKey));
+  const std::string path =
+      it == userInfo.end() ? std::string() : it->second.valueOr<std::string>(std::string());
+  const std::string base = path.empty() ? std::string() : safeBaseName(path);
+  if (base.empty() || !delegate_) return;
+  const std::string thumbnailPath = NoxMediaManager::sharedManager().saveVideoImage(
+      kit::imageext::simpleImage(kit::imageext::videoFramerateWithPath(path)), base + ".jpg");
+  delegate_->chatBoxViewControllerSendVideoMessage(*this, path, 0, thumbnailPath);
+}
+
+// --- Photo, video and camera hand-offs --------------------------------------------------------
+
+namespace {
+
+std::string jpegType(const platform::Image& image, double quality) {
+  auto bytes = platform::media::ImageEncoder::jpeg(image, quality);
+  return bytes ? kit::imageext::typeForImageData(*bytes) : std::string();
+}
+
+}  // namespace
+
+std::weak_ptr<KoxChatBoxViewController> KoxChatBoxViewController::weakBox() {
+  return std::static_pointer_cast<KoxChatBoxViewController>(weak_from_this().lock());
+}
+
+QString KoxChatBoxViewController::cameraPermissionTitle() {
+  QString app =
+      QString::fromStdString(platform::ResourceBundle::main().infoString("CFBundleDisplayName"));
+  // A desktop host often ships no Info dictionary: its display name then comes from Qt.
+  if (kitUtils::isBlankString(app.toStdString())) app = QGuiApplication::applicationDisplayName();
+  return QStringLiteral("相机权限未开启，请在iphone的“设置>%1”中打开相机权限").arg(app);
+}
+
+void KoxChatBoxViewController::presentCamera() {
+  platform::ViewController* front = kitUtils::Vog_GetController();
+  if (!NoxTools::hasPermissionToGetCamera()) {
+    auto alert = platform::AlertController::make(cameraPermissionTitle(), QString(),
+                                                 platform::AlertStyle::Alert);
+    alert->addAction({QStringLiteral("取消"), platform::AlertActionStyle::Cancel, {}});
+    // A desktop has no settings page of the app to open.
+    alert->addAction({QStringLiteral("前往设置"), platform::AlertActionStyle::Default,
+                      [] { kitUtils::consoleLog("camera settings are the system's own"); }});
+    if (front) front->presentViewController(alert, true);
+    return;
+  }
+  auto camera = KoxFekCameraController::defaultCameraController();
+  std::weak_ptr<KoxFekCameraController> weakCamera = camera;
+  std::weak_ptr<KoxChatBoxViewController> weak = weakBox();
+  camera->takePhotosCompletionBlock = [weak, weakCamera](const platform::Image* image,
+                                                         const auto&) {
+    auto box = weak.lock();
+    if (box && image) box->cameraDidTakePhoto(*image);
+    if (auto c = weakCamera.lock()) c->dismissViewController(true);
+  };
+  camera->shootCompletionBlock = [weak, weakCamera](const std::string& url, double duration,
+                                                    const platform::Image* thumbnail, const auto&) {
+    auto box = weak.lock();
+    if (box && !url.empty()) {
+      box->cameraDidShootVideo(url, duration, thumbnail ? *thumbnail : platform::Image());
+    }
+    if (auto c = weakCamera.lock()) c->dismissViewController(true);
+  };
+  camera->setModalPresentationStyle(platform::ModalPresentationStyle::OverFullScreen);
+  camera_ = camera;
+  if (front) front->presentViewController(camera, true);
+}
+
+void KoxChatBoxViewController::openPhotoEditor(
+    const platform::Image& image, std::function<void(const platform::Image&)> completion) {
+  if (completion) completion(image);
+}
+
+void KoxChatBoxViewController::cameraDidTakePhoto(const platform::Image& image) {
+  if (image.isNull()) return;
+  const std::string type = jpegType(image, 1.0);
+  const platform::Image fitted = kit::imageext::simpleImage(image);
+  const std::string path =
+      NoxMediaManager::sharedManager().saveImage(fitted, kitUtils::getMsgUUID(), type);
+  if (delegate_ && !path.empty()) {
+    delegate_->chatBoxViewControllerSendImageMessage(*this, fitted, path);
+  }
+}
+
+void KoxChatBoxViewController::cameraDidShootVideo(const std::string& videoUrl, double duration,
+                                                   const platform::Image& thumbnail) {
+  const std::string name = safeBaseName(videoUrl);
+  if (name.empty()) return;
+  const std::string thumbnailPath = NoxMediaManager::sharedManager().saveVideoImage(
+      kit::imageext::simpleImage(thumbnail), name + ".jpg");
+  if (delegate_) {
+    delegate_->chatBoxViewControllerSendVideoMessage(*this, videoUrl, duration, thumbnailPath);
+  }
+}
+
+void KoxChatBoxViewController::photoPickerDidFinishPickingPhotos(
+    const std::vector<PickedPhoto>& photos, bool isSelectOriginalPhoto) {
+  auto& store = NoxMediaManager::sharedManager();
+  std::weak_ptr<KoxChatBoxViewController> weak = weakBox();
+  for (const auto& photo : photos) {
+    if (isSelectOriginalPhoto) {
+      const std::string name = safeBaseName(photo.originalPhotoPath);
+      if (name.empty() || photo.fullImage.isNull()) continue;
+      if (!photo.image.isNull()) {
+        store.saveImage(photo.image, name + "_small", jpegType(photo.image, 0.5));
+      }
+      openPhotoEditor(photo.fullImage,
+                      [weak, path = photo.originalPhotoPath](const platform::Image& edited) {
+                        auto box = weak.lock();
+                        if (box && box->delegate_) {
+                          box->delegate_->chatBoxViewControllerSendImageMessage(*box, edited, path);
+                        }
+                      });
+      continue;
+    }
+    if (photo.image.isNull()) continue;
+    openPhotoEditor(photo.image, [weak](const platform::Image& edited) {
+      auto box = weak.lock();
+      if (!box || edited.isNull()) return;
+      const std::string path = NoxMediaManager::sharedManager().saveImage(
+          edited, kitUtils::getMsgUUID(), jpegType(edited, 1.0));
+      if (box->delegate_ && !path.empty()) {
+        box->delegate_->chatBoxViewControllerSendImageMessage(*box, edited, path);
+      }
+    });
+  }
+}
+
+void KoxChatBoxViewController::photoPickerDidFinishPickingVideo(const platform::Image& cover,
+                                                                const std::string& videoUrl,
+                                                                double duration) {
+  const bool fileUrl = videoUrl.rfind("file://", 0) == 0;
+  if (!fileUrl && (videoUrl.empty() || videoUrl.front() != '/')) {
+    platform::Hud::showText(QStringLiteral("不支持当前媒体类型"));
+    return;
+  }
+  const std::string path = fileUrl ? videoUrl.substr(7) : videoUrl;
+  const std::string name = safeBaseName(path);
+  if (name.empty()) return;
+  const std::string thumbnailPath = NoxMediaManager::sharedManager().saveVideoImage(
+      kit::imageext::simpleImage(cover), name + ".jpg");
+  if (delegate_) {
+    delegate_->chatBoxViewControllerSendVideoMessage(*this, path, duration, thumbnailPath);
   }
 }
 

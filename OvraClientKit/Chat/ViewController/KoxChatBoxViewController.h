@@ -9,6 +9,8 @@
 #pragma once
 
 #include <QRectF>
+#include <QString>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBoxMoreView.h"
 #include "OvraClientKit/ThirdLibs/QEmotionBoard/QEmotionBoardViewDelegate.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ViewController.h"
 
 namespace ovra::platform {
@@ -113,12 +116,37 @@ class KoxChatBoxViewController : public platform::ViewController,
   void keyboardFrameWillChange(const platform::Notification& notification);
   void keyboardWillHide(const platform::Notification& notification);
 
-  // Openers of the more-board's album (type 0) and camera (type 1); the media hand-offs
-  // replace them.
+  // --- Photo, video and camera hand-offs ---------------------------------------------------
+  // A photo the picker reports: the display-size picture and, for a full-size pick, the
+  // full-size picture and the path the picker stored its bytes at.
+  struct PickedPhoto {
+    platform::Image image;
+    platform::Image fullImage;
+    std::string originalPhotoPath;
+  };
+  // The more-board's album (type 0). There is no photo and video picker screen on this
+  // platform yet: the opener is a seam a host or a later picker fills; its results come in
+  // through the two handlers below.
   virtual void presentPhotoPicker() {}
-  virtual void presentCamera() {}
+  // The more-board's camera (type 1): the permission alert, or the camera screen over full
+  // screen from the front controller.
+  virtual void presentCamera();
+  // Pictures go through here before they are saved and sent; the default keeps the picture.
+  virtual void openPhotoEditor(const platform::Image& image,
+                               std::function<void(const platform::Image&)> completion);
+  void photoPickerDidFinishPickingPhotos(const std::vector<PickedPhoto>& photos,
+                                         bool isSelectOriginalPhoto);
+  // videoUrl: the picked asset's address; only file addresses are sent.
+  void photoPickerDidFinishPickingVideo(const platform::Image& cover, const std::string& videoUrl,
+                                        double duration);
+  // The camera's results (main queue); the camera is dismissed by its opener.
+  void cameraDidTakePhoto(const platform::Image& image);
+  void cameraDidShootVideo(const std::string& videoUrl, double duration,
+                           const platform::Image& thumbnail);
+  static QString cameraPermissionTitle();
 
  private:
+  std::weak_ptr<KoxChatBoxViewController> weakBox();
   void placeBoard(platform::View* board);
   void moveBoardsToBarBottom();
   // Removes the boards the bar's current state does not show.
@@ -146,6 +174,7 @@ class KoxChatBoxViewController : public platform::ViewController,
   platform::View* videoView_ = nullptr;
   std::uint64_t switchGeneration_ = 0;
   std::vector<platform::ObserverToken> observers_;
+  std::weak_ptr<platform::ViewController> camera_;
 };
 
 }  // namespace ovra

@@ -5,11 +5,15 @@
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <utility>
 
 #include "OvraClientKit/Base/OvraBaseTableView.h"
 #include "OvraClientKit/Category/ImageExtension.h"
 #include "OvraClientKit/Category/KoxShowError.h"
+#include "OvraClientKit/Chat/FilePicker/WynCacheFileManager.h"
+#include "OvraClientKit/Chat/FilePicker/WynCacheFileModel.h"
+#include "OvraClientKit/Chat/FilePicker/WynCacheFileViewController.h"
 #include "OvraClientKit/Chat/Model/InvestigationModel.h"
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
@@ -50,8 +54,10 @@
 #include "OvraClientKit/Src/OvraClientKit.h"
 #include "OvraClientKit/Src/OvraKitCustomInfo.h"
 #include "OvraClientKit/Src/OvraKitExtendBoardItemModel.h"
+#include "OvraClientKit/Src/OvraSendMultiMedia.h"
 #include "OvraClientKit/ThirdLibs/Category/UITextView/TextViewYodEmotion.h"
 #include "OvraClientKit/ThirdLibs/Common/WebViewController/NoxPhotoBrowserController.h"
+#include "OvraClientKit/ThirdLibs/Common/WebViewController/NoxVideoBrowserController.h"
 #include "OvraClientLib/Common/Utils/KoxLibUtils.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/ChatLeaveReceiveMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/CombinationMessage.h"
@@ -78,21 +84,27 @@
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineRequestManager.h"
 #include "OvraClientLib/Src/KoxClient.h"
+#include "OvraClientLib/Src/Message/KoxImageMessage.h"
+#include "OvraClientLib/Src/Message/KoxMessagePushOption.h"
+#include "OvraClientLib/Src/Message/KoxMessageSendOption.h"
 #include "OvraClientLib/Src/Message/KoxTextMessage.h"
 #include "OvraClientLib/Src/Message/OvraClientKitCommodityCardOption.h"
 #include "OvraClientLib/Src/Message/OvraMessage.h"
+#include "OvraClientLib/Src/Session/KoxSession.h"
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Loose.h"
 #include "platform/foundation/Paths.h"
 #include "platform/media/audio/AudioRecorder.h"
 #include "platform/media/image/AnimatedImage.h"
+#include "platform/media/image/ImageEncoder.h"
 #include "platform/media/video/MediaSource.h"
 #include "platform/media/video/VideoFrameReader.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EditMenu.h"
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Hud.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -228,6 +240,13 @@ void OvraCustomerChatVC::observe() {
      [](OvraCustomerChatVC& s, const platform::Notification& n) { s.updateConnectStatus(n); });
   on(kBackInvestigationNotification, [](OvraCustomerChatVC& s, const platform::Notification& n) {
     s.backInvestigationAction(n.object.getShared<InvestigationModel>());
+  });
+  on(KKoxSendMultiMediaImageNotification,
+     [](OvraCustomerChatVC& s, const platform::Notification& n) {
+       if (const auto* info = n.object.get<platform::AnyMap>()) s.sendMultiMediaImage(*info);
+     });
+  on(kSendFileMessageNotification, [](OvraCustomerChatVC& s, const platform::Notification& n) {
+    s.sendFileMessageAction(n.object.getShared<WynCacheFileModel>());
   });
   on(OSLeaveQueueNotification,
      [](OvraCustomerChatVC& s, const platform::Notification&) { s.leaveQueueAction(); });
@@ -1836,6 +1855,36 @@ bool OvraCustomerChatVC::p_needShowTimeStamp(double milliseconds) {
 
 // --- Sending --------------------------------------------------------------------------------
 
+namespace {
+
+// Payload size as the input area measures it: bytes / 1000 / 1024, single precision.
+float inputAreaMegabytes(std::size_t bytes) {
+  return static_cast<float>(bytes) / 1000.0f / 1024.0f;
+}
+
+// A visitor row of a media kind, before its upload starts.
+NoxMessageHelper::FrameArgs visitorMediaArgs(std::string_view type, const std::string& originalType,
+                                             const std::string& content, const std::string& path) {
+  auto& save = OnlineDataSave::shareOnlineDataSave();
+  NoxMessageHelper::FrameArgs a;
+  a.type = std::string(type);
+  a.originalType = originalType;
+  a.content = content;
+  a.extra = std::string();
+  a.auditExtra = std::string();
+  a.path = path;
+  a.from = save.getVisitorId();
+  a.to = save.getEndpointId();
+  a.fileKey = kitUtils::getMsgUUID();
+  a.msgId = std::to_string(platform::nowMillis());
+  a.sendTime = static_cast<double>(OnlineMessageSendManager::getNowTimestamp());
+  a.isSender = true;
+  a.status = 0;
+  return a;
+}
+
+}  // namespace
+
 void OvraCustomerChatVC::chatBoxViewControllerSendTextMessage(KoxChatBoxViewController&,
                                                               const std::string& text) {
   sendTextMessagewithText(text);
@@ -2335,13 +2384,302 @@ void OvraCustomerChatVC::voiceWillDragout(bool inside) {
 
 void OvraCustomerChatVC::chatBoxViewControllerSendVoiceMessage(KoxChatBoxViewController&,
                                                                const std::string& path) {
+  kitUtils::customLogWithFunction(__func__, __LINE__, "sendVoiceMessage");
   // An earlier recording can finish writing after the next one has started: that one keeps
   // its HUD and meter.
   if (!NoxRecordManager::shareManager().isRecordingNow()) {
     timerInvalue();
     voiceHud()->setHidden(true);
   }
-  kitUtils::customLogWithFunction(__func__, __LINE__, "voice recorded");
+  if (path.empty()) return;
+  const auto duration = static_cast<std::int64_t>(NoxRecordManager::durationWithVideo(path));
+  auto data = platform::readFile(path);
+  if (!data || data->empty()) return;
+  if (inputAreaMegabytes(data->size()) > 50.0f) return;
+  auto a = visitorMediaArgs(TypeVoice, "voice", "[语音]", path);
+  a.showTime = p_needShowTime(kit::now());
+  a.voiceDuration = duration >= 1001 ? duration : 1000;
+  auto row = NoxMessageHelper::createMessageFrame(a);
+  addObject(row, true, false);
+  if (!OvraClientKit::sharedOvraKit().mqttConnected()) {
+    messageSendFailed(row);
+    return;
+  }
+  messageSending(row);
+  auto s = self();
+  OnlineMessageSendManager::sharedOnlineMessageSendManager().sendVoiceMessageWithVoiceData(
+      *data, [s, row](const std::string& id) { s->uploadSucceeded(row, id); },
+      [s, row](std::int64_t, const std::string&) { s->messageSendFailed(row); });
+}
+
+// --- Media and file sends ------------------------------------------------------------------
+
+std::int64_t OvraCustomerChatVC::uploadLimitMB() {
+  return OnlineDataSave::shareOnlineDataSave().getAppSettingFileSize() / 1048576;
+}
+
+QString OvraCustomerChatVC::uploadLimitText(std::int64_t limitMB) {
+  return QStringLiteral("请发送小于%1M文件").arg(limitMB);
+}
+
+void OvraCustomerChatVC::showUploadToast(const QString& text) {
+  platform::Hud::showToast(text, nullptr, kUploadToastDuration);
+}
+
+void OvraCustomerChatVC::uploadSucceeded(const std::shared_ptr<KoxMessageFrame>& row,
+                                         const std::string& messageId) {
+  row->model()->message->messageId = messageId;
+  updateOldMessageId(messageId);
+  messageSendSucced(row);
+}
+
+void OvraCustomerChatVC::uploadFailedWithToast(const std::shared_ptr<KoxMessageFrame>& row,
+                                               const std::string& text) {
+  messageSendFailed(row);
+  showUploadToast(text.empty() ? QStringLiteral("文件过大，请发送小于%1M文件").arg(uploadLimitMB())
+                               : QString::fromStdString(text));
+}
+
+void OvraCustomerChatVC::chatBoxViewControllerSendImageMessage(KoxChatBoxViewController&,
+                                                               const platform::Image& image,
+                                                               const std::string& imagePath) {
+  const std::string name = std::filesystem::path(imagePath).stem().string();
+  kitUtils::customLogWithFunction(
+      __func__, __LINE__, "发送图片 path:" + platform::redactUrl(imagePath) + " last:" + name);
+  if (image.isNull()) return;
+  auto data = platform::media::ImageEncoder::jpeg(image, 0.5);
+  if (!data || data->empty()) return;
+  if (inputAreaMegabytes(data->size()) > 50.0f) return;
+  auto a = visitorMediaArgs(TypePic, "image", "[图片]", imagePath);
+  a.showTime = p_needShowTime(kit::now());
+  a.picSize = image.size();
+  auto row = NoxMessageHelper::createMessageFrame(a);
+  addObject(row, true, false);
+  if (!OvraClientKit::sharedOvraKit().mqttConnected()) {
+    messageSendFailed(row);
+    return;
+  }
+  messageSending(row);
+  auto s = self();
+  OnlineMessageSendManager::sharedOnlineMessageSendManager().sendImageMessageWithImageData(
+      *data,
+      [s, row, image](const std::string& id, const std::string& fileKey) {
+        // Kept under the server's key so the picture is found by it later.
+        const std::string key = std::filesystem::path(fileKey).stem().string();
+        if (!key.empty() && platform::safePathComponent(key + ".jpg")) {
+          NoxMediaManager::sharedManager().saveImage(image, key, "jpg");
+        }
+        s->uploadSucceeded(row, id);
+      },
+      [s, row](std::int64_t, const std::string&) { s->messageSendFailed(row); });
+}
+
+void OvraCustomerChatVC::chatBoxViewControllerSendVideoMessage(
+    KoxChatBoxViewController&, const std::string& videoPath, double,
+    const std::string& thumbnailImagePath) {
+  if (videoPath.empty() || thumbnailImagePath.empty()) return;
+  platform::Image thumbnail;
+  if (auto bytes = platform::readFile(thumbnailImagePath)) {
+    thumbnail = platform::Image::fromData(QByteArray::fromStdString(*bytes));
+  }
+  std::string file = videoPath;
+  if (file.rfind("file://", 0) == 0) file = file.substr(7);
+  auto data = platform::readFile(file);
+  if (!data) return;
+  const std::string name = std::filesystem::path(file).stem().string();
+  if (!thumbnail.isNull() && !name.empty() && platform::safePathComponent(name + ".jpg")) {
+    NoxMediaManager::sharedManager().saveVideoImage(thumbnail, name + ".jpg");
+  }
+  const std::int64_t limit = uploadLimitMB();
+  if (inputAreaMegabytes(data->size()) > static_cast<float>(limit)) {
+    showUploadToast(uploadLimitText(limit));
+    return;
+  }
+  auto a = visitorMediaArgs(TypeVideo, "video", "[视频]", videoPath);
+  a.showTime = p_needShowTime(kit::now());
+  a.picSize = thumbnail.size();
+  auto row = NoxMessageHelper::createMessageFrame(a);
+  addObject(row, true, false);
+  if (!OvraClientKit::sharedOvraKit().mqttConnected()) {
+    messageSendFailed(row);
+    return;
+  }
+  messageSending(row);
+  auto s = self();
+  OnlineMessageSendManager::sharedOnlineMessageSendManager().sendVideoMessageWithVideoData(
+      *data, [s, row](const std::string& id) { s->uploadSucceeded(row, id); },
+      [s, row](std::int64_t, const std::string& text) { s->uploadFailedWithToast(row, text); });
+}
+
+void OvraCustomerChatVC::chatBoxViewControllerSenderFile(KoxChatBoxViewController&, std::int64_t) {
+  WynCacheFileManager::shareManager().showImageShuffling = true;
+  auto picker = std::make_shared<WynCacheFileViewController>();
+  picker->setShowType(WynCacheFileViewController::kShowList);
+  if (auto* nav = navigationController()) nav->pushViewController(picker, true);
+}
+
+void OvraCustomerChatVC::sendFileMessageAction(const std::shared_ptr<WynCacheFileModel>& model) {
+  if (!model || model->filePath.empty()) return;
+  const std::int64_t limit = uploadLimitMB();
+  if (model->originalFileSize() / 1024 / 1024 > static_cast<double>(limit)) {
+    showUploadToast(uploadLimitText(limit));
+    return;
+  }
+  const std::string& path = model->filePath;
+  const std::string name = std::filesystem::path(path).stem().string();
+  auto data = platform::readFile(path);
+  if (!data) return;
+  auto& sender = OnlineMessageSendManager::sharedOnlineMessageSendManager();
+  auto s = self();
+  std::shared_ptr<KoxMessageFrame> row;
+  switch (model->fileType()) {
+    case WynCacheFileManager::kKindImage: {
+      const auto image = platform::Image::fromData(QByteArray::fromStdString(*data));
+      if (image.isNull()) return;
+      auto jpeg = platform::media::ImageEncoder::jpeg(image, 0.5);
+      if (!jpeg) return;
+      auto a = visitorMediaArgs(TypePic, "image", "[图片]", path);
+      a.showTime = p_needShowTime(kit::now());
+      a.picSize = image.size();
+      row = NoxMessageHelper::createMessageFrame(a);
+      addObject(row, true, false);
+      messageSending(row);
+      sender.sendImageMessageWithImageData(
+          *jpeg,
+          [s, row](const std::string& id, const std::string&) { s->uploadSucceeded(row, id); },
+          [s, row](std::int64_t, const std::string&) { s->messageSendFailed(row); });
+      return;
+    }
+    case WynCacheFileManager::kKindAudio: {
+      const auto duration = static_cast<std::int64_t>(NoxRecordManager::durationWithVideo(path));
+      auto a = visitorMediaArgs(TypeVoice, "voice", "[语音]", path);
+      a.showTime = p_needShowTime(kit::now());
+      a.voiceDuration = duration >= 1001 ? duration : 1000;
+      row = NoxMessageHelper::createMessageFrame(a);
+      addObject(row, true, false);
+      messageSending(row);
+      sender.sendVoiceMessageWithVoiceData(
+          *data, [s, row](const std::string& id) { s->uploadSucceeded(row, id); },
+          [s, row](std::int64_t, const std::string&) { s->messageSendFailed(row); });
+      return;
+    }
+    case WynCacheFileManager::kKindVideo: {
+      const auto preview = kit::imageext::videoFramerateWithPath(path);
+      if (!preview.isNull() && !name.empty() && platform::safePathComponent(name + ".jpg")) {
+        NoxMediaManager::sharedManager().saveVideoImage(preview, name + ".jpg");
+      }
+      auto a = visitorMediaArgs(TypeVideo, "video", "[视频]", path);
+      a.showTime = p_needShowTime(kit::now());
+      a.picSize = preview.size();
+      row = NoxMessageHelper::createMessageFrame(a);
+      addObject(row, true, false);
+      messageSending(row);
+      sender.sendVideoMessageWithVideoData(
+          *data, [s, row](const std::string& id) { s->uploadSucceeded(row, id); },
+          [s, row](std::int64_t, const std::string& text) { s->uploadFailedWithToast(row, text); });
+      return;
+    }
+    default: {
+      const std::string mime = kitUtils::mimeTypeForFileAtPath(path);
+      const auto card = kitUtils::DataTOjsonString(
+          platform::Json{{"fileTypeDesc", "文件"}, {"fileType", mime}, {"fileName", name}});
+      auto a = visitorMediaArgs(TypeCustomFile, "file", card.value_or(std::string()), path);
+      a.showTime = p_needShowTime(kit::now());
+      a.picSize = QSizeF(150, 60);
+      row = NoxMessageHelper::createMessageFrame(a);
+      addObject(row, true, false);
+      messageSending(row);
+      sender.sendFileMessageWithFileData(
+          *data, mime, [s, row](const std::string& id) { s->uploadSucceeded(row, id); },
+          [s, row](std::int64_t, const std::string& text) { s->uploadFailedWithToast(row, text); });
+      return;
+    }
+  }
+}
+
+void OvraCustomerChatVC::chatBoxViewControllerSendGifImageMessage(KoxChatBoxViewController&,
+                                                                  const platform::Image& image,
+                                                                  const std::string& imagePath) {
+  if (image.isNull() || imagePath.empty()) return;
+  auto& save = OnlineDataSave::shareOnlineDataSave();
+  const std::string endpoint = save.getEndpointId();
+  const std::string uuid = kitUtils::getMsgUUID();
+  auto content = KoxImageMessage::initMessageWithImageURI(imagePath, "");
+  auto message = std::make_shared<OvraMessage>(uuid, "", "image", save.getVisitorId(), endpoint,
+                                               content, isGroupSession() ? 2 : 3, 0, 0);
+  auto push = std::make_shared<KoxMessagePushOption>(true, "", "[图片]", platform::Json());
+  KoxMessageSendOption option(endpoint, message, push);
+  if (auto jpeg = platform::media::ImageEncoder::jpeg(image, 1.0)) {
+    NoxMediaManager::sharedManager().saveImage(image, uuid, kit::imageext::typeForImageData(*jpeg));
+  }
+  auto a = visitorMediaArgs(TypePic, "image", "[图片]", imagePath);
+  a.showTime = p_needShowTime(kit::now());
+  a.fileKey = uuid;
+  a.msgId = message->msg_id;
+  a.picSize = image.size();
+  a.picType = "gif";
+  a.status = message->status;
+  auto row = NoxMessageHelper::createMessageFrame(a);
+  // No spinner on this path: the row keeps its sent look until the outcome.
+  addObject(row, true, false);
+  auto s = self();
+  KoxClient::sharedKoxClient().sendMessage(
+      option,
+      [](float progress) {
+        kitUtils::customLogWithFunction(__func__, __LINE__,
+                                        "send gif image progress = " + std::to_string(progress));
+      },
+      [s, row](std::shared_ptr<OvraMessage> sent) {
+        kitUtils::customLogWithFunction(__func__, __LINE__, "send gif image success");
+        if (sent) {
+          row->model()->message->messageId = sent->msg_id;
+          s->updateOldMessageId(sent->msg_id);
+        }
+        s->messageSendSucced(row);
+      },
+      [s, row](std::shared_ptr<OvraMessage>, std::int64_t code, const std::string& text) {
+        kitUtils::customLogWithFunction(__func__, __LINE__,
+                                        "send gif image fail " + std::to_string(code));
+        kit::showerror::kox_showMBErrorView(text);
+        s->messageSendFailed(row);
+      });
+}
+
+void OvraCustomerChatVC::sendMultiMediaImage(const platform::AnyMap& info) {
+  auto& save = OnlineDataSave::shareOnlineDataSave();
+  if (infoValue<std::string>(info, "receiveId", std::string()) != save.getEndpointId()) {
+    kitUtils::customLogWithFunction(__func__, __LINE__, "会话目标不匹配");
+    return;
+  }
+  const std::string path = infoValue<std::string>(info, "imagePath", std::string());
+  const std::string name = std::filesystem::path(path).stem().string();
+  if (path.empty()) return;
+  const platform::Image image = platform::Image::fromFile(QString::fromStdString(path));
+  if (image.isNull()) return;
+  auto a = visitorMediaArgs(TypePic, "image", "[图片]", path);
+  a.showTime = p_needShowTime(kit::now());
+  a.fileKey = name;
+  a.msgId = std::string();
+  a.picSize = image.size();
+  a.status = session ? session->messageStatus : 0;
+  auto row = NoxMessageHelper::createMessageFrame(a);
+  addObject(row, true, false);
+  const auto it = info.find("koxMessage");
+  const auto sent = it == info.end() ? nullptr : it->second.getShared<OvraMessage>();
+  if (infoValue<bool>(info, "sendSuccess", false)) {
+    const std::string id = sent ? sent->msg_id : std::string();
+    row->model()->message->messageId = id;
+    updateOldMessageId(id);
+    messageSendSucced(row);
+  } else {
+    messageSendFailed(row);
+  }
+}
+
+void OvraCustomerChatVC::showLargeVideoWithPath(const std::string& path,
+                                                const std::string& messageId,
+                                                const QRectF& fromRect) {
+  presentViewController(NoxVideoBrowserController::make(fromRect, messageId, path), true);
 }
 
 std::string OvraCustomerChatVC::deleteATSymbolsWithString(const std::string& text) {

@@ -65,6 +65,7 @@ struct InvestigationModel;
 class OvraMessage;
 class NoxChatBoxMoreViewItem;
 class NoxVoiceHud;
+class WynCacheFileModel;
 class OvraKitExtendBoardItemModel;
 
 class OvraCustomerChatVC : public OvraBaseViewController,
@@ -210,9 +211,29 @@ class OvraCustomerChatVC : public OvraBaseViewController,
                                       std::int64_t index) override;
   void chatBoxViewControllerItem(KoxChatBoxViewController& chatBox,
                                  NoxChatBoxMoreViewItem& item) override;
-  // Stops the meter and hides the HUD; the upload is the media sends' part.
+  // Stops the meter and hides the HUD, then uploads the recording.
   void chatBoxViewControllerSendVoiceMessage(KoxChatBoxViewController& chatBox,
                                              const std::string& path) override;
+  // --- Media and file sends ---------------------------------------------------------------
+  void chatBoxViewControllerSendImageMessage(KoxChatBoxViewController& chatBox,
+                                             const platform::Image& image,
+                                             const std::string& imagePath) override;
+  void chatBoxViewControllerSendVideoMessage(KoxChatBoxViewController& chatBox,
+                                             const std::string& videoPath, double duration,
+                                             const std::string& thumbnailImagePath) override;
+  // Pushes the local file picker; the pick comes back as kSendFileMessageNotification.
+  void chatBoxViewControllerSenderFile(KoxChatBoxViewController& chatBox,
+                                       std::int64_t index) override;
+  void sendFileMessageAction(const std::shared_ptr<WynCacheFileModel>& model);
+  // An animated picture goes through the messaging client by its path, not as an upload.
+  void chatBoxViewControllerSendGifImageMessage(KoxChatBoxViewController& chatBox,
+                                                const platform::Image& image,
+                                                const std::string& imagePath) override;
+  // A picture the host sent through the kit's one-call image send: its row, by outcome.
+  void sendMultiMediaImage(const platform::AnyMap& info);
+  // The upload limit in whole megabytes (the settings' byte limit, remainder dropped).
+  static std::int64_t uploadLimitMB();
+  static QString uploadLimitText(std::int64_t limitMB);
   void voiceDidStartRecording() override;
   void voiceRecordSoShort() override;
   void voiceWillDragout(bool inside) override;
@@ -252,8 +273,9 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   // Screens of other parts of the kit, opened from row taps.
   // Presents the picture viewer for a local original or a web address.
   virtual void openImageViewer(const std::string& messageId, const std::string& originImageUrl);
+  // Presents the video viewer, animated.
   virtual void showLargeVideoWithPath(const std::string& path, const std::string& messageId,
-                                      const QRectF& fromRect) {}
+                                      const QRectF& fromRect);
   // Presents the satisfaction web screen over this one, without animation.
   virtual void openSatisfactionScreen(const std::string& urlString,
                                       const std::string& messageTypeString,
@@ -303,6 +325,12 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   }
 
  private:
+  static constexpr platform::Duration kUploadToastDuration = std::chrono::seconds(2);
+  static void showUploadToast(const QString& text);
+  void uploadSucceeded(const std::shared_ptr<KoxMessageFrame>& row, const std::string& messageId);
+  // Marks the row failed and toasts the failure text, or the size text when there is none.
+  void uploadFailedWithToast(const std::shared_ptr<KoxMessageFrame>& row, const std::string& text);
+
   void setupUI();
   void setupChatCloseView();
   void registerCell();

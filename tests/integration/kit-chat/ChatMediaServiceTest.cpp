@@ -1,0 +1,89 @@
+// A picture and a voice recording sent from the conversation screen reach the stand-in as
+// uploads of their kind, and their rows go from sending to sent.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
+#include "tests/integration/kit-chat/ChatServiceFixture.h"
+
+namespace ovra {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Json;
+
+class ChatMediaServiceTest : public test::ChatServiceFixture {
+ protected:
+  int uploadsOf(const std::string& part, const std::string& visitor) {
+    const std::optional<Json> received = test::standInReceived(run);
+    if (!received || !received->contains("uploads")) return 0;
+    int n = 0;
+    for (const Json& u : (*received)["uploads"]) {
+      n += u.value("part", "") == part && u.value("visitorId", "") == visitor &&
+           u.value("size", 0) > 0;
+    }
+    return n;
+  }
+  std::shared_ptr<KoxMessageFrame> lastRowOf(std::string_view kind) const {
+    for (auto it = chat->dataSource().rbegin(); it != chat->dataSource().rend(); ++it) {
+      if ((*it)->model()->isSender && (*it)->model()->message->type == kind) return *it;
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(ChatMediaServiceTest, PictureAndVoiceReachTheStandIn) {
+  const std::string visitor = "media-visitor-" + std::to_string(::getpid());
+  ASSERT_NO_FATAL_FAILURE(connectAs(visitor));
+  openChat();
+  ASSERT_TRUE(waitFor([&] { return chat->isOpenSession(); })) << "visitor-ready never answered";
+
+  chat->chatBoxViewControllerSendImageMessage(
+      *chat->chatBoxVC(), platform::Image::filled(Qt::darkCyan, QSizeF(120, 90)),
+      (sandbox / "photo.jpeg").string());
+  auto picture = lastRowOf(TypePic);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->model()->message->deliveryState, DeliveryState::Sending);
+  ASSERT_TRUE(
+      waitFor([&] { return picture->model()->message->deliveryState == DeliveryState::Sent; }));
+  EXPECT_EQ(uploadsOf("image", visitor), 1);
+
+  // A second of 8 kHz 16-bit mono silence after a plain WAV header.
+  const std::filesystem::path wav = sandbox / "voice.wav";
+  {
+    std::ofstream out(wav, std::ios::binary);
+    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    const std::uint32_t bytes = 16000;
+    out.write("RIFF", 4);
+    u32(36 + bytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(8000);
+    u32(16000);
+    u16(2);
+    u16(16);
+    out.write("data", 4);
+    u32(bytes);
+    out << std::string(bytes, '\0');
+  }
+  chat->chatBoxViewControllerSendVoiceMessage(*chat->chatBoxVC(), wav.string());
+  auto voice = lastRowOf(TypeVoice);
+  ASSERT_TRUE(voice);
+  EXPECT_EQ(voice->model()->message->deliveryState, DeliveryState::Sending);
+  ASSERT_TRUE(
+      waitFor([&] { return voice->model()->message->deliveryState == DeliveryState::Sent; }));
+  EXPECT_EQ(uploadsOf("voice", visitor), 1);
+  EXPECT_GE(voice->model()->message->voiceDuration, 1000);
+  settle();
+  shoot("media-sent");
+}
+
+}  // namespace
+}  // namespace ovra

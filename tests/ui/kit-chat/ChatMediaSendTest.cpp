@@ -1,0 +1,377 @@
+// The conversation screen's picture, voice, video and file sends against a recording HTTP
+// client: each row shows before its upload in the sending state and turns sent or failed,
+// size refusals leave no row, and a file picked in the local picker comes back as a row.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OvraClientKit/Chat/FilePicker/WynCacheFileModel.h"
+#include "OvraClientKit/Chat/FilePicker/WynCacheFileViewController.h"
+#include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
+#include "OvraClientKit/Chat/Model/KoxMessageModel.h"
+#include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/NoxMessageConst.h"
+#include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
+#include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
+#include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
+#include "OvraClientKit/Src/OvraClientKit.h"
+#include "OvraClientKit/Src/OvraSendMultiMedia.h"
+#include "OvraClientKit/ThirdLibs/Common/WebViewController/NoxVideoBrowserController.h"
+#include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
+#include "OvraClientLib/Src/Message/OvraMessage.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/net/Http.h"
+#include "platform/ui/Hud.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/RecordingWebView.h"
+#include "platform/ui/TextBlock.h"
+#include "tests/support/ui/UiTestDriver.h"
+#include "tests/unit/kit-values/KitTestSupport.h"
+
+namespace ovra {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Json;
+namespace fs = std::filesystem;
+
+class UploadHttp : public platform::HttpClient {
+ public:
+  struct Call {
+    platform::HttpRequest request;
+    platform::HttpCompletion completion;
+  };
+  std::vector<Call> calls;
+  platform::HttpRequestId send(platform::HttpRequest request,
+                               platform::HttpCompletion completion) override {
+    calls.push_back({std::move(request), std::move(completion)});
+    return calls.size();
+  }
+  void cancel(platform::HttpRequestId) override {}
+  int count(const std::string& path) const {
+    int n = 0;
+    for (const auto& c : calls) n += c.request.url.find(path) != std::string::npos;
+    return n;
+  }
+  // Answers the last call to path with an envelope of the given status around result.
+  void answer(const std::string& path, const Json& result, int status = 200) {
+    for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
+      if (it->request.url.find(path) == std::string::npos) continue;
+      platform::HttpResponse r;
+      r.status = 200;
+      r.body = Json{{"status", status}, {"message", "x"}, {"result", result}}.dump();
+      auto done = it->completion;
+      done(r);
+      return;
+    }
+    ADD_FAILURE() << "no call to " << path;
+  }
+};
+
+bool showsText(const platform::View& view, const QString& text) {
+  if (auto* bubble = dynamic_cast<const platform::TextBlock*>(&view)) {
+    if (bubble->text() == text) return true;
+  }
+  for (const auto* child : view.subviews()) {
+    if (child && showsText(*child, text)) return true;
+  }
+  return false;
+}
+
+const std::string kVoice = "/api/app/message/voice";
+const std::string kImage = "/api/app/message/image";
+const std::string kVideo = "/api/app/message/video";
+const std::string kFile = "/api/app/message/file";
+
+class ChatMediaSendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::WebView::setFactoryForTesting(platform::RecordingWebView::factory(&webPages));
+    platform::HttpClient::setShared(&http);
+    NoxMediaManager::sharedManager().resetForTesting();
+    auto& save = OnlineDataSave::shareOnlineDataSave();
+    save.saveOnlineUrl("https://cs.example.com");
+    save.saveVisitorId("visitor-1");
+    save.saveEndpointId("endpoint-1");
+    save.saveMainUniqueId("mu-1");
+    NoxChatMessageBaseCell::setProfileRequestForTesting(
+        [](const std::string&, const std::string&, auto, auto) {});
+    NoxChatMessageBaseCell::setAvatarLoaderForTesting(
+        [](platform::ImageView& v, const std::string&, const platform::Image& p) {
+          v.setImage(p);
+        });
+  }
+  void TearDown() override {
+    platform::WebView::setFactoryForTesting({});
+    if (nav) nav->setViewControllers({}, false);
+    chat.reset();
+    nav.reset();
+    ui.drain();
+    OvraClientKit::sharedOvraKit().resetForTesting();
+    NoxChatMessageBaseCell::setProfileRequestForTesting({});
+    NoxChatMessageBaseCell::setAvatarLoaderForTesting({});
+    platform::HttpClient::setShared(nullptr);
+  }
+  void push(bool connected = true) {
+    if (connected) OvraClientKit::sharedOvraKit().onConnected();
+    chat = std::make_shared<OvraCustomerChatVC>();
+    nav = std::make_shared<platform::NavigationController>(
+        std::make_shared<platform::ViewController>());
+    ui.setRootViewController(nav);
+    nav->pushViewController(chat, false);
+    ui.drain();
+    http.answer("/api/app/chat_record/list", Json::array());
+    ui.drain();
+    ui.layout();
+  }
+  std::string file(const std::string& name, std::size_t bytes) {
+    const fs::path p = sandbox.path() / name;
+    std::ofstream(p, std::ios::binary) << std::string(std::min<std::size_t>(bytes, 64), 'x');
+    fs::resize_file(p, bytes);
+    return p.string();
+  }
+  std::string png(const std::string& name) {
+    const fs::path p = sandbox.path() / name;
+    platform::Image::filled(Qt::red, QSizeF(40, 30)).pixels().save(QString::fromStdString(p));
+    return p.string();
+  }
+  std::shared_ptr<KoxMessageFrame> lastRow() const {
+    return chat->dataSource().empty() ? nullptr : chat->dataSource().back();
+  }
+  static DeliveryState state(const std::shared_ptr<KoxMessageFrame>& row) {
+    return row->model()->message->deliveryState;
+  }
+  KoxChatBoxViewController& box() { return *chat->chatBoxVC(); }
+
+  test::UiTestDriver ui;
+  test::ScopedSandbox sandbox;
+  UploadHttp http;
+  std::vector<platform::RecordingWebView*> webPages;
+  std::shared_ptr<platform::NavigationController> nav;
+  std::shared_ptr<OvraCustomerChatVC> chat;
+};
+
+TEST_F(ChatMediaSendTest, VoiceRowSendsAndTurnsSentOrFailed) {
+  push();
+  for (const bool ok : {true, false}) {
+    SCOPED_TRACE(ok);
+    const std::string wav = file(ok ? "a.wav" : "b.wav", 4000);
+    chat->chatBoxViewControllerSendVoiceMessage(box(), wav);
+    auto row = lastRow();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->model()->message->type, TypeVoice);
+    EXPECT_EQ(row->model()->message->contentText(), "[语音]");
+    EXPECT_EQ(row->model()->mediaPath, wav);
+    EXPECT_EQ(row->model()->message->voiceDuration, 1000) << "shorter than 1001 ms counts 1000";
+    EXPECT_EQ(state(row), DeliveryState::Sending);
+    ASSERT_EQ(http.count(kVoice), ok ? 1 : 2);
+    http.answer(kVoice, Json::object(), ok ? 200 : 500);
+    ui.drain();
+    EXPECT_EQ(state(row), ok ? DeliveryState::Sent : DeliveryState::Failed);
+    if (ok) EXPECT_EQ(row->model()->message->messageId.substr(13), "-0");
+  }
+  EXPECT_EQ(platform::Hud::visibleCount(&ui.root()), 0) << "a voice failure only marks the row";
+}
+
+TEST_F(ChatMediaSendTest, VoiceOverFiftyOrMissingAddsNothing) {
+  push();
+  // 51,300,000 bytes / 1000 / 1024 is just over 50.
+  chat->chatBoxViewControllerSendVoiceMessage(box(), file("big.wav", 51300000));
+  chat->chatBoxViewControllerSendVoiceMessage(box(), (sandbox.path() / "none.wav").string());
+  chat->chatBoxViewControllerSendVoiceMessage(box(), "");
+  EXPECT_TRUE(chat->dataSource().empty());
+  EXPECT_EQ(http.count(kVoice), 0);
+}
+
+TEST_F(ChatMediaSendTest, PictureIsKeptUnderTheServerKeyOnceSent) {
+  push();
+  const auto picture = platform::Image::filled(Qt::blue, QSizeF(60, 40));
+  chat->chatBoxViewControllerSendImageMessage(box(), picture, "/tmp/p/photo.jpeg");
+  auto row = lastRow();
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->model()->message->type, TypePic);
+  EXPECT_EQ(row->model()->message->contentText(), "[图片]");
+  EXPECT_EQ(state(row), DeliveryState::Sending);
+  ASSERT_EQ(http.count(kImage), 1);
+  http.answer(kImage, Json{{"values", {{"fileKey", "srv-key.png"}}}});
+  ui.drain();
+  EXPECT_EQ(state(row), DeliveryState::Sent);
+  EXPECT_TRUE(fs::exists(NoxMediaManager::sharedManager().getImagePath("srv-key", "jpg")));
+}
+
+TEST_F(ChatMediaSendTest, ServerKeyThatIsNoFileNameIsNotStored) {
+  push();
+  chat->chatBoxViewControllerSendImageMessage(box(), platform::Image::filled(Qt::blue), "/x/a.jpg");
+  http.answer(kImage, Json{{"values", {{"fileKey", "../.."}}}});
+  ui.drain();
+  EXPECT_EQ(state(lastRow()), DeliveryState::Sent);
+  EXPECT_FALSE(fs::exists(NoxMediaManager::sharedManager().getImagePath("..", "jpg")));
+}
+
+TEST_F(ChatMediaSendTest, DisconnectedPictureRowFailsAtOnceWithoutUpload) {
+  push(false);
+  chat->chatBoxViewControllerSendImageMessage(box(), platform::Image::filled(Qt::blue), "/x/a.jpg");
+  chat->chatBoxViewControllerSendImageMessage(box(), platform::Image(), "/x/b.jpg");
+  ASSERT_EQ(chat->dataSource().size(), 1u) << "a missing picture is ignored";
+  EXPECT_EQ(state(lastRow()), DeliveryState::Failed);
+  EXPECT_EQ(http.count(kImage), 0);
+}
+
+TEST_F(ChatMediaSendTest, VideoReadsWithoutTheFilePrefixAndKeepsThePathInTheRow) {
+  push();
+  const std::string video = file("clip.mp4", 2048);
+  const std::string thumb = png("clip-thumb.png");
+  chat->chatBoxViewControllerSendVideoMessage(box(), "file://" + video, 3.0, thumb);
+  auto row = lastRow();
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->model()->message->type, TypeVideo);
+  EXPECT_EQ(row->model()->mediaPath, "file://" + video);
+  EXPECT_TRUE(fs::exists(NoxMediaManager::sharedManager().videoImagePath("clip.jpg")));
+  ASSERT_EQ(http.count(kVideo), 1);
+  EXPECT_EQ(state(row), DeliveryState::Sending);
+  http.answer(kVideo, Json::object(), 500);
+  ui.drain();
+  EXPECT_EQ(state(row), DeliveryState::Failed);
+  EXPECT_TRUE(showsText(ui.root(), QStringLiteral("文件过大，请发送小于50M文件")))
+      << "a failure without text shows the size text";
+}
+
+TEST_F(ChatMediaSendTest, SizeRefusalsToastTheLimitAndAddNoRow) {
+  struct Case {
+    const char* settings;
+    std::size_t bytes;
+    bool fromPicker;
+    bool sent;
+    const char* toast;
+  };
+  const Case cases[] = {
+      // Input area: / 1000 / 1024 in single precision.
+      {"", 51300000, false, false, "请发送小于50M文件"},
+      // The same file from the picker: / 1024 / 1024 = 48.92.
+      {"", 51300000, true, true, nullptr},
+      {"", 52428800, true, true, nullptr},
+      {"", 52428801, true, false, "请发送小于50M文件"},
+      {R"({"appSettings":{"fileSize":10000000}})", 9500000, true, false, "请发送小于9M文件"},
+  };
+  push();
+  const std::string thumb = png("t.png");
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    OnlineDataSave::shareOnlineDataSave().saveAppSetting(c.settings);
+    const std::size_t rowsBefore = chat->dataSource().size();
+    const int uploadsBefore = http.count(c.fromPicker ? kFile : kVideo);
+    const std::string path =
+        file("f" + std::to_string(n++) + (c.fromPicker ? ".bin" : ".mp4"), c.bytes);
+    if (c.fromPicker) {
+      auto model = std::make_shared<WynCacheFileModel>();
+      model->filePath = path;
+      platform::NotificationCenter::defaultCenter().post(kSendFileMessageNotification, model);
+    } else {
+      chat->chatBoxViewControllerSendVideoMessage(box(), path, 1.0, thumb);
+    }
+    EXPECT_EQ(chat->dataSource().size(), rowsBefore + (c.sent ? 1 : 0));
+    EXPECT_EQ(http.count(c.fromPicker ? kFile : kVideo), uploadsBefore + (c.sent ? 1 : 0));
+    if (c.toast) EXPECT_TRUE(showsText(ui.root(), QString::fromUtf8(c.toast)));
+    ui.advance(2100ms);
+    EXPECT_EQ(platform::Hud::visibleCount(&ui.root()), 0);
+  }
+}
+
+TEST_F(ChatMediaSendTest, PickedFilesBecomeRowsOfTheirKind) {
+  push();
+  struct Case {
+    std::string name;
+    std::string type;
+    std::string upload;
+  };
+  const std::vector<Case> cases = {{"notes.txt", std::string(TypeCustomFile), kFile},
+                                   {"song.mp3", std::string(TypeVoice), kVoice},
+                                   {"photo.png", std::string(TypePic), kImage}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto model = std::make_shared<WynCacheFileModel>();
+    model->filePath = c.name == "photo.png" ? png(c.name) : file(c.name, 300);
+    platform::NotificationCenter::defaultCenter().post(kSendFileMessageNotification, model);
+    auto row = lastRow();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->model()->message->type, c.type);
+    EXPECT_EQ(row->model()->mediaPath, model->filePath);
+    EXPECT_EQ(state(row), DeliveryState::Sending) << "no connection check on picked files";
+    ASSERT_EQ(http.count(c.upload), 1);
+    http.answer(c.upload, c.upload == kImage ? Json{{"values", {{"fileKey", "k"}}}} : Json{});
+    ui.drain();
+    EXPECT_EQ(state(row), DeliveryState::Sent);
+  }
+  const auto card = chat->dataSource().front()->model()->message->contentJson();
+  ASSERT_TRUE(card);
+  EXPECT_EQ(*card,
+            (Json{{"fileTypeDesc", "文件"}, {"fileType", "text/plain"}, {"fileName", "notes"}}));
+}
+
+TEST_F(ChatMediaSendTest, FileItemPushesTheLocalFilePicker) {
+  push();
+  chat->chatBoxViewControllerSenderFile(box(), 2);
+  ui.drain();
+  ASSERT_TRUE(nav->topViewController());
+  auto* picker = dynamic_cast<WynCacheFileViewController*>(nav->topViewController());
+  ASSERT_TRUE(picker);
+  EXPECT_EQ(picker->showType(), WynCacheFileViewController::kShowList);
+}
+
+TEST_F(ChatMediaSendTest, VideoTapOpensTheVideoViewer) {
+  push();
+  chat->showLargeVideoWithPath("/tmp/v/clip.mp4", "m-1", QRectF(10, 10, 40, 40));
+  ui.drain();
+  EXPECT_TRUE(dynamic_cast<NoxVideoBrowserController*>(chat->presentedViewController()));
+}
+
+TEST_F(ChatMediaSendTest, AnimatedPictureRowNeverSpinsAndKeepsAJpegCopy) {
+  push();
+  const std::string gif = png("anim.gif");
+  chat->chatBoxViewControllerSendGifImageMessage(
+      box(), platform::Image::filled(Qt::red, QSizeF(40, 30)), gif);
+  auto row = lastRow();
+  ASSERT_TRUE(row);
+  const auto& m = *row->model()->message;
+  EXPECT_EQ(m.type, TypePic);
+  EXPECT_NE(m.deliveryState, DeliveryState::Sending);
+  EXPECT_EQ(m.fileKey.size(), 36u);
+  EXPECT_TRUE(m.messageId.empty());
+  EXPECT_TRUE(fs::exists(NoxMediaManager::sharedManager().getImagePath(m.fileKey, "jpeg")));
+  EXPECT_EQ(http.count(kImage), 0) << "not an upload of the service";
+  ui.drain();
+  EXPECT_NE(row->model()->message->deliveryState, DeliveryState::Sending);
+}
+
+TEST_F(ChatMediaSendTest, HostPictureSendsShowByOutcomeForThisConversationOnly) {
+  push();
+  const std::string path = png("HOST-1.png");
+  auto post = [&](const std::string& receiver, bool ok) {
+    auto sent = std::make_shared<OvraMessage>("HOST-1", "srv-9", "image", "visitor-1", receiver,
+                                              nullptr, 3, 2, 0.0);
+    platform::AnyMap info{
+        {"imagePath", path}, {"sendSuccess", ok}, {"receiveId", receiver}, {"koxMessage", sent}};
+    platform::NotificationCenter::defaultCenter().post(KKoxSendMultiMediaImageNotification, info);
+  };
+  post("someone-else", true);
+  EXPECT_TRUE(chat->dataSource().empty());
+  post("endpoint-1", true);
+  ASSERT_EQ(chat->dataSource().size(), 1u);
+  EXPECT_EQ(lastRow()->model()->message->fileKey, "HOST-1");
+  EXPECT_EQ(lastRow()->model()->message->messageId, "srv-9");
+  EXPECT_EQ(state(lastRow()), DeliveryState::Sent);
+  post("endpoint-1", false);
+  ASSERT_EQ(chat->dataSource().size(), 2u);
+  EXPECT_EQ(state(lastRow()), DeliveryState::Failed);
+}
+
+}  // namespace
+}  // namespace ovra
