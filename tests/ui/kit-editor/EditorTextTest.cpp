@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QPointer>
 #include <memory>
 #include <vector>
 
@@ -128,6 +129,8 @@ TEST_F(EditorTextTest, OverlayRaisesTheKeyboardWithTheColourRowAboveIt) {
 TEST_F(EditorTextTest, DoneMakesAPaddedLabelAndCancelNone) {
   QivEditTextView* o = openOverlay();
   ASSERT_NE(o, nullptr);
+  // The overlay takes itself out of the tree when done, and goes.
+  QPointer<platform::View> overlay(o);
   std::vector<std::unique_ptr<QivPaddingLabel>> made;
   o->editTextCompleted = [&](std::unique_ptr<QivPaddingLabel> l) { made.push_back(std::move(l)); };
   ui.typeText(QStringLiteral("第一行\n第二行\n第三行"));
@@ -141,7 +144,7 @@ TEST_F(EditorTextTest, DoneMakesAPaddedLabelAndCancelNone) {
   EXPECT_EQ(made[0]->textPadding().right, 4);
   EXPECT_EQ(made[0]->numberOfLines(), 0);
   EXPECT_EQ(made[0]->text(), QStringLiteral("第一行\n第二行\n第三行"));
-  EXPECT_EQ(o->superview(), nullptr);
+  EXPECT_TRUE(overlay.isNull() || overlay->superview() == nullptr);
 
   QivEditTextView* second = openOverlay();
   ASSERT_NE(second, nullptr);
