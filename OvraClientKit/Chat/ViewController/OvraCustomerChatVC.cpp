@@ -24,6 +24,7 @@
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageCommodityCardCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageCommodityCardDetailsCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageCommodityCardDetailsCellDelegate.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageCustomDeafultCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageCustomFileCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageImageCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessagePlaceholderCell.h"
@@ -327,7 +328,6 @@ void OvraCustomerChatVC::setupChatCloseView() {
 
 void OvraCustomerChatVC::registerCell() {
   auto* t = tableView();
-  const std::string_view placeholders[] = {TypeCustom};
   t->registerClass<NoxChatMessageTextCell>(qs(std::string(TypeText)));
   t->registerClass<NoxChatMessageImageCell>(qs(std::string(TypePic)));
   t->registerClass<NoxChatMessageVoiceCell>(qs(std::string(TypeVoice)));
@@ -342,12 +342,10 @@ void OvraCustomerChatVC::registerCell() {
   t->registerClass<NoxChatSystemCell>(qs(std::string(TypeSystem)));
   t->registerClass<NoxChatMessageTextTagCell>(qs(std::string(TypeTextTag)));
   t->registerClass<NoxChatMessageCustomFileCell>(qs(std::string(TypeCustomFile)));
+  t->registerClass<NoxChatMessageCustomDeafultCell>(qs(std::string(TypeCustom)));
   t->registerClass<OSRobotCombinationCell>(qs(std::string(TypeRobotCombination)));
   t->registerClass<OSRobotCombinationCell>(qs(std::string(TypeRobotCombinationList)));
   t->registerClass<OSRobotSelectCombinationCell>(qs(std::string(TypeRobotSelectCombination)));
-  for (auto kind : placeholders) {
-    t->registerClass<NoxChatMessagePlaceholderCell>(qs(std::string(kind)));
-  }
   t->registerClass<NoxChatMessageCommodityCardCell>(
       QStringLiteral("NoxChatMessageCommodityCardCell"));
   t->registerClass<NoxChatMessageCommodityCardDetailsCell>(
