@@ -28,6 +28,7 @@
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageCommodityCardCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageCommodityCardDetailsCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageCommodityCardDetailsCellDelegate.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageCustomDeafultCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageCustomFileCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageImageCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessagePlaceholderCell.h"
@@ -44,6 +45,7 @@
 #include "OvraClientKit/Chat/View/cell/OSSystomWelcomCell.h"
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Event/OSEventSatisfactionCell.h"
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotCombinationCell.h"
+#include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotSelectCombinationCell.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBox.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBoxMoreViewItem.h"
 #include "OvraClientKit/Chat/View/moreView/NoxVoiceHud.h"
@@ -345,7 +347,6 @@ void OvraCustomerChatVC::setupChatCloseView() {
 
 void OvraCustomerChatVC::registerCell() {
   auto* t = tableView();
-  const std::string_view placeholders[] = {TypeCustom, TypeRobotSelectCombination};
   t->registerClass<NoxChatMessageTextCell>(qs(std::string(TypeText)));
   t->registerClass<NoxChatMessageImageCell>(qs(std::string(TypePic)));
   t->registerClass<NoxChatMessageVoiceCell>(qs(std::string(TypeVoice)));
@@ -360,11 +361,10 @@ void OvraCustomerChatVC::registerCell() {
   t->registerClass<NoxChatSystemCell>(qs(std::string(TypeSystem)));
   t->registerClass<NoxChatMessageTextTagCell>(qs(std::string(TypeTextTag)));
   t->registerClass<NoxChatMessageCustomFileCell>(qs(std::string(TypeCustomFile)));
+  t->registerClass<NoxChatMessageCustomDeafultCell>(qs(std::string(TypeCustom)));
   t->registerClass<OSRobotCombinationCell>(qs(std::string(TypeRobotCombination)));
   t->registerClass<OSRobotCombinationCell>(qs(std::string(TypeRobotCombinationList)));
-  for (auto kind : placeholders) {
-    t->registerClass<NoxChatMessagePlaceholderCell>(qs(std::string(kind)));
-  }
+  t->registerClass<OSRobotSelectCombinationCell>(qs(std::string(TypeRobotSelectCombination)));
   t->registerClass<NoxChatMessageCommodityCardCell>(
       QStringLiteral("NoxChatMessageCommodityCardCell"));
   t->registerClass<NoxChatMessageCommodityCardDetailsCell>(
@@ -2065,7 +2065,22 @@ std::unique_ptr<platform::TableViewCell> OvraCustomerChatVC::cellForRowAtIndexPa
     return cell;
   }
   if (kind == TypeRobotSelectCombination) {
-    return onceConfiguredCell(perRow("SelectCell%ld%ld"), row, true);
+    const QString id = perRow("SelectCell%ld%ld");
+    auto cell = tableView.dequeueReusableCell<OSRobotSelectCombinationCell>(id);
+    if (!cell) {
+      cell =
+          std::make_unique<OSRobotSelectCombinationCell>(platform::TableViewCellStyle::Value1, id);
+    }
+    const std::string key = id.toStdString();
+    if (std::find(cellIdList_.begin(), cellIdList_.end(), key) == cellIdList_.end()) {
+      cellIdList_.push_back(key);
+    }
+    // The pool is bounded: a cell is kept as it is only while it still shows this row.
+    if (cell->modelFrame() != row) {
+      cell->setModelFrame(row);
+      cell->setLongPressDelegate(cellDelegate());
+    }
+    return cell;
   }
   if (kind == TypeText) {
     const QString id = perRow("TextCell%ld%ld");
