@@ -2033,21 +2033,21 @@ int OvraCustomerChatVC::numberOfRowsInSection(platform::TableView&, int) {
   return static_cast<int>(dataSource_.size());
 }
 
-std::unique_ptr<platform::TableViewCell> OvraCustomerChatVC::onceConfiguredCell(
-    const QString& identifier, const std::shared_ptr<KoxMessageFrame>& row, bool setDelegate) {
-  auto cell = tableView()->dequeueReusableCell<NoxChatMessageBaseCell>(identifier);
-  if (!cell) {
-    cell = std::make_unique<NoxChatMessagePlaceholderCell>(platform::TableViewCellStyle::Value1,
-                                                           identifier);
-  }
-  const std::string id = identifier.toStdString();
-  if (std::find(cellIdList_.begin(), cellIdList_.end(), id) == cellIdList_.end()) {
-    cellIdList_.push_back(id);
+template <class Cell>
+std::unique_ptr<Cell> OvraCustomerChatVC::onceConfiguredCell(
+    platform::TableView& tableView, const QString& identifier,
+    const std::shared_ptr<KoxMessageFrame>& row, bool setDelegate) {
+  auto cell = tableView.dequeueReusableCell<Cell>(identifier);
+  if (!cell) cell = std::make_unique<Cell>(platform::TableViewCellStyle::Value1, identifier);
+  const std::string key = identifier.toStdString();
+  if (std::find(cellIdList_.begin(), cellIdList_.end(), key) == cellIdList_.end()) {
+    cellIdList_.push_back(key);
   }
   // The pool is bounded: a cell is kept as it is only while it still shows this row.
-  if (cell->modelFrame() == row) return cell;
-  cell->setModelFrame(row);
-  if (setDelegate) cell->setLongPressDelegate(cellDelegate());
+  if (cell->modelFrame() != row) {
+    cell->setModelFrame(row);
+    if (setDelegate) cell->setLongPressDelegate(cellDelegate());
+  }
   return cell;
 }
 
@@ -2065,22 +2065,8 @@ std::unique_ptr<platform::TableViewCell> OvraCustomerChatVC::cellForRowAtIndexPa
     return cell;
   }
   if (kind == TypeRobotSelectCombination) {
-    const QString id = perRow("SelectCell%ld%ld");
-    auto cell = tableView.dequeueReusableCell<OSRobotSelectCombinationCell>(id);
-    if (!cell) {
-      cell =
-          std::make_unique<OSRobotSelectCombinationCell>(platform::TableViewCellStyle::Value1, id);
-    }
-    const std::string key = id.toStdString();
-    if (std::find(cellIdList_.begin(), cellIdList_.end(), key) == cellIdList_.end()) {
-      cellIdList_.push_back(key);
-    }
-    // The pool is bounded: a cell is kept as it is only while it still shows this row.
-    if (cell->modelFrame() != row) {
-      cell->setModelFrame(row);
-      cell->setLongPressDelegate(cellDelegate());
-    }
-    return cell;
+    return onceConfiguredCell<OSRobotSelectCombinationCell>(tableView, perRow("SelectCell%ld%ld"),
+                                                            row, true);
   }
   if (kind == TypeText) {
     const QString id = perRow("TextCell%ld%ld");
@@ -2093,16 +2079,8 @@ std::unique_ptr<platform::TableViewCell> OvraCustomerChatVC::cellForRowAtIndexPa
     return cell;
   }
   if (kind == TypeEventQueue) {
-    const QString id = perRow("TypeEventQueueCell%ld%ld");
-    auto cell = tableView.dequeueReusableCell<OSEventQueueCell>(id);
-    if (!cell) cell = std::make_unique<OSEventQueueCell>(platform::TableViewCellStyle::Value1, id);
-    const std::string key = id.toStdString();
-    if (std::find(cellIdList_.begin(), cellIdList_.end(), key) == cellIdList_.end()) {
-      cellIdList_.push_back(key);
-    }
-    // The pool is bounded: a cell is kept as it is only while it still shows this row.
-    if (cell->modelFrame() != row) cell->setModelFrame(row);
-    return cell;
+    return onceConfiguredCell<OSEventQueueCell>(tableView, perRow("TypeEventQueueCell%ld%ld"), row,
+                                                false);
   }
   QString id = qs(kind);
   if (kind == TypeCommodityCard) id = QStringLiteral("NoxChatMessageCommodityCardCell");

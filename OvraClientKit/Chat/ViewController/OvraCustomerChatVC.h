@@ -354,8 +354,12 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   void openSurveyPage(const std::shared_ptr<KoxMessageFrame>& frame);
   void imageTapped(const std::shared_ptr<KoxMessageFrame>& frame, const platform::AnyMap& info);
   void videoTapped(const std::shared_ptr<KoxMessageFrame>& frame, const platform::AnyMap& info);
-  std::unique_ptr<platform::TableViewCell> onceConfiguredCell(
-      const QString& identifier, const std::shared_ptr<KoxMessageFrame>& row, bool setDelegate);
+  // A per-row cell (topic and queue rows), configured only when it does not show row yet.
+  template <class Cell>
+  std::unique_ptr<Cell> onceConfiguredCell(platform::TableView& tableView,
+                                           const QString& identifier,
+                                           const std::shared_ptr<KoxMessageFrame>& row,
+                                           bool setDelegate);
   // Adds a received row: append, then scroll.
   void addReceived(const std::shared_ptr<KoxMessageFrame>& row);
   std::shared_ptr<KoxMessageFrame> receivedRow(const OvraMessage& m, const std::string& type,
