@@ -147,9 +147,8 @@ void OvraSessionBaseCell::fillNameAndAvatar() {
   QPointer<OvraSessionBaseCell> self(this);
   // Rows are reused: an answer only lands on the row still showing the session it was for.
   auto success = [self, session](std::shared_ptr<KoxContactDetail> detail) {
-    if (!detail) return;
+    if (!detail || !self || self->session_ != session) return;
     session->sessionTitle = detail->userAlias;
-    if (!self || self->session_ != session) return;
     self->loadAvatar(detail->portraitUri);
     self->usernameLabel_->setText(QString::fromStdString(detail->userAlias));
     self->setNeedsLayout();

@@ -262,7 +262,7 @@ TEST_F(SessionListTest, AnswerForAReusedRowLeavesItsNewSessionAlone) {
   detail->userAlias = "迟到";
   late(detail);
   EXPECT_EQ(cell.usernameLabel()->text(), "second");
-  EXPECT_EQ(first->sessionTitle, "迟到");
+  EXPECT_EQ(first->sessionTitle, "first");
 }
 
 TEST_F(SessionListTest, GroupIdsAndScreenshot) {
