@@ -731,6 +731,14 @@ void drawEditorDelete(QPainter& p, const Entry& e) {
   p.drawLine(QPointF(s * 0.67, s * 0.33), QPointF(s * 0.33, s * 0.67));
 }
 
+// A thin cross, as on a sheet's close button.
+void drawCross(QPainter& p, const Entry& e) {
+  const double s = side(e);
+  p.setPen(strokeOf(e, 0, s * 0.08));
+  p.drawLine(QPointF(s * 0.18, s * 0.18), QPointF(s * 0.82, s * 0.82));
+  p.drawLine(QPointF(s * 0.82, s * 0.18), QPointF(s * 0.18, s * 0.82));
+}
+
 }  // namespace
 
 const std::vector<Recipe>& recipes() {
@@ -780,6 +788,7 @@ const std::vector<Recipe>& recipes() {
       {"editor-clip", 1, false, drawEditorClip},
       {"editor-undo", 2, false, drawEditorUndo},
       {"editor-delete", 2, false, drawEditorDelete},
+      {"cross", 1, false, drawCross},
   };
   return all;
 }
