@@ -324,7 +324,7 @@ void ConversationScript::agentReplies(const Visitor& visitor, const Session& ses
   const nlohmann::json card = {
       {"subTitle", "演示商品"},
       {"description", "蓝色 / 16GB"},
-      {"price", "¥99.00"},
+      {"price", "99.00"},
       {"time", "2026-12-15 10:00"},
       {"img", thumbUrl("fixture-jpeg", "picture.jpg")},
       {"status", "已发货"},
