@@ -1,68 +1,9 @@
 #include "OvraClientKit/Chat/View/cell/NoxBaseMessageCell.h"
 
-#include <memory>
-
 namespace ovra {
-namespace {
-
-constexpr double kLineHeight = 0.5;
-
-std::unique_ptr<platform::View> makeLine() {
-  auto line = std::make_unique<platform::View>(QRectF(0, 0, 0, kLineHeight));
-  line->setBackgroundColor(QColor(142, 142, 147));
-  line->setAlpha(0.4);
-  return line;
-}
-
-}  // namespace
 
 NoxBaseMessageCell::NoxBaseMessageCell(platform::TableViewCellStyle style,
                                        const QString& reuseIdentifier)
-    : TableViewCell(style, reuseIdentifier) {
-  topLine_ = contentView().addSubview(makeLine());
-  bottomLine_ = contentView().addSubview(makeLine());
-}
-
-void NoxBaseMessageCell::applyStyle(platform::View& line, std::int64_t style, double x,
-                                    double width) {
-  if (style == kLineHidden) {
-    line.setHidden(true);
-    return;
-  }
-  if (style != kLineFull && style != kLineInset) return;
-  line.setHidden(false);
-  QRectF f = line.frame();
-  f.setX(x);
-  f.setWidth(width);
-  line.setFrame(f);
-}
-
-void NoxBaseMessageCell::setTopLineStyle(std::int64_t style) {
-  topLineStyle_ = style;
-  const double w = bounds().width();
-  applyStyle(*topLine_, style, style == kLineFull ? 0 : leftFreeSpace,
-             style == kLineFull ? w : w - leftFreeSpace);
-}
-
-void NoxBaseMessageCell::setBottomLineStyle(std::int64_t style) {
-  bottomLineStyle_ = style;
-  const double w = bounds().width();
-  applyStyle(*bottomLine_, style, style == kLineFull ? 0 : leftFreeSpace,
-             style == kLineFull ? w : w - leftFreeSpace - rightFreeSpace);
-}
-
-void NoxBaseMessageCell::layoutSubviews() {
-  TableViewCell::layoutSubviews();
-  QRectF top = topLine_->frame();
-  top.moveTop(0);
-  top.setHeight(kLineHeight);
-  topLine_->setFrame(top);
-  QRectF bottom = bottomLine_->frame();
-  bottom.setHeight(kLineHeight);
-  bottom.moveTop(bounds().height() - kLineHeight);
-  bottomLine_->setFrame(bottom);
-  setBottomLineStyle(bottomLineStyle_);
-  setTopLineStyle(topLineStyle_);
-}
+    : KitLinedTableViewCell(style, reuseIdentifier, {0.5, QColor(142, 142, 147), 0.4}) {}
 
 }  // namespace ovra
