@@ -1,5 +1,6 @@
 #include "OvraClientKit/Chat/View/chatBox/NoxEmotionButton.h"
 
+#include <QFont>
 #include <QString>
 
 #include "platform/foundation/ResourceBundle.h"
@@ -10,7 +11,11 @@
 namespace ovra {
 
 NoxEmotionButton::NoxEmotionButton(const QRectF& frame) : Button(frame) {
-  setTitleFont(platform::FontAliases::shared().systemFont(32));
+  // The system face has no colour glyphs here; without the colour emoji face next in line
+  // many codes fall back to outline glyphs.
+  QFont font = platform::FontAliases::shared().systemFont(32);
+  font.setFamilies({font.family(), QStringLiteral("Noto Color Emoji")});
+  setTitleFont(font);
   setAdjustsImageWhenHighlighted(false);
 }
 
