@@ -12,6 +12,7 @@
 #include "OvraClientKit/Chat/View/chatBox/NoxEmotionPageView.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxFaceManager.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/ScrollView.h"
 #include "tests/support/ui/UiTestDriver.h"
@@ -118,8 +119,14 @@ TEST_F(OldEmojiBoardTest, GifPagesHoldTenInFiveByTwoWithoutDeleteKey) {
   EXPECT_EQ(list->pages()[1]->emotionButtons().size(), 3u);
   const double w = (375.0 - 30) / 5, h = (170.0 - 30) / 2;
   EXPECT_EQ(page->emotionButtons()[9]->frame(), QRectF(4 * w + 15, h + 15, w, h));
-  // The GIF face's first frame is shown; nothing named in the code field.
-  EXPECT_FALSE(page->emotionButtons()[0]->imageForState(platform::kControlStateNormal).isNull());
+  // A GIF face without a code plays its frames on the main queue's clock, over the button.
+  platform::ImageView* face = page->emotionButtons()[0]->animatedImageView();
+  ASSERT_NE(face, nullptr);
+  EXPECT_GT(face->animationImages().size(), 1u);
+  EXPECT_TRUE(face->isAnimating());
+  EXPECT_FALSE(face->isUserInteractionEnabled());
+  EXPECT_TRUE(page->emotionButtons()[0]->imageForState(platform::kControlStateNormal).isNull());
+  EXPECT_TRUE(page->emotionButtons()[0]->bounds().contains(face->frame()));
 }
 
 TEST_F(OldEmojiBoardTest, EmptyCatalogueGivesNoPage) {
@@ -136,13 +143,15 @@ TEST_F(OldEmojiBoardTest, FaceIsTheCodesCharacterElseThePicture) {
     YodEmotion record;
     QString title;
     bool image;
+    bool animated = false;
   };
   const Case cases[] = {
       {{"[微笑]", "001", "1F642", "png"}, QString::fromUcs4(U"\U0001F642", 1), false},
       {{"[微笑]", "001", "", "png"}, "", true},
       {{"", "009", "", "png"}, "", false},
       {{"[不存在]", "009", "", "png"}, "", false},
-      {{"[好的]", "g01", "", "gif"}, "", true},
+      {{"[好的]", "g01", "", "gif"}, "", false, true},
+      {{"[好的]", "g01", "1F646", "gif"}, QString::fromUcs4(U"\U0001F646", 1), false},
       {{"[x]", "x", "ZZZZ", "png"}, "", false},
   };
   for (const Case& c : cases) {
@@ -151,6 +160,7 @@ TEST_F(OldEmojiBoardTest, FaceIsTheCodesCharacterElseThePicture) {
     b.setEmotion(std::make_shared<YodEmotion>(c.record));
     EXPECT_EQ(b.titleForState(platform::kControlStateNormal), c.title);
     EXPECT_EQ(!b.imageForState(platform::kControlStateNormal).isNull(), c.image);
+    EXPECT_EQ(b.animatedImageView() != nullptr, c.animated);
   }
 }
 
@@ -242,6 +252,14 @@ TEST_F(OldEmojiBoardTest, Screenshot) {
   ui.root().setBackgroundColor(Qt::white);
   makeBoard(QRectF(0, 812 - 216 - 34, 375, 216));
   EXPECT_TRUE(ui.saveScreenshot("input", "old-emoji-board"));
+}
+
+TEST_F(OldEmojiBoardTest, GifScreenshot) {
+  ui.root().setBackgroundColor(Qt::white);
+  makeList(QRectF(0, 812 - 180 - 34, 375, 180))->setGifemotions(gifs(10));
+  ui.layout();
+  ui.advance(std::chrono::milliseconds(50));
+  EXPECT_TRUE(ui.saveScreenshot("input", "old-emoji-gif-page"));
 }
 
 }  // namespace

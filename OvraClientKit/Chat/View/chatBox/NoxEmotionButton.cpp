@@ -7,6 +7,7 @@
 #include "platform/media/image/AnimatedImage.h"
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 
 namespace ovra {
 
@@ -35,16 +36,39 @@ void NoxEmotionButton::setEmotion(std::shared_ptr<const YodEmotion> emotion) {
   if (emotion_->face_name.empty()) return;
   const std::string name = "OvraClient.bundle/" + emotion_->face_name;
   if (emotion_->type == "gif") {
-    // Shown still: the button draws one image, so the first decoded frame stands for it.
     const auto path = platform::ResourceBundle::main().pathForResource(name, "gif");
     if (!path) return;
     auto decoded = platform::media::AnimatedImage::fromFile(*path);
-    if (decoded && !decoded->isNull()) {
+    if (!decoded || decoded->isNull()) return;
+    if (!decoded->isAnimated()) {
       setImage(decoded->firstFrame(), platform::kControlStateNormal);
+      return;
     }
+    // The button draws one still image; the frames play in a view that lets taps through.
+    auto view = std::make_unique<platform::ImageView>();
+    view->setUserInteractionEnabled(false);
+    view->setContentMode(platform::ContentMode::ScaleAspectFit);
+    view->setImage(decoded->firstFrame());
+    view->setAnimationImages(decoded->frames());
+    view->setAnimationDuration(std::chrono::duration_cast<platform::Duration>(
+        std::chrono::duration<double>(decoded->totalDuration())));
+    view->setAnimationRepeatCount(decoded->loopCount());
+    view->startAnimating();
+    animatedView_ = addSubview(std::move(view));
+    setNeedsLayout();
     return;
   }
   setImage(platform::Image::named(QString::fromStdString(name)), platform::kControlStateNormal);
+}
+
+void NoxEmotionButton::layoutSubviews() {
+  Button::layoutSubviews();
+  if (!animatedView_) return;
+  // At the picture's own size, centred as the button centres a still face.
+  const QSizeF size = animatedView_->image().size().boundedTo(bounds().size());
+  animatedView_->setFrame(QRectF(
+      QPointF(bounds().center().x() - size.width() / 2, bounds().center().y() - size.height() / 2),
+      size));
 }
 
 }  // namespace ovra
