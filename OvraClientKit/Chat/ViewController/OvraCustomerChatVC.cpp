@@ -834,24 +834,35 @@ void OvraCustomerChatVC::startNextDownload() {
     // Only web addresses are fetched; the entry stays, so the row is not tried again.
     if (!isWebUrl(url)) continue;
     kitUtils::customLogWithFunction(__func__, __LINE__, "下载媒体 " + platform::redactUrl(url));
-    platform::HttpRequest request;
-    request.method = platform::HttpMethod::Get;
-    request.url = url;
-    request.timeout = std::chrono::seconds(30);
-    std::weak_ptr<OvraCustomerChatVC> weak = self();
-    auto holder = std::make_shared<platform::HttpRequestId>(0);
-    downloading_ = 0;
-    const auto id = platform::HttpClient::shared().send(
-        std::move(request), [weak, job, holder](const platform::HttpResponse& response) {
-          auto s = weak.lock();
-          if (!s || !s->downloading_ || *s->downloading_ != *holder) return;
-          s->downloading_.reset();
-          s->finishDownload(job, response);
-          s->startNextDownload();
-        });
-    *holder = id;
-    if (downloading_) downloading_ = id;
+    trackedGet(&OvraCustomerChatVC::downloading_, url,
+               [job](OvraCustomerChatVC& s, const platform::HttpResponse& response) {
+                 s.finishDownload(job, response);
+                 s.startNextDownload();
+               });
   }
+}
+
+void OvraCustomerChatVC::trackedGet(
+    std::optional<platform::HttpRequestId> OvraCustomerChatVC::*slot, const std::string& url,
+    std::function<void(OvraCustomerChatVC&, const platform::HttpResponse&)> done) {
+  platform::HttpRequest request;
+  request.method = platform::HttpMethod::Get;
+  request.url = url;
+  request.timeout = std::chrono::seconds(30);
+  std::weak_ptr<OvraCustomerChatVC> weak = self();
+  auto holder = std::make_shared<platform::HttpRequestId>(0);
+  // 0 until send returns, so an answer delivered from inside send still counts.
+  this->*slot = 0;
+  const auto id = platform::HttpClient::shared().send(
+      std::move(request),
+      [weak, holder, slot, done = std::move(done)](const platform::HttpResponse& response) {
+        auto s = weak.lock();
+        if (!s || !(s.get()->*slot) || *(s.get()->*slot) != *holder) return;
+        (s.get()->*slot).reset();
+        done(*s, response);
+      });
+  *holder = id;
+  if (this->*slot) this->*slot = id;
 }
 
 void OvraCustomerChatVC::finishDownload(const Download& job,
@@ -1179,23 +1190,11 @@ void OvraCustomerChatVC::robotVoiceTaped(const std::string& url, platform::View*
   // The clip is fetched without holding up the main queue; it plays if it is still wanted.
   if (!isWebUrl(url)) return;
   kitUtils::customLogWithFunction(__func__, __LINE__, "机器人语音 " + platform::redactUrl(url));
-  platform::HttpRequest request;
-  request.method = platform::HttpMethod::Get;
-  request.url = url;
-  request.timeout = std::chrono::seconds(30);
-  std::weak_ptr<OvraCustomerChatVC> weak = self();
-  auto holder = std::make_shared<platform::HttpRequestId>(0);
-  robotVoiceRequest_ = 0;
-  const auto id = platform::HttpClient::shared().send(
-      std::move(request), [weak, url, holder](const platform::HttpResponse& response) {
-        auto s = weak.lock();
-        if (!s || !s->robotVoiceRequest_ || *s->robotVoiceRequest_ != *holder) return;
-        s->robotVoiceRequest_.reset();
-        if (!response.ok() || response.body.empty() || s->voicePath_ != url) return;
-        NoxRecordManager::shareManager().startPlayRecorderWithData(response.body);
-      });
-  *holder = id;
-  if (robotVoiceRequest_) robotVoiceRequest_ = id;
+  trackedGet(&OvraCustomerChatVC::robotVoiceRequest_, url,
+             [url](OvraCustomerChatVC& s, const platform::HttpResponse& response) {
+               if (!response.ok() || response.body.empty() || s.voicePath_ != url) return;
+               NoxRecordManager::shareManager().startPlayRecorderWithData(response.body);
+             });
 }
 
 void OvraCustomerChatVC::voiceDidPlayFinished() {

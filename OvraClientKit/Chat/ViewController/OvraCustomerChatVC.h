@@ -400,6 +400,11 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   std::map<std::string, platform::Any> downloadFileDatas_;
   std::vector<Download> downloadQueue_;
   std::optional<platform::HttpRequestId> downloading_;
+  // A 30 s GET of url whose answer reaches done only while slot still names it (a cancel or a
+  // later request replaces it).
+  void trackedGet(std::optional<platform::HttpRequestId> OvraCustomerChatVC::*slot,
+                  const std::string& url,
+                  std::function<void(OvraCustomerChatVC&, const platform::HttpResponse&)> done);
   bool isOpenSession_ = false;
   bool firstViewDidAppear_ = false;
   std::string oldMessageId_;
