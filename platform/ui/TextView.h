@@ -130,6 +130,8 @@ class TextView : public ScrollView {
   void selectionChanged();
 
  protected:
+  // The scene's own overload stays reachable; the window delivers composition through ours.
+  using QGraphicsItem::inputMethodEvent;
   void didBecomeFirstResponder() override;
   void didResignFirstResponder() override;
   void contentOffsetDidChange() override;

@@ -30,7 +30,7 @@ struct FrameOptions {
   // identity); otherwise the stored picture comes with the transform to apply.
   bool applyTransform = true;
   // Scale down to fit (keeping the aspect ratio), applied before the transform; invalid = none.
-  QSize maximumSize;
+  QSize maximumSize{};
 };
 
 // A running asynchronous job (frame generation or paced playback) that can be stopped.

@@ -21,7 +21,7 @@ struct VideoWriterSettings {
   // How a picture of another size is fitted: ResizeAspectFill crops, ResizeAspect letterboxes.
   VideoGravity scalingMode = VideoGravity::ResizeAspectFill;
   // Stored as the track's display transform (e.g. AffineTransform::rotation(90, w, h)).
-  AffineTransform transform;
+  AffineTransform transform{};
 
   bool hasVideo = true;
   bool hasAudio = false;

@@ -62,7 +62,7 @@ struct Measure {
   double width;
   QFont font;
   enum Kind { Size, TitleWidth, TitleHeight, Tags } kind = Size;
-  std::shared_ptr<OvraMessageTextTagModel> tags;
+  std::shared_ptr<OvraMessageTextTagModel> tags{};
 };
 
 struct Row {

@@ -31,7 +31,7 @@ struct Sent {
   std::string path;
   QSizeF size;
   double duration = 0;
-  std::string thumbnail;
+  std::string thumbnail{};
 };
 
 class Screen : public KoxChatBoxViewControllerDelegate {

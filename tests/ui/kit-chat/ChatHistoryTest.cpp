@@ -341,7 +341,9 @@ TEST_F(ChatHistoryTest, EachKindOfRecordBecomesItsRow) {
     if (!row) continue;
     const auto& model = *(*row)->model();
     EXPECT_EQ(model.message->type, *c.kind);
-    if (!c.text.empty()) EXPECT_EQ(model.message->contentText(), c.text);
+    if (!c.text.empty()) {
+      EXPECT_EQ(model.message->contentText(), c.text);
+    }
     EXPECT_EQ(model.isSender, c.visitorSide);
     EXPECT_EQ(model.message->messageId, c.record.value("uniqueId", ""));
     EXPECT_EQ(model.message->deliveryState, DeliveryState::Sent);

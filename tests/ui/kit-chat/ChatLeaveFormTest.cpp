@@ -183,7 +183,9 @@ TEST_F(ChatLeaveFormTest, EachFieldKindGetsItsRow) {
     if (mark) {
       EXPECT_EQ(!mark->isHidden(), c.mark);
       // The mark stands right after the label, which is sized to its text.
-      if (c.mark) EXPECT_NEAR(mark->frame().left(), label->frame().right() - 4, 0.01);
+      if (c.mark) {
+        EXPECT_NEAR(mark->frame().left(), label->frame().right() - 4, 0.01);
+      }
     }
   }
 }

@@ -175,7 +175,9 @@ TEST_F(ChatMediaSendTest, VoiceRowSendsAndTurnsSentOrFailed) {
     http.answer(kVoice, Json::object(), ok ? 200 : 500);
     ui.drain();
     EXPECT_EQ(state(row), ok ? DeliveryState::Sent : DeliveryState::Failed);
-    if (ok) EXPECT_EQ(row->model()->message->messageId.substr(13), "-0");
+    if (ok) {
+      EXPECT_EQ(row->model()->message->messageId.substr(13), "-0");
+    }
   }
   EXPECT_EQ(platform::Hud::visibleCount(&ui.root()), 0) << "a voice failure only marks the row";
 }
@@ -279,7 +281,9 @@ TEST_F(ChatMediaSendTest, SizeRefusalsToastTheLimitAndAddNoRow) {
     }
     EXPECT_EQ(chat->dataSource().size(), rowsBefore + (c.sent ? 1 : 0));
     EXPECT_EQ(http.count(c.fromPicker ? kFile : kVideo), uploadsBefore + (c.sent ? 1 : 0));
-    if (c.toast) EXPECT_TRUE(showsText(ui.root(), QString::fromUtf8(c.toast)));
+    if (c.toast) {
+      EXPECT_TRUE(showsText(ui.root(), QString::fromUtf8(c.toast)));
+    }
     ui.advance(2100ms);
     EXPECT_EQ(platform::Hud::visibleCount(&ui.root()), 0);
   }

@@ -546,7 +546,9 @@ TEST_F(ChatRowActionsTest, LongPressOffersCopyOnTextRowsOnlyAndCopiesTheirText) 
     ASSERT_EQ(menu.menuItems().size(), 1u);
     EXPECT_EQ(menu.menuItems()[0].title, QStringLiteral("复制"));
     ui.advance(500ms);  // the menu fades in
-    if (c.name == "rich text") ASSERT_TRUE(ui.saveScreenshot("chat", "copy-menu"));
+    if (c.name == "rich text") {
+      ASSERT_TRUE(ui.saveScreenshot("chat", "copy-menu"));
+    }
     platform::Button* item = menu.menuView()->itemButtons().at(0);
     ui.tap(item->convertRectTo(item->bounds(), nullptr).center());
     ui.drain();

@@ -205,7 +205,9 @@ TEST_F(CommodityCardCellsTest, OrderCardShowsItsTextsBesideTheAvatarOnBothSides)
     EXPECT_EQ(shownLines(*cell).size(), 4u);
     EXPECT_EQ(shownLines(*cell)[0], "订单号：202412150001");
     const auto fill = visitor ? info->senderBubble_backGround : info->receiveBubble_backGround;
-    if (fill) EXPECT_EQ(cell->view()->backgroundColor(), *fill);
+    if (fill) {
+      EXPECT_EQ(cell->view()->backgroundColor(), *fill);
+    }
     // Every part lies inside the card.
     for (const platform::View* part : std::vector<const platform::View*>{
              cell->orderNumber(), cell->price(), cell->transportStatus(), cell->transportDetails(),

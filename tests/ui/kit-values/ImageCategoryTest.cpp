@@ -76,7 +76,9 @@ TEST_F(ImageCategoryTest, SenderBubbleHasItsPointerOnTheRightEighteenPointsDown)
   };
   for (const auto& p : probes) {
     EXPECT_EQ(alphaAt(bubble, p.x, p.y) == 255, p.opaque) << p.x << "," << p.y;
-    if (!p.opaque) EXPECT_EQ(alphaAt(bubble, p.x, p.y), 0) << p.x << "," << p.y;
+    if (!p.opaque) {
+      EXPECT_EQ(alphaAt(bubble, p.x, p.y), 0) << p.x << "," << p.y;
+    }
   }
 }
 

@@ -171,8 +171,8 @@ QRectF inkBox(const QImage& image, double scale) {
 const char* const kSamples[] = {
     "您好[微笑]，请问有什么可以帮您？",
     "订单 20240508ABC 已发货[强][强]，预计明天送达，请注意查收[OK]",
-    "A long English sentence that wraps across lines without spaces:"
-    "https://example.com/path/to/something/really/long",
+    ("A long English sentence that wraps across lines without spaces:"
+     "https://example.com/path/to/something/really/long"),
     "<b>加粗</b>与&lt;实体&gt;，还有换行<br>第二行[爱心][玫瑰][蛋糕]",
     "[大笑][大笑][大笑][大笑][大笑][大笑][大笑][大笑][大笑][大笑][大笑][大笑][大笑][大笑]",
     "没有表情的[不存在]方括号",

@@ -136,7 +136,6 @@ TEST_F(VideoExporterTest, AnExistingOutputFailsAndIsKept) {
 
 TEST_F(VideoExporterTest, NoFittingPresetFailsOnce) {
   // An audio-only file has no 640x480 export; an unknown preset none at all.
-  test::ClipSpec spec;
   const std::string out = path("nothing.mp4");
   for (const char* preset : {"NoSuchPreset", kExportPreset640x480}) {
     SCOPED_TRACE(preset);
