@@ -2,11 +2,35 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
+#include <QTextOption>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/ui/FontAliases.h"
 
 namespace ovra::platform {
+namespace {
+
+// Lays text out in lines of lineHeight within width; returns the widest line.
+double layOutLines(QTextLayout& layout, double width, double lineHeight, Qt::Alignment alignment) {
+  QTextOption option(alignment & Qt::AlignHorizontal_Mask);
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  double widest = 0;
+  for (int index = 0;; ++index) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, index * lineHeight + (lineHeight - line.height()) / 2));
+    widest = std::max(widest, line.naturalTextWidth());
+  }
+  layout.endLayout();
+  return widest;
+}
+
+}  // namespace
 
 TextBlock::TextBlock(const QString& text, const QRectF& frame)
     : View(frame), text_(text), font_(FontAliases::shared().systemFont(14)) {
@@ -38,9 +62,20 @@ void TextBlock::setInsets(const EdgeInsets& insets) {
   setNeedsDisplay();
 }
 
+void TextBlock::setLineHeight(double lineHeight) {
+  lineHeight_ = std::max(0.0, lineHeight);
+  setNeedsDisplay();
+}
+
 QSizeF TextBlock::sizeThatFits(const QSizeF& size) const {
   QFontMetricsF metrics(font_);
   double maxWidth = std::max(1.0, size.width() - insets_.left - insets_.right);
+  if (lineHeight_ > 0) {
+    QTextLayout layout(text_, font_);
+    const double widest = layOutLines(layout, maxWidth, lineHeight_, alignment_);
+    return QSizeF(std::ceil(widest) + insets_.left + insets_.right,
+                  layout.lineCount() * lineHeight_ + insets_.top + insets_.bottom);
+  }
   QRectF r =
       metrics.boundingRect(QRectF(0, 0, maxWidth, 1e6), Qt::TextWordWrap | alignment_, text_);
   return QSizeF(std::ceil(r.width()) + insets_.left + insets_.right,
@@ -51,6 +86,17 @@ void TextBlock::draw(QPainter& painter) {
   if (text_.isEmpty()) return;
   painter.setFont(font_);
   painter.setPen(color_);
+  if (lineHeight_ > 0) {
+    const QRectF area = insets_.inset(bounds());
+    QTextLayout layout(text_, font_);
+    layOutLines(layout, area.width(), lineHeight_, alignment_);
+    const double height = layout.lineCount() * lineHeight_;
+    double top = area.top();
+    if (alignment_ & Qt::AlignVCenter) top += (area.height() - height) / 2;
+    if (alignment_ & Qt::AlignBottom) top += area.height() - height;
+    layout.draw(&painter, QPointF(area.left(), top));
+    return;
+  }
   painter.drawText(insets_.inset(bounds()), Qt::TextWordWrap | alignment_, text_);
 }
 

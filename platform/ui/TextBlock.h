@@ -21,8 +21,12 @@ class TextBlock : public View {
   void setText(const QString& text);
   void setFont(const QFont& font);
   void setTextColor(const QColor& color);
+  QColor textColor() const { return color_; }
+  QFont font() const { return font_; }
   void setAlignment(Qt::Alignment alignment);
   void setInsets(const EdgeInsets& insets);
+  // Every line this tall, the text centred in it (0: the font's own spacing).
+  void setLineHeight(double lineHeight);
 
   // Height needed for size.width (width kept), or the one-line width when narrower.
   QSizeF sizeThatFits(const QSizeF& size) const override;
@@ -37,6 +41,7 @@ class TextBlock : public View {
   QColor color_ = Qt::black;
   Qt::Alignment alignment_ = Qt::AlignCenter;
   EdgeInsets insets_;
+  double lineHeight_ = 0;
 };
 
 }  // namespace ovra::platform

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "OvraClientKit/Category/ImageExtension.h"
+#include "OvraClientKit/Category/KitToast.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Model/YodEmotion.h"
 #include "OvraClientKit/Chat/Tool/FekAVFoundation/KoxFekCameraController.h"
@@ -451,8 +452,7 @@ void KoxChatBoxViewController::showStartError(const NoxRecordError& error) {
   if (delegate_) delegate_->voiceDidCancelRecording();
   // The permission refusal has its own alert; every other failure says why here.
   if (error.code == NoxRecordManager::kNoPermissionCode || error.domain.empty()) return;
-  platform::Hud::showToast(QString::fromStdString(error.domain), nullptr,
-                           platform::Hud::kDefaultDuration);
+  kit::toast::show(QString::fromStdString(error.domain), nullptr, platform::Hud::kDefaultDuration);
 }
 
 void KoxChatBoxViewController::chatBoxDidStopRecordingVoice(NoxChatBox&) {

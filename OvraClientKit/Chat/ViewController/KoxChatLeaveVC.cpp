@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "OvraClientKit/Category/KitToast.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Chat/View/cell/chatLeaveCell/chatLeaveMultilineLineCell.h"
 #include "OvraClientKit/Chat/View/cell/chatLeaveCell/chatLeaveSingleLineCell.h"
@@ -243,7 +244,7 @@ void KoxChatLeaveVC::commitAction() {
     const QString name = fieldName(i);
     const QString value = valueOfField(i);
     if (value.isEmpty() && platform::loose::textMember(field(i), "must") == "1") {
-      platform::Hud::showToast(QStringLiteral("%1为必填项").arg(name), nullptr, 1s);
+      kit::toast::show(QStringLiteral("%1为必填项").arg(name), nullptr, 1s);
       return;
     }
     payloads[name.toStdString()] = value.toStdString();
@@ -255,7 +256,7 @@ void KoxChatLeaveVC::commitAction() {
         if (auto self = std::static_pointer_cast<KoxChatLeaveVC>(weak.lock())) self->showSuccess();
       },
       [](std::int64_t, const std::string&) {
-        platform::Hud::showToast(QStringLiteral("提交失败"), nullptr, 2s);
+        kit::toast::show(QStringLiteral("提交失败"), nullptr, 2s);
       });
 }
 

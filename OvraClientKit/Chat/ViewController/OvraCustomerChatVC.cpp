@@ -10,6 +10,7 @@
 
 #include "OvraClientKit/Base/OvraBaseTableView.h"
 #include "OvraClientKit/Category/ImageExtension.h"
+#include "OvraClientKit/Category/KitToast.h"
 #include "OvraClientKit/Category/KoxShowError.h"
 #include "OvraClientKit/Chat/FilePicker/WynCacheFileManager.h"
 #include "OvraClientKit/Chat/FilePicker/WynCacheFileModel.h"
@@ -2415,7 +2416,7 @@ QString OvraCustomerChatVC::uploadLimitText(std::int64_t limitMB) {
 }
 
 void OvraCustomerChatVC::showUploadToast(const QString& text) {
-  platform::Hud::showToast(text, nullptr, kUploadToastDuration);
+  kit::toast::show(text, nullptr, kUploadToastDuration);
 }
 
 void OvraCustomerChatVC::uploadSucceeded(const std::shared_ptr<KoxMessageFrame>& row,

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <vector>
 
 #include "platform/foundation/AppLifecycle.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Hud.h"
+#include "platform/ui/TextBlock.h"
 #include "platform/ui/View.h"
 #include "tests/support/ui/UiTestDriver.h"
 
@@ -52,6 +54,63 @@ TEST(HudAndAppStateTest, ToastsShownTogetherStackUpwards) {
   std::string dump = ui.dump();
   EXPECT_NE(dump.find("text=\"one\""), std::string::npos);
   expectHudsLeft(ui, {{2s, 1}, {1s, 0}});
+}
+
+TEST(HudAndAppStateTest, ToastsTakeTheConfigurationMadeAtTheFirstToastUntilReset) {
+  test::UiTestDriver ui;
+  int made = 0;
+  QColor fill(0x3C, 0x8C, 0xFF);
+  Hud::setToastStyleMaker([&] {
+    ++made;
+    ToastStyle style;
+    style.backgroundColor = fill;
+    style.textColor = QColor(0xFF, 0xEE, 0x00);
+    style.lineHeight = 20;
+    style.horizontalPadding = 26;
+    style.verticalPadding = 8;
+    style.cornerRadius = 8;
+    style.minimumWidth = 120;
+    style.minimumTopMargin = 60;
+    style.minimumSideMargin = 40;
+    return style;
+  });
+  EXPECT_EQ(made, 0) << "made on the first toast, not before";
+  auto* one = dynamic_cast<TextBlock*>(Hud::showToast("一"));
+  ASSERT_NE(one, nullptr);
+  EXPECT_EQ(one->backgroundColor(), fill);
+  EXPECT_EQ(one->textColor(), QColor(0xFF, 0xEE, 0x00));
+  EXPECT_EQ(one->cornerRadius(), 8);
+  EXPECT_EQ(one->frame().width(), 120) << "a short text still gets the minimum width";
+  EXPECT_EQ(one->frame().height(), 20 + 2 * 8);
+  // A long text wraps within the side margins, each line 20 high.
+  auto* longer = Hud::showToast(QString(60, QChar(0x6587)));
+  EXPECT_LE(longer->frame().width(), 375 - 2 * 40);
+  EXPECT_GT(longer->frame().width(), 375 - 2 * 40 - 20);
+  EXPECT_GT(longer->frame().height(), 2 * 20 + 2 * 8 - 0.5);
+  EXPECT_EQ(std::fmod(longer->frame().height() - 2 * 8, 20.0), 0);
+  // Changes of what the maker reads wait for a reset.
+  fill = QColor(Qt::darkGreen);
+  EXPECT_EQ(dynamic_cast<TextBlock*>(Hud::showToast("二"))->backgroundColor(),
+            QColor(0x3C, 0x8C, 0xFF));
+  EXPECT_EQ(made, 1);
+  Hud::resetToastStyle();
+  EXPECT_EQ(dynamic_cast<TextBlock*>(Hud::showToast("三"))->backgroundColor(), fill);
+  EXPECT_EQ(made, 2);
+  Hud::setToastStyleMaker(nullptr);
+}
+
+TEST(HudAndAppStateTest, StackedToastsStopAtTheTopMargin) {
+  test::UiTestDriver ui;
+  Hud::setToastStyleMaker([] {
+    ToastStyle style;
+    style.minimumTopMargin = 60;
+    return style;
+  });
+  View* last = nullptr;
+  for (int i = 0; i < 40; ++i) last = Hud::showToast(QString::number(i));
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->frame().top(), 60);
+  Hud::setToastStyleMaker(nullptr);
 }
 
 TEST(HudAndAppStateTest, TouchesPassThroughTheHud) {

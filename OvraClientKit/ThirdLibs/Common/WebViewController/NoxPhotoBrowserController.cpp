@@ -4,6 +4,7 @@
 #include <QTransform>
 #include <algorithm>
 
+#include "OvraClientKit/Category/KitToast.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "platform/foundation/Log.h"
@@ -256,8 +257,8 @@ void NoxPhotoBrowserController::actionSheetClickedButtonAtIndex(int index) {
 }
 
 void NoxPhotoBrowserController::imageDidFinishSavingWithError(bool failed) {
-  platform::Hud::showToast(failed ? QStringLiteral("保存图片失败") : QStringLiteral("保存图片成功"),
-                           view(), kSaveToastDuration);
+  kit::toast::show(failed ? QStringLiteral("保存图片失败") : QStringLiteral("保存图片成功"), view(),
+                   kSaveToastDuration);
 }
 
 void NoxPhotoBrowserController::loadingOrgImage() {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <utility>
 
+#include "OvraClientKit/Category/KitToast.h"
 #include "OvraClientKit/Chat/Tool/AVPlayerView/KoxAVPlayerView.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaPaths.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
@@ -282,7 +283,7 @@ void NoxVideoBrowserController::setImage(const platform::Image& image) {
 }
 
 void NoxVideoBrowserController::showToast(const QString& text) {
-  platform::Hud::showToast(text, view(), kToastDuration);
+  kit::toast::show(text, view(), kToastDuration);
 }
 
 }  // namespace ovra
