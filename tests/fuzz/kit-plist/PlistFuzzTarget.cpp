@@ -1,5 +1,6 @@
 #include "PlistFuzzTarget.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
@@ -15,9 +16,13 @@ void runPropertyList(const std::uint8_t* data, std::size_t size) {
     if (value.error().message.empty()) std::abort();
     return;
   }
-  // Every text is UTF-8, so the value survives a round trip through JSON text.
+  // Every text is UTF-8, so the value survives a round trip through JSON text (read back as
+  // deep as a property list may nest).
   const std::string text = platform::dumpJson(*value);
-  auto back = platform::parseJson(text);
+  platform::JsonLimits limits;
+  limits.maxDepth = platform::kMaxPropertyListDepth + 1;
+  limits.maxBytes = std::max(limits.maxBytes, text.size());
+  auto back = platform::parseJson(text, limits);
   if (!back || *back != *value) std::abort();
 }
 
