@@ -24,13 +24,17 @@
 #include "OvraClientKit/Src/OvraKitChatBoxExtendBoard.h"
 #include "OvraClientKit/Src/OvraKitCustomInfo.h"
 #include "OvraClientKit/Src/OvraKitExtendBoardItemModel.h"
+#include "OvraClientKit/ThirdLibs/PhotoPicker/PhotoPickerController.h"
+#include "OvraClientKit/ThirdLibs/PhotoPicker/PhotoPickerSettings.h"
 #include "OvraClientKit/ThirdLibs/QEmotionBoard/QEmotion.h"
 #include "OvraClientKit/ThirdLibs/QEmotionBoard/QEmotionBoardView.h"
 #include "OvraClientKit/ThirdLibs/QEmotionBoard/QEmotionHelper.h"
+#include "platform/foundation/MainQueue.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/media/capture/CapturePreviewView.h"
 #include "platform/media/image/ImageEncoder.h"
+#include "platform/media/library/PhotoLibrary.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Hud.h"
 #include "platform/ui/Image.h"
@@ -707,6 +711,100 @@ void KoxChatBoxViewController::photoPickerDidFinishPickingVideo(const platform::
   if (delegate_) {
     delegate_->chatBoxViewControllerSendVideoMessage(*this, path, duration, thumbnailPath);
   }
+}
+
+// --- The photo and video picker --------------------------------------------------------------
+
+platform::media::PhotoLibrary& KoxChatBoxViewController::photoLibrary() {
+  return platform::media::PhotoLibrary::shared();
+}
+
+PhotoPickerSettings KoxChatBoxViewController::photoPickerSettings() {
+  PhotoPickerSettings settings;
+  settings.maxImagesCount = 9;
+  settings.columnNumber = 4;
+  if (auto info = OvraKitCustomInfo::shareCustomInfo()) {
+    if (info->imagePicker_barItemTextColor) {
+      settings.barItemTextColor = *info->imagePicker_barItemTextColor;
+    }
+    if (info->imagePicker_naviBgColor) settings.naviBgColor = *info->imagePicker_naviBgColor;
+  }
+  settings.iconThemeColor = QColor::fromRgbF(67 / 255.0, 133 / 255.0, 1.0, 1.0);
+  settings.showPhotoCannotSelectLayer = true;
+  settings.cannotSelectLayerColor = QColor::fromRgbF(1, 1, 1, 0.8);
+  settings.allowPickingVideo = true;
+  settings.allowPickingImage = true;
+  settings.allowPickingOriginalPhoto = true;
+  settings.allowPickingGif = false;
+  settings.allowPickingMultipleVideo = false;
+  settings.videoMaximumDuration = 90;
+  settings.sortAscendingByModificationDate = true;
+  settings.showSelectBtn = false;
+  settings.allowCrop = false;
+  settings.showSelectedIndex = true;
+  return settings;
+}
+
+PhotoPickerController* KoxChatBoxViewController::presentedPhotoPicker() const {
+  return picker_.lock().get();
+}
+
+void KoxChatBoxViewController::presentPhotoPicker() {
+  std::weak_ptr<KoxChatBoxViewController> weak = weakBox();
+  platform::MainQueue::current().post([weak] {
+    auto box = weak.lock();
+    if (!box) return;
+    platform::ViewController* front = kitUtils::Vog_GetController();
+    if (!front) return;
+    auto picker =
+        std::make_shared<PhotoPickerController>(photoPickerSettings(), box->photoLibrary());
+    picker->setPickerDelegate(box);
+    picker->setModalPresentationStyle(platform::ModalPresentationStyle::FullScreen);
+    if (front->presentViewController(picker, true)) box->picker_ = picker;
+  });
+}
+
+void KoxChatBoxViewController::imagePickerDidFinishPickingPhotos(
+    PhotoPickerController& picker, const std::vector<platform::Image>& photos,
+    const std::vector<platform::media::PhotoAsset>& assets, bool isSelectOriginalPhoto) {
+  if (!isSelectOriginalPhoto) {
+    std::vector<PickedPhoto> picked;
+    for (const auto& image : photos) {
+      if (!image.isNull()) picked.push_back({image, platform::Image(), std::string()});
+    }
+    photoPickerDidFinishPickingPhotos(picked, false);
+  } else {
+    std::weak_ptr<KoxChatBoxViewController> weak = weakBox();
+    for (std::size_t i = 0; i < assets.size(); ++i) {
+      const platform::Image display = i < photos.size() ? photos[i] : platform::Image();
+      picker.imageService().originalPhoto(
+          assets[i], [weak, display](const platform::Image& image, const platform::AnyMap& info,
+                                     bool degraded) {
+            auto box = weak.lock();
+            if (!box || degraded) return;
+            const auto it = info.find(PhotoPickerImageService::kOriginalPhotoPathKey);
+            std::string path;
+            if (it != info.end()) path = it->second.valueOr<std::string>(std::string());
+            box->photoPickerDidFinishPickingPhotos({{display, image, path}}, true);
+          });
+    }
+  }
+  // The full-size fetches finish on their own after the picker is gone.
+  picker.dismissViewController(true);
+}
+
+void KoxChatBoxViewController::imagePickerDidFinishPickingVideo(
+    PhotoPickerController& picker, const platform::Image& cover,
+    const platform::media::PhotoAsset& asset) {
+  auto file = picker.imageService().videoFile(asset);
+  photoPickerDidFinishPickingVideo(cover, file.empty() ? std::string() : "file://" + file,
+                                   asset.duration);
+  // Nothing is left to do on the picker once its video is handed over.
+  picker.dismissViewController(true);
+}
+
+void KoxChatBoxViewController::imagePickerDidCancel(PhotoPickerController& picker) {
+  picker.dismissViewController(true);
 }
 
 }  // namespace ovra

@@ -19,6 +19,7 @@
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBoxBarViewDelegate.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBoxDelegate.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBoxMoreView.h"
+#include "OvraClientKit/ThirdLibs/PhotoPicker/PhotoPickerDelegate.h"
 #include "OvraClientKit/ThirdLibs/QEmotionBoard/QEmotionBoardViewDelegate.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Image.h"
@@ -29,10 +30,16 @@ class TextView;
 class View;
 }  // namespace ovra::platform
 
+namespace ovra::platform::media {
+class PhotoLibrary;
+}
+
 namespace ovra {
 
 class KoxChatBoxViewControllerDelegate;
 class NoxChatBox;
+class PhotoPickerController;
+struct PhotoPickerSettings;
 struct NoxRecordError;
 class QEmotionBoardView;
 
@@ -41,7 +48,8 @@ class KoxChatBoxViewController : public platform::ViewController,
                                  public NoxChatBoxBarViewDataSource,
                                  public NoxChatBoxBarViewDelegate,
                                  public NoxChatBoxMoreViewDelegate,
-                                 public QEmotionBoardViewDelegate {
+                                 public QEmotionBoardViewDelegate,
+                                 public PhotoPickerDelegate {
  public:
   static constexpr double kBarHeight = 56;
   static constexpr double kTextViewHeight = 40;
@@ -124,10 +132,15 @@ class KoxChatBoxViewController : public platform::ViewController,
     platform::Image fullImage;
     std::string originalPhotoPath;
   };
-  // The more-board's album (type 0). There is no photo and video picker screen on this
-  // platform yet: the opener is a seam a host or a later picker fills; its results come in
-  // through the two handlers below.
-  virtual void presentPhotoPicker() {}
+  // The more-board's album (type 0): the photo and video picker over the album, presented
+  // from the front controller on the next main-queue turn.
+  virtual void presentPhotoPicker();
+  // The album the picker shows.
+  virtual platform::media::PhotoLibrary& photoLibrary();
+  // The kit's picker settings: 9 items, 4 columns, the look-and-feel colours, no GIFs,
+  // videos up to 90 s.
+  static PhotoPickerSettings photoPickerSettings();
+  PhotoPickerController* presentedPhotoPicker() const;
   // The more-board's camera (type 1): the permission alert, or the camera screen over full
   // screen from the front controller.
   virtual void presentCamera();
@@ -144,6 +157,15 @@ class KoxChatBoxViewController : public platform::ViewController,
   void cameraDidShootVideo(const std::string& videoUrl, double duration,
                            const platform::Image& thumbnail);
   static QString cameraPermissionTitle();
+
+  // --- The picker's reports ------------------------------------------------------------------
+  void imagePickerDidFinishPickingPhotos(PhotoPickerController& picker,
+                                         const std::vector<platform::Image>& photos,
+                                         const std::vector<platform::media::PhotoAsset>& assets,
+                                         bool isSelectOriginalPhoto) override;
+  void imagePickerDidFinishPickingVideo(PhotoPickerController& picker, const platform::Image& cover,
+                                        const platform::media::PhotoAsset& asset) override;
+  void imagePickerDidCancel(PhotoPickerController& picker) override;
 
  private:
   std::weak_ptr<KoxChatBoxViewController> weakBox();
@@ -175,6 +197,7 @@ class KoxChatBoxViewController : public platform::ViewController,
   std::uint64_t switchGeneration_ = 0;
   std::vector<platform::ObserverToken> observers_;
   std::weak_ptr<platform::ViewController> camera_;
+  std::weak_ptr<PhotoPickerController> picker_;
 };
 
 }  // namespace ovra
