@@ -2,6 +2,8 @@
 // voice, file URLs, and what a probe tells of an audio-only file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QTemporaryDir>
 #include <cmath>
 #include <numbers>
@@ -88,7 +90,14 @@ TEST_F(MediaAssetTest, APlayerPlaysAVoiceWhateverItsExtension) {
   EXPECT_NEAR(player.duration(), 1.0, 0.03);
   player.play();
   for (int i = 0; i < 75; ++i) {
-    queue_.waitForPosts(std::chrono::milliseconds(2));
+    // The decoder is a worker: let it keep the device fed before the clock moves on, as it
+    // does in real time, so that a loaded machine does not cut the end off.
+    const double due = std::min(7600.0, (i * 0.02 + 0.2) * 8000);
+    for (int wait = 0; wait < 400 && static_cast<double>(speaker->recorded().size()) < due;
+         ++wait) {
+      queue_.waitForPosts(std::chrono::milliseconds(5));
+      queue_.drain();
+    }
     queue_.advance(std::chrono::milliseconds(20));
   }
   EXPECT_EQ(ends, 1);
