@@ -17,6 +17,7 @@
 #include "platform/ui/Hud.h"
 #include "platform/ui/Image.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/ui/input/SentMediaRecorder.h"
 #include "tests/unit/foundation/TempDir.h"
 
 namespace ovra {
@@ -26,28 +27,8 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 namespace media = platform::media;
 
-struct Sent {
-  std::string kind;
-  std::string path;
-  QSizeF size;
-  double duration = 0;
-  std::string thumbnail{};
-};
-
-class Screen : public KoxChatBoxViewControllerDelegate {
- public:
-  void chatBoxViewControllerSendImageMessage(KoxChatBoxViewController&,
-                                             const platform::Image& image,
-                                             const std::string& path) override {
-    sent.push_back({"image", path, image.size()});
-  }
-  void chatBoxViewControllerSendVideoMessage(KoxChatBoxViewController&, const std::string& path,
-                                             double duration,
-                                             const std::string& thumbnail) override {
-    sent.push_back({"video", path, {}, duration, thumbnail});
-  }
-  std::vector<Sent> sent;
-};
+using test::Sent;
+using Screen = test::SentMediaRecorder;
 
 // Records the pictures handed to the editor and answers with a picture of its own.
 class EditingBox : public KoxChatBoxViewController {

@@ -29,6 +29,7 @@
 #include "tests/support/media-video/MediaTestSupport.h"
 #include "tests/support/media/ImageFixtures.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/ui/input/SentMediaRecorder.h"
 #include "tests/unit/foundation/TempDir.h"
 
 namespace ovra {
@@ -39,28 +40,8 @@ namespace fs = std::filesystem;
 namespace media = platform::media;
 namespace fixtures = test::fixtures;
 
-struct Sent {
-  std::string kind;
-  std::string path;
-  QSizeF size;
-  double duration = 0;
-  std::string thumbnail{};
-};
-
-class Screen : public KoxChatBoxViewControllerDelegate {
- public:
-  void chatBoxViewControllerSendImageMessage(KoxChatBoxViewController&,
-                                             const platform::Image& image,
-                                             const std::string& path) override {
-    sent.push_back({"image", path, image.size()});
-  }
-  void chatBoxViewControllerSendVideoMessage(KoxChatBoxViewController&, const std::string& path,
-                                             double duration,
-                                             const std::string& thumbnail) override {
-    sent.push_back({"video", path, {}, duration, thumbnail});
-  }
-  std::vector<Sent> sent;
-};
+using test::Sent;
+using Screen = test::SentMediaRecorder;
 
 // The chat box over an album of the test's own.
 class AlbumBox : public KoxChatBoxViewController {
