@@ -1,6 +1,5 @@
 #include "OvraClientKit/ThirdLibs/PhotoPicker/PhotoPickerImageService.h"
 
-#include <QByteArray>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -9,6 +8,7 @@
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "platform/foundation/Paths.h"
+#include "platform/media/image/ImageSource.h"
 #include "platform/media/library/PhotoLibrary.h"
 #include "platform/ui/ScreenProfile.h"
 
@@ -50,14 +50,13 @@ void PhotoPickerImageService::originalPhoto(const media::PhotoAsset& asset,
                                " 大小=" + std::to_string(bytes->size()));
         }
         if (!bytes || bytes->empty()) return;
-        const platform::Image decoded = platform::Image::fromData(
-            QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size())));
-        if (decoded.isNull()) return;
-        // Upright: the orientation the album reported is applied to the pixels.
-        const platform::Image image(
-            platform::Image(decoded.pixels(), decoded.scale(), result.value().orientation)
-                .uprightPixels(),
-            decoded.scale());
+        // Album bytes are outside bytes: decoded by the capped decoders only.
+        auto source = media::ImageSource::fromData(*bytes);
+        if (!source) return;
+        auto decoded = source->imageAtIndex(0);
+        if (!decoded || decoded->isNull()) return;
+        // Upright: the photo's orientation is applied to the pixels.
+        const platform::Image image(decoded->uprightPixels(), decoded->scale());
         platform::AnyMap info;
         info[kOriginalPhotoPathKey] = path;
         if (completion) completion(image, info, false);
