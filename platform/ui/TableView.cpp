@@ -1,9 +1,13 @@
 #include "platform/ui/TableView.h"
 
+#include <QPointer>
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <sstream>
 
+#include "platform/ui/Button.h"
+#include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/Touch.h"
 
 namespace ovra::platform {
@@ -33,6 +37,17 @@ TableView::TableView(const QRectF& frame, TableViewStyle style)
       sectionFooterHeight_(style == TableViewStyle::Grouped ? 18 : 0) {
   setAlwaysBounceVertical(true);
   setBackgroundColor(style == TableViewStyle::Grouped ? QColor(242, 242, 247) : QColor(Qt::white));
+  // The first movement decides: leftwards on an editable row swipes it, anything else scrolls.
+  PanGestureRecognizer* scroll = panGestureRecognizer();
+  scroll->shouldBegin = [this, scrolls = std::move(scroll->shouldBegin)](GestureRecognizer& g) {
+    return (!scrolls || scrolls(g)) && !wantsSwipe(static_cast<PanGestureRecognizer&>(g));
+  };
+  swipe_ = addGestureRecognizer(std::make_unique<PanGestureRecognizer>(
+      [this](PanGestureRecognizer& pan) { handleSwipe(pan); }));
+  swipe_->setCancelsTouchesInView(true);
+  swipe_->shouldBegin = [this](GestureRecognizer& g) {
+    return wantsSwipe(static_cast<PanGestureRecognizer&>(g));
+  };
 }
 
 TableView::~TableView() = default;
@@ -103,6 +118,7 @@ void TableView::updateContentSize() {
 }
 
 void TableView::reloadData() {
+  closeEditingRow(false);
   recycleAllVisible();
   selected_.reset();
   highlighted_.reset();
@@ -137,7 +153,7 @@ void TableView::remapPaths(Map map) {
   }
   visible_ = std::move(moved);
   for (auto& [path, cell] : gone) recycle(path, cell);
-  for (std::optional<IndexPath>* kept : {&selected_, &highlighted_, &touchPath_}) {
+  for (std::optional<IndexPath>* kept : {&selected_, &highlighted_, &touchPath_, &editingPath_}) {
     if (*kept) *kept = map(**kept);
   }
 }
@@ -292,7 +308,11 @@ std::unique_ptr<TableViewCell> TableView::cellFromDataSource(const IndexPath& pa
   return source ? source->cellForRowAtIndexPath(*this, path) : nullptr;
 }
 
-void TableView::prepareCell(TableViewCell& cell) { styleCell(cell); }
+void TableView::prepareCell(TableViewCell& cell) {
+  styleCell(cell);
+  // A cell handed out for a row never shows another row's open delete button.
+  if (cell.swipeOffset() > 0) cell.setSwipeOffset(0, false);
+}
 
 void TableView::cellAdded(TableViewCell&) {
   if (backgroundView_) sendSubviewToBack(backgroundView_);
@@ -443,6 +463,12 @@ void TableView::deselectRowAtIndexPath(const IndexPath& indexPath, bool animated
 }
 
 void TableView::touchesBegan(const Touches& touches, const TouchEvent&) {
+  if (editingPath_) {
+    // The touch only closes the open row; it selects nothing.
+    touchPath_.reset();
+    closeEditingRow(true);
+    return;
+  }
   touchPath_ = allowsSelection_ ? pathUnderTouch(touches) : std::nullopt;
   if (!touchPath_) return;
   auto d = delegate_.lock();
@@ -456,6 +482,87 @@ void TableView::touchesBegan(const Touches& touches, const TouchEvent&) {
 void TableView::selectFromTouch(const IndexPath& path) {
   selectRowAtIndexPath(path, false, TableViewScrollPosition::None);
   if (auto d = delegate_.lock()) d->didSelectRowAtIndexPath(*this, path);
+}
+
+// --- Swipe-to-delete ------------------------------------------------------------------------
+
+bool TableView::wantsSwipe(const PanGestureRecognizer& pan) {
+  const QPointF t = pan.translationInView(this);
+  if (t.x() >= 0 || std::abs(t.x()) <= std::abs(t.y())) return false;
+  const std::optional<IndexPath> path = pathAtPoint(pan.locationInView(this) - t);
+  auto source = dataSource_.lock();
+  return path && visibleCell(*path) && source && source->canEditRowAtIndexPath(*this, *path);
+}
+
+void TableView::handleSwipe(PanGestureRecognizer& pan) {
+  switch (pan.state()) {
+    case GestureState::Began: {
+      const QPointF t = pan.translationInView(this);
+      const std::optional<IndexPath> path = pathAtPoint(pan.locationInView(this) - t);
+      TableViewCell* cell = path ? visibleCell(*path) : nullptr;
+      if (!cell) return;
+      if (editingPath_ && editingPath_ != path) closeEditingRow(true);
+      editingPath_ = path;
+      QString title = QStringLiteral("Delete");
+      if (auto d = delegate_.lock()) {
+        title = d->titleForDeleteConfirmationButtonForRowAtIndexPath(*this, *path);
+      }
+      QPointer<TableView> guard(this);
+      cell->showDeleteButton(title, [guard] {
+        // After the button's touch is over: the deletion may reload and reuse this cell.
+        postToMain([guard] {
+          if (guard) guard->commitSwipeDelete();
+        });
+      });
+      [[fallthrough]];
+    }
+    case GestureState::Changed:
+      if (TableViewCell* cell = editingPath_ ? visibleCell(*editingPath_) : nullptr) {
+        const double offset = -pan.translationInView(this).x();
+        cell->setSwipeOffset(std::clamp(offset, 0.0, cell->deleteButtonWidth()), false);
+      }
+      break;
+    case GestureState::Ended: {
+      TableViewCell* cell = editingPath_ ? visibleCell(*editingPath_) : nullptr;
+      if (cell && cell->swipeOffset() > cell->deleteButtonWidth() / 2) {
+        cell->setSwipeOffset(cell->deleteButtonWidth(), true);
+      } else {
+        closeEditingRow(true);
+      }
+      break;
+    }
+    case GestureState::Cancelled:
+    case GestureState::Failed:
+      closeEditingRow(true);
+      break;
+    case GestureState::Possible:
+      break;
+  }
+}
+
+void TableView::closeEditingRow(bool animated) {
+  if (!editingPath_) return;
+  const IndexPath path = *editingPath_;
+  editingPath_.reset();
+  if (TableViewCell* cell = visibleCell(path)) cell->setSwipeOffset(0, animated);
+}
+
+void TableView::commitSwipeDelete() {
+  if (!editingPath_) return;
+  const IndexPath path = *editingPath_;
+  if (auto source = dataSource_.lock()) {
+    source->commitEditingStyle(*this, TableViewCellEditingStyle::Delete, path);
+  }
+  closeEditingRow(true);
+}
+
+View* TableView::hitTest(const QPointF& point, const TouchEvent* event) {
+  View* hit = ReusingListView::hitTest(point, event);
+  if (!hit || !editingPath_) return hit;
+  TableViewCell* cell = visibleCell(*editingPath_);
+  const Button* button = cell ? cell->deleteButton() : nullptr;
+  if (button && (hit == button || hit->isDescendantOfView(button))) return hit;
+  return this;
 }
 
 std::string TableView::debugDescription() const {

@@ -28,6 +28,8 @@
 
 namespace ovra::platform {
 
+class PanGestureRecognizer;
+
 enum class TableViewStyle { Plain, Grouped };
 enum class TableViewScrollPosition { None, Top, Middle, Bottom };
 // Row changes are applied at once; the animation kinds are accepted for callers that pass them.
@@ -122,8 +124,17 @@ class TableView
                             TableViewScrollPosition position);
   void deselectRowAtIndexPath(const IndexPath& indexPath, bool animated);
 
+  // --- Swipe-to-delete --------------------------------------------------------------------
+  // A leftward swipe on a row the data source lets edit uncovers its delete button; the table
+  // is editing while that row is open (one at a time). Any other touch, a reload or a new
+  // swipe closes it; a tap on the button commits the deletion, then closes the row.
+  bool isEditing() const { return editingPath_.has_value(); }
+  void closeEditingRow(bool animated);
+
   void layoutSubviews() override;
   std::string debugDescription() const override;
+  // While a row is open every touch but one on its delete button goes to the table itself.
+  View* hitTest(const QPointF& point, const TouchEvent* event) override;
 
   void touchesBegan(const Touches& touches, const TouchEvent& event) override;
 
@@ -141,6 +152,10 @@ class TableView
   void cellsPlaced(const QRectF& shown) override;
 
   double heightForRow(const IndexPath& path);
+  // The first movement of pan goes leftwards more than vertically, from an editable row.
+  bool wantsSwipe(const PanGestureRecognizer& pan);
+  void handleSwipe(PanGestureRecognizer& pan);
+  void commitSwipeDelete();
   // Every height again for the current counts (the width changed).
   void askAllHeights(const std::vector<int>& rowCounts);
   // The first row crossing the top of the view and its top's distance below it.
@@ -163,6 +178,8 @@ class TableView
   std::map<int, View*> footers_;
   TableGeometry geometry_;
   int updateDepth_ = 0;
+  PanGestureRecognizer* swipe_ = nullptr;
+  std::optional<IndexPath> editingPath_;
 
   double rowHeight_ = 44;
   double sectionHeaderHeight_;

@@ -1,7 +1,11 @@
 #include "platform/ui/TableViewCell.h"
 
 #include <QPainter>
+#include <QPointer>
+#include <algorithm>
+#include <chrono>
 
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
@@ -74,16 +78,59 @@ void TableViewCell::setSeparator(bool shown, const QColor& color) {
   setNeedsDisplay();
 }
 
+void TableViewCell::showDeleteButton(const QString& title, std::function<void()> action) {
+  deleteAction_ = std::move(action);
+  if (!deleteButton_) {
+    deleteButton_ = addSubview(std::make_unique<Button>());
+    deleteButton_->setAccessibilityIdentifier("delete_button");
+    deleteButton_->setBackgroundColor(QColor(255, 59, 48));
+    deleteButton_->setTitleColor(Qt::white);
+    deleteButton_->setContentEdgeInsets(EdgeInsets{0, 15, 0, 15});
+    deleteButton_->addTarget(kControlEventTouchUpInside, [this](Control&) {
+      if (deleteAction_) deleteAction_();
+    });
+  }
+  deleteButton_->setTitle(title);
+  bringSubviewToFront(deleteButton_);
+  placeSwipe(false);
+}
+
+double TableViewCell::deleteButtonWidth() const {
+  return deleteButton_ ? deleteButton_->sizeThatFits(bounds().size()).width() : 0;
+}
+
+void TableViewCell::setSwipeOffset(double offset, bool animated) {
+  swipeOffset_ = std::max(0.0, offset);
+  if (!animated) return placeSwipe(true);
+  QPointer<TableViewCell> guard(this);
+  // The button hides only once closed, so the closing animation still shows it sliding away.
+  View::animate(
+      std::chrono::milliseconds(250), [this] { placeSwipe(false); },
+      [guard](bool) {
+        if (guard) guard->placeSwipe(true);
+      });
+}
+
+void TableViewCell::placeSwipe(bool hideClosed) {
+  const QRectF b = bounds();
+  contentView_->setFrame(b.translated(-swipeOffset_, 0));
+  if (!deleteButton_) return;
+  deleteButton_->setHidden(hideClosed && swipeOffset_ <= 0);
+  deleteButton_->setFrame(
+      QRectF(b.width() - swipeOffset_, 0, std::max(deleteButtonWidth(), swipeOffset_), b.height()));
+}
+
 void TableViewCell::prepareForReuse() {
   selected_ = false;
   highlighted_ = false;
   updateBackgrounds();
+  setSwipeOffset(0, false);
 }
 
 void TableViewCell::layoutSubviews() {
   View::layoutSubviews();
   const QRectF b = bounds();
-  contentView_->setFrame(b);
+  placeSwipe(true);
   if (backgroundView_) backgroundView_->setFrame(b);
   if (selectedBackgroundView_) selectedBackgroundView_->setFrame(b);
   const double inset = 15;

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "platform/ui/Geometry.h"
@@ -13,6 +14,7 @@
 
 namespace ovra::platform {
 
+class Button;
 class ImageView;
 class Label;
 
@@ -56,6 +58,14 @@ class TableViewCell : public View {
   void setSeparatorInset(const EdgeInsets& insets) { separatorInset_ = insets; }
   void setSeparator(bool shown, const QColor& color);
 
+  // Swipe-to-delete (driven by the table): the content slides left by offset, uncovering a
+  // delete button at the right edge. The button is made on first use.
+  void showDeleteButton(const QString& title, std::function<void()> action);
+  Button* deleteButton() const { return deleteButton_; }
+  double deleteButtonWidth() const;
+  double swipeOffset() const { return swipeOffset_; }
+  void setSwipeOffset(double offset, bool animated);
+
   // Called when the table hands the cell out again; reset row-specific state here.
   virtual void prepareForReuse();
 
@@ -65,6 +75,7 @@ class TableViewCell : public View {
 
  private:
   void updateBackgrounds();
+  void placeSwipe(bool hideClosed);
 
   TableViewCellStyle style_;
   QString reuseIdentifier_;
@@ -74,6 +85,9 @@ class TableViewCell : public View {
   ImageView* imageView_ = nullptr;
   View* backgroundView_ = nullptr;
   View* selectedBackgroundView_ = nullptr;
+  Button* deleteButton_ = nullptr;
+  std::function<void()> deleteAction_;
+  double swipeOffset_ = 0;
   TableViewCellSelectionStyle selectionStyle_ = TableViewCellSelectionStyle::Default;
   bool selected_ = false;
   bool highlighted_ = false;

@@ -1,6 +1,7 @@
 // Optional callbacks of a TableView (empty defaults); also its scroll view delegate.
 #pragma once
 
+#include <QString>
 #include <memory>
 
 #include "platform/ui/IndexPath.h"
@@ -41,6 +42,10 @@ class TableViewDelegate : public ScrollViewDelegate {
   }
   virtual void didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {}
   virtual void didDeselectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {}
+  virtual QString titleForDeleteConfirmationButtonForRowAtIndexPath(TableView& tableView,
+                                                                    const IndexPath& indexPath) {
+    return QStringLiteral("Delete");
+  }
 };
 
 }  // namespace ovra::platform
