@@ -84,6 +84,21 @@ std::unique_ptr<platform::TableViewCell> WynCacheFileTable::cellForRowAtIndexPat
   return cell;
 }
 
+bool WynCacheFileTable::canEditRowAtIndexPath(platform::TableView&, const platform::IndexPath&) {
+  return true;
+}
+
+void WynCacheFileTable::commitEditingStyle(platform::TableView&,
+                                           platform::TableViewCellEditingStyle style,
+                                           const platform::IndexPath& indexPath) {
+  if (style == platform::TableViewCellEditingStyle::Delete) deleItemAtIndex(indexPath);
+}
+
+QString WynCacheFileTable::titleForDeleteConfirmationButtonForRowAtIndexPath(
+    platform::TableView&, const platform::IndexPath&) {
+  return QStringLiteral("删除");
+}
+
 double WynCacheFileTable::heightForRowAtIndexPath(platform::TableView&,
                                                   const platform::IndexPath&) {
   return WynCacheFileCell::kRowHeight;

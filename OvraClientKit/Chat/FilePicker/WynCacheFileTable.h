@@ -1,5 +1,6 @@
 // The picker's list: one 60-point row per item of the screen's list (the very same list
-// object), a tap and a long press reported through callbacks, deletion of an item.
+// object), a tap and a long press reported through callbacks, deletion of an item (also by
+// swiping its row).
 #pragma once
 
 #include <functional>
@@ -30,6 +31,12 @@ class WynCacheFileTable : public platform::TableView,
 
   int numberOfRowsInSection(platform::TableView& tableView, int section) override;
   std::unique_ptr<platform::TableViewCell> cellForRowAtIndexPath(
+      platform::TableView& tableView, const platform::IndexPath& indexPath) override;
+  bool canEditRowAtIndexPath(platform::TableView& tableView,
+                             const platform::IndexPath& indexPath) override;
+  void commitEditingStyle(platform::TableView& tableView, platform::TableViewCellEditingStyle style,
+                          const platform::IndexPath& indexPath) override;
+  QString titleForDeleteConfirmationButtonForRowAtIndexPath(
       platform::TableView& tableView, const platform::IndexPath& indexPath) override;
   double heightForRowAtIndexPath(platform::TableView& tableView,
                                  const platform::IndexPath& indexPath) override;

@@ -155,6 +155,8 @@ void WynCacheFileViewController::loadUI() {
 }
 
 void WynCacheFileViewController::listItemClick(const platform::IndexPath& indexPath) {
+  // A tap while a row's delete button is open only closes it.
+  if (cacheTable_ && cacheTable_->isEditing()) return;
   if (!cacheArray_ || indexPath.row < 0 || indexPath.row >= static_cast<int>(cacheArray_->size())) {
     return;
   }

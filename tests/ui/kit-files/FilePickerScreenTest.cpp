@@ -25,6 +25,7 @@
 #include "platform/media/audio/RecordingAudioOutput.h"
 #include "platform/media/audio/WavFile.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressView.h"
@@ -95,6 +96,21 @@ class FilePickerScreenTest : public ::testing::Test {
     }
     return -1;
   }
+  // The row's centre in window coordinates.
+  static QPointF rowCenter(WynCacheFileTable& table, int row) {
+    return table.convertRectTo(table.rectForRowAtIndexPath({0, row}), nullptr).center();
+  }
+  // Drags the row leftwards until its delete button is open; the button, or nullptr.
+  platform::Button* swipeOpen(WynCacheFileTable& table, int row) {
+    const QPointF at = rowCenter(table, row);
+    ui.drag({at.x() + 120, at.y()}, {at.x() - 180, at.y()});
+    ui.advance(400ms);
+    platform::TableViewCell* cell = table.platform::TableView::cellForRowAtIndexPath({0, row});
+    return table.isEditing() && cell ? cell->deleteButton() : nullptr;
+  }
+  static QPointF centerOf(const platform::View& view) {
+    return view.convertRectTo(view.bounds(), nullptr).center();
+  }
   void settle() {
     platform::WorkerPool::shared().waitIdle(2s);
     ui.advanceWithWorkers(600ms, 20ms);
@@ -133,6 +149,56 @@ TEST_F(FilePickerScreenTest, DeletingAProtectedFolderKeepsItsRow) {
   settle();
   EXPECT_EQ(items.size(), 3u);
   EXPECT_TRUE(fs::exists(docs));
+}
+
+TEST_F(FilePickerScreenTest, SwipeDeleteRemovesTheFileRowAndTheFile) {
+  auto picker = open(WynCacheFileViewController::kShowList, docsList());
+  auto& items = *picker->cacheArray();
+  const std::size_t before = items.size();
+  const int index = indexOf(items, "readme.txt");
+  ASSERT_GE(index, 0);
+  platform::Button* button = swipeOpen(*picker->cacheTable(), index);
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->currentTitle(), QString("删除"));
+  EXPECT_TRUE(ui.saveScreenshot("files", "swipe-delete"));
+  ui.tap(centerOf(*button));
+  settle();
+  EXPECT_EQ(indexOf(items, "readme.txt"), -1);
+  EXPECT_EQ(items.size(), before - 1);
+  EXPECT_EQ(picker->cacheTable()->platform::TableView::numberOfRowsInSection(0),
+            static_cast<int>(before - 1));
+  EXPECT_FALSE(picker->cacheTable()->isEditing());
+  EXPECT_FALSE(fs::exists(docs / "readme.txt"));
+  EXPECT_TRUE(fs::exists(docs / "report.pdf"));
+}
+
+TEST_F(FilePickerScreenTest, SwipeOnDocumentsKeepsItAndATapWhileOpenDoesNothing) {
+  auto picker = open(WynCacheFileViewController::kShowList);
+  auto& items = *picker->cacheArray();
+  WynCacheFileTable& table = *picker->cacheTable();
+  platform::Button* button = swipeOpen(table, indexOf(items, "Documents"));
+  ASSERT_NE(button, nullptr);
+  ui.tap(centerOf(*button));
+  settle();
+  auto* alert = dynamic_cast<platform::AlertController*>(picker->presentedViewController());
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->message(), QString("系统文件不能删除"));
+  EXPECT_EQ(items.size(), 3u);
+  EXPECT_EQ(table.platform::TableView::numberOfRowsInSection(0), 3);
+  EXPECT_TRUE(fs::exists(docs));
+  picker->dismissViewController(false);
+  settle();
+
+  // The tap on an open folder row closes it; only the next tap walks down.
+  const int library = indexOf(items, "Library");
+  ASSERT_NE(swipeOpen(table, library), nullptr);
+  ui.tap(rowCenter(table, library) - QPointF(120, 0));
+  settle();
+  EXPECT_FALSE(table.isEditing());
+  EXPECT_EQ(nav->viewControllers().size(), 1u);
+  ui.tap(rowCenter(table, library));
+  settle();
+  EXPECT_EQ(nav->viewControllers().size(), 2u);
 }
 
 TEST_F(FilePickerScreenTest, LongPressSheetOffersAlbumOnlyForPicturesAndVideos) {
