@@ -540,6 +540,12 @@ void TableView::handleSwipe(PanGestureRecognizer& pan) {
   }
 }
 
+void TableView::contentOffsetDidChange() {
+  // Scrolling (a drag, the wheel, an animated scroll) closes the open row.
+  closeEditingRow(true);
+  ReusingListView::contentOffsetDidChange();
+}
+
 void TableView::closeEditingRow(bool animated) {
   if (!editingPath_) return;
   const IndexPath path = *editingPath_;

@@ -147,6 +147,7 @@ class TableView
   std::unique_ptr<TableViewCell> cellFromDataSource(const IndexPath& path) override;
   void selectFromTouch(const IndexPath& path) override;
   void reflowForWidth() override;
+  void contentOffsetDidChange() override;
   void prepareCell(TableViewCell& cell) override;
   void cellAdded(TableViewCell& cell) override;
   void cellsPlaced(const QRectF& shown) override;

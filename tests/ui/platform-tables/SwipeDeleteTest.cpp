@@ -173,6 +173,13 @@ TEST_F(SwipeDeleteTest, ScrollingAwayFromAnOpenRowClosesIt) {
   ASSERT_NE(cell(1), nullptr);
   EXPECT_EQ(cell(1)->swipeOffset(), 0);
   EXPECT_TRUE(rows.selected.empty());
+
+  swipe(1, 300);
+  ASSERT_TRUE(table->isEditing());
+  EXPECT_TRUE(ui.wheel({200, 300}, QPoint(0, -120)));
+  ui.advance(std::chrono::milliseconds(400));
+  EXPECT_FALSE(table->isEditing());
+  EXPECT_EQ(cell(1)->swipeOffset(), 0);
 }
 
 TEST_F(SwipeDeleteTest, LockedRowsRightwardDragsAndCancelledTouchesLeaveRowsClosed) {
