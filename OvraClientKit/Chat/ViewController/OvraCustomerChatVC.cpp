@@ -2390,15 +2390,9 @@ void OvraCustomerChatVC::chatBoxViewControllerSendVoiceMessage(KoxChatBoxViewCon
   if (!data || data->empty()) return;
   if (inputAreaMegabytes(data->size()) > 50.0f) return;
   auto a = visitorMediaArgs(TypeVoice, "voice", "[语音]", path);
-  a.showTime = p_needShowTime(kit::now());
   a.voiceDuration = duration >= 1001 ? duration : 1000;
-  auto row = NoxMessageHelper::createMessageFrame(a);
-  addObject(row, true, false);
-  if (!OvraClientKit::sharedOvraKit().mqttConnected()) {
-    messageSendFailed(row);
-    return;
-  }
-  messageSending(row);
+  auto row = addMediaRowIfConnected(std::move(a));
+  if (!row) return;
   auto s = self();
   OnlineMessageSendManager::sharedOnlineMessageSendManager().sendVoiceMessageWithVoiceData(
       *data, [s, row](const std::string& id) { s->uploadSucceeded(row, id); },
@@ -2417,6 +2411,19 @@ QString OvraCustomerChatVC::uploadLimitText(std::int64_t limitMB) {
 
 void OvraCustomerChatVC::showUploadToast(const QString& text) {
   kit::toast::show(text, nullptr, kUploadToastDuration);
+}
+
+std::shared_ptr<KoxMessageFrame> OvraCustomerChatVC::addMediaRowIfConnected(
+    NoxMessageHelper::FrameArgs args) {
+  args.showTime = p_needShowTime(kit::now());
+  auto row = NoxMessageHelper::createMessageFrame(args);
+  addObject(row, true, false);
+  if (!OvraClientKit::sharedOvraKit().mqttConnected()) {
+    messageSendFailed(row);
+    return nullptr;
+  }
+  messageSending(row);
+  return row;
 }
 
 void OvraCustomerChatVC::uploadSucceeded(const std::shared_ptr<KoxMessageFrame>& row,
@@ -2444,15 +2451,9 @@ void OvraCustomerChatVC::chatBoxViewControllerSendImageMessage(KoxChatBoxViewCon
   if (!data || data->empty()) return;
   if (inputAreaMegabytes(data->size()) > 50.0f) return;
   auto a = visitorMediaArgs(TypePic, "image", "[图片]", imagePath);
-  a.showTime = p_needShowTime(kit::now());
   a.picSize = image.size();
-  auto row = NoxMessageHelper::createMessageFrame(a);
-  addObject(row, true, false);
-  if (!OvraClientKit::sharedOvraKit().mqttConnected()) {
-    messageSendFailed(row);
-    return;
-  }
-  messageSending(row);
+  auto row = addMediaRowIfConnected(std::move(a));
+  if (!row) return;
   auto s = self();
   OnlineMessageSendManager::sharedOnlineMessageSendManager().sendImageMessageWithImageData(
       *data,
@@ -2489,15 +2490,9 @@ void OvraCustomerChatVC::chatBoxViewControllerSendVideoMessage(
     return;
   }
   auto a = visitorMediaArgs(TypeVideo, "video", "[视频]", videoPath);
-  a.showTime = p_needShowTime(kit::now());
   a.picSize = thumbnail.size();
-  auto row = NoxMessageHelper::createMessageFrame(a);
-  addObject(row, true, false);
-  if (!OvraClientKit::sharedOvraKit().mqttConnected()) {
-    messageSendFailed(row);
-    return;
-  }
-  messageSending(row);
+  auto row = addMediaRowIfConnected(std::move(a));
+  if (!row) return;
   auto s = self();
   OnlineMessageSendManager::sharedOnlineMessageSendManager().sendVideoMessageWithVideoData(
       *data, [s, row](const std::string& id) { s->uploadSucceeded(row, id); },

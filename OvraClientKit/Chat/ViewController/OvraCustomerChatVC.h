@@ -23,6 +23,7 @@
 
 #include "OvraClientKit/Base/OvraBaseViewController.h"
 #include "OvraClientKit/Category/KitDate.h"
+#include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
 #include "OvraClientKit/Chat/Tool/NoxRecordManagerDelegate.h"
 #include "OvraClientKit/Chat/View/cell/BaseCellDelegate.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewControllerDelegate.h"
@@ -328,6 +329,9 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   static constexpr platform::Duration kUploadToastDuration = std::chrono::seconds(2);
   static void showUploadToast(const QString& text);
   void uploadSucceeded(const std::shared_ptr<KoxMessageFrame>& row, const std::string& messageId);
+  // Adds the visitor's media row (stamped with the time line when due) as sending, or as
+  // failed when not connected; nullptr then, and nothing is to be uploaded.
+  std::shared_ptr<KoxMessageFrame> addMediaRowIfConnected(NoxMessageHelper::FrameArgs args);
   // Marks the row failed and toasts the failure text, or the size text when there is none.
   void uploadFailedWithToast(const std::shared_ptr<KoxMessageFrame>& row, const std::string& text);
 

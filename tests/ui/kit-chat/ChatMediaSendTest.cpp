@@ -32,6 +32,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/RecordingWebView.h"
 #include "platform/ui/TextBlock.h"
+#include "tests/support/net/HeldHttp.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/unit/kit-values/KitTestSupport.h"
 
@@ -41,39 +42,6 @@ namespace {
 using namespace std::chrono_literals;
 using platform::Json;
 namespace fs = std::filesystem;
-
-class UploadHttp : public platform::HttpClient {
- public:
-  struct Call {
-    platform::HttpRequest request;
-    platform::HttpCompletion completion;
-  };
-  std::vector<Call> calls;
-  platform::HttpRequestId send(platform::HttpRequest request,
-                               platform::HttpCompletion completion) override {
-    calls.push_back({std::move(request), std::move(completion)});
-    return calls.size();
-  }
-  void cancel(platform::HttpRequestId) override {}
-  int count(const std::string& path) const {
-    int n = 0;
-    for (const auto& c : calls) n += c.request.url.find(path) != std::string::npos;
-    return n;
-  }
-  // Answers the last call to path with an envelope of the given status around result.
-  void answer(const std::string& path, const Json& result, int status = 200) {
-    for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
-      if (it->request.url.find(path) == std::string::npos) continue;
-      platform::HttpResponse r;
-      r.status = 200;
-      r.body = Json{{"status", status}, {"message", "x"}, {"result", result}}.dump();
-      auto done = it->completion;
-      done(r);
-      return;
-    }
-    ADD_FAILURE() << "no call to " << path;
-  }
-};
 
 bool showsText(const platform::View& view, const QString& text) {
   if (auto* bubble = dynamic_cast<const platform::TextBlock*>(&view)) {
@@ -152,7 +120,7 @@ class ChatMediaSendTest : public ::testing::Test {
 
   test::UiTestDriver ui;
   test::ScopedSandbox sandbox;
-  UploadHttp http;
+  test::HeldHttp http;
   std::vector<platform::RecordingWebView*> webPages;
   std::shared_ptr<platform::NavigationController> nav;
   std::shared_ptr<OvraCustomerChatVC> chat;
