@@ -281,6 +281,19 @@ std::vector<platform::TagCloudView::Tag> KoxMessageFrame::textTags(
 
 void KoxMessageFrame::setModel(std::shared_ptr<KoxMessageModel> model) {
   model_ = std::move(model);
+  layout();
+}
+
+void KoxMessageFrame::layoutForWidth(double width) {
+  if (width > 0) width_ = width;
+  layout();
+}
+
+double KoxMessageFrame::layoutWidth() const {
+  return width_ > 0 ? width_ : platform::ScreenProfile::main().size().width();
+}
+
+void KoxMessageFrame::layout() {
   if (!model_ || !model_->message) return;
   Context c{*model_, *model_->message, model_->message->type, model_->isSender};
   layoutCommonStart(c);
@@ -340,7 +353,7 @@ void KoxMessageFrame::setModel(std::shared_ptr<KoxMessageModel> model) {
 
 void KoxMessageFrame::layoutCommonStart(Context& c) {
   const auto info = OvraKitCustomInfo::shareCustomInfo();
-  c.S = platform::ScreenProfile::main().size().width();
+  c.S = layoutWidth();
   c.W = c.S - 140;
   topTimeViewF = c.record.showTime ? QRectF(0, 0, c.S, kTimeLineHeight) : QRectF();
   c.T = topTimeViewF.height();
@@ -634,7 +647,7 @@ void KoxMessageFrame::queueMessageFrameWithModel(const KoxMessageModel& model,
 
 void KoxMessageFrame::layoutNotice(const KoxMessageModel& model, const NoticeMetrics& metrics,
                                    bool queue) {
-  const double screen = platform::ScreenProfile::main().size().width();
+  const double screen = layoutWidth();
   const std::string text = model.message ? model.message->contentText() : std::string();
   const double textW = measure(text, screen - 100, regular(12)).width();
   const double width = 2 * metrics.bubblePadding + textW;

@@ -83,10 +83,14 @@ class KoxMessageFrame {
   std::vector<std::shared_ptr<OvraSatisfactionTabBarFrameModel>> tabBarFrame;
   std::vector<std::string> tabBarSelect;  // kept across layouts
 
-  // Stores the model and lays the row out (again); rectangles the row kind does not compute
-  // keep their values.
+  // Stores the model and lays the row out (again) for the width it was last laid out for, the
+  // main screen's width before any; rectangles the row kind does not compute keep their values.
   void setModel(std::shared_ptr<KoxMessageModel> model);
   const std::shared_ptr<KoxMessageModel>& model() const { return model_; }
+  // Lays the row out again for a table of the given width (points; <= 0 keeps the current one).
+  void layoutForWidth(double width);
+  // The width the row is laid out for.
+  double layoutWidth() const;
 
   // The numbers the notice layouts (recall, queue) are given.
   struct NoticeMetrics {
@@ -142,7 +146,10 @@ class KoxMessageFrame {
   void layoutInvestigation(Context& c);
   void layoutCommonEnd(Context& c);
 
+  void layout();
+
   std::shared_ptr<KoxMessageModel> model_;
+  double width_ = 0;  // 0: the main screen's width
 };
 
 }  // namespace ovra

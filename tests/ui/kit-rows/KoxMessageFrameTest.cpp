@@ -520,6 +520,31 @@ TEST_F(KoxMessageFrameTest, SurveyTagsStarsAndBadSettings) {
   (void)OvraGetInvestigationInfoModel::updateWithResult({{"options", platform::Json::array()}});
 }
 
+TEST_F(KoxMessageFrameTest, ARowIsLaidOutForTheWidthItIsGivenNotTheScreens) {
+  const std::string text = std::string(60, 'x') + " 您好，请问有什么可以帮您？";
+  for (bool sender : {true, false}) {
+    SCOPED_TRACE(sender);
+    auto f = row(rowArgs(TypeText, std::string(text), sender));
+    EXPECT_EQ(f->layoutWidth(), S);
+    const double narrowHeight = f->cellHight;
+    for (double width : {500.0, 320.0, 640.0}) {
+      f->layoutForWidth(width);
+      EXPECT_EQ(f->layoutWidth(), width);
+      const QSizeF m = measured(text, width - 140, regular(16));
+      EXPECT_EQ(f->bubbleViewF.size(), QSizeF(m.width() + 22, m.height() + 20));
+      EXPECT_LE(f->bubbleViewF.right(), width);
+      if (sender) {
+        EXPECT_EQ(f->headImageViewF.x(), width - 50);
+      }
+    }
+    // A model set again keeps the width the row was given.
+    f->setModel(f->model());
+    EXPECT_EQ(f->layoutWidth(), 640);
+    f->layoutForWidth(S);
+    EXPECT_EQ(f->cellHight, narrowHeight);
+  }
+}
+
 TEST_F(KoxMessageFrameTest, HandleImageKeepsTheAspectRatio) {
   const QSizeF screen = platform::ScreenProfile::main().size();
   EXPECT_EQ(KoxMessageFrame::handleImage({0, 10}), QSizeF());
