@@ -2,6 +2,7 @@
 
 #include <mosquitto.h>
 
+#include <algorithm>
 #include <string>
 
 namespace ovra::platform {
@@ -18,6 +19,11 @@ Status checkCommon(std::string_view topic) {
   // without control characters.
   if (mosquitto_validate_utf8(topic.data(), static_cast<int>(topic.size())) != MOSQ_ERR_SUCCESS) {
     return makeError("topic is not valid UTF-8 or holds a control character");
+  }
+  const auto levels = static_cast<std::size_t>(std::count(topic.begin(), topic.end(), '/')) + 1;
+  if (levels > kMqttMaxTopicLevels) {
+    return makeError("topic of " + std::to_string(levels) + " levels has more than " +
+                     std::to_string(kMqttMaxTopicLevels));
   }
   return okStatus();
 }

@@ -88,5 +88,55 @@ TEST_F(HostileServiceTest, LongGroupTopicIsRefusedAndOwnTopicsSurviveABrokerRest
   EXPECT_TRUE(arrives("after-restart"));
 }
 
+// The broker drops a client that subscribes past its level limit, on every reconnect; such a
+// group is refused where it arrives and the client keeps its own topics. A group topic at the
+// limit is a normal one.
+TEST_F(HostileServiceTest, GroupTopicPastTheLevelLimitIsRefusedAndOwnTopicsKeepReceiving) {
+  ASSERT_NO_FATAL_FAILURE(connectAndSync(0));
+  const auto before = client->mqttManager().subscriptions();
+  // The broker lets a client read group/<its login name>/#; its own topic names that login.
+  std::string login;
+  for (const auto& [topic, qos] : before) {
+    if (topic.rfind("user/", 0) == 0) login = topic.substr(5, topic.find('/', 5) - 5);
+  }
+  ASSERT_FALSE(login.empty()) << ::testing::PrintToString(before);
+  const std::string base = "group/" + login;
+  auto topicOf = [&](int levels) {
+    std::string topic = base;
+    for (int i = 2; i < levels; ++i) topic += "/l";
+    return topic;
+  };
+  const std::string tooDeep = topicOf(201);
+  const std::string atLimit = topicOf(200);
+  platform::LogCapture capture;
+  ASSERT_NO_FATAL_FAILURE(pushRaw("[GROUP JOIN]|" + tooDeep + "|x|" + user(0).userId));
+  ASSERT_TRUE(waitFor([&] { return capture.contains("订阅主题无效"); }));
+  ASSERT_NO_FATAL_FAILURE(pushRaw("[GROUP JOIN]|" + atLimit + "|x|" + user(0).userId));
+  ASSERT_TRUE(
+      waitFor([&] { return client->mqttManager().effectiveSubscriptions().count(atLimit) == 1; }));
+  EXPECT_EQ(client->mqttManager().subscriptions().count(tooDeep), 0u);
+  ASSERT_NO_FATAL_FAILURE(pushRaw(normal("after-group")));
+  ASSERT_TRUE(arrives("after-group"));
+  settle();
+  EXPECT_FALSE(events->has("disconnected")) << ::testing::PrintToString(events->states);
+
+  // A new connection subscribes everything again: the own topics are all granted.
+  ASSERT_TRUE(service->killBroker());
+  ASSERT_TRUE(waitFor([&] { return events->has("disconnected"); }));
+  ASSERT_TRUE(service->restartBroker());
+  ASSERT_TRUE(waitFor([&] { return events->has("reconnected"); }, 30s))
+      << ::testing::PrintToString(events->states);
+  ASSERT_TRUE(waitFor([&] {
+    const auto effective = client->mqttManager().effectiveSubscriptions();
+    for (const auto& [topic, qos] : before) {
+      if (!effective.count(topic)) return false;
+    }
+    return true;
+  }));
+  ASSERT_NO_FATAL_FAILURE(pushRaw(normal("after-reconnect")));
+  EXPECT_TRUE(arrives("after-reconnect"));
+  EXPECT_EQ(client->mqttManager().subscriptions().count(tooDeep), 0u);
+}
+
 }  // namespace
 }  // namespace ovra::faults

@@ -151,7 +151,11 @@ TEST_F(ClientTest, GroupJoinSubscribesOnlyForThisUserAndPlainTopics) {
   push("[GROUP JOIN]|group/g2|x|someone");
   push("[GROUP JOIN]|group/#|x|u1");
   push("[GROUP JOIN]|group/+/x|x|u1");
+  std::string deep = "group";
+  for (int i = 1; i < 201; ++i) deep += "/d";  // 201 levels: past the broker's limit
+  push("[GROUP JOIN]|" + deep + "|x|u1");
   const auto& wanted = client->mqttManager().subscriptions();
+  EXPECT_EQ(wanted.count(deep), 0u);
   EXPECT_EQ(wanted.count("group/g1"), 1u);
   EXPECT_EQ(wanted.count("group/g2"), 0u);
   EXPECT_EQ(wanted.count("group/#"), 0u);

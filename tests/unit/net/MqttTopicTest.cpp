@@ -8,6 +8,12 @@
 namespace ovra::platform {
 namespace {
 
+std::string topicOfLevels(std::size_t count) {
+  std::string topic = "a";
+  for (std::size_t i = 1; i < count; ++i) topic += "/a";
+  return topic;
+}
+
 TEST(MqttTopic, FiltersAndNamesFollowTheProtocolsRules) {
   struct Case {
     std::string topic;
@@ -35,6 +41,10 @@ TEST(MqttTopic, FiltersAndNamesFollowTheProtocolsRules) {
        "b",
        false, false},  // a C1 control character
       {"a\xff", false, false},
+      {topicOfLevels(kMqttMaxTopicLevels), true, true},
+      {topicOfLevels(kMqttMaxTopicLevels + 1), false, false},
+      {std::string(kMqttMaxTopicLevels, '/'), false, false},  // 201 empty levels
+      {topicOfLevels(kMqttMaxTopicLevels) + "/#", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.topic.substr(0, 20));
@@ -42,6 +52,8 @@ TEST(MqttTopic, FiltersAndNamesFollowTheProtocolsRules) {
     EXPECT_EQ(checkMqttTopicName(c.topic).ok(), c.name);
   }
   EXPECT_NE(checkMqttTopicFilter(std::string(70'000, 'g')).error().message.find("longer than"),
+            std::string::npos);
+  EXPECT_NE(checkMqttTopicFilter(topicOfLevels(202)).error().message.find("levels"),
             std::string::npos);
 }
 
