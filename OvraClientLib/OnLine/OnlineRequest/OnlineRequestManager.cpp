@@ -595,18 +595,25 @@ void OnlineRequestManager::sessionInfoUnreadCountCurrentVisitorId(
 
 void OnlineRequestManager::sessionInfoReadWithMainUniqueId(const std::string& mainUniqueId) {
   OVRA_CHECK_MAIN_QUEUE();
+  readReceipts_.request(mainUniqueId, KoxLibUtils::getNowTimestamp());
+}
+
+void OnlineRequestManager::sendReadReceipt(const std::string& mainUniqueId, std::int64_t readTime,
+                                           std::function<void()> done) {
   const std::string timestamp = millisecondsText();
   Json params = signedFields(timestamp);
-  params["readTime"] = KoxLibUtils::getNowTimestamp();
+  params["readTime"] = readTime;
   if (!mainUniqueId.empty()) params["mainUniqueId"] = mainUniqueId;
-  auto onReply = [](const Json& reply) {
+  auto onReply = [done](const Json& reply) {
     if (isStatus200(reply)) {
       KOX_DEBUG("发送已读请求成功");
     }
+    done();
   };
   auto request = std::make_shared<KoxSessionInfoReadRequest>(std::move(params), 0);
-  auto onFail = [label = requestLabel(*request)](const std::string& text) {
+  auto onFail = [done, label = requestLabel(*request)](const std::string& text) {
     KOX_DEBUG("发送已读：", label, ",   错误信息：", text);
+    done();
   };
   start(request, std::move(onReply), std::move(onFail));
 }

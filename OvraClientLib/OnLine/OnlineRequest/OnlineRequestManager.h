@@ -1,7 +1,8 @@
 // The operations of the customer-service API: connect flow (token, settings, messaging
 // connect), visitor-ready, history, agent info, uploads, survey, unread count and read
-// receipt. Process-wide singleton without state; every call reads the persisted settings
-// when it starts. Main queue only; every error carries code 4003.
+// receipt. Process-wide singleton; apart from the read receipts in flight it keeps no state:
+// every call reads the persisted settings when it starts. Main queue only; every error carries code
+// 4003.
 //
 //   OnlineRequestManager::sharedCustomerManager().getChatRecordListLastTime(
 //       "", "20", [](auto records) { show(records); }, [](auto code, auto& text) { fail(); });
@@ -17,6 +18,7 @@
 #include "OvraClientLib/OnLine/OnlineRequest/Model/OnlineChatRecordModel.h"
 #include "OvraClientLib/OnLine/OnlineRequest/Model/OnlineClientInfoModel.h"
 #include "OvraClientLib/OnLine/OnlineRequest/Model/OvraSessionInfoModel.h"
+#include "OvraClientLib/OnLine/OnlineRequest/OnlineReadReceiptCoalescer.h"
 #include "OvraClientLib/Src/Init/KoxConnectOption.h"
 #include "platform/foundation/Json.h"
 
@@ -89,7 +91,8 @@ class OnlineRequestManager {
       const std::string& visitorId, const std::string& mainUniqueId,
       std::function<void(const std::string& text, std::int64_t count)> withSuccess,
       std::function<void(const std::string& text)> withError);
-  // Fire-and-forget read receipt.
+  // Fire-and-forget read receipt, read now. One is in flight per session at a time; those
+  // asked for meanwhile go as one more when it ends, with the latest read time.
   void sessionInfoReadWithMainUniqueId(const std::string& mainUniqueId);
 
   // The summary text of an unread reply's result (unreadCount, lastMessage.content).
@@ -101,7 +104,13 @@ class OnlineRequestManager {
  private:
   OnlineRequestManager() = default;
   Messaging messaging() const;
+  void sendReadReceipt(const std::string& mainUniqueId, std::int64_t readTime,
+                       std::function<void()> done);
   Messaging messaging_;
+  OnlineReadReceiptCoalescer readReceipts_{
+      [this](const std::string& id, std::int64_t readTime, std::function<void()> done) {
+        sendReadReceipt(id, readTime, std::move(done));
+      }};
 };
 
 }  // namespace ovra

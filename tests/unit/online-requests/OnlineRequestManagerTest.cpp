@@ -5,6 +5,7 @@
 #include "OnlineRequestsTestEnv.h"
 #include "OvraClientLib/Common/Utils/KoxLibUtils.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/OnlineSignedUrl.h"
+#include "OvraClientLib/OnLine/OnlineRequest/OnlineReadReceiptCoalescer.h"
 #include "OvraClientLib/OnLine/OnlineRequest/Request/OnlineSendVoiceRequest.h"
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/Json.h"
@@ -540,6 +541,73 @@ TEST_F(OnlineRequestManagerTest, DeviceModelFollowsTable) {
     EXPECT_EQ(OnlineRequestManager::deviceModelForMachine(c.machine), c.name) << c.machine;
   }
   EXPECT_FALSE(manager().getCurrentDeviceModel().empty());
+}
+
+// A flood of incoming messages asks for a receipt each: one goes at a time per session, the
+// ones asked meanwhile become one more with the latest read time, and a failure frees the way.
+TEST_F(OnlineRequestManagerTest, ReadReceiptsAreCoalescedPerSession) {
+  std::int64_t now = 1'000'000;
+  platform::setWallClockForTesting([&now] { return now; });
+  auto receipts = [&] {
+    std::vector<std::pair<std::string, std::string>> sent;  // (session, read time)
+    for (const auto& r : http.requests) {
+      if (r.url.find("visitor_read_receipt") == std::string::npos) continue;
+      std::string session = "<none>", readTime = "<none>";
+      for (const auto& [name, value] : r.form) {
+        if (name == "mainUniqueId") session = value;
+        if (name == "readTime") readTime = value;
+      }
+      sent.emplace_back(session, readTime);
+    }
+    return sent;
+  };
+  using Sent = std::vector<std::pair<std::string, std::string>>;
+
+  for (int i = 0; i < 500; ++i) {
+    now += 1000;
+    manager().sessionInfoReadWithMainUniqueId("m1");
+  }
+  manager().sessionInfoReadWithMainUniqueId("m2");
+  EXPECT_EQ(receipts(), (Sent{{"m1", "1001000"}, {"m2", "1500000"}}));
+  queue.drain();
+  EXPECT_EQ(receipts(), (Sent{{"m1", "1001000"}, {"m2", "1500000"}, {"m1", "1500000"}}));
+  queue.drain();
+  EXPECT_EQ(receipts().size(), 3u);
+
+  reply(0, "", "connection refused");
+  manager().sessionInfoReadWithMainUniqueId("m1");
+  queue.drain();
+  now += 1000;
+  manager().sessionInfoReadWithMainUniqueId("m1");
+  EXPECT_EQ(receipts().size(), 5u);
+  EXPECT_EQ(receipts().back(), (std::pair<std::string, std::string>{"m1", "1501000"}));
+  queue.drain();
+  platform::setWallClockForTesting({});
+}
+
+// A receipt whose end never comes (a lost reply) holds its session back only until it is
+// stale; its late end then starts nothing.
+TEST_F(OnlineRequestManagerTest, StaleReadReceiptNoLongerHoldsTheSessionBack) {
+  std::vector<std::function<void()>> held;
+  std::vector<std::int64_t> sent;
+  OnlineReadReceiptCoalescer receipts(
+      [&](const std::string&, std::int64_t readTime, std::function<void()> done) {
+        sent.push_back(readTime);
+        held.push_back(std::move(done));
+      });
+  receipts.request("m1", 1);
+  receipts.request("m1", 2);
+  queue.advance(OnlineReadReceiptCoalescer::kStaleAfter);
+  receipts.request("m1", 3);
+  EXPECT_EQ(sent, (std::vector<std::int64_t>{1}));
+  queue.advance(std::chrono::seconds(1));
+  receipts.request("m1", 4);
+  EXPECT_EQ(sent, (std::vector<std::int64_t>{1, 4}));
+  held[0]();  // the lost one's late end
+  EXPECT_EQ(sent.size(), 2u);
+  receipts.request("m1", 5);
+  held[1]();
+  EXPECT_EQ(sent, (std::vector<std::int64_t>{1, 4, 5}));
 }
 
 }  // namespace
