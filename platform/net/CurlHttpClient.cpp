@@ -28,6 +28,8 @@ constexpr int kPollMs = 1000;
 // Replies are held whole in memory: no REST reply of the service comes near this, and a
 // larger one is refused rather than grown without bound.
 constexpr std::size_t kDefaultMaxReplyBytes = 8u * 1024u * 1024u;
+// Idle connections kept for reuse; with the transfers in flight this bounds the sockets.
+constexpr long kMaxCachedConnections = 16;
 
 void initCurlOnce() {
   static std::once_flag once;
@@ -339,7 +341,9 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
   std::vector<HttpRequestId> cancels;
   std::string caFile;
   bool stopping = false;
+  std::size_t maxInFlight = CurlHttpClient::kDefaultMaxInFlight;
   std::atomic<HttpRequestId> nextId{1};
+  std::atomic<std::size_t> inFlight{0};
   CURLM* multi = nullptr;
   std::thread worker;
 
@@ -364,26 +368,36 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
 
   void run() {
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> active;
+    // Sent but not started: past maxInFlight a request waits here, in the order sent, and
+    // its time-out counts from its start.
+    std::deque<std::unique_ptr<Transfer>> waiting;
     for (;;) {
-      std::deque<std::unique_ptr<Transfer>> fresh;
       std::vector<HttpRequestId> dropped;
       {
         std::lock_guard lock(mutex);
         if (stopping) break;
-        fresh.swap(incoming);
+        for (auto& t : incoming) waiting.push_back(std::move(t));
+        incoming.clear();
         dropped.swap(cancels);
       }
-      for (auto& t : fresh) start(std::move(t), active);
       for (HttpRequestId id : dropped) {
+        std::erase_if(waiting, [id](const auto& t) { return t->id == id; });
         auto it = std::find_if(active.begin(), active.end(),
                                [&](const auto& entry) { return entry.second->id == id; });
         if (it == active.end()) continue;
         curl_multi_remove_handle(multi, it->first);
         active.erase(it);
       }
+      while (active.size() < maxInFlight && !waiting.empty()) {
+        std::unique_ptr<Transfer> next = std::move(waiting.front());
+        waiting.pop_front();
+        start(std::move(next), active);
+      }
+      inFlight = active.size();
       int running = 0;
       curl_multi_perform(multi, &running);
       int left = 0;
+      bool ended = false;
       while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
         if (msg->msg != CURLMSG_DONE) continue;
         auto it = active.find(msg->easy_handle);
@@ -392,7 +406,11 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
         curl_multi_remove_handle(multi, it->first);
         finish(*it->second, code);
         active.erase(it);
+        ended = true;
       }
+      inFlight = active.size();
+      // A slot came free: start the next waiting request without sleeping first.
+      if (ended && !waiting.empty()) continue;
       curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
     }
     for (auto& [easy, t] : active) curl_multi_remove_handle(multi, easy);
@@ -429,10 +447,14 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
   }
 };
 
-CurlHttpClient::CurlHttpClient() : impl_(std::make_shared<Impl>()) {
+CurlHttpClient::CurlHttpClient() : CurlHttpClient(kDefaultMaxInFlight) {}
+
+CurlHttpClient::CurlHttpClient(std::size_t maxInFlight) : impl_(std::make_shared<Impl>()) {
   initCurlOnce();
   impl_->caFile = HostConfig::setting("OVRA_CA_FILE");
+  impl_->maxInFlight = std::max<std::size_t>(1, maxInFlight);
   impl_->multi = curl_multi_init();
+  curl_multi_setopt(impl_->multi, CURLMOPT_MAXCONNECTS, kMaxCachedConnections);
   impl_->worker = std::thread([impl = impl_.get()] { impl->run(); });
 }
 
@@ -492,6 +514,8 @@ std::string CurlHttpClient::caFile() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->caFile;
 }
+
+std::size_t CurlHttpClient::inFlightCount() const { return impl_->inFlight; }
 
 std::size_t CurlHttpClient::pendingCount() const {
   std::lock_guard lock(impl_->mutex);

@@ -4,6 +4,8 @@
 // Only http/https (redirects too, at most 10; an https request follows https redirects only);
 // a time-out <= 0 is taken as 60 s, never as "no time-out"; a multipart request sends its form
 // pairs as plain fields ahead of its parts.
+// At most maxInFlight transfers run at once (the process's client carries every request of
+// the kit, so this bounds its sockets); later ones wait in the order sent.
 //
 //   CurlHttpClient http;
 //   http.setCaFile("/tmp/run/ca.crt");   // optional: trust this CA instead of the system's
@@ -11,6 +13,7 @@
 //   http.cancel(id);
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -20,7 +23,12 @@ namespace ovra::platform {
 
 class CurlHttpClient : public HttpClient {
  public:
+  // Far above what a screen needs at once (a few pictures, an upload, REST calls), and far
+  // below any descriptor limit.
+  static constexpr std::size_t kDefaultMaxInFlight = 16;
+
   CurlHttpClient();
+  explicit CurlHttpClient(std::size_t maxInFlight);
   ~CurlHttpClient() override;
   CurlHttpClient(const CurlHttpClient&) = delete;
   CurlHttpClient& operator=(const CurlHttpClient&) = delete;
@@ -35,6 +43,8 @@ class CurlHttpClient : public HttpClient {
 
   // Requests whose completion has not run yet.
   std::size_t pendingCount() const;
+  // Transfers running now (at most maxInFlight).
+  std::size_t inFlightCount() const;
 
  private:
   struct Impl;

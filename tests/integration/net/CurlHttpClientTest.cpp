@@ -82,6 +82,15 @@ class Server {
       release_.wait_for(lock, std::chrono::seconds(5), [this] { return released_; });
       res.set_content("late", "text/plain");
     });
+    // Held until released, counting the requests inside at once.
+    server_->Get("/held", [this](const httplib::Request&, httplib::Response& res) {
+      std::unique_lock lock(mutex_);
+      ++heldHits_;
+      maxInside_ = std::max(maxInside_, ++inside_);
+      release_.wait_for(lock, std::chrono::seconds(20), [this] { return heldReleased_; });
+      --inside_;
+      res.set_content("held", "text/plain");
+    });
     server_->Post("/upload", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(mutex_);
       uploaded_ = req.body.size();
@@ -96,6 +105,7 @@ class Server {
     {
       std::lock_guard lock(mutex_);
       released_ = true;
+      heldReleased_ = true;
     }
     release_.notify_all();
     server_->stop();
@@ -106,6 +116,25 @@ class Server {
   Seen seen() {
     std::lock_guard lock(mutex_);
     return seen_;
+  }
+  void releaseHeld() {
+    {
+      std::lock_guard lock(mutex_);
+      heldReleased_ = true;
+    }
+    release_.notify_all();
+  }
+  int inside() {
+    std::lock_guard lock(mutex_);
+    return inside_;
+  }
+  int maxInside() {
+    std::lock_guard lock(mutex_);
+    return maxInside_;
+  }
+  int heldHits() {
+    std::lock_guard lock(mutex_);
+    return heldHits_;
   }
   std::size_t uploaded() {
     std::lock_guard lock(mutex_);
@@ -119,6 +148,10 @@ class Server {
   std::mutex mutex_;
   std::condition_variable release_;
   bool released_ = false;
+  bool heldReleased_ = false;
+  int inside_ = 0;
+  int maxInside_ = 0;
+  int heldHits_ = 0;
   Seen seen_;
   std::size_t uploaded_ = 0;
   bool uploadIntact_ = false;
@@ -327,6 +360,38 @@ TEST_F(CurlHttpClientTest, DestroyingTheClientCancelsWhatIsInFlight) {
   settle(100ms);
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(cancelled);
+}
+
+// The server accepts more connections than the bound: the client itself keeps the rest
+// waiting, starts each as a slot frees, and a waiting request can be cancelled.
+TEST_F(CurlHttpClientTest, TransfersInFlightStayWithinTheBound) {
+  CurlHttpClient client(3);
+  HttpRequest r;
+  r.url = url("/held");
+  r.timeout = std::chrono::seconds(30);
+  int done = 0;
+  int ok = 0;
+  int cancelled = 0;
+  std::vector<platform::HttpRequestId> ids;
+  for (int i = 0; i < 10; ++i) {
+    ids.push_back(client.send(r, [&](const HttpResponse& got) {
+      ++done;
+      if (got.ok() && got.body == "held") ++ok;
+      if (got.cancelled) ++cancelled;
+    }));
+  }
+  ASSERT_TRUE(waitFor([&] { return server_->inside() == 3; }));
+  settle(300ms);
+  EXPECT_EQ(server_->inside(), 3);
+  EXPECT_EQ(client.inFlightCount(), 3u);
+  client.cancel(ids.back());
+  server_->releaseHeld();
+  ASSERT_TRUE(waitFor([&] { return done == 10; }));
+  EXPECT_EQ(ok, 9);
+  EXPECT_EQ(cancelled, 1);
+  EXPECT_EQ(server_->maxInside(), 3);
+  EXPECT_EQ(server_->heldHits(), 9);
+  EXPECT_EQ(client.inFlightCount(), 0u);
 }
 
 TEST_F(CurlHttpClientTest, RequestsThatCannotBeSentFailWithoutLeakingTheQuery) {
