@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -349,6 +351,51 @@ std::optional<std::string> SecretStore::get(std::string_view service, std::strin
 Status SecretStore::remove(std::string_view service, std::string_view account) {
   std::lock_guard lock(gSharedMutex);
   if (!backend_) backend_ = chooseBackend();
+  return backend_->remove(service, account);
+}
+
+namespace {
+Status checkAddress(std::string_view service, std::string_view account) {
+  if (service.empty() || account.empty()) {
+    return makeError("a secret needs a service and an account", EINVAL);
+  }
+  return okStatus();
+}
+
+// Whether the item exists, as a Status: ENOENT when it does not.
+Status requireExisting(SecretBackend& backend, std::string_view service, std::string_view account) {
+  auto current = backend.get(service, account);
+  if (!current) return current.error();
+  if (!current->has_value()) return makeError("no " + describe(service, account), ENOENT);
+  return okStatus();
+}
+}  // namespace
+
+Status SecretStore::add(std::string_view service, std::string_view account,
+                        std::string_view secret) {
+  if (Status st = checkAddress(service, account); !st) return st;
+  std::lock_guard lock(gSharedMutex);
+  if (!backend_) backend_ = chooseBackend();
+  Status existing = requireExisting(*backend_, service, account);
+  if (existing) return makeError(describe(service, account) + " already exists", EEXIST);
+  if (existing.error().code != ENOENT) return existing;
+  return backend_->set(service, account, secret);
+}
+
+Status SecretStore::update(std::string_view service, std::string_view account,
+                           std::string_view secret) {
+  if (Status st = checkAddress(service, account); !st) return st;
+  std::lock_guard lock(gSharedMutex);
+  if (!backend_) backend_ = chooseBackend();
+  if (Status st = requireExisting(*backend_, service, account); !st) return st;
+  return backend_->set(service, account, secret);
+}
+
+Status SecretStore::removeExisting(std::string_view service, std::string_view account) {
+  if (Status st = checkAddress(service, account); !st) return st;
+  std::lock_guard lock(gSharedMutex);
+  if (!backend_) backend_ = chooseBackend();
+  if (Status st = requireExisting(*backend_, service, account); !st) return st;
   return backend_->remove(service, account);
 }
 

@@ -67,6 +67,13 @@ class SecretStore {
   Expected<std::optional<std::string>> find(std::string_view service, std::string_view account);
   Status remove(std::string_view service, std::string_view account);
 
+  // Strict forms for a keychain-like caller, each one step under the store's lock: add
+  // refuses an item that exists (code EEXIST), update and removeExisting one that does not
+  // (ENOENT); an empty service or account is refused (EINVAL) without touching the backend.
+  Status add(std::string_view service, std::string_view account, std::string_view secret);
+  Status update(std::string_view service, std::string_view account, std::string_view secret);
+  Status removeExisting(std::string_view service, std::string_view account);
+
   SecretBackendKind backendKind() const;
 
  private:

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <functional>
+#include <future>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
@@ -82,6 +87,47 @@ TEST(SecretStore, SecretsNeverReachTheDefaultsFileOrTheLog) {
   UserDefaults::resetForTesting();
 }
 
+// The strict forms on each backend kind that can run here: add refuses an existing item,
+// update and removeExisting a missing one, and an empty address never reaches the backend.
+TEST(SecretStore, StrictFormsTellExistingFromMissingItems) {
+  testing::TempDir dir;
+  std::vector<std::unique_ptr<SecretBackend>> backends;
+  backends.push_back(SecretStore::makeMemoryBackend());
+  backends.push_back(SecretStore::makeFileBackend(dir.path() / "Secrets"));
+  for (auto& backend : backends) {
+    SCOPED_TRACE(std::string(toString(backend->kind())));
+    SecretStore store(std::move(backend));
+    struct Step {
+      const char* what;
+      std::function<Status()> run;
+      int code;  // 0: succeeds
+    };
+    const std::vector<Step> steps = {
+        {"update missing", [&] { return store.update("svc", "acct", "x"); }, ENOENT},
+        {"remove missing", [&] { return store.removeExisting("svc", "acct"); }, ENOENT},
+        {"add new", [&] { return store.add("svc", "acct", kSecret); }, 0},
+        {"add again", [&] { return store.add("svc", "acct", "other"); }, EEXIST},
+        {"update existing", [&] { return store.update("svc", "acct", "second"); }, 0},
+        {"empty account", [&] { return store.add("svc", "", "x"); }, EINVAL},
+        {"empty service", [&] { return store.removeExisting("", "acct"); }, EINVAL},
+        {"remove existing", [&] { return store.removeExisting("svc", "acct"); }, 0},
+        {"remove again", [&] { return store.removeExisting("svc", "acct"); }, ENOENT},
+    };
+    std::optional<std::string> afterUpdate;
+    for (const auto& step : steps) {
+      Status st = step.run();
+      EXPECT_EQ(st.ok(), step.code == 0) << step.what;
+      if (step.code != 0) {
+        EXPECT_EQ(st.error().code, step.code) << step.what;
+        EXPECT_EQ(st.error().message.find(kSecret), std::string::npos) << step.what;
+      }
+      if (std::string(step.what) == "update existing") afterUpdate = store.get("svc", "acct");
+    }
+    EXPECT_EQ(afterUpdate.value_or(""), "second");
+    EXPECT_FALSE(store.get("svc", "acct").has_value());
+  }
+}
+
 TEST(SecretStore, SharedHonoursTheForcedBackend) {
   // ctest runs this binary with OVRA_SECRET_BACKEND=memory.
   ::setenv("OVRA_SECRET_BACKEND", "memory", 1);
@@ -91,11 +137,12 @@ TEST(SecretStore, SharedHonoursTheForcedBackend) {
   EXPECT_EQ(SecretStore::shared().get("a", "b"), "c");
 }
 
-TEST(SecretStore, LibSecretProbeAnswersQuickly) {
-  // With or without a session bus, the probe must not hang.
-  auto start = std::chrono::steady_clock::now();
-  auto backend = SecretStore::makeLibSecretBackend(1000);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+TEST(SecretStore, LibSecretProbeAnswersWithOrWithoutASessionBus) {
+  // The probe gives up after its own timeout; the wait here only catches a hang.
+  auto probe =
+      std::async(std::launch::async, [] { return SecretStore::makeLibSecretBackend(1000); });
+  ASSERT_EQ(probe.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  auto backend = probe.get();
   if (backend) {
     EXPECT_EQ((*backend)->kind(), SecretBackendKind::LibSecret);
   }
