@@ -121,6 +121,13 @@ Image Image::resizable(const EdgeInsets& caps) const {
   Image copy = *this;
   copy.caps_ = caps;
   copy.resizable_ = true;
+  copy.frames_.reset();
+  return copy;
+}
+
+Image Image::withFrameSource(std::shared_ptr<const ImageFrameSource> frames) const {
+  Image copy = *this;
+  copy.frames_ = std::move(frames);
   return copy;
 }
 

@@ -9,12 +9,15 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <memory>
 
 #include "platform/ui/Geometry.h"
 
 class QPainter;
 
 namespace ovra::platform {
+
+class ImageFrameSource;
 
 // How the stored pixels are turned to appear upright (the original platform's order).
 enum class ImageOrientation {
@@ -75,6 +78,12 @@ class Image {
 
   // Draws into target (points); nine-slice when resizable, else stretched to fill.
   void draw(QPainter& painter, const QRectF& target) const;
+
+  // The frames of an animated image whose first frame this is (ImageFrameSource.h); null for
+  // a still. Copies share it; pictures made from this one's pixels (redrawn, nine-slice)
+  // are stills.
+  const std::shared_ptr<const ImageFrameSource>& frameSource() const { return frames_; }
+  Image withFrameSource(std::shared_ptr<const ImageFrameSource> frames) const;
 
  private:
   QImage pixels_;

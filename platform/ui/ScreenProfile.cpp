@@ -15,6 +15,9 @@ void ScreenProfile::configure(const QSizeF& size, double scale, const EdgeInsets
   safeArea_ = safeArea;
 }
 
-void ScreenProfile::resetToDefault() { configure(QSizeF(375, 812), 2, EdgeInsets{44, 0, 34, 0}); }
+void ScreenProfile::resetToDefault() {
+  configure(QSizeF(375, 812), 2, EdgeInsets{44, 0, 34, 0});
+  idiom_ = InterfaceIdiom::Phone;
+}
 
 }  // namespace ovra::platform

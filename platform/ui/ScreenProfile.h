@@ -1,5 +1,6 @@
-// The main screen as the kit sees it: size in points, scale and safe-area insets. Defaults to
-// a 375×812 phone at scale 2; hosts and tests configure it. A process-wide singleton.
+// The main screen as the kit sees it: size in points, scale, safe-area insets and whether the
+// device is a phone or a tablet. Defaults to a 375×812 phone at scale 2; hosts and tests
+// configure it. A process-wide singleton.
 #pragma once
 
 #include <QRectF>
@@ -8,6 +9,9 @@
 #include "platform/ui/Geometry.h"
 
 namespace ovra::platform {
+
+// The kind of device, as layouts that differ between phones and tablets ask it.
+enum class InterfaceIdiom { Phone, Pad };
 
 class ScreenProfile {
  public:
@@ -20,6 +24,11 @@ class ScreenProfile {
   // Status bar height: the top safe-area inset, at least 20.
   double statusBarHeight() const { return safeArea_.top > 20 ? safeArea_.top : 20; }
 
+  InterfaceIdiom interfaceIdiom() const { return idiom_; }
+  bool isPhone() const { return idiom_ == InterfaceIdiom::Phone; }
+  // Kept by configure(), so a host resizing its window stays a phone or a tablet.
+  void setInterfaceIdiom(InterfaceIdiom idiom) { idiom_ = idiom; }
+
   void configure(const QSizeF& size, double scale, const EdgeInsets& safeArea);
   // The phone default (375×812, scale 2, insets 44 top / 34 bottom).
   void resetToDefault();
@@ -29,6 +38,7 @@ class ScreenProfile {
   QSizeF size_;
   double scale_ = 2;
   EdgeInsets safeArea_;
+  InterfaceIdiom idiom_ = InterfaceIdiom::Phone;
 };
 
 }  // namespace ovra::platform

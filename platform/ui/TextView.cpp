@@ -600,12 +600,22 @@ void TextView::draw(QPainter& painter) {
       sel.cursor = cursorFor(*doc_, selection_);
       sel.format.setBackground(QColor(0, 122, 255, 60));
       ctx.selections.append(sel);
-    } else {
+    } else if (!tintColor_.isValid()) {
       ctx.cursorPosition = static_cast<int>(selection_.location);
     }
   }
   doc_->documentLayout()->draw(&painter, ctx);
   painter.restore();
+  // A tinted caret is drawn here: the layout would draw it with its own pen.
+  if (editing_ && markedPosition_ < 0 && selection_.length == 0 && tintColor_.isValid()) {
+    const QRectF caret = caretRectForPosition(selection_.location);
+    painter.fillRect(QRectF(caret.x(), caret.y(), 1, caret.height()), tintColor_);
+  }
+}
+
+void TextView::setTintColor(const QColor& color) {
+  tintColor_ = color;
+  setNeedsDisplay();
 }
 
 std::string TextView::debugDescription() const {

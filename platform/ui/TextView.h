@@ -71,6 +71,9 @@ class TextView : public ScrollView {
   void setPlaceholder(const QString& placeholder);
   QColor placeholderColor() const { return placeholderColor_; }
   void setPlaceholderColor(const QColor& color);
+  // Colour of the caret; invalid (the default) leaves it as the text layout draws it.
+  QColor tintColor() const { return tintColor_; }
+  void setTintColor(const QColor& color);
   bool isShowingPlaceholder() const;
 
   // --- Input method composition -----------------------------------------------------------
@@ -168,6 +171,7 @@ class TextView : public ScrollView {
   bool editing_ = false;
   QString placeholder_;
   QColor placeholderColor_ = QColor(199, 199, 205);
+  QColor tintColor_;
   QString markedText_;
   int markedCaret_ = 0;
   int markedPosition_ = -1;  // document position the composition is shown at

@@ -121,12 +121,29 @@ QRectF View::frame() const {
   return mapped.translated(center_);
 }
 
+// The bounds size whose box under transform's linear part has the given size: for a rotation
+// by a quarter turn the sides swap, for a scale they shrink by it. A transform that folds
+// the box flat (e.g. 45 degrees, where many sizes give one box) keeps the current size.
+static QSizeF boundsSizeForFrame(const QTransform& t, const QSizeF& box, const QSizeF& current) {
+  if (t.type() <= QTransform::TxTranslate) return box;
+  // Box width = |m11| w + |m21| h, box height = |m12| w + |m22| h.
+  const double a = std::abs(t.m11()), b = std::abs(t.m21());
+  const double c = std::abs(t.m12()), d = std::abs(t.m22());
+  const double det = a * d - b * c;
+  if (std::abs(det) < 1e-9) return current;
+  const double w = (d * box.width() - b * box.height()) / det;
+  const double h = (a * box.height() - c * box.width()) / det;
+  return QSizeF(std::max(0.0, w), std::max(0.0, h));
+}
+
 void View::setFrame(const QRectF& frame) {
   QSizeF size(std::max(0.0, frame.width()), std::max(0.0, frame.height()));
+  size = boundsSizeForFrame(transform_, size, bounds_.size());
   ViewAnimator& animator = ViewAnimator::shared();
   animator.willChange(*this, AnimatedProperty::Center);
   animator.willChange(*this, AnimatedProperty::BoundsSize);
-  center_ = frame.center();
+  // The transform applies around the centre; its own shift moves the box off the centre.
+  center_ = frame.center() - transform_.map(QPointF(0, 0));
   if (size != bounds_.size()) {
     setBoundsSize(size);
   } else {

@@ -7,8 +7,9 @@
 //   badge->setCornerRadius(10);
 //
 // Coordinates are points. A view's own coordinate system is its bounds (origin = top-left,
-// usually 0,0; scroll views move it). frame is in the superview's bounds coordinates and is
-// only meaningful while transform() is the identity, as on the original platform.
+// usually 0,0; scroll views move it). frame is in the superview's bounds coordinates: with a
+// transform it is the transformed bounding box, and setting it keeps the transform and sizes
+// the bounds so that their box becomes that frame (a quarter turn swaps the sides).
 // Subclasses draw in draw(), lay out subviews in layoutSubviews(), may override pointInside()
 // / hitTest() (returning nullptr passes the touch on to views below) and debugDescription()
 // (extra text for the test driver's tree dump, e.g. a label's text).
@@ -109,6 +110,10 @@ class View : public QGraphicsObject, public Responder {
   void setClipsToBounds(bool clips);
   bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
   void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
+  // While this view tracks a touch no other view of the window gets a new one, and it gets
+  // none while other views track touches (a second finger on it still reaches it).
+  bool isExclusiveTouch() const { return exclusiveTouch_; }
+  void setExclusiveTouch(bool exclusive) { exclusiveTouch_ = exclusive; }
   int tag() const { return tag_; }
   void setTag(int tag) { tag_ = tag; }
   // A name for tests and tools to find the view by (shown in the test driver's dump).
@@ -339,6 +344,7 @@ class View : public QGraphicsObject, public Responder {
   QColor borderColor_ = Qt::black;
   bool clipsToBounds_ = false;
   bool userInteractionEnabled_ = true;
+  bool exclusiveTouch_ = false;
   int tag_ = 0;
   std::string accessibilityIdentifier_;
   bool needsLayout_ = true;  // a new view gets a first layout pass

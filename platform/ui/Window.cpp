@@ -233,8 +233,21 @@ void Window::cancelAllTouches() {
   if (!inputs.empty()) dispatchTouches(inputs);
 }
 
+bool Window::blockedByExclusiveTouch(const QPointF& location) const {
+  if (touches_.empty()) return false;
+  View* hit = rootView_->hitTest(rootView_->convertPointFrom(location, nullptr), nullptr);
+  for (const auto& [id, record] : touches_) {
+    View* tracking = record->view;
+    if (!tracking || tracking == hit) continue;
+    if (tracking->isExclusiveTouch() || (hit && hit->isExclusiveTouch())) return true;
+  }
+  return false;
+}
+
 void Window::beginTouch(const TouchInput& input, std::vector<const Touch*>& began) {
   if (touches_.count(input.id)) return;
+  // A finger kept from an exclusive view is never tracked: its moves and lift go nowhere.
+  if (blockedByExclusiveTouch(input.location)) return;
   for (WindowObserver* o : std::vector<WindowObserver*>(observers_)) {
     if (std::find(observers_.begin(), observers_.end(), o) != observers_.end()) {
       o->windowTouchWillBegin(*this, input.location);

@@ -129,6 +129,9 @@ class Window : public Responder {
   void subtreeDidLeave(View* subtree);
   // subtree is being destroyed while in this window: observers hear of it.
   void subtreeWillBeDestroyed(View* subtree);
+  // A touch at location may not begin: an exclusive view tracks another, or it would land
+  // on an exclusive view while others track touches.
+  bool blockedByExclusiveTouch(const QPointF& location) const;
   void beginTouch(const TouchInput& input, std::vector<const Touch*>& began);
   void deliverToRecognizers(TouchPhase phase, const std::vector<const Touch*>& touches,
                             const TouchEvent& event);
