@@ -92,6 +92,7 @@ class Image {
   QString name_;
   EdgeInsets caps_;
   bool resizable_ = false;
+  std::shared_ptr<const ImageFrameSource> frames_;
 };
 
 }  // namespace ovra::platform
