@@ -177,6 +177,14 @@ void AlertController::layoutSheet(View& root) {
   }
 }
 
+bool AlertController::escapeKeyPressed() {
+  auto cancel = std::find_if(actions_.begin(), actions_.end(), [](const AlertAction& a) {
+    return a.style == AlertActionStyle::Cancel;
+  });
+  if (cancel != actions_.end()) choose(static_cast<std::size_t>(cancel - actions_.begin()));
+  return true;  // never past the alert to the screen behind it
+}
+
 void AlertController::choose(std::size_t index) {
   if (chosen_ || index >= actions_.size()) return;
   chosen_ = true;

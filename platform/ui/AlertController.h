@@ -54,6 +54,8 @@ class AlertController : public ViewController {
 
   void loadView() override;
   void viewDidLayoutSubviews() override;
+  // Escape answers with the cancel action; an alert without one waits for a choice.
+  bool escapeKeyPressed() override;
 
  private:
   void choose(std::size_t index);

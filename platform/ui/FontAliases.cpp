@@ -32,6 +32,9 @@ FontAliases::FontAliases() : systemFamily_("Noto Sans CJK SC") {
 
 QFont FontAliases::make(const QString& family, QFont::Weight weight, double size) const {
   QFont font(family);
+  // Emoji take the colour face before any monochrome fallback the system would pick; the text
+  // face stays first, so digits and signs that the emoji face also covers keep their look.
+  font.setFamilies({family, emojiFamily()});
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
   font.setWeight(weight);
   font.setStyleStrategy(QFont::PreferAntialias);

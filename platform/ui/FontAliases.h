@@ -22,6 +22,8 @@ class FontAliases {
   void setAlias(std::string_view name, const QString& family, QFont::Weight weight);
   // Family used for the system face and unknown names.
   QString systemFamily() const { return systemFamily_; }
+  // The colour emoji face every font of the table falls back to first.
+  static QString emojiFamily() { return QStringLiteral("Noto Color Emoji"); }
   // Makes the system face the application default (ApplicationHost calls it).
   void applyDefaultFont() const;
 

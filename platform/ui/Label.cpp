@@ -3,11 +3,12 @@
 #include <QPainter>
 #include <limits>
 
+#include "platform/ui/FontAliases.h"
+
 namespace ovra::platform {
 
 Label::Label(const QRectF& frame) : View(frame) {
-  style_.font = QFont();
-  style_.font.setPointSizeF(17);
+  style_.font = FontAliases::shared().systemFont(17);
   setUserInteractionEnabled(false);
 }
 

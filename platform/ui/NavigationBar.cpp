@@ -11,6 +11,25 @@ namespace ovra::platform {
 namespace {
 constexpr double kItemMargin = 8;
 constexpr double kMinItemWidth = 44;
+
+// The back chevron beside the back title, in the bar's tint.
+Image backChevron(const QColor& color) {
+  const double scale = std::max(1.0, ScreenProfile::main().scale());
+  const QSizeF size(13, 21);
+  QImage pixels((size * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+  pixels.fill(Qt::transparent);
+  QPainter painter(&pixels);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.scale(scale, scale);
+  QPen pen(color, 3);
+  pen.setCapStyle(Qt::RoundCap);
+  pen.setJoinStyle(Qt::RoundJoin);
+  painter.setPen(pen);
+  const QPointF points[] = {{10, 2}, {2, 10.5}, {10, 19}};
+  painter.drawPolyline(points, 3);
+  return Image(std::move(pixels), scale);
+}
+
 }  // namespace
 
 NavigationBar::NavigationBar(const QRectF& frame)
@@ -77,7 +96,9 @@ void NavigationBar::showItem(const NavigationItem& item, const QString& backTitl
   };
   place(item.leftBarButtonItems, left_);
   if (left_.empty() && !backTitle.isEmpty() && !item.hidesBackButton) {
-    backButton_ = makeButton(BarButtonItem{backTitle, Image(), std::move(back), nullptr});
+    backButton_ =
+        makeButton(BarButtonItem{backTitle, backChevron(tintColor_), std::move(back), nullptr});
+    backButton_->setTitleEdgeInsets(EdgeInsets{0, 4, 0, 0});
     left_.push_back(backButton_);
   }
   place(item.rightBarButtonItems, right_);

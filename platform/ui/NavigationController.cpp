@@ -84,7 +84,7 @@ void NavigationController::updateNavigationBar() {
   QString backTitle;
   if (stack.size() > 1) {
     const NavigationItem& below = stack[stack.size() - 2]->navigationItem();
-    backTitle = below.backButtonTitle.isEmpty() ? QStringLiteral("Back") : below.backButtonTitle;
+    backTitle = below.backButtonTitle.isEmpty() ? QStringLiteral("返回") : below.backButtonTitle;
   }
   auto weak = weak_from_this();
   bar_->showItem(top->navigationItem(), backTitle, [weak] {
@@ -110,6 +110,16 @@ bool NavigationController::pushViewController(std::shared_ptr<ViewController> co
   transition(std::move(from), controller, animated, {});
   controller->didMoveToParentViewController(this);
   return true;
+}
+
+bool NavigationController::backKeyPressed() {
+  if (childViewControllers().size() < 2) return false;
+  popViewController(true);  // refused while a transition runs; the key is still taken
+  return true;
+}
+
+bool NavigationController::escapeKeyPressed() {
+  return backKeyPressed() || ViewController::escapeKeyPressed();
 }
 
 std::shared_ptr<ViewController> NavigationController::popViewController(bool animated) {

@@ -47,6 +47,10 @@ class NavigationController : public ViewController {
   void updateNavigationBar();
 
   ViewController* visibleChildForTopLookup() const override { return topViewController(); }
+  // Both go back one screen while there is one to go back to; Escape on the root of a
+  // presented stack dismisses it.
+  bool escapeKeyPressed() override;
+  bool backKeyPressed() override;
   void loadView() override;
   void viewDidLayoutSubviews() override;
 

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/ui/FontAliases.h"
+#include "platform/ui/LineBreaks.h"
 
 namespace ovra::platform {
 namespace {
@@ -71,13 +72,13 @@ QSizeF TextBlock::sizeThatFits(const QSizeF& size) const {
   QFontMetricsF metrics(font_);
   double maxWidth = std::max(1.0, size.width() - insets_.left - insets_.right);
   if (lineHeight_ > 0) {
-    QTextLayout layout(text_, font_);
+    QTextLayout layout(linebreaks::keepBracketsWhole(text_), font_);
     const double widest = layOutLines(layout, maxWidth, lineHeight_, alignment_);
     return QSizeF(std::ceil(widest) + insets_.left + insets_.right,
                   layout.lineCount() * lineHeight_ + insets_.top + insets_.bottom);
   }
-  QRectF r =
-      metrics.boundingRect(QRectF(0, 0, maxWidth, 1e6), Qt::TextWordWrap | alignment_, text_);
+  QRectF r = metrics.boundingRect(QRectF(0, 0, maxWidth, 1e6), Qt::TextWordWrap | alignment_,
+                                  linebreaks::keepBracketsWhole(text_));
   return QSizeF(std::ceil(r.width()) + insets_.left + insets_.right,
                 std::ceil(r.height()) + insets_.top + insets_.bottom);
 }
@@ -88,7 +89,7 @@ void TextBlock::draw(QPainter& painter) {
   painter.setPen(color_);
   if (lineHeight_ > 0) {
     const QRectF area = insets_.inset(bounds());
-    QTextLayout layout(text_, font_);
+    QTextLayout layout(linebreaks::keepBracketsWhole(text_), font_);
     layOutLines(layout, area.width(), lineHeight_, alignment_);
     const double height = layout.lineCount() * lineHeight_;
     double top = area.top();
@@ -97,7 +98,8 @@ void TextBlock::draw(QPainter& painter) {
     layout.draw(&painter, QPointF(area.left(), top));
     return;
   }
-  painter.drawText(insets_.inset(bounds()), Qt::TextWordWrap | alignment_, text_);
+  painter.drawText(insets_.inset(bounds()), Qt::TextWordWrap | alignment_,
+                   linebreaks::keepBracketsWhole(text_));
 }
 
 std::string TextBlock::debugDescription() const { return "text=\"" + text_.toStdString() + "\""; }

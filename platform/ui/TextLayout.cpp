@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "platform/ui/AttachmentRenderer.h"
+#include "platform/ui/LineBreaks.h"
 
 namespace ovra::platform {
 namespace {
@@ -64,7 +65,21 @@ void TextLayout::rebuild() {
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   }
   doc_->setDefaultTextOption(option);
+  if (option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere) keepBracketsWhole();
   AttachmentRenderer::install(*doc_);
+}
+
+void TextLayout::keepBracketsWhole() {
+  const QString text = doc_->toPlainText();
+  const std::vector<qsizetype> spaces = linebreaks::bracketSpaces(text);
+  if (spaces.empty()) return;
+  // Character by character, each with the format it had.
+  QTextCursor cursor(doc_.get());
+  for (const qsizetype i : spaces) {
+    cursor.setPosition(static_cast<int>(i));
+    cursor.setPosition(static_cast<int>(i) + 1, QTextCursor::KeepAnchor);
+    cursor.insertText(QString(QChar(0x00A0)), cursor.charFormat());
+  }
 }
 
 void TextLayout::elideInside(double width) {

@@ -53,6 +53,8 @@ class TextLayout {
   void rebuild();
   // One-line middle or head truncation: the text itself is shortened around its ellipsis.
   void elideInside(double width);
+  // No line break inside a bracket pair where words wrap (LineBreaks.h).
+  void keepBracketsWhole();
   double lineLimitBottom() const;
 
   AttributedString text_;

@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "platform/ui/AttachmentRenderer.h"
+#include "platform/ui/FontAliases.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/Window.h"
@@ -50,8 +51,8 @@ void mergeIntoWholeDocument(QTextDocument& doc, const QTextCharFormat& format) {
 
 }  // namespace
 
-TextView::TextView(const QRectF& frame) : ScrollView(frame) {
-  font_.setPointSizeF(12);
+TextView::TextView(const QRectF& frame)
+    : ScrollView(frame), font_(FontAliases::shared().systemFont(12)) {
   textItem_ = std::make_unique<QGraphicsTextItem>(this);
   textItem_->setVisible(false);
   textItem_->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -347,12 +348,15 @@ void TextView::applyMarkedText(const QInputMethodEvent* event) {
 
 void TextView::setMarkedText(const QString& text, int caret) {
   if (!editable_) return;
+  const QString before = markedText_;
   clearMarkedText();
   markedText_ = text;
   markedCaret_ = std::clamp(caret, 0, static_cast<int>(text.size()));
   if (!markedText_.isEmpty()) applyMarkedText(nullptr);
   contentChanged();
   inputStateChanged();
+  if (before == markedText_) return;
+  if (auto d = delegate_.lock()) d->textViewDidChangeMarkedText(*this);
 }
 
 void TextView::unmarkText() {
@@ -363,6 +367,7 @@ void TextView::unmarkText() {
 
 bool TextView::inputMethodEvent(const QInputMethodEvent& event) {
   if (!editable_ || !isFirstResponder()) return false;
+  const QString before = markedText_;
   clearMarkedText();
   const QString commit = event.commitString();
   if (!commit.isEmpty() || event.replacementLength() > 0) {
@@ -385,6 +390,8 @@ bool TextView::inputMethodEvent(const QInputMethodEvent& event) {
   if (!markedText_.isEmpty()) applyMarkedText(&event);
   contentChanged();
   inputStateChanged();
+  if (before == markedText_) return true;
+  if (auto d = delegate_.lock()) d->textViewDidChangeMarkedText(*this);
   return true;
 }
 

@@ -25,6 +25,9 @@ class TextViewDelegate {
     return true;
   }
   virtual void textViewDidChange(TextView& textView) {}
+  // The input method's composition (TextView::markedText) began, changed or ended. It is not
+  // part of the text yet, but a view drawn in the text's place (a placeholder) makes way for it.
+  virtual void textViewDidChangeMarkedText(TextView& textView) {}
   virtual void textViewDidChangeSelection(TextView& textView) {}
 };
 

@@ -213,6 +213,12 @@ void ViewController::finishPresentation(std::shared_ptr<ViewController> presente
   runPendingDismiss();
 }
 
+bool ViewController::escapeKeyPressed() {
+  if (!presenting_ || beingDismissed_) return false;
+  dismissViewController(true);
+  return true;
+}
+
 void ViewController::dismissViewController(bool animated, std::function<void()> completion) {
   if (presented_) {
     dismissPresented(animated, std::move(completion));

@@ -89,6 +89,12 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
   // For Window::topViewController(): the child that is on top (navigation: its top).
   virtual ViewController* visibleChildForTopLookup() const { return nullptr; }
 
+  // Desktop keys, offered from the screen in front to its parents (Window::sendNavigationKey);
+  // true when this acted. Escape: a presented controller dismisses itself. Back (Alt+Left):
+  // nothing by default; navigation controllers pop.
+  virtual bool escapeKeyPressed();
+  virtual bool backKeyPressed() { return false; }
+
   // --- Life cycle hooks -------------------------------------------------------------------
   virtual void loadView();
   virtual void viewDidLoad() {}

@@ -64,10 +64,7 @@ class WindowScene : public QGraphicsScene {
     }
   }
   void keyPressEvent(QKeyEvent* e) override {
-    if (e->key() == Qt::Key_Backspace && window_->sendDeleteBackward()) return;
-    KeyPress key{e->key(), int(e->modifiers()), e->text()};
-    if (window_->sendKey(key)) return;
-    if (!e->text().isEmpty() && e->text().at(0).isPrint()) window_->sendText(e->text());
+    window_->sendKeyEvent(KeyPress{e->key(), int(e->modifiers()), e->text()});
   }
   void inputMethodEvent(QInputMethodEvent* e) override {
     if (window_->sendInputMethodEvent(*e)) e->accept();
@@ -548,6 +545,39 @@ bool Window::sendKey(const KeyPress& key) {
 }
 
 bool Window::sendDeleteBackward() { return firstResponder_ && firstResponder_->deleteBackward(); }
+
+bool Window::sendKeyEvent(const KeyPress& key) {
+  if (key.key == Qt::Key_Backspace && sendDeleteBackward()) return true;
+  if (sendKey(key)) return true;
+  const QString typed = typedText(key.text);
+  if (!typed.isEmpty()) return sendText(typed);
+  return sendNavigationKey(key);
+}
+
+QString Window::typedText(const QString& text) {
+  // By code point: an emoji is a surrogate pair, and joiners and variation selectors belong to
+  // the emoji they shape. Only control characters (Return, Tab, Escape) are not text.
+  QString out;
+  for (const char32_t c : text.toUcs4()) {
+    if (QChar::category(c) == QChar::Other_Control || QChar::category(c) == QChar::Other_Surrogate)
+      continue;
+    out.append(QString::fromUcs4(&c, 1));
+  }
+  return out;
+}
+
+bool Window::sendNavigationKey(const KeyPress& key) {
+  const int modifiers = key.modifiers & ~int(Qt::KeypadModifier);
+  const bool escape = key.key == Qt::Key_Escape && modifiers == 0;
+  const bool back = key.key == Qt::Key_Left && modifiers == int(Qt::AltModifier);
+  if (!escape && !back) return false;
+  // From the screen in front outwards; a presented screen's root has no parent, so a key never
+  // reaches what lies behind a presentation.
+  for (ViewController* c = topViewController(); c; c = c->parentViewController()) {
+    if (escape ? c->escapeKeyPressed() : c->backKeyPressed()) return true;
+  }
+  return false;
+}
 
 bool Window::sendInputMethodEvent(const QInputMethodEvent& event) {
   return firstResponder_ && firstResponder_->inputMethodEvent(event);

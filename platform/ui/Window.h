@@ -91,6 +91,14 @@ class Window : public Responder {
   bool sendText(const QString& text);
   bool sendKey(const KeyPress& key);
   bool sendDeleteBackward();
+  // One key press as the host delivers it: Backspace and keys the first responder takes, then
+  // every character of its text, then the desktop's navigation keys (Escape closes the screen
+  // in front: a presented one is dismissed, a pushed one goes back; Alt+Left goes back).
+  bool sendKeyEvent(const KeyPress& key);
+  // The part of a key's text that is typed text: every code point but control characters.
+  static QString typedText(const QString& text);
+  // Escape and Alt+Left for the screens in front; false for other keys or when none acted.
+  bool sendNavigationKey(const KeyPress& key);
   // A desktop input method's composition and commit text, for the first responder.
   bool sendInputMethodEvent(const QInputMethodEvent& event);
   // The input method's questions, answered by the first responder (window coordinates).

@@ -6,6 +6,7 @@
 #include "OvraClientKit/Chat/View/chatBox/CommonWordsItem.h"
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/LineBreaks.h"
 #include "platform/ui/ScreenProfile.h"
 
 namespace ovra {
@@ -32,7 +33,8 @@ void CommonWordsCell::setItem(std::shared_ptr<CommonWordsItem> item) {
   const double maxWidth = platform::ScreenProfile::main().size().width() - 2 * kInset;
   const QFontMetricsF metrics(platform::FontAliases::shared().systemFont(17));
   const QRectF box =
-      metrics.boundingRect(QRectF(0, 0, maxWidth, 5000), Qt::TextWordWrap | Qt::AlignLeft, text);
+      metrics.boundingRect(QRectF(0, 0, maxWidth, 5000), Qt::TextWordWrap | Qt::AlignLeft,
+                           platform::linebreaks::keepBracketsWhole(text));
   foodNmaeLabel_->setPreferredMaxLayoutWidth(box.width());
   setNeedsLayout();
 }

@@ -458,6 +458,12 @@ void NoxChatBox::cutToLimit() {
   tv->setSelectedRange({keep, 0});
 }
 
+void NoxChatBox::textViewDidChangeMarkedText(platform::TextView& tv) {
+  // A composition takes the placeholder's place before it becomes text.
+  if (placeholderLable_)
+    placeholderLable_->setHidden(tv.length() > 0 || !tv.markedText().isEmpty());
+}
+
 void NoxChatBox::textViewDidChange(platform::TextView& tv) {
   if (tv.length() > 0) {
     if (placeholderLable_) placeholderLable_->setHidden(true);
@@ -465,7 +471,7 @@ void NoxChatBox::textViewDidChange(platform::TextView& tv) {
     nowInputText_ = transalteEmoticonAttributedString(tv.attributedText());
   } else {
     nowInputText_.clear();
-    if (placeholderLable_) placeholderLable_->setHidden(false);
+    if (placeholderLable_) placeholderLable_->setHidden(!tv.markedText().isEmpty());
     placeholderInside_ = placeholderLable_ != nullptr;
   }
   if (!bExitOrBackground_) scheduleInputHint();
@@ -518,6 +524,7 @@ void NoxChatBox::returnKeySend(platform::TextView& tv) {
   if (delegate_) delegate_->chatBoxChangeChatBoxHeight(*this, kBarHeight);
   resumeTextHeight(true);
   tv.setText(QString());
+  textViewDidChangeMarkedText(tv);  // the sent text took the placeholder's place
 }
 
 bool NoxChatBox::shouldChangeTextInRange(platform::TextView& tv, platform::TextRange range,
@@ -645,6 +652,7 @@ void NoxChatBox::sendMessage() {
   textHeight_ = kTextViewHeight;
   resumeTextHeight(true);
   tv->setText(QString());
+  textViewDidChangeMarkedText(*tv);
   if (delegate_) delegate_->chatBoxChangeChatBoxHeight(*this, kBarHeight);
 }
 

@@ -129,6 +129,7 @@ class NoxChatBox : public platform::View,
   bool textViewShouldBeginEditing(platform::TextView& textView) override;
   void textViewDidBeginEditing(platform::TextView& textView) override;
   void textViewDidChange(platform::TextView& textView) override;
+  void textViewDidChangeMarkedText(platform::TextView& textView) override;
   void textViewDidChangeSelection(platform::TextView& textView) override;
   bool shouldChangeTextInRange(platform::TextView& textView, platform::TextRange range,
                                const QString& replacement) override;
