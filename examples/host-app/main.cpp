@@ -2,6 +2,8 @@
 // stand-in service, shows the connection and the unread count and opens the chat screen.
 // Usage: host-app [--run-file <run.json>] [--screens <folder>]
 // Without DISPLAY and WAYLAND_DISPLAY it runs offscreen, walks its screens and exits.
+#include <unistd.h>
+
 #include <QGraphicsView>
 #include <QGuiApplication>
 #include <QScreen>
@@ -64,6 +66,9 @@ int main(int argc, char** argv) {
   }
   const bool offscreen = !hasDisplay();
   if (offscreen) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // As root the web engine refuses to start without its sandbox switch, and would take the
+  // host down with it when the first page opens.
+  if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
 
   ovra::platform::HostConfig::configure(
       {.bundleId = "com.ovra.hostapp", .appName = "客服演示", .version = "1.0", .build = "1"});

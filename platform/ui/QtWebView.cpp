@@ -1,5 +1,7 @@
 #include "platform/ui/QtWebView.h"
 
+#include <unistd.h>
+#include <QCoreApplication>
 #include <QGraphicsView>
 #include <QPainter>
 #include <QPixmap>
@@ -8,6 +10,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -83,7 +86,56 @@ QtWebView::QtWebView(const QRectF& frame, const WebViewOptions& options)
   connect(page_.get(), &QWebEnginePage::titleChanged, this,
           [this](const QString& t) { updateTitle(t); });
   connect(page_.get(), &QWebEnginePage::urlChanged, this, [this](const QUrl& u) { updateUrl(u); });
+  connect(page_.get(), &QWebEnginePage::renderProcessTerminated, this,
+          [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+            rendererEnded(int(status), exitCode);
+          });
 }
+
+QString QtWebView::startRefusalFor(bool root, bool disableSandboxSet,
+                                   const QByteArray& chromiumFlags, const QStringList& arguments) {
+  if (!root || disableSandboxSet) return {};
+  for (const QByteArray& flag : chromiumFlags.split(' ')) {
+    if (flag.trimmed() == "--no-sandbox") return {};
+  }
+  // Arguments reach the engine only after its own marker.
+  const qsizetype marker = arguments.indexOf(QStringLiteral("--webEngineArgs"));
+  if (marker >= 0 && arguments.indexOf(QStringLiteral("--no-sandbox"), marker + 1) > marker) {
+    return {};
+  }
+  return QStringLiteral(
+      "the web engine does not start as root without its sandbox switch "
+      "(QTWEBENGINE_DISABLE_SANDBOX=1)");
+}
+
+QString QtWebView::engineStartRefusal() {
+  const QStringList arguments =
+      QCoreApplication::instance() ? QCoreApplication::arguments() : QStringList();
+  return startRefusalFor(geteuid() == 0, qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"),
+                         qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), arguments);
+}
+
+void QtWebView::rendererEnded(int status, int exitCode) {
+  if (status == QWebEnginePage::NormalTerminationStatus) return;
+  // What the page showed is gone: no stale picture, no blank page over the view.
+  painted_ = false;
+  overlay_->release();
+  if (widget_) widget_->hide();
+  const char* why = status == QWebEnginePage::KilledTerminationStatus    ? "was killed"
+                    : status == QWebEnginePage::CrashedTerminationStatus ? "crashed"
+                                                                         : "ended abnormally";
+  showLoadFailure(QStringLiteral("the page's renderer %1 (exit code %2)")
+                      .arg(QString::fromLatin1(why))
+                      .arg(exitCode));
+}
+
+void QtWebView::beginLoad() {
+  if (loadFailure().isEmpty()) return;
+  clearLoadFailure();
+  placeWidget();
+}
+
+qint64 QtWebView::renderProcessPid() const { return page_->renderProcessPid(); }
 
 QtWebView::~QtWebView() {
   // The widget shows the page, so it goes first (out of the overlay's frame); the page goes
@@ -129,11 +181,13 @@ void QtWebView::loadRequest(const QUrl& url) {
     reportFailure(QStringLiteral("unsupported URL"));
     return;
   }
+  beginLoad();
   noteRequest(url);
   page_->load(url);
 }
 
 void QtWebView::loadHTMLString(const QString& html, const QUrl& baseUrl) {
+  beginLoad();
   ownContentLoad_ = true;
   noteRequest(baseUrl, QStringLiteral("HTML"));
   page_->setHtml(html, safeBaseUrl(baseUrl));
@@ -141,6 +195,7 @@ void QtWebView::loadHTMLString(const QString& html, const QUrl& baseUrl) {
 
 void QtWebView::loadData(const QByteArray& data, const QString& mimeType, const QString& encoding,
                          const QUrl& baseUrl) {
+  beginLoad();
   ownContentLoad_ = true;
   QString type = mimeType.isEmpty() ? QStringLiteral("text/html") : mimeType;
   noteRequest(baseUrl, type);
@@ -165,7 +220,10 @@ void QtWebView::loadData(const QByteArray& data, const QString& mimeType, const 
 
 void QtWebView::stopLoading() { page_->triggerAction(QWebEnginePage::Stop); }
 
-void QtWebView::reload() { page_->triggerAction(QWebEnginePage::Reload); }
+void QtWebView::reload() {
+  beginLoad();
+  page_->triggerAction(QWebEnginePage::Reload);
+}
 
 bool QtWebView::canGoBack() const { return page_->history()->canGoBack(); }
 
@@ -209,7 +267,7 @@ void QtWebView::ensureWidget() {
 
 void QtWebView::placeWidget() {
   Window* w = window();
-  if (!w) {
+  if (!w || !loadFailure().isEmpty()) {
     overlay_->release();
     if (widget_) widget_->hide();
     return;
@@ -247,6 +305,10 @@ QImage QtWebView::grabContent(double scale) const {
 }
 
 void QtWebView::draw(QPainter& painter) {
+  if (!loadFailure().isEmpty()) {
+    drawPlaceholder(painter);  // no page over the view now: the scene shows the failure
+    return;
+  }
   // A shown window's scene paints a widget: the page itself is on top there. The first paint
   // after the window was shown is the sign to move the page over the view.
   if (painter.device() && painter.device()->devType() == QInternal::Widget) {

@@ -4,11 +4,14 @@
 // an offscreen window it is kept off screen at the view's size, and renders (renderToImage,
 // test screenshots) draw what the page shows, or the marked placeholder until it has painted.
 // PDF content given with loadData turns the engine's PDF viewer on for this view only.
-// Made by WebView::make(); owned like any view.
+// A renderer that ends (killed, out of memory, crashed) leaves the load-failure state until
+// the next load. Made by WebView::make(); owned like any view.
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QPointer>
+#include <QStringList>
 #include <memory>
 
 #include "platform/ui/WebView.h"
@@ -26,6 +29,12 @@ class QtWebView : public WebView {
  public:
   QtWebView(const QRectF& frame, const WebViewOptions& options);
   ~QtWebView() override;
+
+  // Why the engine cannot start in this process, empty when it can: as root it needs its
+  // sandbox switch (QTWEBENGINE_DISABLE_SANDBOX, or --no-sandbox among the engine's flags).
+  static QString engineStartRefusal();
+  static QString startRefusalFor(bool root, bool disableSandboxSet, const QByteArray& chromiumFlags,
+                                 const QStringList& arguments);
 
   void loadRequest(const QUrl& url) override;
   void loadHTMLString(const QString& html, const QUrl& baseUrl = QUrl()) override;
@@ -47,6 +56,8 @@ class QtWebView : public WebView {
   NativeOverlay& overlay() const { return *overlay_; }
   // The engine's PDF viewer is on for this view.
   bool showsPdfViewer() const;
+  // The page's renderer process (0 while none runs), for tests that end it.
+  qint64 renderProcessPid() const;
 
  protected:
   void didMoveToWindow() override;
@@ -57,6 +68,9 @@ class QtWebView : public WebView {
   friend class Page;
 
   bool acceptNavigation(const QUrl& url, int type, bool mainFrame);
+  void rendererEnded(int status, int exitCode);
+  // A new load: the failure state, if any, ends and the page is shown again.
+  void beginLoad();
   void ensureWidget();
   void placeWidget();
   QUrl safeBaseUrl(const QUrl& url) const;

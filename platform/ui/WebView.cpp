@@ -7,10 +7,36 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/foundation/Log.h"
 #include "platform/ui/QtWebView.h"
+#include "platform/ui/UnavailableWebView.h"
 
 namespace ovra::platform {
 namespace {
+
+// The load-failure state: a crossed-out page and the words a visitor reads, no hatching.
+void drawFailure(QPainter& painter, const QRectF& b) {
+  const double size = std::clamp(std::min(b.width(), b.height()) / 4, 8.0, 44.0);
+  const QPointF centre(b.center().x(), b.center().y() - size * 0.6);
+  const QRectF sheet(centre.x() - size * 0.38, centre.y() - size / 2, size * 0.76, size);
+  painter.setPen(QPen(QColor(174, 174, 178), std::max(1.0, size / 18)));
+  painter.setBrush(Qt::white);
+  painter.drawRoundedRect(sheet, size / 10, size / 10);
+  painter.setPen(QPen(QColor(255, 69, 58), std::max(1.5, size / 12), Qt::SolidLine, Qt::RoundCap));
+  const double inset = size * 0.2;
+  painter.drawLine(sheet.topLeft() + QPointF(inset, inset),
+                   sheet.bottomRight() - QPointF(inset, inset));
+  painter.drawLine(sheet.topRight() + QPointF(-inset, inset),
+                   sheet.bottomLeft() + QPointF(inset, -inset));
+  QFont font = painter.font();
+  font.setPixelSize(int(std::clamp(size * 0.36, 10.0, 16.0)));
+  painter.setFont(font);
+  painter.setPen(QColor(99, 99, 102));
+  const QRectF words(b.left() + 8, sheet.bottom() + size * 0.3, b.width() - 16,
+                     b.bottom() - sheet.bottom());
+  painter.drawText(words, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                   QStringLiteral("网页无法显示"));
+}
 
 WebView::Factory& testFactory() {
   static WebView::Factory factory;
@@ -37,6 +63,10 @@ WebView::~WebView() = default;
 
 std::unique_ptr<WebView> WebView::make(const QRectF& frame, const WebViewOptions& options) {
   if (testFactory()) return testFactory()(frame, options);
+  // Made before anything of the engine exists: an engine that refuses to start ends the
+  // whole process instead of failing.
+  static const QString refusal = QtWebView::engineStartRefusal();
+  if (!refusal.isEmpty()) return std::make_unique<UnavailableWebView>(frame, options, refusal);
   return std::make_unique<QtWebView>(frame, options);
 }
 
@@ -93,6 +123,20 @@ void WebView::reportFailure(const QString& error) {
   if (didFailNavigation) didFailNavigation(error);
 }
 
+void WebView::showLoadFailure(const QString& reason) {
+  const bool fresh = loadFailure_ != reason;
+  loadFailure_ = reason.isEmpty() ? QStringLiteral("page cannot be shown") : reason;
+  if (fresh) Log::warning("Web", "page cannot be shown: " + loadFailure_.toStdString());
+  setNeedsDisplay();
+  reportFailure(loadFailure_);
+}
+
+void WebView::clearLoadFailure() {
+  if (loadFailure_.isEmpty()) return;
+  loadFailure_.clear();
+  setNeedsDisplay();
+}
+
 void WebView::noteRequest(const QUrl& url, const QString& kind) {
   requestedUrl_ = url;
   requestedKind_ = kind;
@@ -111,6 +155,11 @@ void WebView::drawPlaceholder(QPainter& painter) const {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.fillRect(b, QColor(242, 242, 247));
+  if (!loadFailure_.isEmpty()) {
+    drawFailure(painter, b);
+    painter.restore();
+    return;
+  }
   // Hatched and framed with dashes, so no one takes it for a page.
   painter.setClipRect(b);
   painter.setPen(QPen(QColor(229, 229, 234), 1));

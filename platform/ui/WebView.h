@@ -3,8 +3,12 @@
 // off-the-record profile per instance) and RecordingWebView (a fake for unit tests).
 // Only http and https pages are loaded; HTML given as a string loads too. Where no page can be
 // drawn (the fake, a page not painted yet) renders show a marked placeholder naming the host.
+// JavaScript is off unless asked for: pages come from the service, and only a screen whose
+// job needs scripts turns them on. Where the page cannot be shown at all (the engine cannot
+// start, its renderer ended) the view shows its load-failure state instead, logs the reason
+// and reports it through didFailNavigation; the next load tries again.
 //
-//   auto web = WebView::make(frame, {.javaScriptEnabled = false});
+//   auto web = WebView::make(frame);                      // no JavaScript
 //   web->decidePolicyForNavigationAction = [](const WebNavigationAction& a, auto decide) {
 //     decide(WebPolicy::Allow);
 //   };
@@ -38,7 +42,7 @@ struct WebNavigationResponse {
 };
 
 struct WebViewOptions {
-  bool javaScriptEnabled = true;
+  bool javaScriptEnabled = false;
 };
 
 class WebView : public View {
@@ -53,7 +57,8 @@ class WebView : public View {
   explicit WebView(const QRectF& frame, const WebViewOptions& options);
   ~WebView() override;
 
-  // A QtWebView, or what the test factory makes.
+  // A QtWebView (an UnavailableWebView where the engine cannot start), or what the test
+  // factory makes.
   static std::unique_ptr<WebView> make(const QRectF& frame, const WebViewOptions& options = {});
   // Replaces what make() builds (tests); an empty factory restores QtWebView.
   static void setFactoryForTesting(Factory factory);
@@ -78,6 +83,8 @@ class WebView : public View {
   QString title() const { return title_; }
   QUrl url() const { return url_; }
   bool isLoading() const { return loading_; }
+  // Why no page can be shown now; empty while one can.
+  const QString& loadFailure() const { return loadFailure_; }
 
   // Empty callbacks allow everything.
   std::function<void(const WebNavigationAction&, Decision)> decidePolicyForNavigationAction;
@@ -107,9 +114,12 @@ class WebView : public View {
   void reportStart();
   void reportFinish();
   void reportFailure(const QString& error);
+  // Enters the load-failure state: renders show it, the reason is logged and reported.
+  void showLoadFailure(const QString& reason);
+  void clearLoadFailure();
   // Each load notes what it asked for, for the placeholder.
   void noteRequest(const QUrl& url, const QString& kind = {});
-  // The marked stand-in for page content.
+  // The marked stand-in for page content, or the load-failure state.
   void drawPlaceholder(QPainter& painter) const;
   void draw(QPainter& painter) override { drawPlaceholder(painter); }
 
@@ -121,6 +131,7 @@ class WebView : public View {
   bool loading_ = false;
   QUrl requestedUrl_;
   QString requestedKind_;
+  QString loadFailure_;
 };
 
 }  // namespace ovra::platform

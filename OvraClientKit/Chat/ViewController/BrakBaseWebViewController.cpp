@@ -114,9 +114,13 @@ void BrakBaseWebViewController::createWebViewWithURL(const std::string& address)
     if (!self) return decide(platform::WebPolicy::Cancel);
     self->decideResponse(response, decide);
   };
+  // Linked pages and files run without JavaScript, so the viewport script only runs when a
+  // configuration turned scripts on.
   webView_->didFinishNavigation = [weak] {
     auto self = lockAs<BrakBaseWebViewController>(weak);
-    if (self && self->webView_) self->webView_->evaluateJavaScript(viewportScript());
+    if (self && self->webView_ && self->webView_->options().javaScriptEnabled) {
+      self->webView_->evaluateJavaScript(viewportScript());
+    }
   };
   webView_->didFailNavigation = [](const QString&) {};  // the page stays as far as it loaded
   QObject::connect(webView_, &platform::WebView::estimatedProgressChanged, webView_,

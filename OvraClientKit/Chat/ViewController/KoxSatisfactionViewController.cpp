@@ -75,7 +75,9 @@ void KoxSatisfactionViewController::createWebViewWithURL(const std::string& url)
   progressView_->setProgressTintColor(Qt::yellow);
   progressView_->setTrackTintColor(Qt::white);
 
-  auto web = platform::WebView::make(QRectF(), configuration.value_or(platform::WebViewOptions{}));
+  // The survey is a form the service's scripts run: the one kit page that needs JavaScript.
+  auto web = platform::WebView::make(
+      QRectF(), configuration.value_or(platform::WebViewOptions{.javaScriptEnabled = true}));
   web->setFrame(QRectF(0, top + 1, root.width(), root.height() - (top + 1)));
   webView_ = view()->addSubview(std::move(web));
   std::weak_ptr<platform::ViewController> weak = weak_from_this();

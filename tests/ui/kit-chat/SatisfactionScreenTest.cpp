@@ -103,6 +103,7 @@ TEST_F(SatisfactionScreenTest, TheSurveyLoadsInTheLowerTwoThirds) {
 
   web().simulateTitle("满意度调查");
   EXPECT_EQ(screen->title(), "") << "a page title never shows";
+  EXPECT_TRUE(web().options().javaScriptEnabled) << "the survey form runs the service's scripts";
   web().simulateFinish();
   ASSERT_EQ(web().scripts.size(), 1u);
   EXPECT_TRUE(web().scripts[0].contains("width=device-width, user-scalable=no"));

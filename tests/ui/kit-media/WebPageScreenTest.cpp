@@ -108,6 +108,22 @@ TEST_F(WebPageScreenTest, LoadsItsPageUnderAThinProgressLineAndKeepsTheTitleEmpt
   EXPECT_DOUBLE_EQ(web->progressView()->alpha(), 0);
   EXPECT_DOUBLE_EQ(web->progressView()->progress(), 0);
 
+  // A linked page runs no script of its own, nor the viewport script.
+  EXPECT_FALSE(page->options().javaScriptEnabled);
+  page->simulateFinish();
+  EXPECT_TRUE(page->scripts.empty());
+}
+
+TEST_F(WebPageScreenTest, ViewportScriptRunsWhereAConfigurationTurnsScriptsOn) {
+  made.clear();
+  web = std::make_shared<BrakBaseWebViewController>();
+  web->configuration = platform::WebViewOptions{.javaScriptEnabled = true};
+  web->setUrlString("https://help.example.com/faq");
+  nav->pushViewController(web, true);
+  ui.advance(1s);
+  ASSERT_FALSE(made.empty());
+  RecordingWebView* page = made.back();
+  EXPECT_TRUE(page->loads.empty()) << "a configuration loads nothing by itself";
   page->simulateFinish();
   ASSERT_EQ(page->scripts.size(), 1u);
   EXPECT_EQ(page->scripts[0], BrakBaseWebViewController::viewportScript());

@@ -12,9 +12,11 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTimer>
+#include <csignal>
 #include <functional>
 #include <memory>
 
+#include "platform/foundation/Log.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NativeOverlay.h"
@@ -23,6 +25,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
+#include "platform/ui/UnavailableWebView.h"
 #include "platform/ui/WebView.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/support/ui/WebEngineProcess.h"
@@ -234,6 +237,89 @@ TEST_F(WebInCellTest, PdfOpensInTheEnginesViewerForThatViewOnly) {
       },
       kPaintTimeoutMs, ui);
   EXPECT_TRUE(viewerDrawn);
+}
+
+// A page's renderer that ends (here killed, as the system does to one that ate the memory)
+// leaves the load-failure state, never a stale or blank page; the next load shows pages again.
+TEST_F(WebInCellTest, AnEndedRendererShowsTheLoadFailureUntilTheNextLoad) {
+  ui.root().setBackgroundColor(Qt::white);
+  test::addCaption(ui.root(), "A page whose renderer was killed", 54)->setTextColor(Qt::black);
+  auto* page =
+      static_cast<QtWebView*>(ui.root().addSubview(WebView::make(QRectF(15, 84, 345, 300))));
+  EXPECT_FALSE(page->options().javaScriptEnabled);
+  int finished = 0;
+  QString failure;
+  page->didFinishNavigation = [&] { ++finished; };
+  page->didFailNavigation = [&](const QString& error) { failure = error; };
+  auto showsGreen = [&] {
+    const QColor c = QColor::fromRgba(ui.render().pixel(QPoint(2 * 180, 2 * 200)));
+    return c.green() > 180 && c.red() < 90;
+  };
+  page->loadHTMLString(kGreenPage);
+  if (!waitUntil([&] { return finished == 1 && showsGreen(); }, kLoadTimeoutMs, ui) ||
+      page->renderProcessPid() <= 0) {
+    GTEST_SKIP() << "the web engine did not load and paint offscreen";
+  }
+  platform::LogCapture capture;
+  ASSERT_EQ(::kill(pid_t(page->renderProcessPid()), SIGKILL), 0);
+  ASSERT_TRUE(waitUntil([&] { return !page->loadFailure().isEmpty(); }, kLoadTimeoutMs, ui));
+  EXPECT_TRUE(failure.contains("renderer")) << failure.toStdString();
+  EXPECT_TRUE(capture.contains("page cannot be shown"));
+  const QImage shot = ui.render();
+  EXPECT_EQ(QColor::fromRgba(shot.pixel(2 * 40, 2 * 100)), QColor(242, 242, 247));
+  EXPECT_FALSE(showsGreen());
+  ASSERT_TRUE(test::saveScreenshot(ui, "web-renderer-ended"));
+
+  page->loadHTMLString(kGreenPage);
+  EXPECT_TRUE(page->loadFailure().isEmpty());
+  EXPECT_TRUE(waitUntil([&] { return finished == 2 && showsGreen(); }, kLoadTimeoutMs, ui));
+}
+
+// Where the engine cannot start, a screen's page view loads nothing and shows the failure.
+TEST_F(WebInCellTest, AViewWhoseEngineCannotStartShowsTheLoadFailure) {
+  ui.root().setBackgroundColor(Qt::white);
+  test::addCaption(ui.root(), "A page view without its engine", 54)->setTextColor(Qt::black);
+  const QString reason = QtWebView::startRefusalFor(true, false, "", {});
+  ASSERT_FALSE(reason.isEmpty());
+  auto* page = ui.root().addSubview(
+      std::make_unique<UnavailableWebView>(QRectF(15, 84, 345, 300), WebViewOptions{}, reason));
+  QString failure;
+  page->didFailNavigation = [&](const QString& error) { failure = error; };
+  platform::LogCapture capture;
+  page->loadRequest(QUrl("https://files.example.com/preview/a.pdf"));
+  EXPECT_TRUE(failure.isEmpty()) << "never inside the caller's call";
+  ui.drain();
+  EXPECT_EQ(failure, reason);
+  EXPECT_EQ(page->loadFailure(), reason);
+  EXPECT_TRUE(capture.contains("sandbox switch"));
+  const QImage shot = ui.render();
+  EXPECT_EQ(QColor::fromRgba(shot.pixel(2 * 40, 2 * 100)), QColor(242, 242, 247));
+  ASSERT_TRUE(test::saveScreenshot(ui, "web-engine-unavailable"));
+}
+
+TEST(WebEngineStart, AsRootTheEngineNeedsItsSandboxSwitch) {
+  struct Case {
+    bool root;
+    bool disableSandbox;
+    QByteArray flags;
+    QStringList arguments;
+    bool refused;
+  };
+  const Case cases[] = {
+      {false, false, "", {}, false},
+      {true, false, "", {}, true},
+      {true, true, "", {}, false},
+      {true, false, "--no-sandbox", {}, false},
+      {true, false, "--disable-gpu --no-sandbox", {}, false},
+      {true, false, "--no-sandboxed", {}, true},
+      {true, false, "", {"host", "--no-sandbox"}, true},  // not the engine's arguments
+      {true, false, "", {"host", "--webEngineArgs", "--no-sandbox"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flags.toStdString() + " " + c.arguments.join(' ').toStdString());
+    EXPECT_EQ(!QtWebView::startRefusalFor(c.root, c.disableSandbox, c.flags, c.arguments).isEmpty(),
+              c.refused);
+  }
 }
 
 }  // namespace
