@@ -176,6 +176,12 @@ std::string FixtureMedia::mp4(bool audio) {
   return box("ftyp", ftyp) + box("moov", fullBox("mvhd", 0, mvhd) + trak);
 }
 
+std::string FixtureMedia::amr() {
+  std::string out = "#!AMR\n";
+  out.append(150, '\x7C');  // frame type 15, quality bit: no data, 20 ms each
+  return out;
+}
+
 std::string FixtureMedia::pdf() {
   const std::string stream = "BT /F1 18 Tf 20 40 Td (devservice) Tj ET\n";
   const std::vector<std::string> objects = {

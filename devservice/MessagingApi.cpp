@@ -227,9 +227,14 @@ void MessagingApi::fileCommit(const httplib::Request& req, httplib::Response& re
     replies::messagingError(res, kMissingField, "body is not a JSON array");
     return;
   }
-  static const auto jpeg = std::make_shared<const std::string>(FixtureMedia::jpeg());
-  static const auto video = std::make_shared<const std::string>(FixtureMedia::mp4(false));
-  static const auto pdf = std::make_shared<const std::string>(FixtureMedia::pdf());
+  // The stored samples (made at build time when the codecs were there).
+  auto sample = [this](const char* key, std::string (*builtIn)()) {
+    if (auto stored = store_.file(key)) return stored->bytes;
+    return std::make_shared<const std::string>(builtIn());
+  };
+  const auto jpeg = sample("fixture-jpeg", FixtureMedia::jpeg);
+  const auto voice = sample("fixture-voice", FixtureMedia::amr);
+  const auto pdf = sample("fixture-pdf", FixtureMedia::pdf);
   nlohmann::json data = nlohmann::json::array();
   for (const auto& entry : entries) {
     if (!entry.is_object() || !entry.contains("fileId") || !entry["fileId"].is_string()) {
@@ -243,7 +248,7 @@ void MessagingApi::fileCommit(const httplib::Request& req, httplib::Response& re
     if (type == "img") {
       file = {jpeg, "image/jpeg", file.fileName};
     } else if (type == "audio") {
-      file = {video, "video/mp4", file.fileName};
+      file = {voice, "audio/amr", file.fileName};
     }
     store_.putFile(fileId, file);
     data.push_back({{"fileId", fileId},

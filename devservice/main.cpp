@@ -34,16 +34,33 @@ int usage() {
   return 2;
 }
 
+// The sample made at build time, else the small built-in stand-in for it.
+std::string sampleOr(const char* name, std::string (*builtIn)()) {
+#ifdef DEVSERVICE_SAMPLES_DIR
+  const std::filesystem::path path = std::filesystem::path(DEVSERVICE_SAMPLES_DIR) / name;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    std::string bytes;
+    char buffer[1 << 16];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+    std::fclose(f);
+    if (!bytes.empty()) return bytes;
+  }
+  std::fprintf(stderr, "devservice: no sample %s, serving the built-in one\n", path.c_str());
+#endif
+  return builtIn();
+}
+
 void addFixtures(devservice::Store& store) {
   using devservice::FixtureMedia;
   auto put = [&](const char* key, std::string bytes, const char* type, const char* name) {
     store.putFile(key, {std::make_shared<const std::string>(std::move(bytes)), type, name});
   };
-  put("fixture-jpeg", FixtureMedia::jpeg(), "image/jpeg", "picture.jpg");
-  put("fixture-gif", FixtureMedia::gif(), "image/gif", "animation.gif");
-  put("fixture-video", FixtureMedia::mp4(false), "video/mp4", "video.mp4");
-  put("fixture-voice", FixtureMedia::mp4(true), "audio/mp4", "voice.mp4");
-  put("fixture-pdf", FixtureMedia::pdf(), "application/pdf", "manual.pdf");
+  put("fixture-jpeg", sampleOr("picture.jpg", FixtureMedia::jpeg), "image/jpeg", "picture.jpg");
+  put("fixture-gif", sampleOr("animation.gif", FixtureMedia::gif), "image/gif", "animation.gif");
+  put("fixture-video", sampleOr("video.mp4", [] { return FixtureMedia::mp4(false); }), "video/mp4",
+      "video.mp4");
+  put("fixture-voice", sampleOr("voice.amr", FixtureMedia::amr), "audio/amr", "voice.amr");
+  put("fixture-pdf", sampleOr("manual.pdf", FixtureMedia::pdf), "application/pdf", "manual.pdf");
 }
 
 int run(const std::string& brokerJson, const std::string& runFile) {
