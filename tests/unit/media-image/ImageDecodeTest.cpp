@@ -9,6 +9,7 @@
 
 #include "platform/media/image/AnimatedImage.h"
 #include "platform/media/image/ExifReader.h"
+#include "platform/media/image/ImageDecoder.h"
 #include "platform/media/image/ImageEncoder.h"
 #include "platform/media/image/ImageSource.h"
 #include "tests/support/media/ImageFixtures.h"
@@ -115,6 +116,8 @@ TEST(ImageDecode, GifTimingAndLoopCount) {
   auto animated = source.animatedImage();
   ASSERT_TRUE(animated);
   EXPECT_DOUBLE_EQ(animated->totalDuration(), 0.35);
+  EXPECT_EQ(animated->sourceFormat(), ImageFormat::GIF) << "it tells what it was decoded from";
+  EXPECT_EQ(AnimatedImage({}, {}).sourceFormat(), ImageFormat::Unknown);
 }
 
 TEST(ImageDecode, GifDisposalTransparencyAndClipping) {
@@ -237,6 +240,40 @@ TEST(ImageDecode, ThumbnailsAreUprightAndNeverEnlarged) {
   ASSERT_TRUE(same);
   EXPECT_EQ(same->pixels().size(), QSize(64, 32));
   EXPECT_EQ(same->size(), QSizeF(32, 16));
+}
+
+// A large PNG's thumbnail is read row by row into a smaller picture (the decoder never holds
+// the full one), with colours intact and transparent pixels lending no colour to their block.
+TEST(ImageDecode, PngThumbnailsDecodeAtReducedSize) {
+  QImage picture = fx::quadrants(3000, 2000);
+  picture = picture.convertToFormat(QImage::Format_ARGB32);
+  // A transparent band of "green" pixels in the top left quadrant's lower rows.
+  for (int y = 900; y < 1000; ++y) {
+    for (int x = 0; x < 1500; ++x) picture.setPixel(x, y, qRgba(0, 255, 0, 0));
+  }
+  const std::string bytes = fx::png(picture);
+  auto decoder = ImageDecoder::open(std::make_shared<const std::string>(bytes));
+  ASSERT_TRUE(decoder) << decoder.error().message;
+  auto reduced = (*decoder)->decodeFrame(0, 300);
+  ASSERT_TRUE(reduced) << reduced.error().message;
+  EXPECT_EQ(reduced->size(), QSize(300, 200));  // 1/10: the longer side still >= 300
+  expectQuadrants(*reduced, 4);
+  EXPECT_EQ(qAlpha(reduced->pixel(50, 95)), 0);
+  EXPECT_EQ(qAlpha(reduced->pixel(50, 85)), 255);
+  EXPECT_TRUE(fx::near(reduced->pixelColor(50, 85), fx::quadrantColor("tl"), 4));
+
+  // Uneven blocks at the edges, and a size no reduction helps: the whole picture.
+  auto odd =
+      ImageDecoder::open(std::make_shared<const std::string>(fx::png(fx::quadrants(301, 7))));
+  ASSERT_TRUE(odd);
+  EXPECT_EQ((*odd)->decodeFrame(0, 100)->size(), QSize(101, 3));
+  EXPECT_EQ((*odd)->decodeFrame(0, 200)->size(), QSize(301, 7));
+
+  ImageSource source = open(bytes);
+  auto thumb = source.thumbnail(240);
+  ASSERT_TRUE(thumb);
+  EXPECT_EQ(thumb->pixels().size(), QSize(240, 160));
+  expectQuadrants(thumb->pixels(), 4);
 }
 
 TEST(ImageDecode, FilesAreReadAndMissingOnesReported) {
