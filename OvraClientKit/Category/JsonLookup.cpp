@@ -32,7 +32,10 @@ std::optional<Json> dictionaryWithJsonString(const std::optional<std::string>& t
 }
 
 std::optional<Json> dictionaryWithJsonString(std::string_view text) {
-  return platform::parseJsonOptional(text);
+  auto parsed = platform::parseJsonOptional(text);
+  // A bare value (5, "x", true) is no dictionary or array: nothing.
+  if (parsed && !parsed->is_object() && !parsed->is_array()) return std::nullopt;
+  return parsed;
 }
 
 std::optional<std::string> jsonString(const Json& value) {

@@ -26,7 +26,7 @@ const Json* by_ObjectAtIndex(const Json& value, std::size_t index);
 // The array of the main resource folder's "<name>.plist"; an empty array when it is missing
 // or holds no array.
 Json readPlistFileWithFileName(std::string_view name);
-// The value of JSON text; nullopt for no text or a parse error.
+// The dictionary or array of JSON text; nullopt for no text, a parse error or a bare value.
 std::optional<Json> dictionaryWithJsonString(const std::optional<std::string>& text);
 std::optional<Json> dictionaryWithJsonString(std::string_view text);
 inline std::optional<Json> dictionaryWithJsonString(const std::string& text) {

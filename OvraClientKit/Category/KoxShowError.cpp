@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,17 @@
 #include "platform/ui/Hud.h"
 #include "platform/ui/ScreenProfile.h"
 #include "platform/ui/TextBlock.h"
+#include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
 namespace ovra::kit::showerror {
 namespace {
+
+using namespace std::chrono_literals;
+
+// Two seconds on screen, with the bubble's fade in and out around them.
+constexpr platform::Duration kShowTime = 2s;
+constexpr platform::Duration kFadeTime = 300ms;
 
 // Bubbles still on screen, so a new text stands above them instead of over their words.
 std::vector<QPointer<platform::View>>& shownBubbles() {
@@ -34,6 +42,21 @@ void stackAboveEarlier(platform::View* hud) {
   if (top < hud->frame().top())
     hud->setCenter(QPointF(hud->center().x(), top - hud->frame().height() / 2));
   bubbles.emplace_back(hud);
+}
+
+// Fades in as it is added and out from its second second, then leaves.
+void fadeInThenOut(platform::View* hud) {
+  platform::View::performWithoutAnimation([hud] { hud->setAlpha(0); });
+  platform::View::animate(kFadeTime, [hud] { hud->setAlpha(1); });
+  QPointer<platform::View> guard(hud);
+  platform::MainQueue::current().after(kShowTime, [guard] {
+    if (!guard) return;
+    platform::View::animate(
+        kFadeTime, [guard] { guard->setAlpha(0); },
+        [guard](bool) {
+          if (guard) guard->removeFromSuperview();
+        });
+  });
 }
 
 }  // namespace
@@ -57,9 +80,13 @@ platform::View* kox_showMBProgress(std::optional<std::string_view> text) {
   // The bubble's host covers the window, so centring it horizontally needs no x offset;
   // texts shown while earlier ones are up stand above them.
   const QPointF offset(0, platform::ScreenProfile::main().size().height() / 4);
-  platform::View* hud = platform::Hud::showText(details, &window->rootView(), offset);
+  // The host's own removal comes after the fade out, which removes the bubble first.
+  platform::View* hud =
+      platform::Hud::showText(details, &window->rootView(), offset, kShowTime + kFadeTime);
   kox_setupMBProgress(hud);
-  if (hud) stackAboveEarlier(hud);
+  if (!hud) return nullptr;
+  stackAboveEarlier(hud);
+  fadeInThenOut(hud);
   return hud;
 }
 

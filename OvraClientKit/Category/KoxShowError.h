@@ -1,6 +1,7 @@
 // The text HUD of the kit: a short text in a dark bubble over the key window for two seconds,
-// a quarter of the screen height below its centre, letting touches through. Callable from any
-// thread (other threads hand it to the main queue); several calls stack bubbles.
+// a quarter of the screen height below its centre, letting touches through. It fades in when
+// shown and out after its two seconds (0.3 s each, on the main queue's clock). Callable from
+// any thread (other threads hand it to the main queue); several calls stack bubbles.
 //
 //   kit::showerror::kox_showMBErrorView("网络不给力");
 #pragma once

@@ -28,6 +28,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/ResourceBundle.h"
+#include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/image/ImageEncoder.h"
 #include "platform/ui/Application.h"
@@ -401,7 +402,10 @@ bool OvraClientKit::isUnSupportSessionType(const OvraMessage& message) {
   return message.msg_from != 1 && message.msg_from != 2 && message.msg_from != 3;
 }
 
-bool OvraClientKit::accepted(const OvraMessage& message) { return message.receiverId.size() > 1; }
+// Counted in characters as the platform's text counts them (UTF-16 units): "中" alone is one.
+bool OvraClientKit::accepted(const OvraMessage& message) {
+  return platform::utf16Length(message.receiverId) > 1;
+}
 
 bool OvraClientKit::getStateActive() { return platform::AppLifecycle::shared().isActive(); }
 

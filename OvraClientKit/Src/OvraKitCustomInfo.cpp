@@ -6,6 +6,7 @@
 
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "platform/foundation/Digest.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Loose.h"
 #include "platform/foundation/Text.h"
 
@@ -71,7 +72,8 @@ void load(Info& info) {
     return;
   }
   info.loadDictionary(*dictionary);
-  kitUtils::consoleLog("customDic = " + platform::dumpJson(*dictionary));
+  // The host's list is written as it is, less anything that looks like a secret or a query.
+  kitUtils::consoleLog("customDic = " + platform::redactedJsonText(*dictionary));
 }
 
 }  // namespace

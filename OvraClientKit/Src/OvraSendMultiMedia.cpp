@@ -1,5 +1,6 @@
 #include "OvraClientKit/Src/OvraSendMultiMedia.h"
 
+#include <cmath>
 #include <filesystem>
 
 #include "OvraClientKit/Category/ImageExtension.h"
@@ -18,8 +19,19 @@
 namespace ovra {
 namespace {
 
-void refuse(const KoxSendErrorBlock& error, std::string_view text) {
-  if (error) error(nullptr, OvraSendMultiMedia::kBadInputCode, std::string(text));
+// The message the host asked for, as far as it got: a host that reads the refused message
+// finds its ids and type, never a null.
+std::shared_ptr<OvraMessage> askedFor(std::string_view msgId, std::string_view senderID,
+                                      std::string_view receiverID) {
+  const std::string receiver(receiverID);
+  const std::int64_t from = receiver.rfind("g-", 0) == 0 ? 2 : 1;
+  return std::make_shared<OvraMessage>(std::string(msgId), "", "image", std::string(senderID),
+                                       receiver, OvraMessageContent(), from, 0, 0);
+}
+
+void refuse(const KoxSendErrorBlock& error, std::shared_ptr<OvraMessage> message,
+            std::string_view text) {
+  if (error) error(std::move(message), OvraSendMultiMedia::kBadInputCode, std::string(text));
 }
 
 }  // namespace
@@ -31,22 +43,26 @@ void OvraSendMultiMedia::KoxSendImageWithPath(std::string_view path, std::string
                                               KoxSendErrorBlock error) {
   if (path.empty()) {
     KIT_DEBUG("KoxSendImagePath图片路径无效！");
-    return refuse(error, kBadPathText);
+    return refuse(error, askedFor("", senderID, receiverID), kBadPathText);
   }
   if (senderID.empty() || receiverID.empty()) {
     KIT_DEBUG("KoxSendImagePath senderId或者receiverId不能为空！");
-    return refuse(error, kNoIdsText);
+    return refuse(error, askedFor("", senderID, receiverID), kNoIdsText);
   }
   platform::Image image;
   if (auto bytes = platform::readFile(std::filesystem::path(path))) {
     auto decoded = platform::media::AnimatedImage::fromData(std::move(*bytes));
     if (decoded && !decoded->isNull()) image = decoded->firstFrame();
   }
-  kitUtils::consoleLog("发送图片 path:" + std::string(path) +
+  const QSizeF size = image.size();
+  kitUtils::consoleLog("发送图片 path:" + std::string(path) + " src:" +
+                       (image.isNull() ? std::string("(null)")
+                                       : std::to_string(std::lround(size.width())) + "x" +
+                                             std::to_string(std::lround(size.height()))) +
                        " last:" + std::filesystem::path(path).stem().string());
   if (image.isNull()) {
     KIT_DEBUG("该路径图片不存在哦！！！");
-    return refuse(error, kBadPathText);
+    return refuse(error, askedFor("", senderID, receiverID), kBadPathText);
   }
   auto jpeg = platform::media::ImageEncoder::jpeg(image, 1.0);
   const platform::Image reduced = kit::imageext::simpleImage(image);
@@ -56,7 +72,7 @@ void OvraSendMultiMedia::KoxSendImageWithPath(std::string_view path, std::string
   const std::string savedPath = store.saveImage(reduced, msgId, type);
   if (savedPath.empty() || !platform::isRegularFile(savedPath)) {
     KIT_DEBUG("该路径图片不存在哦！！！");
-    return refuse(error, kBadPathText);
+    return refuse(error, askedFor(msgId, senderID, receiverID), kBadPathText);
   }
 
   auto content = KoxImageMessage::initMessageWithImageURI(savedPath, "");

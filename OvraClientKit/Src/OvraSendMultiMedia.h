@@ -24,7 +24,8 @@ class OvraSendMultiMedia {
   static constexpr std::string_view kNoIdsText = "senderId或者receiverId不能为空";
 
   // Every callback is required. A refused start (empty or unreadable path, empty ids) calls
-  // error once with no message, kBadInputCode and a text, so the host always hears back.
+  // error once with kBadInputCode, a text and the image message it was asked to send (type
+  // "image", the two ids, no content), so the host always hears back and never gets a null.
   static void KoxSendImageWithPath(std::string_view path, std::string_view senderID,
                                    std::string_view receiverID, KoxProgressBlock progress,
                                    KoxSendSuccessBlock success, KoxSendErrorBlock error);

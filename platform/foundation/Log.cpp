@@ -119,10 +119,10 @@ LogRecord plainRecord(LogLevel level, std::string_view prefix, std::string_view 
 
 // Formats the record only when the sink or the file takes it.
 template <class MakeRecord>
-void emit(LogLevel level, std::string_view prefix, MakeRecord makeRecord) {
+void emit(LogLevel level, std::string_view prefix, MakeRecord makeRecord, bool always = false) {
   LogState& s = state();
   std::lock_guard lock(s.mutex);
-  const bool toSink = level >= LogLevel::Warning || enabledLocked(s, prefix);
+  const bool toSink = always || level >= LogLevel::Warning || enabledLocked(s, prefix);
   const bool toFile = s.fileFd >= 0;
   if (!toSink && !toFile) return;
   const LogRecord record = makeRecord();
@@ -177,6 +177,11 @@ void Log::debug(std::string_view prefix, std::string_view function, int line,
 
 void Log::info(std::string_view prefix, std::string_view text) {
   emit(LogLevel::Info, prefix, [&] { return plainRecord(LogLevel::Info, prefix, text, " "); });
+}
+
+void Log::console(std::string_view prefix, std::string_view text) {
+  emit(
+      LogLevel::Info, prefix, [&] { return plainRecord(LogLevel::Info, prefix, text, " "); }, true);
 }
 
 void Log::warning(std::string_view prefix, std::string_view text) {

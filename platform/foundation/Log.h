@@ -1,8 +1,8 @@
 // Debug and diagnostic logging with the original's debug-line format
 //   "<prefix> <function>[<line>]<text>"      e.g. "KoxDebug connect[42]socket open"
 // Debug and info lines are off unless their prefix is switched on (setEnabled, or the
-// environment: OVRA_LOG="KoxDebug,OvraDebug", or "*" for all). Warnings and errors always go
-// to the sink. The default sink writes to stderr; tests capture with LogCapture.
+// environment: OVRA_LOG="KoxDebug,OvraDebug", or "*" for all). Console lines, warnings and
+// errors always go to the sink. The default sink writes to stderr; tests capture with LogCapture.
 // When OVRA_LOG_DIR names a folder, every line of every prefix (switched-off debug lines too)
 // is also appended to <folder>/<program>-<pid>.log, so a test run can audit all of it.
 // Nothing that is a secret may be passed in: redact first (redactUrl, redactJson).
@@ -44,6 +44,9 @@ class Log {
                     std::string_view text);
   // "<prefix> <text>", only when prefix is enabled.
   static void info(std::string_view prefix, std::string_view text);
+  // "<prefix> <text>" at info level, always written (status lines a program promises on its
+  // console whatever the switches). Redact first, as for every line.
+  static void console(std::string_view prefix, std::string_view text);
   // "<prefix> warning: <text>" / "<prefix> error: <text>", always.
   static void warning(std::string_view prefix, std::string_view text);
   static void error(std::string_view prefix, std::string_view text);

@@ -50,7 +50,9 @@ void kitUtils::customLogWithFunction(std::string_view function, int lineNumber,
   platform::Log::debug(kLogPrefix, function, lineNumber, text);
 }
 
-void kitUtils::consoleLog(std::string_view text) { platform::Log::info(kConsolePrefix, text); }
+void kitUtils::consoleLog(std::string_view text) { platform::Log::console(kConsolePrefix, text); }
+
+void kitUtils::traceLog(std::string_view text) { platform::Log::info(kConsolePrefix, text); }
 
 std::string kitUtils::getMsgUUID() { return platform::makeUuid(); }
 
@@ -88,6 +90,11 @@ std::optional<platform::Json> kitUtils::dictionaryWithJsonString(std::string_vie
   auto parsed = platform::parseJson(text);
   if (!parsed) {
     KIT_DEBUG("json解析失败3：", parsed.error().message, " json length: ", text.size());
+    return std::nullopt;
+  }
+  // Only a dictionary or an array is a result; a bare 5, "x" or true is refused like bad text.
+  if (!parsed->is_object() && !parsed->is_array()) {
+    KIT_DEBUG("json解析失败3：", "not an object or array", " json length: ", text.size());
     return std::nullopt;
   }
   return std::move(*parsed);

@@ -31,7 +31,8 @@ namespace ovra {
 class kitUtils {
  public:
   static constexpr const char* kLogPrefix = "KoxKitDebug";
-  // Lines the kit writes whatever the switch (start-up and settings notes).
+  // Console lines of the kit: the status lines it always writes, and notes that appear only
+  // when OVRA_LOG names this prefix.
   static constexpr const char* kConsolePrefix = "OvraClientKit";
   static constexpr std::string_view kTimeZone = "Asia/Shanghai";
   static constexpr std::string_view kDefaultMimeType = "application/octet-stream";
@@ -44,8 +45,10 @@ class kitUtils {
   static bool getLogEnable();
   static void customLogWithFunction(std::string_view function, int lineNumber,
                                     std::string_view text);
-  // A note on the console (kConsolePrefix), whatever the switch.
+  // A status line on standard error (kConsolePrefix), whatever the switches; redact first.
   static void consoleLog(std::string_view text);
+  // A note under kConsolePrefix, written only when OVRA_LOG names it (or a log file records).
+  static void traceLog(std::string_view text);
   static std::string getMsgUUID();              // 36 characters, upper-case
   static std::string getNowTimestampWithSec();  // whole seconds, decimal
   static std::string RandomString();            // 10 of kNonceAlphabet
@@ -69,8 +72,9 @@ class kitUtils {
   static bool isBlankString(const platform::Json& value);
   // Pretty JSON of an object or array; nullopt (and a debug line) for anything else.
   static std::optional<std::string> DataTOjsonString(const platform::Json& value);
-  // The JSON value of the text; nullopt for no text or a parse error (the debug line names
-  // the error and the text's length, never the text).
+  // The dictionary or array of the text; nullopt for no text, a parse error or a bare value
+  // such as 5, "x" or true (the debug line names the error and the text's length, never the
+  // text).
   static std::optional<platform::Json> dictionaryWithJsonString(std::string_view text);
   static std::optional<platform::Json> dictionaryWithJsonString(
       const std::optional<std::string>& text);

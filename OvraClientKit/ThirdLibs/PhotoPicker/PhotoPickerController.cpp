@@ -92,7 +92,7 @@ bool PhotoPickerController::showsSelectButtons() const {
 QString PhotoPickerController::doneTitle(const QString& text, std::size_t n) {
   if (n == 0) return text;
   const QString title = QStringLiteral("%1(%2)").arg(text).arg(n);
-  kitUtils::consoleLog("picker done title " + title.toStdString());
+  kitUtils::traceLog("picker done title " + title.toStdString());
   return title;
 }
 

@@ -40,14 +40,13 @@ void PhotoPickerImageService::originalPhoto(const media::PhotoAsset& asset,
       [completion = std::move(completion)](media::MediaExpected<media::PhotoAssetData> result) {
         // The album has no cancelled requests and no previews: a result is final.
         const std::string* bytes = result ? &result.value().bytes : nullptr;
-        kitUtils::consoleLog("data length = " + std::to_string(bytes ? bytes->size() : 0));
+        kitUtils::traceLog("data length = " + std::to_string(bytes ? bytes->size() : 0));
         std::string path;
         if (bytes && !bytes->empty()) {
           // The album holds no live photos: the bytes are stored as they were saved.
           path =
               NoxMediaManager::sharedManager().saveImageData(*bytes, kitUtils::getMsgUUID(), "jpg");
-          kitUtils::consoleLog("选择的原照片路径=" + path +
-                               " 大小=" + std::to_string(bytes->size()));
+          kitUtils::traceLog("选择的原照片路径=" + path + " 大小=" + std::to_string(bytes->size()));
         }
         if (!bytes || bytes->empty()) return;
         // Album bytes are outside bytes: decoded by the capped decoders only.

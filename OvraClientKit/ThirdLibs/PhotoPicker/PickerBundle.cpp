@@ -51,8 +51,8 @@ std::filesystem::path resourceBundlePath() {
 }
 
 std::optional<QString> localizedStringForKey(std::string_view key, std::string_view defaultValue) {
-  kitUtils::consoleLog("picker text key = " + std::string(key) +
-                       " default = " + std::string(defaultValue));
+  kitUtils::traceLog("picker text key = " + std::string(key) +
+                     " default = " + std::string(defaultValue));
   const auto it = table().find(key);
   if (it == table().end()) return std::nullopt;
   return QString::fromUtf8(it->second.data(), static_cast<qsizetype>(it->second.size()));

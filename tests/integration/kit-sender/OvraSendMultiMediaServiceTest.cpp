@@ -164,11 +164,15 @@ TEST_F(OvraSendMultiMediaServiceTest, BadInputReachesTheErrorCallbackOnce) {
       {photo(), "a", "", "4004 senderId或者receiverId不能为空"},
   };
   for (const Case& c : cases) {
-    Outcome out;
-    send(c.path, c.from, c.to, out);
-    EXPECT_EQ(out.calls, 1) << c.path;
-    EXPECT_EQ(out.errors, std::vector<std::string>{c.error}) << c.path;
-    EXPECT_FALSE(out.failed);
+    // A host callback that reads the refused message, as hosts do.
+    std::string seen;
+    OvraSendMultiMedia::KoxSendImageWithPath(
+        c.path, c.from, c.to, [](float) {}, [&](std::shared_ptr<OvraMessage>) { seen = "sent"; },
+        [&](std::shared_ptr<OvraMessage> m, std::int64_t code, const std::string& text) {
+          seen += std::to_string(code) + " " + text + " " + m->type + " " + m->senderId + ">" +
+                  m->receiverId;
+        });
+    EXPECT_EQ(seen, c.error + " image " + c.from + ">" + c.to) << c.path;
   }
   EXPECT_TRUE(notes.empty());
   EXPECT_FALSE(fs::exists(platform::Paths::caches() / "Chat" / "MyPic") &&

@@ -45,12 +45,31 @@ TEST_F(KoxShowErrorTest, TheBubbleSitsAQuarterBelowTheCentreAndLetsTouchesThroug
   EXPECT_DOUBLE_EQ(shown->center().x(), screen.width() / 2);
   EXPECT_DOUBLE_EQ(shown->center().y(), screen.height() / 2 + screen.height() / 4);
   EXPECT_FALSE(shown->isUserInteractionEnabled());
+  // It fades in over 0.3 s.
+  EXPECT_LT(shown->presentationAlpha(), 0.1);
+  ui.advance(150ms);
+  EXPECT_GT(shown->presentationAlpha(), 0.2);
+  EXPECT_LT(shown->presentationAlpha(), 0.8);
+  ui.advance(150ms);
+  EXPECT_DOUBLE_EQ(shown->presentationAlpha(), 1.0);
   ui.saveScreenshot("hud", "text");
+  const QImage shot = ui.render();
+  const double scale = platform::ScreenProfile::main().scale();
+  EXPECT_EQ(shot.pixelColor(static_cast<int>((shown->frame().left() + 3) * scale),
+                            static_cast<int>(shown->center().y() * scale)),
+            QColor(51, 51, 51))
+      << "the bubble is drawn";
   ui.tap(shown->center());
   EXPECT_EQ(taps, 1) << "the screen under the bubble gets the touch";
-  ui.advance(1999ms);
+  // Two seconds after it was shown it starts to fade out, and leaves once faded.
+  ui.advance(1699ms);
   EXPECT_EQ(platform::Hud::visibleCount(&ui.root()), 1);
-  ui.advance(2ms);
+  EXPECT_DOUBLE_EQ(shown->presentationAlpha(), 1.0);
+  ui.advance(151ms);
+  ASSERT_EQ(platform::Hud::visibleCount(&ui.root()), 1);
+  EXPECT_LT(shown->presentationAlpha(), 0.8);
+  EXPECT_GT(shown->presentationAlpha(), 0.2);
+  ui.advance(151ms);
   EXPECT_EQ(platform::Hud::visibleCount(&ui.root()), 0);
 }
 
@@ -75,9 +94,9 @@ TEST_F(KoxShowErrorTest, OtherThreadsAndEmptyTextsStackAndEachLeavesOnItsOwn) {
     }
   }
   ui.saveScreenshot("hud", "stacked");
-  ui.advance(1500ms);
+  ui.advance(1801ms);
   EXPECT_EQ(platform::Hud::visibleCount(&ui.root()), 1) << "the two earlier ones are gone";
-  ui.advance(600ms);
+  ui.advance(500ms);
   EXPECT_EQ(platform::Hud::visibleCount(&ui.root()), 0);
 }
 

@@ -60,8 +60,11 @@ TEST(Log, DebugIsOffUnlessThePrefixIsOn) {
   Log::debug("OtherDebug", "f", 3, "hidden");
   Log::setEnabled("KoxDebug", false);
   Log::debug("KoxDebug", "f", 4, "hidden again");
+  Log::console("Status", "console lines always");
   Log::error("Any", "errors always");
-  EXPECT_EQ(capture.joined(), "KoxDebug f[2]shown\nAny error: errors always");
+  EXPECT_EQ(capture.joined(),
+            "KoxDebug f[2]shown\nStatus console lines always\nAny error: errors always");
+  EXPECT_EQ(capture.records()[1].level, LogLevel::Info);
 }
 
 TEST(Log, CaptureRestoresTheSettings) {

@@ -2,9 +2,11 @@
 // host's weak delegates.
 #include <functional>
 
+#include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/TextMessage.h"
 #include "OvraClientLib/Src/Message/KoxTextMessage.h"
+#include "platform/foundation/Log.h"
 #include "platform/ui/Hud.h"
 #include "tests/unit/kit-facade/FacadeTestSupport.h"
 
@@ -48,6 +50,32 @@ TEST_F(FacadeTest, ConnectionCallbacksSetTheFlagThenPostThenCallTheHostLast) {
   }
 }
 
+TEST_F(FacadeTest, StatusLinesAreWrittenWithEverySwitchOff) {
+  platform::Log::setEnabled(kitUtils::kConsolePrefix, false);
+  kitUtils::setLogEnable(false);
+  platform::LogCapture capture(false);  // nothing switched on: only lines that always show
+  kit().onConnecting();
+  kit().onConnected();
+  kit().onDataSyncing();
+  kit().onDataSynced();
+  kit().onReConnecting(2, 4);
+  kit().onReConnected();
+  kit().onDisConnected();
+  kit().onKickOut();
+  kit().onReceivedWithMessageType(message("t", "ep", 3, "TextMessage"), 1);
+  std::vector<std::string> lines;
+  for (const platform::LogRecord& r : capture.records()) {
+    if (r.prefix == kitUtils::kConsolePrefix) lines.push_back(r.message);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "链接状态 ----- 正在连接", "链接状态 ----- 已连接", "链接状态 ----- 同步中",
+                       "链接状态 ----- 同步完成", "链接状态 ----- 正在重连 2, interval:4",
+                       "链接状态 ----- 已重连", "链接状态 ----- 已断开连接", "链接状态 被踢下线",
+                       "进行消息处理messageType： 1", "testMessage：1"}));
+  // Debug lines stay behind their switch.
+  EXPECT_FALSE(capture.contains("KoxKitDebug"));
+}
+
 TEST_F(FacadeTest, UnsetOrGoneHostDelegatesAreSkipped) {
   kit().onConnected();
   kit().onKickOut();
@@ -78,9 +106,11 @@ TEST_F(FacadeTest, OnlyMessagesWithAReceiverAndAKnownOriginReachAnyone) {
     std::int64_t from;
     bool accepted;
   };
-  const std::vector<Case> cases = {{"", 3, false},   {"e", 3, false},      {"ep", 0, false},
-                                   {"ep", 4, false}, {"ep", 1, true},      {"ep", 2, true},
-                                   {"ep", 3, true},  {"endpoint", 3, true}};
+  // The receiver's length is counted in characters: one CJK character is three bytes.
+  const std::vector<Case> cases = {{"", 3, false},       {"e", 3, false},  {"中", 3, false},
+                                   {"中文", 3, true},    {"ep", 0, false}, {"ep", 4, false},
+                                   {"ep", 1, true},      {"ep", 2, true},  {"ep", 3, true},
+                                   {"endpoint", 3, true}};
   for (const Case& c : cases) {
     log.clear();
     lookups.clear();

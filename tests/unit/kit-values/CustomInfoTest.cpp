@@ -64,6 +64,7 @@ TEST(OvraKitCustomInfo, MissingSwitchesAreOffAndValuesReadLoosely) {
 }
 
 TEST(OvraKitCustomInfo, TheGeneratedListSetsEverySetting) {
+  OvraKitCustomInfo::resetForTesting();  // the generated bundle, whatever ran before
   const auto info = OvraKitCustomInfo::shareCustomInfo();
   const std::optional<QColor> OvraKitCustomInfo::*colours[] = {
       &OvraKitCustomInfo::receiveBubble_backGround,
@@ -112,6 +113,7 @@ TEST(OvraKitCustomInfo, OneObjectReadOnceAndCopiesAreIt) {
   fs::create_directories(dir.path() / "OvraClient.bundle");
   fs::copy_file(fs::path(OVRA_KIT_FIXTURES) / "customInfo" / "padded-white.plist",
                 dir.path() / "OvraClient.bundle" / "customInfo.plist");
+  OvraKitCustomInfo::resetForTesting();  // as a process's first use reads it
   const auto first = OvraKitCustomInfo::shareCustomInfo();
   EXPECT_EQ(OvraKitCustomInfo::shareCustomInfo(), first);
   EXPECT_EQ(first->copy(), first);

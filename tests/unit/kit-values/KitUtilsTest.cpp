@@ -155,6 +155,13 @@ TEST(KitUtils, JsonTextFailuresLogTheErrorAndLengthButNeverTheText) {
   EXPECT_FALSE(kitUtils::dictionaryWithJsonString(std::optional<std::string>()));
   EXPECT_EQ(*kitUtils::dictionaryWithJsonString(std::string(R"({"a": [1]})")),
             Json::parse(R"({"a": [1]})"));
+  EXPECT_EQ(*kitUtils::dictionaryWithJsonString(std::string("[1, 2]")), Json::parse("[1, 2]"));
+  // A bare value is JSON but no dictionary or array: nothing, with the same debug line.
+  for (const char* bare : {"5", "\"x\"", "true", "null", " 2.5 "}) {
+    capture.clear();
+    EXPECT_FALSE(kitUtils::dictionaryWithJsonString(bare)) << bare;
+    EXPECT_TRUE(capture.contains("json解析失败3")) << bare;
+  }
   EXPECT_EQ(kitUtils::DataTOjsonString(Json::parse(R"({"a": 1})")), "{\n  \"a\": 1\n}");
   EXPECT_FALSE(kitUtils::DataTOjsonString(Json("text")));
   kitUtils::setLogEnable(false);

@@ -93,6 +93,10 @@ TEST(JsonLookup, TextsOfValues) {
   EXPECT_FALSE(lookup::dictionaryWithJsonString(std::string("{")));
   EXPECT_FALSE(lookup::dictionaryWithJsonString(std::string("\xff\xfe")));
   EXPECT_FALSE(lookup::dictionaryWithJsonString(std::optional<std::string>()));
+  for (const char* bare : {"5", "\"x\"", "true", "null"}) {
+    EXPECT_FALSE(lookup::dictionaryWithJsonString(std::string(bare))) << bare;
+  }
+  EXPECT_EQ(*lookup::dictionaryWithJsonString(std::string("[]")), Json::array());
 }
 
 TEST(JsonLookup, PlistArraysOfTheMainResourceFolder) {
