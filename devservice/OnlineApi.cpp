@@ -404,17 +404,16 @@ void OnlineApi::investigationSubmit(const httplib::Request& req, httplib::Respon
     replies::envelopeError(res, 404, "unknown session");
     return;
   }
-  if (session->surveySubmitted) {
+  const nlohmann::json answer = {{"mainUniqueId", session->mainUniqueId},
+                                 {"visitorId", textOf(body.value("visitorId", nlohmann::json()))},
+                                 {"uniqueId", textOf(body.value("uniqueId", nlohmann::json()))},
+                                 {"options", body.value("options", nlohmann::json())},
+                                 {"remark", body.value("remark", nlohmann::json())}};
+  if (!store_.markSurveyAnswered(session->mainUniqueId, answer)) {
     replies::envelopeOk(res, {{"code", 1}, {"msg", "您已经评价过了"}});
     return;
   }
-  session->surveySubmitted = true;
-  store_.updateSession(*session);
-  store_.receive("surveys", {{"mainUniqueId", session->mainUniqueId},
-                             {"visitorId", textOf(body.value("visitorId", nlohmann::json()))},
-                             {"uniqueId", textOf(body.value("uniqueId", nlohmann::json()))},
-                             {"options", body.value("options", nlohmann::json())},
-                             {"remark", body.value("remark", nlohmann::json())}});
+  store_.receive("surveys", answer);
   replies::envelopeOk(res, {{"code", 0}});
 }
 
@@ -487,14 +486,11 @@ void OnlineApi::surveyPage(const httplib::Request& req, httplib::Response& res) 
 }
 
 void OnlineApi::surveyDone(const httplib::Request& req, httplib::Response& res) {
-  auto session = store_.session(param(req, "mainUniqueId"));
-  if (session && !session->surveySubmitted) {
-    session->surveySubmitted = true;
-    store_.updateSession(*session);
-  }
-  store_.receive("surveyPages", {{"mainUniqueId", idOnly(param(req, "mainUniqueId"))},
+  const nlohmann::json answer = {{"mainUniqueId", idOnly(param(req, "mainUniqueId"))},
                                  {"uniqueId", idOnly(param(req, "uniqueId"))},
-                                 {"star", idOnly(param(req, "star"))}});
+                                 {"star", idOnly(param(req, "star"))}};
+  store_.markSurveyAnswered(param(req, "mainUniqueId"), answer);
+  store_.receive("surveyPages", answer);
   res.set_content("<!DOCTYPE html><html><body><p>感谢您的评价</p></body></html>",
                   "text/html; charset=utf-8");
 }

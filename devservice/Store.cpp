@@ -303,6 +303,25 @@ std::optional<nlohmann::json> Store::record(const std::string& uniqueId) const {
   return std::nullopt;
 }
 
+bool Store::markSurveyAnswered(const std::string& mainUniqueId, const nlohmann::json& answer) {
+  std::lock_guard lock(mutex_);
+  auto s = sessions_.find(mainUniqueId);
+  if (s == sessions_.end() || s->second.surveySubmitted) {
+    return false;
+  }
+  s->second.surveySubmitted = true;
+  for (auto& [visitor, list] : records_) {
+    for (auto& r : list) {
+      if (r.value("mainUniqueId", "") == mainUniqueId &&
+          r.value("type", "") == "chatInvestigation") {
+        r["alreadyInvestigation"] = "1";
+        r["investigationAnswer"] = answer;
+      }
+    }
+  }
+  return true;
+}
+
 void Store::removeRecord(const std::string& uniqueId) {
   std::lock_guard lock(mutex_);
   for (auto& [visitor, list] : records_) {

@@ -95,6 +95,9 @@ class Store {
                          std::size_t limit) const;
   std::optional<nlohmann::json> record(const std::string& uniqueId) const;
   void removeRecord(const std::string& uniqueId);
+  // Marks the session answered and its survey records ("alreadyInvestigation" "1") with the
+  // answer kept beside them; false when the session is unknown or was already answered.
+  bool markSurveyAnswered(const std::string& mainUniqueId, const nlohmann::json& answer);
   int unreadCount(const std::string& mainUniqueId, nlohmann::json& lastMessage) const;
 
   void putFile(const std::string& fileKey, StoredFile file);

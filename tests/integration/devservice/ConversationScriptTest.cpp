@@ -148,6 +148,50 @@ TEST(DevserviceConversation, ChatCloseInvitesToTheSurveyOrCloses) {
   EXPECT_NE(survey.value("investigationUrl", "").find('?'), std::string::npos);
 }
 
+TEST(DevserviceConversation, AnAnsweredSurveyIsRecordedAndItsHistoryRowStaysAnswered) {
+  DevserviceTestClient c;
+  const std::string visitor = "script-survey-" + nonce();
+  Visitor v(c, visitor);
+  ASSERT_TRUE(v.connected());
+  v.event("chatClose");
+  ASSERT_TRUE(v.expect("chatInvestigation").is_object());
+  auto surveyRow = [&] {
+    auto params = c.signedOnline();
+    params.emplace("visitorId", visitor);
+    params.emplace("lastTime", std::to_string(nowSeconds() + 5));
+    params.emplace("limit", "20");
+    const auto history = c.getJson("/api/app/chat_record/list", params);
+    for (const auto& r : history.value("result", nlohmann::json::array())) {
+      if (r.value("type", "") == "chatInvestigation") return r;
+    }
+    return nlohmann::json();
+  };
+  ASSERT_TRUE(surveyRow().is_object());
+  EXPECT_EQ(surveyRow()["alreadyInvestigation"], "0");
+
+  auto submit = [&] {
+    const std::string ts = std::to_string(nowSeconds());
+    nlohmann::json body = {{"visitorId", visitor},
+                           {"mainUniqueId", v.session()},
+                           {"uniqueId", surveyRow().value("uniqueId", "")},
+                           {"remark", "很好"},
+                           {"options", {{{"name", "满意度"}, {"star", 5}, {"label", "态度好"}}}}};
+    for (const auto& [k, value] : c.signedOnline(ts)) body[k] = value;
+    return c.postJson(
+        "/api/app/chat_interact/investigation" + c.onlineQuery(ts) + "&visitorId=" + visitor, body);
+  };
+  EXPECT_EQ(submit()["result"]["code"], 0);
+  const auto row = surveyRow();
+  EXPECT_EQ(row["alreadyInvestigation"], "1") << "a reopened chat finds it answered";
+  EXPECT_EQ(row["investigationAnswer"]["options"][0]["star"], 5);
+  EXPECT_EQ(row["investigationAnswer"]["remark"], "很好");
+  EXPECT_EQ(submit()["result"]["code"], 1) << "a second answer is refused";
+  int recorded = 0;
+  const auto received = c.received();
+  for (const auto& s : received["surveys"]) recorded += s.value("visitorId", "") == visitor;
+  EXPECT_EQ(recorded, 1);
+}
+
 TEST(DevserviceConversation, CommodityCardIsEchoedAsCustomizeResponse) {
   DevserviceTestClient c;
   Visitor v(c, "script-card");
