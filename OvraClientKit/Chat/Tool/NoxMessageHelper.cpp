@@ -76,8 +76,11 @@ std::int32_t truncated(double value) {
   return static_cast<std::int32_t>(std::trunc(std::clamp(value, -2147483648.0, 2147483647.0)));
 }
 
-std::shared_ptr<KoxMessageFrame> frameWith(std::shared_ptr<KoxMessageModel> model) {
+std::shared_ptr<KoxMessageFrame> frameWith(std::shared_ptr<KoxMessageModel> model,
+                                           double layoutWidth = 0) {
   auto frame = std::make_shared<KoxMessageFrame>();
+  // Without a model this only sets the width, so the row is laid out once, for that width.
+  frame->layoutForWidth(layoutWidth);
   frame->setModel(std::move(model));
   frame->tabBarSelect.clear();
   return frame;
@@ -142,7 +145,7 @@ std::shared_ptr<KoxMessageFrame> NoxMessageHelper::createMessageFrame(const Fram
   model->picWidth = truncated(args.picSize.width());
   model->picHeight = truncated(args.picSize.height());
   model->picType = args.picType;
-  return frameWith(std::move(model));
+  return frameWith(std::move(model), args.layoutWidth);
 }
 
 std::shared_ptr<KoxMessageFrame> NoxMessageHelper::createMessageMeReceiverFrame(

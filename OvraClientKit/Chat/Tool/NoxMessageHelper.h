@@ -55,6 +55,7 @@ class NoxMessageHelper {
     bool receivedSenderByYourself = false;
     std::int32_t status = 0;
     std::optional<std::string> fullJSONString;
+    double layoutWidth = 0;  // the table's width the row is laid out for (0: the screen's)
   };
 
   static constexpr double kRecallEditWindowSeconds = 86400;
