@@ -2,7 +2,9 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <deque>
 #include <unordered_map>
 #include <unordered_set>
@@ -15,8 +17,11 @@
 #include "platform/foundation/WorkerPool.h"
 #include "platform/media/MediaLimits.h"
 #include "platform/media/image/ImageMemoryCache.h"
+#include "platform/media/image/ImageScaler.h"
+#include "platform/media/image/ImageSource.h"
 #include "platform/net/Http.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/ScreenProfile.h"
 
 namespace ovra::platform::media {
 namespace {
@@ -42,13 +47,81 @@ std::filesystem::path diskPath(const std::filesystem::path& folder, const std::s
 struct Decoded {
   MediaExpected<AnimatedImage> image = mediaError(MediaErrorKind::NotFound, "not cached");
   std::string bytes;  // what was decoded, for the disk cache
+  std::int64_t pixels = 0;
 };
 
-Decoded decodeBytes(std::string bytes, double scale) {
+// Where the encoded bytes come from; sizes say how a picture is decoded.
+struct DecodeSpec {
+  int maxPixelSize = 0;  // 0: as stored
+  double scale = 1.0;
+  // An animation whose frames would take more than this at the size asked shows its first
+  // frame only: one hostile GIF must not fill the budget of every picture.
+  std::size_t animationBudget = 0;
+};
+
+QSize fitted(QSize size, int maxPixelSize) {
+  const int longSide = std::max(size.width(), size.height());
+  if (maxPixelSize <= 0 || longSide <= maxPixelSize) return size;
+  const double k = double(maxPixelSize) / longSide;
+  return QSize(std::max(1, int(std::lround(size.width() * k))),
+               std::max(1, int(std::lround(size.height() * k))));
+}
+
+MediaExpected<AnimatedImage> still(ImageSource& source, const DecodeSpec& spec) {
+  MediaExpected<Image> frame = spec.maxPixelSize > 0
+                                   ? source.thumbnail(spec.maxPixelSize, spec.scale)
+                                   : source.imageAtIndex(0, spec.scale);
+  if (!frame) return frame.error();
+  AnimatedImage image({std::move(*frame)}, {0.0}, source.loopCount());
+  image.setSourceFormat(source.format());
+  return image;
+}
+
+MediaExpected<AnimatedImage> animation(ImageSource& source, const DecodeSpec& spec) {
+  const QSize canvas(source.info().pixelWidth, source.info().pixelHeight);
+  const QSize shown = fitted(canvas, spec.maxPixelSize);
+  const auto bytes = std::size_t(shown.width()) * std::size_t(shown.height()) * 4 *
+                     std::size_t(source.frameCount());
+  if (spec.animationBudget > 0 && bytes > spec.animationBudget) return still(source, spec);
+  std::vector<Image> frames;
+  std::vector<double> durations;
+  frames.reserve(std::size_t(source.frameCount()));
+  for (int i = 0; i < source.frameCount(); ++i) {
+    auto frame = source.imageAtIndex(i, 1.0);
+    if (!frame) return frame.error();
+    frames.emplace_back(scaledToFit(frame->uprightPixels(), spec.maxPixelSize), spec.scale);
+    durations.push_back(source.frameInfo(i).clampedDelay);
+  }
+  AnimatedImage image(std::move(frames), std::move(durations), source.loopCount());
+  image.setSourceFormat(source.format());
+  return image;
+}
+
+// Worker side: bytes to pixels at the size asked. The source's header is checked against
+// MediaLimits first, so an oversized picture costs no pixels.
+Decoded decodeAt(MediaExpected<ImageSource> source, std::string bytes, const DecodeSpec& spec) {
   Decoded out;
-  out.image = AnimatedImage::fromData(bytes, scale);
   out.bytes = std::move(bytes);
+  if (!source) {
+    out.image = source.error();
+    return out;
+  }
+  out.image = source->frameCount() > 1 ? animation(*source, spec) : still(*source, spec);
+  if (out.image) {
+    for (const Image& frame : out.image->frames()) {
+      out.pixels += std::int64_t(frame.pixels().width()) * frame.pixels().height();
+    }
+  }
   return out;
+}
+
+Decoded decodeBytes(std::string bytes, const DecodeSpec& spec) {
+  auto source = ImageSource::fromData(bytes);
+  return decodeAt(std::move(source), std::move(bytes), spec);
+}
+
+std::string memoryKey(const std::string& key, int maxPixelSize) {
+  return key + '\x1f' + std::to_string(maxPixelSize);
 }
 
 void showIn(ImageView& view, const AnimatedImage& image) {
@@ -73,9 +146,16 @@ void showPlaceholder(ImageView& view, const Image& placeholder) {
 
 struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingService::State> {
   enum class Phase { Disk, Queued, Fetching, Decoding };
+  // One picture at one size: a web address (disk cache, then fetch) or a local file.
   struct Task {
     std::string url;
+    std::filesystem::path file;
+    std::string diskKey;
+    int maxPixelSize = 0;
     Phase phase = Phase::Disk;
+    // Fetched bytes are decoded (and written to disk) even when every waiter left
+    // meanwhile: the download is not repeated.
+    bool keep = false;
     std::vector<Ticket> waiters;
   };
   struct Waiter {
@@ -92,6 +172,8 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
       : http(client), options(std::move(o)), memory(options.memoryBudgetBytes) {
     if (options.diskDirectory.empty()) options.diskDirectory = Paths::caches() / "ImageCache";
     if (options.maxConcurrentFetches < 1) options.maxConcurrentFetches = 1;
+    if (options.maxConcurrentDecodes < 1) options.maxConcurrentDecodes = 1;
+    if (options.maxPixelSize < 1) options.maxPixelSize = 1024;
   }
 
   HttpClient& http;
@@ -100,21 +182,43 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
   std::shared_ptr<DispatchQueue> diskQueue = makeSerialQueue("com.ovra.media.imagecache");
   // Cleared when the service goes: disk work still queued is skipped then.
   std::shared_ptr<std::atomic<bool>> open = std::make_shared<std::atomic<bool>>(true);
-  std::unordered_map<std::string, Task> tasks;
+  std::unordered_map<std::string, Task> tasks;  // by memory key
   std::unordered_map<Ticket, Waiter> waiters;
   std::unordered_map<const ImageView*, Binding> bindings;
-  std::unordered_set<std::string> failedKeys;  // definite failures: not asked again
-  std::deque<std::string> queue;               // keys waiting for a fetch slot
+  std::unordered_set<std::string> failedKeys;     // definite failures: not asked again
+  std::deque<std::string> queue;                  // keys waiting for a fetch slot
+  std::deque<std::function<void()>> decodeQueue;  // decodes waiting for a slot
   int fetching = 0;
+  int decoding = 0;
+  int peakDecoding = 0;
+  std::int64_t pixelsDecoded = 0;
   Ticket lastTicket = 0;
 
-  Ticket load(std::string url, std::string key, Completion done) {
+  DecodeSpec specFor(int maxPixelSize) const {
+    return DecodeSpec{maxPixelSize, options.scale, options.memoryBudgetBytes / 4};
+  }
+
+  // The size a view's picture decodes at: a power of two covering the view's longer side
+  // in screen pixels, within [256, maxPixelSize]; the cap while the view has no size yet.
+  int pixelSizeFor(const ImageView& view) const {
+    const QSizeF size = view.bounds().size();
+    const int cap = options.maxPixelSize;
+    if (size.isEmpty()) return cap;
+    const double density = std::max(options.scale, ScreenProfile::main().scale());
+    const double needed = std::max(size.width(), size.height()) * density;
+    int bucket = 256;
+    while (bucket < needed && bucket < cap) bucket *= 2;
+    return std::min(bucket, cap);
+  }
+
+  Ticket load(std::string url, std::string key, int maxPixelSize, Completion done) {
     const Ticket ticket = ++lastTicket;
     if (!isWebUrl(url)) {
       post(ticket, std::move(done), mediaError(MediaErrorKind::Refused, "only http and https"));
       return ticket;
     }
-    if (auto hit = memory.find(key)) {
+    const std::string mkey = memoryKey(key, maxPixelSize);
+    if (auto hit = memory.find(mkey)) {
       post(ticket, std::move(done), std::move(*hit));
       return ticket;
     }
@@ -122,12 +226,34 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
       post(ticket, std::move(done), mediaError(MediaErrorKind::NotFound, "image failed before"));
       return ticket;
     }
-    waiters.emplace(ticket, Waiter{key, std::move(done)});
-    auto [it, fresh] = tasks.try_emplace(key);
+    waiters.emplace(ticket, Waiter{mkey, std::move(done)});
+    auto [it, fresh] = tasks.try_emplace(mkey);
     it->second.waiters.push_back(ticket);
     if (fresh) {
       it->second.url = std::move(url);
-      readDisk(key);
+      it->second.diskKey = key;
+      it->second.maxPixelSize = maxPixelSize;
+      readDisk(mkey);
+    }
+    return ticket;
+  }
+
+  Ticket loadFile(std::filesystem::path path, const std::string& key, int maxPixelSize,
+                  Completion done) {
+    const Ticket ticket = ++lastTicket;
+    const std::string mkey = memoryKey("file\x1f" + key, maxPixelSize);
+    if (auto hit = memory.find(mkey)) {
+      post(ticket, std::move(done), std::move(*hit));
+      return ticket;
+    }
+    waiters.emplace(ticket, Waiter{mkey, std::move(done)});
+    auto [it, fresh] = tasks.try_emplace(mkey);
+    it->second.waiters.push_back(ticket);
+    if (fresh) {
+      it->second.file = std::move(path);
+      it->second.maxPixelSize = maxPixelSize;
+      it->second.phase = Phase::Decoding;
+      decodeFile(mkey);
     }
     return ticket;
   }
@@ -150,48 +276,97 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
     if (done) done(result);
   }
 
-  void readDisk(const std::string& key) {
+  // Runs work on a worker once a decode slot is free; then(result) runs on the main queue.
+  // A task nobody waits for any more when its turn comes is dropped undecoded.
+  void decode(const std::string& mkey, std::function<Decoded()> work,
+              std::function<void(State&, Decoded)> then) {
     std::weak_ptr<State> weak = weak_from_this();
-    const auto path = diskPath(options.diskDirectory, key);
-    const double scale = options.scale;
-    asyncThenMain(
-        *diskQueue,
-        [path, scale, open = open] {
+    auto start = [weak, mkey, work = std::move(work), then = std::move(then)]() mutable {
+      auto self = weak.lock();
+      if (!self) return;
+      auto it = self->tasks.find(mkey);
+      if (it == self->tasks.end() || (!it->second.keep && !self->hasLiveWaiter(it->second))) {
+        if (it != self->tasks.end()) self->tasks.erase(it);
+        self->nextDecode();
+        return;
+      }
+      ++self->decoding;
+      self->peakDecoding = std::max(self->peakDecoding, self->decoding);
+      asyncThenMain(globalQueue(), std::move(work),
+                    [weak, then = std::move(then)](Decoded decoded) {
+                      auto self = weak.lock();
+                      if (!self) return;
+                      --self->decoding;
+                      self->pixelsDecoded += decoded.pixels;
+                      then(*self, std::move(decoded));
+                      self->nextDecode();
+                    });
+    };
+    decodeQueue.push_back(std::move(start));
+    nextDecode();
+  }
+
+  void nextDecode() {
+    while (decoding < options.maxConcurrentDecodes && !decodeQueue.empty()) {
+      auto start = std::move(decodeQueue.front());
+      decodeQueue.pop_front();
+      start();
+    }
+  }
+
+  void readDisk(const std::string& mkey) {
+    const Task& task = tasks.at(mkey);
+    const auto path = diskPath(options.diskDirectory, task.diskKey);
+    const DecodeSpec spec = specFor(task.maxPixelSize);
+    decode(
+        mkey,
+        [path, spec, open = open] {
           if (!*open) return Decoded{};
           auto bytes = readFile(path, MediaLimits::kMaxImageFileBytes);
           if (!bytes || bytes->empty()) return Decoded{};
-          return decodeBytes(std::move(*bytes), scale);
+          return decodeBytes(std::move(*bytes), spec);
         },
-        [weak, key](Decoded decoded) {
-          auto self = weak.lock();
-          if (!self) return;
+        [mkey](State& self, Decoded decoded) {
           if (decoded.image) {
-            self->finishTask(key, decoded.image);
+            self.finishTask(mkey, decoded.image);
             return;
           }
-          self->enqueueFetch(key);
+          self.enqueueFetch(mkey);
         });
   }
 
-  void enqueueFetch(const std::string& key) {
-    auto it = tasks.find(key);
+  void decodeFile(const std::string& mkey) {
+    const Task& task = tasks.at(mkey);
+    const DecodeSpec spec = specFor(task.maxPixelSize);
+    decode(
+        mkey, [path = task.file, spec] { return decodeAt(ImageSource::fromFile(path), {}, spec); },
+        [mkey](State& self, Decoded decoded) {
+          if (!decoded.image) {
+            Log::warning(kLogPrefix, "image file undecodable: " + decoded.image.error().message);
+          }
+          self.finishTask(mkey, decoded.image);
+        });
+  }
+
+  void enqueueFetch(const std::string& mkey) {
+    auto it = tasks.find(mkey);
     if (it == tasks.end()) return;
     it->second.phase = Phase::Queued;
-    queue.push_back(key);
+    queue.push_back(mkey);
     startFetches();
   }
 
   void startFetches() {
     while (fetching < options.maxConcurrentFetches && !queue.empty()) {
-      const std::string key = std::move(queue.front());
+      const std::string mkey = std::move(queue.front());
       queue.pop_front();
-      auto it = tasks.find(key);
+      auto it = tasks.find(mkey);
       if (it == tasks.end()) continue;
       if (!hasLiveWaiter(it->second)) {
         tasks.erase(it);  // nobody wants it any more: never fetched
         continue;
       }
-      fetch(key, it->second);
+      fetch(mkey, it->second);
     }
   }
 
@@ -202,7 +377,7 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
     return false;
   }
 
-  void fetch(const std::string& key, Task& task) {
+  void fetch(const std::string& mkey, Task& task) {
     task.phase = Phase::Fetching;
     ++fetching;
     HttpRequest request;
@@ -210,43 +385,42 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
     request.timeout = options.timeout;
     request.maxBodyBytes = std::size_t(MediaLimits::kMaxImageFileBytes);
     std::weak_ptr<State> weak = weak_from_this();
-    http.send(std::move(request), [weak, key](const HttpResponse& reply) {
+    http.send(std::move(request), [weak, mkey](const HttpResponse& reply) {
       auto self = weak.lock();
       if (!self) return;
       --self->fetching;
-      self->received(key, reply);
+      self->received(mkey, reply);
       self->startFetches();
     });
   }
 
-  void received(const std::string& key, const HttpResponse& reply) {
+  void received(const std::string& mkey, const HttpResponse& reply) {
+    auto it = tasks.find(mkey);
+    if (it == tasks.end()) return;
+    const std::string diskKey = it->second.diskKey;
     if (!reply.ok() || reply.body.empty()) {
       const bool definite = reply.error.empty() && reply.status < 500;
-      if (definite) failedKeys.insert(key);
+      if (definite) failedKeys.insert(diskKey);
       Log::warning(kLogPrefix, "image load failed: " +
                                    (reply.error.empty() ? "status " + std::to_string(reply.status) +
                                                               (reply.body.empty() ? ", empty" : "")
                                                         : std::string("no reply")));
-      finishTask(key, mediaError(MediaErrorKind::Io, "image download failed"));
+      finishTask(mkey, mediaError(MediaErrorKind::Io, "image download failed"));
       return;
     }
-    auto it = tasks.find(key);
-    if (it != tasks.end()) it->second.phase = Phase::Decoding;
-    std::weak_ptr<State> weak = weak_from_this();
-    const double scale = options.scale;
-    asyncThenMain(
-        globalQueue(),
-        [bytes = reply.body, scale]() mutable { return decodeBytes(std::move(bytes), scale); },
-        [weak, key](Decoded decoded) {
-          auto self = weak.lock();
-          if (!self) return;
+    it->second.phase = Phase::Decoding;
+    const DecodeSpec spec = specFor(it->second.maxPixelSize);
+    it->second.keep = true;
+    decode(
+        mkey, [bytes = reply.body, spec]() mutable { return decodeBytes(std::move(bytes), spec); },
+        [mkey, diskKey](State& self, Decoded decoded) {
           if (!decoded.image) {
-            self->failedKeys.insert(key);
+            self.failedKeys.insert(diskKey);
             Log::warning(kLogPrefix, "image undecodable: " + decoded.image.error().message);
           } else {
-            self->writeDisk(key, std::move(decoded.bytes));
+            self.writeDisk(diskKey, std::move(decoded.bytes));
           }
-          self->finishTask(key, decoded.image);
+          self.finishTask(mkey, decoded.image);
         });
   }
 
@@ -261,12 +435,12 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
     });
   }
 
-  void finishTask(const std::string& key, const MediaExpected<AnimatedImage>& result) {
-    auto it = tasks.find(key);
+  void finishTask(const std::string& mkey, const MediaExpected<AnimatedImage>& result) {
+    auto it = tasks.find(mkey);
     if (it == tasks.end()) return;
     std::vector<Ticket> tickets = std::move(it->second.waiters);
     tasks.erase(it);
-    if (result) memory.insert(key, *result);
+    if (result) memory.insert(mkey, *result);
     for (Ticket t : tickets) complete(t, result);
   }
 
@@ -277,7 +451,42 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
     waiters.erase(it->second.ticket);
     bindings.erase(it);
   }
+
+  void bind(ImageView& view, const Image& placeholder, Completion done,
+            const std::function<Ticket(Completion)>& start);
 };
+
+// Shows the placeholder, starts the load and ties it to the view: a later load on the view,
+// or the view going away, drops it.
+void ImageLoadingService::State::bind(ImageView& view, const Image& placeholder, Completion done,
+                                      const std::function<Ticket(Completion)>& start) {
+  showPlaceholder(view, placeholder);
+  QPointer<ImageView> guard(&view);
+  std::weak_ptr<State> weak = weak_from_this();
+  const std::uint64_t generation = view.contentGeneration();
+  const Ticket ticket = start(
+      [weak, guard, generation, done = std::move(done)](const MediaExpected<AnimatedImage>& r) {
+        auto self = weak.lock();
+        if (!self || !guard) return;
+        self->bindings.erase(guard.data());
+        if (guard->contentGeneration() != generation) return;  // someone set other content
+        if (r) showIn(*guard, *r);
+        if (done) done(r);
+      });
+  Binding binding;
+  binding.ticket = ticket;
+  binding.generation = generation;
+  const ImageView* key = &view;
+  binding.destroyed = QObject::connect(&view, &QObject::destroyed, [weak, key] {
+    if (auto self = weak.lock()) {
+      auto it = self->bindings.find(key);
+      if (it == self->bindings.end()) return;
+      self->waiters.erase(it->second.ticket);
+      self->bindings.erase(it);
+    }
+  });
+  bindings[key] = std::move(binding);
+}
 
 ImageLoadingService::ImageLoadingService(HttpClient& http) : ImageLoadingService(http, Options{}) {}
 
@@ -308,52 +517,67 @@ void ImageLoadingService::setImage(ImageView& view, std::string url, std::string
                                    const Image& placeholder, Completion done) {
   State& state = *state_;
   state.unbind(&view);
-  if (auto hit = state.memory.find(cacheKey); hit && isWebUrl(url)) {
+  const int size = state.pixelSizeFor(view);
+  if (auto hit = state.memory.find(memoryKey(cacheKey, size)); hit && isWebUrl(url)) {
     showIn(view, *hit);
     if (done) done(*hit);
     return;
   }
-  showPlaceholder(view, placeholder);
-  QPointer<ImageView> guard(&view);
-  std::weak_ptr<State> weak = state_;
-  const std::uint64_t generation = view.contentGeneration();
-  const Ticket ticket = state.load(
-      std::move(url), std::move(cacheKey),
-      [weak, guard, generation, done = std::move(done)](const MediaExpected<AnimatedImage>& r) {
-        auto self = weak.lock();
-        if (!self || !guard) return;
-        self->bindings.erase(guard.data());
-        if (guard->contentGeneration() != generation) return;  // someone set other content
-        if (r) showIn(*guard, *r);
-        if (done) done(r);
-      });
-  State::Binding binding;
-  binding.ticket = ticket;
-  binding.generation = generation;
-  const ImageView* key = &view;
-  binding.destroyed = QObject::connect(&view, &QObject::destroyed, [weak, key] {
-    if (auto self = weak.lock()) {
-      auto it = self->bindings.find(key);
-      if (it == self->bindings.end()) return;
-      self->waiters.erase(it->second.ticket);
-      self->bindings.erase(it);
-    }
+  state.bind(view, placeholder, std::move(done), [&](Completion loaded) {
+    return state.load(std::move(url), std::move(cacheKey), size, std::move(loaded));
   });
-  state.bindings[key] = std::move(binding);
+}
+
+void ImageLoadingService::setImageFromFile(ImageView& view, std::filesystem::path path,
+                                           std::string cacheKey, const Image& placeholder,
+                                           Completion done) {
+  State& state = *state_;
+  state.unbind(&view);
+  const int size = state.pixelSizeFor(view);
+  if (auto hit = state.memory.find(memoryKey("file\x1f" + cacheKey, size))) {
+    showIn(view, *hit);
+    if (done) done(*hit);
+    return;
+  }
+  state.bind(view, placeholder, std::move(done), [&](Completion loaded) {
+    return state.loadFile(std::move(path), cacheKey, size, std::move(loaded));
+  });
 }
 
 void ImageLoadingService::cancel(ImageView& view) { state_->unbind(&view); }
 
 ImageLoadingService::Ticket ImageLoadingService::load(std::string url, std::string cacheKey,
                                                       Completion done) {
-  return state_->load(std::move(url), std::move(cacheKey), std::move(done));
+  return load(std::move(url), std::move(cacheKey), kFullSize, std::move(done));
+}
+
+ImageLoadingService::Ticket ImageLoadingService::load(std::string url, std::string cacheKey,
+                                                      int maxPixelSize, Completion done) {
+  return state_->load(std::move(url), std::move(cacheKey), std::max(0, maxPixelSize),
+                      std::move(done));
+}
+
+ImageLoadingService::Ticket ImageLoadingService::loadFile(std::filesystem::path path,
+                                                          std::string cacheKey, int maxPixelSize,
+                                                          Completion done) {
+  return state_->loadFile(std::move(path), cacheKey, std::max(0, maxPixelSize), std::move(done));
 }
 
 void ImageLoadingService::cancel(Ticket ticket) { state_->waiters.erase(ticket); }
 
 std::optional<AnimatedImage> ImageLoadingService::cachedImage(const std::string& cacheKey) {
-  return state_->memory.find(cacheKey);
+  if (auto full = state_->memory.find(memoryKey(cacheKey, kFullSize))) return full;
+  for (int size = 1 << 14; size >= 1; size /= 2) {
+    if (auto hit = state_->memory.find(memoryKey(cacheKey, size))) return hit;
+  }
+  return std::nullopt;
 }
+
+std::size_t ImageLoadingService::memoryBytes() const { return state_->memory.totalBytes(); }
+
+std::int64_t ImageLoadingService::decodedPixels() const { return state_->pixelsDecoded; }
+
+int ImageLoadingService::peakConcurrentDecodes() const { return state_->peakDecoding; }
 
 void ImageLoadingService::clearMemory() { state_->memory.clear(); }
 

@@ -1,7 +1,12 @@
 // Loads remote pictures into ImageViews: http/https only, through platform/net; a reply
 // counts only with a 2xx status and a non-empty body; bytes are decoded by ImageSource
-// (every cap applies) off the main queue. Results are kept in memory and on disk under the
+// (every cap applies, a picture past them is refused from its header before any pixel is
+// decoded) off the main queue, a few at a time, at the size the view shows them (the
+// thumbnail path: a 49-Mpx photo in a row costs a row's pixels, not 196 MB). Only load()
+// with kFullSize gives the picture as stored, for the viewer. Decoded pictures share one
+// memory budget, least recently used first out; encoded bytes are kept on disk under the
 // cache key the caller gives (a signed URL changes with every signature and is never a key).
+// Local files (downloaded media) take the same path without the disk cache.
 // A view shows its placeholder until its picture arrives; a later load or setImage on the
 // same view drops the earlier load, so a reused cell never shows another row's picture.
 // Fetches of one key are shared; a queued fetch nobody waits for any more never starts.
@@ -32,8 +37,14 @@ namespace ovra::platform::media {
 class ImageLoadingService {
  public:
   struct Options {
+    // Decoded pixels kept for reuse: a screenful of rows many times over.
     std::size_t memoryBudgetBytes = 64u << 20;
     int maxConcurrentFetches = 4;
+    // Decodes at once: each holds a picture's bytes and its reduced pixels while it runs.
+    int maxConcurrentDecodes = 2;
+    // Longer side in pixels of a picture decoded for a view (twice the widest row at scale
+    // 2); a view decodes at the power of two >= its own longer side, at least 256.
+    int maxPixelSize = 1024;
     // Empty: Paths::caches() / "ImageCache".
     std::filesystem::path diskDirectory;
     std::chrono::milliseconds timeout{std::chrono::seconds(30)};
@@ -42,6 +53,8 @@ class ImageLoadingService {
   };
   using Completion = std::function<void(const MediaExpected<AnimatedImage>&)>;
   using Ticket = std::uint64_t;
+  // load()'s size for the picture as stored (the viewer).
+  static constexpr int kFullSize = 0;
 
   explicit ImageLoadingService(HttpClient& http);
   ImageLoadingService(HttpClient& http, Options options);
@@ -62,11 +75,25 @@ class ImageLoadingService {
   // Drops the view's load, if any; the view keeps what it shows.
   void cancel(ImageView& view);
 
-  // The same without a view; done runs on the main queue unless cancelled.
+  // A local file (downloaded media, never a symlink) shown the same way; no disk cache.
+  void setImageFromFile(ImageView& view, std::filesystem::path path, std::string cacheKey,
+                        const Image& placeholder = Image(), Completion done = {});
+
+  // The same without a view; done runs on the main queue unless cancelled. maxPixelSize is
+  // the longer side to decode at; without it, kFullSize: the picture as stored.
   Ticket load(std::string url, std::string cacheKey, Completion done);
+  Ticket load(std::string url, std::string cacheKey, int maxPixelSize, Completion done);
+  Ticket loadFile(std::filesystem::path path, std::string cacheKey, int maxPixelSize,
+                  Completion done);
   void cancel(Ticket ticket);
 
+  // What is in memory for the key, at the largest size decoded.
   std::optional<AnimatedImage> cachedImage(const std::string& cacheKey);
+  // Bytes of decoded pixels held for reuse (at most the budget).
+  std::size_t memoryBytes() const;
+  // Pixels decoded so far, and the most decodes that ran at once (tests, benchmarks).
+  std::int64_t decodedPixels() const;
+  int peakConcurrentDecodes() const;
   void clearMemory();
   // Removes the disk folder and every cached file in it.
   MediaStatus clearDisk();

@@ -2,8 +2,10 @@
 
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -257,7 +259,10 @@ TEST_F(ImageLoadingServiceTest, NothingIsFetchedForViewsThatAreGone) {
   http_.answer(0, 200, solidPng(Qt::red));
   settle();
   EXPECT_EQ(http_.urls.size(), 1u);
-  EXPECT_TRUE(service->cachedImage("a").has_value());  // the fetch in flight still fills the cache
+  // The fetch in flight still fills the cache (disk reads run side by side: any key may be
+  // the first to miss and be fetched).
+  const std::string fetched = http_.urls[0].substr(http_.urls[0].rfind('/') + 1);
+  EXPECT_TRUE(service->cachedImage(fetched).has_value());
 }
 
 TEST_F(ImageLoadingServiceTest, AnimatedPicturesPlayAndUrlsStayOutOfTheLog) {
@@ -279,6 +284,107 @@ TEST_F(ImageLoadingServiceTest, AnimatedPicturesPlayAndUrlsStayOutOfTheLog) {
   EXPECT_FALSE(log.contains("topsecret"));
   EXPECT_FALSE(log.contains("cdn.test"));
   EXPECT_FALSE(log.contains("gone"));
+}
+
+// A row's picture is decoded at the size its view shows (a power of two over the view's
+// screen pixels); only the viewer's load asks for the picture as stored. A picture past the
+// media limits is refused from its header: not one pixel decoded.
+TEST_F(ImageLoadingServiceTest, PicturesDecodeAtTheSizeShownAndOversizedOnesAreRefused) {
+  auto service = makeService();
+  QImage photo(4000, 3000, QImage::Format_RGB32);
+  photo.fill(QColor(52, 120, 246));
+  const std::string bytes = fx::png(photo);
+  ImageView* row = ui_.root().addSubview(std::make_unique<ImageView>(QRectF(0, 0, 100, 75)));
+  int done = 0;
+  service->setImage(*row, "https://cdn.test/photo.png", "photo", placeholder_,
+                    [&](const MediaExpected<AnimatedImage>& r) { done += r.ok() ? 1 : 100; });
+  ASSERT_TRUE(pump([&] { return http_.urls.size() == 1; }));
+  http_.answer(0, 200, bytes);
+  ASSERT_TRUE(pump([&] { return done == 1; }));
+  EXPECT_EQ(row->image().pixels().size(), QSize(256, 192));
+  EXPECT_EQ(shown(*row), QColor(52, 120, 246));
+  EXPECT_LE(service->decodedPixels(), 256 * 192);
+  ASSERT_TRUE(pump([&] { return cachedFiles() == 1; }));
+
+  std::optional<MediaExpected<AnimatedImage>> full;
+  service->load("https://cdn.test/photo.png", "photo",
+                [&](const MediaExpected<AnimatedImage>& r) { full = r; });
+  ASSERT_TRUE(pump([&] { return full.has_value(); }));
+  ASSERT_TRUE(*full);
+  EXPECT_EQ((*full)->firstFrame().pixels().size(), QSize(4000, 3000));
+  EXPECT_EQ(http_.urls.size(), 1u) << "the bytes came from the disk cache";
+
+  const std::int64_t before = service->decodedPixels();
+  std::optional<MediaExpected<AnimatedImage>> huge;
+  service->load("https://cdn.test/huge.png", "huge", 512,
+                [&](const MediaExpected<AnimatedImage>& r) { huge = r; });
+  ASSERT_TRUE(pump([&] { return http_.urls.size() == 2; }));
+  http_.answer(1, 200, fx::withPngSize(solidPng(Qt::red), 50000, 50000));
+  ASSERT_TRUE(pump([&] { return huge.has_value(); }));
+  ASSERT_FALSE(*huge);
+  EXPECT_EQ(huge->error().kind, MediaErrorKind::TooLarge);
+  EXPECT_EQ(service->decodedPixels(), before);
+}
+
+// Twenty big pictures arriving at once decode two at a time, and what is kept of them stays
+// within the memory budget, the least recently used leaving first.
+TEST_F(ImageLoadingServiceTest, DecodesRunAFewAtATimeWithinOneMemoryBudget) {
+  ImageLoadingService::Options options;
+  options.diskDirectory = dir_;
+  options.maxConcurrentFetches = 20;
+  options.memoryBudgetBytes = 1u << 20;
+  ImageLoadingService service(http_, options);
+  QImage photo(1200, 900, QImage::Format_RGB32);
+  photo.fill(QColor(255, 149, 0));
+  const std::string bytes = fx::png(photo);
+  std::vector<ImageView*> views;
+  int done = 0;
+  for (int i = 0; i < 20; ++i) {
+    views.push_back(ui_.root().addSubview(std::make_unique<ImageView>(QRectF(0, 0, 120, 90))));
+    service.setImage(*views.back(), "https://cdn.test/p" + std::to_string(i) + ".png",
+                     "p" + std::to_string(i), placeholder_,
+                     [&](const MediaExpected<AnimatedImage>& r) { done += r.ok() ? 1 : 100; });
+  }
+  ASSERT_TRUE(pump([&] { return http_.urls.size() == 20; }));
+  for (int i = 0; i < 20; ++i) http_.answer(std::size_t(i), 200, bytes);
+  ASSERT_TRUE(pump([&] { return done == 20; }));
+  EXPECT_LE(service.peakConcurrentDecodes(), 2);
+  EXPECT_LE(service.memoryBytes(), options.memoryBudgetBytes);
+  for (ImageView* v : views) EXPECT_EQ(shown(*v), QColor(255, 149, 0));
+  EXPECT_TRUE(service.cachedImage("p19").has_value() || service.cachedImage("p18").has_value());
+  EXPECT_FALSE(service.cachedImage("p0").has_value());
+}
+
+// Downloaded files take the same path: decoded off the main queue at the view's size; a
+// symlink is never followed.
+TEST_F(ImageLoadingServiceTest, LocalFilesShowAtTheViewsSizeAndSymlinksAreRefused) {
+  auto service = makeService();
+  std::filesystem::create_directories(dir_);
+  QImage photo(2000, 1000, QImage::Format_RGB32);
+  photo.fill(QColor(52, 199, 89));
+  const auto path = dir_ / "MyPic-1.png";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << fx::png(photo);
+  }
+  std::filesystem::create_symlink(path, dir_ / "link.png");
+  ImageView* row = ui_.root().addSubview(std::make_unique<ImageView>(QRectF(0, 0, 200, 100)));
+  int done = 0;
+  service->setImageFromFile(
+      *row, path, "msg-1", placeholder_,
+      [&](const MediaExpected<AnimatedImage>& r) { done += r.ok() ? 1 : 100; });
+  EXPECT_EQ(shown(*row), QColor(128, 128, 128)) << "the placeholder until the worker is done";
+  ASSERT_TRUE(pump([&] { return done == 1; }));
+  EXPECT_EQ(row->image().pixels().size(), QSize(512, 256));
+  EXPECT_EQ(shown(*row), QColor(52, 199, 89));
+  EXPECT_TRUE(http_.urls.empty());
+
+  ImageView* linked = addView();
+  service->setImageFromFile(
+      *linked, dir_ / "link.png", "msg-2", placeholder_,
+      [&](const MediaExpected<AnimatedImage>& r) { done += r.ok() ? 1 : 100; });
+  ASSERT_TRUE(pump([&] { return done == 101; }));
+  EXPECT_EQ(shown(*linked), QColor(128, 128, 128));
 }
 
 }  // namespace
