@@ -39,4 +39,6 @@ if(OVRA_BUILD_UI)
   pkg_check_modules(GIF REQUIRED IMPORTED_TARGET libgif)
   pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET libheif)
   pkg_check_modules(AMRNB REQUIRED IMPORTED_TARGET opencore-amrnb)
+  # Face detection and landmarks (platform/media/capture/FaceDetector.cpp only).
+  pkg_check_modules(DLIB REQUIRED IMPORTED_TARGET dlib-1)
 endif()

@@ -41,4 +41,17 @@ QPointF CapturePreviewView::pointForCaptureDevicePointOfInterest(QPointF interes
   return QPointF(r.left() + x * r.width(), r.top() + interest.y() * r.height());
 }
 
+MetadataFaceObject CapturePreviewView::transformedMetadataObject(
+    const MetadataFaceObject& face) const {
+  MetadataFaceObject out = face;
+  const QPointF a = pointForCaptureDevicePointOfInterest(face.bounds.topLeft());
+  const QPointF b = pointForCaptureDevicePointOfInterest(face.bounds.bottomRight());
+  out.bounds = QRectF(a, b).normalized();
+  if (mirrored_) {
+    if (out.rollAngle) out.rollAngle = -*out.rollAngle;
+    if (out.yawAngle) out.yawAngle = -*out.yawAngle;
+  }
+  return out;
+}
+
 }  // namespace ovra::platform::media

@@ -11,6 +11,7 @@
 
 #include "platform/foundation/ObserverToken.h"
 #include "platform/media/capture/CaptureConnection.h"
+#include "platform/media/capture/MetadataFaceObject.h"
 #include "platform/media/video/VideoOutputView.h"
 
 namespace ovra::platform::media {
@@ -39,6 +40,9 @@ class CapturePreviewView : public VideoOutputView {
   // outside 0..1. (0.5, 0.5) before the first picture.
   QPointF captureDevicePointOfInterestForPoint(QPointF point) const;
   QPointF pointForCaptureDevicePointOfInterest(QPointF interest) const;
+  // face (from a metadata output, 0..1 of the camera's picture) in this view's points, under
+  // the video gravity; mirroring also turns roll and yaw the other way.
+  MetadataFaceObject transformedMetadataObject(const MetadataFaceObject& face) const;
 
  private:
   CaptureSession* session_ = nullptr;

@@ -6,6 +6,18 @@
 #include "platform/media/capture/AudioInputCaptureDevice.h"
 
 namespace ovra::platform::media {
+namespace {
+
+// picture scaled to cover size, cut to it around the middle, in the camera's BGRA.
+QImage filled(const QImage& picture, QSize size) {
+  const QImage scaled =
+      picture.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+  const QRect middle((scaled.width() - size.width()) / 2, (scaled.height() - size.height()) / 2,
+                     size.width(), size.height());
+  return scaled.copy(middle).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+}  // namespace
 
 SyntheticCaptureDevice::SyntheticCaptureDevice(CaptureDevicePosition position)
     : position_(position),
@@ -51,7 +63,9 @@ void SyntheticCaptureDevice::produce() {
   MainQueue& main = MainQueue::current();
   if (frame_ > 0 && sink_.video) {
     VideoFrame f;
-    f.image = applyZoom(syntheticQuadrants(format_.videoSize, frame_ - 1, palette_));
+    f.image =
+        applyZoom(picture_.isNull() ? syntheticQuadrants(format_.videoSize, frame_ - 1, palette_)
+                                    : filled(picture_, format_.videoSize));
     f.time = clockSeconds(main.now());
     f.duration = 1.0 / format_.frameRate;
     f.frameNumber = frame_ - 1;

@@ -27,6 +27,10 @@ class SyntheticCaptureDevice : public CaptureDevice {
   void stopStreaming() override;
   bool isStreaming() const override { return timer_.isActive(); }
 
+  // Shows picture (scaled to fill the stream's size, the middle kept) instead of the
+  // quadrants, from the next frame on; a null picture goes back to the quadrants.
+  void setPicture(const QImage& picture) { picture_ = picture; }
+
   // Frames made since the last start.
   std::int64_t framesProduced() const { return frame_; }
   const SyntheticPalette& palette() const { return palette_; }
@@ -36,6 +40,7 @@ class SyntheticCaptureDevice : public CaptureDevice {
 
   CaptureDevicePosition position_;
   SyntheticPalette palette_;
+  QImage picture_;
   CaptureFormat format_;
   Sink sink_;
   Timer timer_;
