@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "ImageManifest.h"
+#include "ToolboxIconPainter.h"
 
 namespace ovra::bundle {
 namespace {
@@ -795,6 +796,9 @@ const std::vector<Recipe>& recipes() {
 
 const Recipe* findRecipe(const QString& name) {
   for (const Recipe& r : recipes()) {
+    if (r.name == name) return &r;
+  }
+  for (const Recipe& r : toolboxRecipes()) {
     if (r.name == name) return &r;
   }
   return nullptr;
