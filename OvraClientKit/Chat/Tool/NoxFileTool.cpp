@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -69,7 +70,8 @@ std::string NoxFileTool::writeDataToFile(std::string_view name, std::string_view
   auto path = filePathWithName(name, fileName, type);
   if (!path) return {};
   if (auto status = platform::writeFileAtomically(*path, data); !status) {
-    KIT_DEBUG("write file failed: ", status.error().message);
+    platform::Log::warning("OvraClientKit", "file not written: " + status.error().message);
+    return {};
   }
   return *path;
 }

@@ -27,8 +27,9 @@ class NoxFileTool {
   static std::optional<std::string> filePathWithName(std::string_view name,
                                                      std::string_view orgName,
                                                      std::string_view type);
-  // Writes data (replacing a file there) and returns its path whether or not the write
-  // worked; "" when there is no path.
+  // Writes data (replacing a file there) and returns its path; "" when there is no path or
+  // the write failed (reported as a warning), so a caller never takes a missing file for
+  // a stored one.
   static std::string writeDataToFile(std::string_view name, std::string_view fileName,
                                      std::string_view type, std::string_view data);
   // Anything at path, a dangling symbolic link included.

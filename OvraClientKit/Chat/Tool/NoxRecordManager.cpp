@@ -231,6 +231,7 @@ void NoxRecordManager::play(media::MediaExpected<std::unique_ptr<media::AudioPla
   if (!made.ok()) {
     kitUtils::consoleLog("player: " + made.error().message);
     stopPlayRecorder();
+    if (auto d = playDelegate_.lock()) d->voiceDidPlayFailed(made.error().message);
     return;
   }
   kitUtils::consoleLog("player: ready");
@@ -241,9 +242,18 @@ void NoxRecordManager::play(std::shared_ptr<media::AudioPlayer> player) {
   (void)media::AudioSession::shared().setCategory(media::AudioSession::Category::Playback);
   stopPlayRecorder();
   player_ = std::move(player);
+  media::AudioPlayer* raw = player_.get();
+  // A voice that cannot be played must not leave its row animating.
+  player_->setErrorHandler([this, raw](const media::MediaError& error) {
+    if (player_.get() != raw) return;
+    player_->stop();
+    dropLater(std::move(player_));
+    player_.reset();
+    if (auto d = playDelegate_.lock()) d->voiceDidPlayFailed(error.message);
+  });
   player_->setNumberOfLoops(0);
   player_->prepareToPlay();
-  media::AudioPlayer* raw = player_.get();
+  if (player_.get() != raw) return;
   player_->setFinishedHandler([this, raw](bool) {
     if (player_.get() != raw) return;
     player_->stop();

@@ -54,6 +54,9 @@
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatLeaveVC.h"
 #include "OvraClientKit/Chat/ViewController/KoxSatisfactionViewController.h"
+#include "OvraClientKit/Chat/ViewController/OvraChatMediaDownloads.h"
+#include "OvraClientKit/Chat/ViewController/OvraChatMediaSender.h"
+#include "OvraClientKit/Chat/ViewController/OvraChatVoicePlayer.h"
 #include "OvraClientKit/Src/OvraClientKit.h"
 #include "OvraClientKit/Src/OvraKitCustomInfo.h"
 #include "OvraClientKit/Src/OvraKitExtendBoardItemModel.h"
@@ -156,7 +159,6 @@ OvraCustomerChatVC::~OvraCustomerChatVC() {
   scrollTimer_.cancel();
   hintTimer_.cancel();
   closedScrollTimer_.cancel();
-  for (const auto& job : previewJobs_) job->cancel();
   if (chatBoxVC_ && chatBoxVC_->textView()) {
     OnlineDataSave::shareOnlineDataSave().saveUserInputText(
         chatBoxVC_->chatBox()
@@ -421,35 +423,6 @@ namespace {
 
 constexpr const char* kHistoryPageSize = "20";
 
-// "null" for a blank value, else the value percent-escaped as UTF-8 (as in the signed address).
-std::string escapedOrNull(const std::string& value) {
-  if (kitUtils::isBlankString(value)) return "null";
-  return QUrl::toPercentEncoding(QString::fromStdString(value)).toStdString();
-}
-
-std::string recordFileUrl(const OnlineChatRecordModel& r) {
-  return OvraCustomerChatVC::signedFileUrl(
-      platform::Json{{"fileKey", r.fileKey}, {"fileName", r.fileName}}.dump());
-}
-
-std::string withoutExtension(const std::string& name) {
-  const auto slash = name.find_last_of('/');
-  const auto dot = name.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return name;
-  return name.substr(0, dot);
-}
-
-// "a\nb:c" from {"a":..} style leave-message fields: one "key:value" line per key.
-std::string leaveMessageText(const std::string& content) {
-  const auto json = platform::parseJsonOptional(content);
-  if (!json || !json->is_object() || json->empty()) return std::string();
-  std::string text;
-  for (const auto& [key, value] : json->items()) {
-    text += "\n" + key + ":" + (value.is_string() ? value.get<std::string>() : value.dump());
-  }
-  return text.substr(1);
-}
-
 }  // namespace
 
 void OvraCustomerChatVC::firstGetHistoryMessage() {
@@ -541,17 +514,6 @@ void OvraCustomerChatVC::addCommodityCardMessage() {
   save.saveMainUniqueIdRunningStatus(id, "RunningStatus");
 }
 
-platform::Image OvraCustomerChatVC::storedVideoThumbnail(const std::string& messageId) {
-  const std::string cached = NoxMediaManager::sharedManager().smallImgPath(messageId);
-  if (cached.empty() || !platform::isRegularFile(cached)) return platform::Image();
-  // Stored thumbnails are drawn at the screen's scale; read back through the capped decoder.
-  auto bytes = platform::readFile(cached);
-  if (!bytes) return platform::Image();
-  auto decoded = platform::media::AnimatedImage::fromData(std::move(*bytes),
-                                                          platform::ScreenProfile::main().scale());
-  return decoded ? decoded->firstFrame() : platform::Image();
-}
-
 void OvraCustomerChatVC::requestVideoThumbnail(const std::shared_ptr<KoxMessageFrame>& row,
                                                const std::string& url,
                                                const std::string& messageId) {
@@ -568,184 +530,14 @@ void OvraCustomerChatVC::requestVideoThumbnail(const std::shared_ptr<KoxMessageF
   });
 }
 
-namespace {
-
-NoxMessageHelper::FrameArgs historyArgs(OvraCustomerChatVC& screen, const OnlineChatRecordModel& r,
-                                        std::string_view type) {
-  NoxMessageHelper::FrameArgs a;
-  a.type = std::string(type);
-  a.originalType = "text";
-  a.extra = std::string();
-  a.auditExtra = std::string();
-  a.from = r.sender;
-  a.to = r.visitorId;
-  a.fileKey = r.fileKey;
-  a.msgId = r.uniqueId;
-  a.sendTime = platform::loose::doubleValue(r.createTime);
-  a.showTime = screen.p_needShowTimeStamp(a.sendTime);
-  a.status = 1;
-  return a;
-}
-
-}  // namespace
-
-void OvraCustomerChatVC::historyVideoRow(const OnlineChatRecordModel& r, const std::string& url,
-                                         bool isSender) {
-  const platform::Image thumbnail = storedVideoThumbnail(r.uniqueId);
-  auto a = historyArgs(*this, r, TypeVideo);
-  a.originalType = "video";
-  a.content = std::string("[视频]");
-  a.path = url;
-  a.urlPath = url;
-  a.picSize = thumbnail.isNull() ? QSizeF(0, 0) : thumbnail.size();
-  a.picType = "jpg";
-  a.isSender = isSender;
-  auto row = NoxMessageHelper::createMessageFrame(a);
-  addObject(row, isSender);
-  if (thumbnail.isNull()) requestVideoThumbnail(row, url, r.uniqueId);
-}
-
 void OvraCustomerChatVC::analysisHistoryWithModel(
     const std::shared_ptr<OnlineChatRecordModel>& record, bool) {
   if (!record) return;
-  const OnlineChatRecordModel& r = *record;
-  const bool v = r.senderType == "2";
-  const std::int64_t code = platform::loose::intValue(r.messageType);
-  auto add = [this](const NoxMessageHelper::FrameArgs& a) {
-    addObject(NoxMessageHelper::createMessageFrame(a), a.isSender);
-  };
-  const std::string escapedName = escapedOrNull(r.fileName);
-  switch (code) {
-    case 1: {
-      if (r.content.empty()) return;
-      const bool notice = !v && (r.senderType == "3" || r.senderType == "5");
-      auto a = historyArgs(*this, r, notice ? TypeSystem : TypeText);
-      a.content = r.content;
-      a.isSender = v;
-      add(a);
-      return;
-    }
-    case 2: {
-      const std::string thumb =
-          NoxMediaManager::sharedManager().smallImgPath(withoutExtension(r.fileKey));
-      auto a = historyArgs(*this, r, TypePic);
-      a.originalType = "image";
-      a.content = std::string("[图片]");
-      a.path = thumb;
-      a.urlPath = recordFileUrl(r);
-      a.picSize = QSizeF(100, 100);
-      if (!thumb.empty() && platform::isRegularFile(thumb)) {
-        if (auto bytes = platform::readFile(thumb)) {
-          if (auto decoded = platform::media::AnimatedImage::fromData(std::move(*bytes))) {
-            const platform::Image image = decoded->firstFrame();
-            downloadFileDatas_[r.uniqueId] = image;
-            a.picSize = image.size();
-          }
-        }
-      }
-      a.isSender = v;
-      add(a);
-      return;
-    }
-    case 3: {
-      const std::string url = recordFileUrl(r);
-      if (escapedName.find("mp4") != std::string::npos) {
-        historyVideoRow(r, url, v);
-        return;
-      }
-      auto a = historyArgs(*this, r, TypeCustomFile);
-      a.originalType = "file";
-      a.content = platform::Json{{"fileName", r.fileName}}.dump(4);
-      a.path = url;
-      a.urlPath = url;
-      a.isSender = v;
-      add(a);
-      return;
-    }
-    case 4:
-      if (escapedName.find("mp4") != std::string::npos ||
-          escapedName.find("MP4") != std::string::npos) {
-        historyVideoRow(r, recordFileUrl(r), v);
-      }
-      return;
-    case 5: {
-      recordRichTextId(r.uniqueId);
-      const auto rich = RichTextMessage::initMessageWithContent(r.content);
-      auto a = historyArgs(*this, r, HuvRichText);
-      if (rich) a.content = rich->elements;
-      if (r.repliedMessage) a.extra = r.repliedMessage;
-      add(a);
-      return;
-    }
-    case 7: {
-      const std::string url = recordFileUrl(r);
-      auto a = historyArgs(*this, r, TypeVoice);
-      a.originalType = "voice";
-      a.content = std::string("[语音]");
-      a.path = url;
-      a.urlPath = url;
-      a.voiceDuration = 1;
-      a.isSender = v;
-      add(a);
-      return;
-    }
-    case 10: {
-      const auto card = KoxCommodityCardMessage::cardWithJsonText(r.content);
-      const bool mine = card && card->senderType == "2";
-      auto a = historyArgs(*this, r, TypeCommodityCardDetails);
-      a.originalType = r.type;
-      if (card) a.content = card;
-      a.fileKey = r.mainUniqueId;
-      a.sendTime = static_cast<double>(platform::loose::integerValue(r.createTime));
-      a.isSender = mine;
-      add(a);
-      return;
-    }
-    case 12: {
-      if (r.content.empty()) return;
-      auto a = historyArgs(*this, r, TypeText);
-      a.content = leaveMessageText(r.content);
-      a.isSender = v;
-      add(a);
-      return;
-    }
-    case 6:
-    case 15:
-    case 16:
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 14: {
-      auto a = historyArgs(*this, r, TypeRobotCombination);
-      const auto answers =
-          CombinationMessage::answersWithContent(platform::Json(r.content), r.robotProvider);
-      if (answers) a.content = *answers;
-      a.fileKey = std::string();
-      a.isSender = v;
-      add(a);
-      return;
-    }
-    case 27: {
-      if (r.content.empty()) return;
-      auto a = historyArgs(*this, r, TypeInvestigation);
-      a.originalType = r.type;
-      a.content = OnlineDataSave::shareOnlineDataSave().getAppSetting();
-      a.extra = KoxLibUtils::convertToJsonDataWithDic(platform::Json{
-          {"alreadyInvestigation", r.alreadyInvestigation}, {"uniqueId", r.uniqueId}});
-      add(a);
-      return;
-    }
-    case 30: {
-      auto a = historyArgs(*this, r, TypeTextTag);
-      a.originalType = r.type;
-      if (auto model = OvraMessageTextTagModel::modelWithContent(platform::Json(r.content)))
-        a.content = model;
-      add(a);
-      return;
-    }
-    default:
-      return;
+  const auto mapped = rowMapper().mapRecord(*record);
+  if (mapped.effects.richTextId) recordRichTextId(*mapped.effects.richTextId);
+  for (const auto& row : mapped.rows) {
+    addObject(row.frame, row.isSender);
+    takeRowMedia(row);
   }
 }
 
@@ -768,33 +560,25 @@ void OvraCustomerChatVC::viewWillDisappear(bool animated) {
 
 void OvraCustomerChatVC::didReceiveMemoryWarning() {
   OvraBaseViewController::didReceiveMemoryWarning();
-  downloadQueue_.clear();
-  if (downloading_) {
-    const auto id = *downloading_;
-    downloading_.reset();
-    platform::HttpClient::shared().cancel(id);
-  }
-  downloadOperations_.clear();
-  downloadFileDatas_.clear();
+  mediaDownloads().clear();
 }
 
 // --- Media of picture and voice rows ---------------------------------------------------------
 
-namespace {
-
-// A voice shorter than a second still shows as one second.
-std::int64_t voiceMillis(const std::string& path) {
-  const auto measured = static_cast<std::int64_t>(NoxRecordManager::durationWithVideo(path));
-  return measured >= 1001 ? measured : 1000;
+OvraChatMediaDownloads& OvraCustomerChatVC::mediaDownloads() {
+  if (!mediaDownloads_) {
+    std::weak_ptr<OvraCustomerChatVC> weak = self();
+    mediaDownloads_ = std::make_shared<OvraChatMediaDownloads>([weak](const std::string& id) {
+      auto s = weak.lock();
+      if (!s) return;
+      const int at = s->rowOfMessageId(id);
+      if (at < 0) return;
+      s->tableView()->reloadRows({platform::IndexPath::forRow(at, 0)},
+                                 platform::TableViewRowAnimation::None);
+    });
+  }
+  return *mediaDownloads_;
 }
-
-bool isWebUrl(const std::string& url) {
-  const QUrl parsed(QString::fromStdString(url));
-  const QString scheme = parsed.scheme().toLower();
-  return parsed.isValid() && !parsed.host().isEmpty() && (scheme == "http" || scheme == "https");
-}
-
-}  // namespace
 
 int OvraCustomerChatVC::rowOfMessageId(const std::string& messageId) const {
   for (int i = static_cast<int>(dataSource_.size()) - 1; i >= 0; --i) {
@@ -806,99 +590,15 @@ int OvraCustomerChatVC::rowOfMessageId(const std::string& messageId) const {
 
 void OvraCustomerChatVC::downloadMediaIfNeeded(const std::shared_ptr<KoxMessageFrame>& row,
                                                const platform::IndexPath&) {
-  auto& model = *row->model();
-  const std::string id = model.message->messageId;
-  if (kitUtils::isBlankString(id) || downloadFileDatas_.count(id)) return;
-  // A message id becomes a file name: one that is not a safe name is never fetched.
-  if (!platform::safePathComponent(id)) return;
-  const bool voice = model.message->type == TypeVoice;
-  if (voice) {
-    const auto stored = NoxFileTool::filePathWithName(id, "voice", "wav");
-    if (stored && NoxFileTool::fileExistsAtPath(*stored)) {
-      model.message->voiceDuration = voiceMillis(*stored);
-      model.mediaPath = *stored;
-      downloadFileDatas_[id] = *stored;
-      return;
-    }
-  }
-  if (downloadOperations_.count(id)) return;
-  downloadOperations_[id] = true;
-  downloadQueue_.push_back({id, row, voice});
-  startNextDownload();
+  mediaDownloads().downloadIfNeeded(row);
 }
 
-void OvraCustomerChatVC::startNextDownload() {
-  while (!downloading_ && !downloadQueue_.empty()) {
-    const Download job = downloadQueue_.front();
-    downloadQueue_.erase(downloadQueue_.begin());
-    const std::string url = job.row->model()->urlPath;
-    // Only web addresses are fetched; the entry stays, so the row is not tried again.
-    if (!isWebUrl(url)) continue;
-    kitUtils::customLogWithFunction(__func__, __LINE__, "下载媒体 " + platform::redactUrl(url));
-    trackedGet(&OvraCustomerChatVC::downloading_, url,
-               [job](OvraCustomerChatVC& s, const platform::HttpResponse& response) {
-                 s.finishDownload(job, response);
-                 s.startNextDownload();
-               });
-  }
+bool OvraCustomerChatVC::hasDownloadOperation(const std::string& messageId) const {
+  return mediaDownloads_ && mediaDownloads_->hasOperation(messageId);
 }
 
-void OvraCustomerChatVC::trackedGet(
-    std::optional<platform::HttpRequestId> OvraCustomerChatVC::*slot, const std::string& url,
-    std::function<void(OvraCustomerChatVC&, const platform::HttpResponse&)> done) {
-  platform::HttpRequest request;
-  request.method = platform::HttpMethod::Get;
-  request.url = url;
-  request.timeout = std::chrono::seconds(30);
-  std::weak_ptr<OvraCustomerChatVC> weak = self();
-  auto holder = std::make_shared<platform::HttpRequestId>(0);
-  // 0 until send returns, so an answer delivered from inside send still counts.
-  this->*slot = 0;
-  const auto id = platform::HttpClient::shared().send(
-      std::move(request),
-      [weak, holder, slot, done = std::move(done)](const platform::HttpResponse& response) {
-        auto s = weak.lock();
-        if (!s || !(s.get()->*slot) || *(s.get()->*slot) != *holder) return;
-        (s.get()->*slot).reset();
-        done(*s, response);
-      });
-  *holder = id;
-  if (this->*slot) this->*slot = id;
-}
-
-void OvraCustomerChatVC::finishDownload(const Download& job,
-                                        const platform::HttpResponse& response) {
-  // An error page or an empty reply is no data: the row stays as it was and is not retried
-  // until a memory warning empties the tables.
-  if (!response.ok() || response.body.empty()) return;
-  auto& model = *job.row->model();
-  auto& store = NoxMediaManager::sharedManager();
-  std::string path;
-  if (job.voice) {
-    path = NoxFileTool::writeDataToFile(job.messageId, "voice", "wav", response.body);
-    if (path.empty()) return;
-    model.message->voiceDuration = voiceMillis(path);
-    downloadFileDatas_[job.messageId] = path;
-  } else {
-    // Downloaded bytes go through the capped decoders: a crafted picture fails, it does not
-    // allocate what its header claims.
-    auto decoded = platform::media::AnimatedImage::fromData(response.body);
-    platform::Image image =
-        decoded ? decoded->firstFrame() : NoxChatMessageBaseCell::bundleImage("loadImage");
-    path = store.saveImage(image, job.messageId, "jpg");
-    if (kit::imageext::typeForImageData(response.body) == "gif") {
-      path = store.saveGifImage(response.body, job.messageId, "gif");
-    }
-    model.picWidth = static_cast<std::int32_t>(image.size().width());
-    model.picHeight = static_cast<std::int32_t>(image.size().height());
-    downloadFileDatas_[job.messageId] = image;
-  }
-  model.mediaPath = path;
-  downloadOperations_.erase(job.messageId);
-  const int at = rowOfMessageId(job.messageId);
-  if (at < 0) return;
-  tableView()->reloadRows({platform::IndexPath::forRow(at, 0)},
-                          platform::TableViewRowAnimation::None);
+bool OvraCustomerChatVC::hasDownloadFileData(const std::string& messageId) const {
+  return mediaDownloads_ && mediaDownloads_->hasFileData(messageId);
 }
 
 // --- Router events and row actions ------------------------------------------------------------
@@ -980,8 +680,8 @@ void OvraCustomerChatVC::routerEvent(const std::string& name, const platform::An
   } else if (name == HuvRouterEventVoiceTapEventName) {
     chatVoiceTaped(frame, infoView(userInfo, VoiceIcon), infoView(userInfo, RedView));
   } else if (name == HuvRouterEventCombinationVoiceTapEventName) {
-    robotVoiceTaped(infoValue<std::string>(userInfo, MessageKey, std::string()),
-                    infoView(userInfo, VoiceIcon));
+    voicePlayer().playRobotVoice(infoValue<std::string>(userInfo, MessageKey, std::string()),
+                                 infoView(userInfo, VoiceIcon));
   } else if (name == LumvoRouterClickEventUrl) {
     lumvo_textMessageClickAction(0, userInfo);
   } else if (name == LumvoRouterClickEventOrderNumber) {
@@ -994,6 +694,11 @@ void OvraCustomerChatVC::routerEvent(const std::string& name, const platform::An
     lumvo_textMessageClickAction(3, userInfo);
   } else if (name == HuvRouterEventInvestigationTapEventName) {
     openSurveyPage(frame);
+  } else if (name == HuvRouterEventRecalledMessageAgainEdit) {
+    recalledMessageAgainEditNotification(
+        infoValue<std::string>(userInfo, RouterEventGetSendTextMessage, std::string()));
+  } else if (name == HuvRouterEventLeaveQueue) {
+    leaveQueueAction();
   }
 }
 
@@ -1103,107 +808,36 @@ void OvraCustomerChatVC::openSatisfactionScreen(const std::string& urlString,
   presentViewController(std::move(screen), false);
 }
 
+OvraChatVoicePlayer& OvraCustomerChatVC::voicePlayer() {
+  if (!voicePlayer_) {
+    voicePlayer_ = std::make_shared<OvraChatVoicePlayer>(std::shared_ptr<NoxRecordManagerDelegate>(
+        shared_from_this(), static_cast<NoxRecordManagerDelegate*>(this)));
+  }
+  return *voicePlayer_;
+}
+
 std::string OvraCustomerChatVC::mediaPath(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
-  const auto dot = last.find_last_of('.');
-  const std::string key = dot == std::string::npos ? last : last.substr(0, dot);
-  // The key comes from the row's media path: only a safe file name becomes a path.
-  if (key.empty() || !platform::safePathComponent(key + ".wav")) return std::string();
-  const auto folder = NoxFileTool::fileMainPath();
-  if (!folder) return std::string();
-  return *folder + "/" + key + ".wav";
+  return OvraChatVoicePlayer::mediaPath(path);
+}
+
+const std::string& OvraCustomerChatVC::voicePath() const {
+  static const std::string kNone;
+  return voicePlayer_ ? voicePlayer_->voicePath() : kNone;
 }
 
 platform::ImageView* OvraCustomerChatVC::currentVoiceIcon() const {
-  return currentVoiceIcon_.data();
-}
-
-void OvraCustomerChatVC::stopCurrentVoiceIcon() {
-  if (currentVoiceIcon_) currentVoiceIcon_->stopAnimating();
-  currentVoiceIcon_.clear();
+  return voicePlayer_ ? voicePlayer_->currentVoiceIcon() : nullptr;
 }
 
 void OvraCustomerChatVC::chatVoiceTaped(const std::shared_ptr<KoxMessageFrame>& frame,
                                         platform::View* voiceIcon, platform::View* redView) {
-  auto& player = NoxRecordManager::shareManager();
-  player.setPlayDelegate(std::shared_ptr<NoxRecordManagerDelegate>(
-      shared_from_this(), static_cast<NoxRecordManagerDelegate*>(this)));
-  const std::string wav =
-      frame && frame->model() ? mediaPath(frame->model()->mediaPath) : std::string();
-  auto* icon = dynamic_cast<platform::ImageView*>(voiceIcon);
-  if (frame && frame->model() && frame->model()->message) {
-    auto& message = *frame->model()->message;
-    if (message.status == 0) {
-      message.status = 1;
-      kitUtils::saveNSUserDefaults(platform::Json{{"msgId", message.messageId},
-                                                  {"from", message.from},
-                                                  {"to", message.to},
-                                                  {"read", "true"}});
-      if (redView) redView->setHidden(true);
-    }
-  }
-  if (!voicePath_.empty() && voicePath_ == wav) {
-    voicePath_.clear();
-    player.stopPlayRecorder();
-    if (icon) icon->stopAnimating();
-    currentVoiceIcon_.clear();
-    return;
-  }
-  stopCurrentVoiceIcon();
-  voicePath_ = wav;
-  currentVoiceIcon_ = icon;
-  if (icon) icon->startAnimating();
-  if (wav.empty()) return;
-  // A voice kept as AMR is turned into its WAV first; without one the WAV plays as it is.
-  const std::string amr = wav.substr(0, wav.size() - 3) + "amr";
-  if (!NoxFileTool::fileExistsAtPath(amr)) {
-    player.startPlayRecorder(wav);
-    return;
-  }
-  std::weak_ptr<OvraCustomerChatVC> weak = self();
-  NoxRecordManager::ConvertAmrToWav(amr, wav, [weak, wav](bool) {
-    auto s = weak.lock();
-    if (s && s->voicePath_ == wav) NoxRecordManager::shareManager().startPlayRecorder(wav);
-  });
+  voicePlayer().playRow(frame, voiceIcon, redView);
 }
 
-void OvraCustomerChatVC::robotVoiceTaped(const std::string& url, platform::View* voiceIcon) {
-  auto& player = NoxRecordManager::shareManager();
-  player.setPlayDelegate(std::shared_ptr<NoxRecordManagerDelegate>(
-      shared_from_this(), static_cast<NoxRecordManagerDelegate*>(this)));
-  auto* icon = dynamic_cast<platform::ImageView*>(voiceIcon);
-  if (robotVoiceRequest_) {
-    platform::HttpClient::shared().cancel(*robotVoiceRequest_);
-    robotVoiceRequest_.reset();
-  }
-  if (!voicePath_.empty() && voicePath_ == url) {
-    voicePath_.clear();
-    player.stopPlayRecorder();
-    if (icon) icon->stopAnimating();
-    currentVoiceIcon_.clear();
-    return;
-  }
-  stopCurrentVoiceIcon();
-  voicePath_ = url;
-  currentVoiceIcon_ = icon;
-  if (icon) icon->startAnimating();
-  // The clip is fetched without holding up the main queue; it plays if it is still wanted.
-  if (!isWebUrl(url)) return;
-  kitUtils::customLogWithFunction(__func__, __LINE__, "机器人语音 " + platform::redactUrl(url));
-  trackedGet(&OvraCustomerChatVC::robotVoiceRequest_, url,
-             [url](OvraCustomerChatVC& s, const platform::HttpResponse& response) {
-               if (!response.ok() || response.body.empty() || s.voicePath_ != url) return;
-               NoxRecordManager::shareManager().startPlayRecorderWithData(response.body);
-             });
-}
+void OvraCustomerChatVC::voiceDidPlayFinished() { voicePlayer().didFinish(); }
 
-void OvraCustomerChatVC::voiceDidPlayFinished() {
-  voicePath_.clear();
-  auto& player = NoxRecordManager::shareManager();
-  if (player.playDelegate().get() == static_cast<NoxRecordManagerDelegate*>(this))
-    player.setPlayDelegate({});
-  stopCurrentVoiceIcon();
+void OvraCustomerChatVC::voiceDidPlayFailed(const std::string& reason) {
+  voicePlayer().didFail(reason);
 }
 
 void OvraCustomerChatVC::longPress(platform::GestureRecognizer& recognizer) {
@@ -1377,35 +1011,15 @@ void OvraCustomerChatVC::updateOldMessageId(const std::string& messageId) {
 
 namespace {
 
-// What every received row starts from; asks the time-line rule once.
-NoxMessageHelper::FrameArgs receivedArgs(OvraCustomerChatVC& screen, const OvraMessage& m,
-                                         std::string_view type) {
-  NoxMessageHelper::FrameArgs a;
-  a.type = std::string(type);
-  a.originalType = m.type;
-  a.extra = std::string();
-  a.auditExtra = std::string();
-  a.from = m.senderId;
-  a.to = m.receiverId;
-  a.fileKey = m.messageUUID;
-  a.msgId = m.msg_id;
-  a.sendTime = m.timestamp;
-  a.showTime = screen.p_needShowTimeStamp(m.timestamp);
-  a.status = 1;
-  return a;
-}
-
 // No agent can take the visitor: the form goes on top, and half a second later this screen
 // leaves the stack, so going back from the form skips the ended conversation.
-void openLeaveForm(OvraCustomerChatVC& screen, const OvraMessage& m) {
+void openLeaveForm(OvraCustomerChatVC& screen, const ChatLeaveMessage& c) {
   platform::NavigationController* nav = screen.navigationController();
   if (!nav) return;
   auto form = std::make_shared<KoxChatLeaveVC>();
-  if (const auto c = m.contentAs<ChatLeaveMessage>()) {
-    form->welcomContent = c->welcomContent;
-    form->leaveTip = c->leaveTip;
-    form->leaveMessageFields = c->leaveMessageFields;
-  }
+  form->welcomContent = c.welcomContent;
+  form->leaveTip = c.leaveTip;
+  form->leaveMessageFields = c.leaveMessageFields;
   nav->pushViewController(form, false);
   std::shared_ptr<platform::ViewController> self = screen.shared_from_this();
   std::weak_ptr<platform::ViewController> weakNav = nav->shared_from_this();
@@ -1420,123 +1034,91 @@ void openLeaveForm(OvraCustomerChatVC& screen, const OvraMessage& m) {
   });
 }
 
-}  // namespace
-
-std::shared_ptr<KoxMessageFrame> OvraCustomerChatVC::receivedRow(const OvraMessage& m,
-                                                                 const std::string& type,
-                                                                 const std::string& content) {
-  auto a = receivedArgs(*this, m, type);
-  a.content = content;
-  return NoxMessageHelper::createMessageFrame(a);
+// A stored picture, read through the capped decoder; a null picture when there is none.
+platform::Image storedPicture(const std::string& path, double scale) {
+  if (path.empty() || !platform::isRegularFile(path)) return platform::Image();
+  auto bytes = platform::readFile(path);
+  if (!bytes) return platform::Image();
+  auto decoded = platform::media::AnimatedImage::fromData(std::move(*bytes), scale);
+  return decoded ? decoded->firstFrame() : platform::Image();
 }
 
-void OvraCustomerChatVC::addReceived(const std::shared_ptr<KoxMessageFrame>& row) {
-  addObject(row, false, false);
-  messageReceiveSucced(row);
+}  // namespace
+
+platform::Image OvraCustomerChatVC::storedVideoThumbnail(const std::string& messageId) {
+  // Stored thumbnails are drawn at the screen's scale.
+  return storedPicture(NoxMediaManager::sharedManager().smallImgPath(messageId),
+                       platform::ScreenProfile::main().scale());
+}
+
+NoxMessageRowMapper OvraCustomerChatVC::rowMapper() {
+  auto& save = OnlineDataSave::shareOnlineDataSave();
+  NoxMessageRowMapper::Context c;
+  c.visitorId = save.getVisitorId();
+  c.appSetting = save.getAppSetting();
+  c.customTitle = save.getCustomTitle();
+  c.layoutWidth = tableView()->bounds().width();
+  // The mapper lives for one mapping inside this screen's call.
+  c.showTime = [this](double millis) { return p_needShowTimeStamp(millis); };
+  c.signFileUrl = [](const std::string& key, const std::string& name) {
+    return signedFileUrl(platform::Json{{"fileKey", key}, {"fileName", name}}.dump());
+  };
+  c.storedPicture = [](const std::string& path) { return storedPicture(path, 1); };
+  c.storedStillSize = [](const std::string& id) -> std::optional<QSizeF> {
+    const platform::Image still = storedVideoThumbnail(id);
+    if (still.isNull()) return std::nullopt;
+    return still.size();
+  };
+  return NoxMessageRowMapper(std::move(c));
+}
+
+void OvraCustomerChatVC::takeRowMedia(const NoxMessageRowMapper::Row& row) {
+  const auto& message = *row.frame->model()->message;
+  if (row.cachedPicture) mediaDownloads().keepFileData(message.messageId, *row.cachedPicture);
+  if (row.stillSource) requestVideoThumbnail(row.frame, *row.stillSource, message.messageId);
 }
 
 void OvraCustomerChatVC::messageReceivedNotification(const std::shared_ptr<OvraMessage>& message) {
   if (!message) return;
-  const OvraMessage& m = *message;
   auto& save = OnlineDataSave::shareOnlineDataSave();
-  if (m.senderId == save.getVisitorId()) return;
+  // The visitor's own messages come back from the service: they are shown already.
+  if (message->senderId == save.getVisitorId()) return;
   OnlineRequestManager::sharedCustomerManager().sessionInfoReadWithMainUniqueId(
       save.getMainUniqueId());
-  const std::string& t = m.type;
-  if (t == "ChatLeadingWordsMessage") {
-    const auto c = m.contentAs<ChatLeadingWordsMessage>();
-    addReceived(receivedRow(m, std::string(TypeSystem), c ? c->textContent : ""));
-  } else if (t == "KoxCommodityCardMessage") {
-    commodityCardReceived(m);
-  } else if (t == "ChatInvestigationMessage") {
-    investigationReceived(m);
-  } else if (t == "SystemMessage" || t == "TextMessage") {
-    const auto c = m.contentAs<TextMessage>();
-    const std::string kind(t == "SystemMessage" ? TypeSystem : TypeText);
-    addReceived(receivedRow(m, kind, c ? c->textContent : ""));
-  } else if (t == "RichTextMessage") {
-    richTextReceived(m);
-  } else if (t == "ImageMessage") {
-    imageReceived(m);
-  } else if (t == "VideoMessage") {
-    videoReceived(m);
-  } else if (t == "FileMessage") {
-    fileReceived(m);
-  } else if (t == "VoiceMessage") {
-    voiceReceived(m);
-  } else if (t == "RobotRichMessage" || t == "RobotRichMessage14") {
-    auto row = receivedRow(m, std::string(TypeRobotCombination), "");
-    NoxMessageHelper::FrameArgs a;
-    if (const auto* list = std::get_if<OvraRobotAnswerList>(&m.content)) {
-      a = NoxMessageHelper::FrameArgs();
-      a.type = std::string(TypeRobotCombination);
-      a.originalType = "text";
-      a.content = *list;
-      a.from = m.senderId;
-      a.to = m.receiverId;
-      a.fileKey = m.messageUUID;
-      a.msgId = m.msg_id;
-      a.sendTime = m.timestamp;
-      a.showTime = row->model()->message->showTime;
-      a.status = 1;
-      row = NoxMessageHelper::createMessageFrame(a);
+  const auto mapped = rowMapper().mapMessage(*message);
+  const auto& effects = mapped.effects;
+  if (effects.chatStatus) chatStatusChanged(*effects.chatStatus);
+  if (effects.title && titleName.value_or("").empty()) showTitle(*effects.title);
+  if (effects.clientInfo) lookUpClientInfo(*effects.clientInfo);
+  if (effects.richTextId) recordRichTextId(*effects.richTextId);
+  for (const auto& row : mapped.rows) {
+    addObject(row.frame, row.isSender, false);
+    takeRowMedia(row);
+    if (row.markSentOnly) {
+      newMessageSendSucced(row.frame);
+    } else {
+      messageReceiveSucced(row.frame);
     }
-    addReceived(row);
-  } else if (t == "RobotBridgeMessage") {
-    robotTakesOver(m);
-  } else if (t == "ChatOpenMessage") {
-  } else if (t == "ChatBridgeMessage") {
-    agentTakesOver(m);
-  } else if (t == "ChatCloseMessage") {
-    const auto c = m.contentAs<ChatCloseMessage>();
-    if (c && !kitUtils::isBlankString(c->endMessage)) {
-      auto row = receivedRow(m, std::string(TypeSystem), c->endMessage);
-      row->model()->message->type = std::string(TypeSystem);
-      addReceived(row);
-    }
-    enterClosedState(true);
-  } else if (t == "ChatQueueMessage") {
-    const auto c = m.contentAs<ChatQueueMessage>();
-    queueRow(m, c ? c->locationstr : "");
-  } else if (t == "ChatLocationMessage") {
-    const auto c = m.contentAs<ChatLocationMessage>();
-    queueRow(m, c ? c->locationstr : "");
-  } else if (isOne(t, {"ChatLeaveQueueMessage", "ChatOfflineMessage", "ChatOnlineMessage"})) {
-  } else if (t == "WithdrawMessage") {
-    getRecallMessage(message, m.msg_id);
-  } else if (t == "ChatLeaveMessage") {
-    openLeaveForm(*this, m);
-  } else if (t == "ChatLeaveReceiveMessage") {
-    leaveReceiptReceived(m);
-  } else if (t == "MessageTextTag") {
-    textTagReceived(m);
   }
+  if (effects.closing != NoxMessageRowMapper::Closing::None) {
+    enterClosedState(effects.closing == NoxMessageRowMapper::Closing::Closed);
+  }
+  if (effects.recalledId) getRecallMessage(message, *effects.recalledId);
+  if (effects.leaveForm) openLeaveForm(*this, *effects.leaveForm);
   scrollToBottom();
 }
 
-void OvraCustomerChatVC::commodityCardReceived(const OvraMessage& m) {
-  const auto c = m.contentAs<KoxCommodityCardMessage>();
-  // senderType "2": the visitor sent the card, so it shows on the visitor's side.
-  const bool mine = c && c->senderType == "2";
-  auto a = receivedArgs(*this, m, TypeCommodityCardDetails);
-  if (c) a.content = c;
-  a.isSender = mine;
-  if (mine) std::swap(a.from, a.to);
-  auto row = NoxMessageHelper::createMessageFrame(a);
-  addObject(row, mine, false);
-  messageReceiveSucced(row);
-}
-
-void OvraCustomerChatVC::investigationReceived(const OvraMessage& m) {
-  const auto c = m.contentAs<ChatInvestigationMessage>();
-  auto a = receivedArgs(*this, m, TypeInvestigation);
-  a.content = OnlineDataSave::shareOnlineDataSave().getAppSetting();
-  a.extra = KoxLibUtils::convertToJsonDataWithDic(
-      platform::Json{{"alreadyInvestigation", "0"}, {"uniqueId", m.msg_id}});
-  addReceived(NoxMessageHelper::createMessageFrame(a));
-  if (!c || !c->isClose) return;
-  addReceived(receivedRow(m, std::string(TypeText), c->endMessage));
-  enterClosedState(false);
+void OvraCustomerChatVC::lookUpClientInfo(const NoxMessageRowMapper::ClientInfoLookup& lookup) {
+  OnlineRequestManager::sharedCustomerManager().getClientInfoWithSender(
+      lookup.userId, lookup.senderType,
+      [lookup](std::shared_ptr<OnlineClientInfoModel> info) {
+        auto& store = NoxMediaManager::sharedManager();
+        store.savaHeadImgUrl(info && !info->avatar.empty() ? info->avatar : lookup.fallbackAvatar,
+                             lookup.userId);
+        store.savaHeadName(info && !info->nickName.empty() ? info->nickName : lookup.fallbackName,
+                           lookup.userId);
+      },
+      [](std::int64_t, const std::string&) {});
 }
 
 void OvraCustomerChatVC::recordRichTextId(const std::string& messageId) {
@@ -1548,45 +1130,6 @@ void OvraCustomerChatVC::recordRichTextId(const std::string& messageId) {
     platform::Log::warning("OvraDebug",
                            "rich-text id list not written: " + written.error().message);
   }
-}
-
-void OvraCustomerChatVC::richTextReceived(const OvraMessage& m) {
-  recordRichTextId(m.msg_id);
-  const auto c = m.contentAs<RichTextMessage>();
-  auto a = receivedArgs(*this, m, HuvRichText);
-  a.originalType = "text";
-  if (c) {
-    a.content = c->elements;
-    if (c->repliedMessage) a.extra = c->repliedMessage;
-  }
-  addReceived(NoxMessageHelper::createMessageFrame(a));
-}
-
-void OvraCustomerChatVC::imageReceived(const OvraMessage& m) {
-  const auto c = m.contentAs<ImageMessage>();
-  auto a = receivedArgs(*this, m, TypePic);
-  a.originalType = "image";
-  a.content = std::string("[图片]");
-  a.path = std::string();
-  a.urlPath = c ? c->imgUrlPath : std::string();
-  a.picSize = QSizeF(100, 100);
-  addReceived(NoxMessageHelper::createMessageFrame(a));
-}
-
-void OvraCustomerChatVC::videoReceived(const OvraMessage& m) {
-  const auto c = m.contentAs<VideoMessage>();
-  const std::string url = c ? c->videoUrlPath : std::string();
-  const platform::Image thumbnail = storedVideoThumbnail(m.msg_id);
-  auto a = receivedArgs(*this, m, TypeVideo);
-  a.originalType = "video";
-  a.content = std::string("[视频]");
-  a.path = url;
-  a.urlPath = url;
-  a.picSize = thumbnail.isNull() ? QSizeF(0, 0) : thumbnail.size();
-  a.picType = "jpg";
-  auto row = NoxMessageHelper::createMessageFrame(a);
-  addReceived(row);
-  if (thumbnail.isNull()) requestVideoThumbnail(row, url, m.msg_id);
 }
 
 void OvraCustomerChatVC::videoThumbnailArrived(const std::shared_ptr<KoxMessageFrame>& row,
@@ -1606,148 +1149,7 @@ void OvraCustomerChatVC::videoThumbnailArrived(const std::shared_ptr<KoxMessageF
 
 void OvraCustomerChatVC::getVideoPreViewImage(const std::string& url,
                                               std::function<void(const platform::Image&)> done) {
-  auto source = platform::media::MediaSource::fromPathOrUrl(url);
-  if (url.empty() || !source) {
-    if (done) done(platform::Image());
-    return;
-  }
-  std::erase_if(previewJobs_, [](const auto& job) { return job->isFinished(); });
-  platform::media::FrameOptions options;
-  options.applyTransform = true;
-  auto still = std::make_shared<platform::Image>();
-  previewJobs_.push_back(platform::media::VideoFrameReader::generateFrames(
-      *source, {0.0}, options,
-      [still](double, platform::media::MediaExpected<platform::media::VideoFrame> frame) {
-        if (frame && !frame->image.isNull()) *still = platform::Image(frame->image);
-      },
-      [still, done = std::move(done)] {
-        if (done) done(*still);
-      }));
-}
-
-void OvraCustomerChatVC::fileReceived(const OvraMessage& m) {
-  const auto c = m.contentAs<FileMessage>();
-  const std::string url = c ? c->fileUrlPath : std::string();
-  // A file whose key names an .mp4 shows as a video.
-  if (c && c->type == TypeVideo) {
-    auto a = receivedArgs(*this, m, TypeVideo);
-    a.originalType = "video";
-    a.content = std::string("[视频]");
-    a.path = url;
-    a.urlPath = url;
-    a.picSize = QSizeF(84.375, 150);
-    a.picType = "jpg";
-    addReceived(NoxMessageHelper::createMessageFrame(a));
-    return;
-  }
-  auto a = receivedArgs(*this, m, TypeCustomFile);
-  a.originalType = "file";
-  if (c) a.content = c->content;
-  a.path = url;
-  a.urlPath = url;
-  addReceived(NoxMessageHelper::createMessageFrame(a));
-}
-
-void OvraCustomerChatVC::voiceReceived(const OvraMessage& m) {
-  const auto c = m.contentAs<VoiceMessage>();
-  const std::string url = c ? c->voiceUrlPath : std::string();
-  auto a = receivedArgs(*this, m, TypeVoice);
-  a.originalType = "voice";
-  a.content = std::string("[语音]");
-  a.path = url;
-  a.urlPath = url;
-  // Only a local file has a measurable length; a remote address shows one second.
-  a.voiceDuration = voiceMillis(url);
-  addReceived(NoxMessageHelper::createMessageFrame(a));
-}
-
-void OvraCustomerChatVC::leaveReceiptReceived(const OvraMessage& m) {
-  const auto c = m.contentAs<ChatLeaveReceiveMessage>();
-  auto a = receivedArgs(*this, m, TypeText);
-  a.content = c ? c->textContent : std::string();
-  a.receivedSenderByYourself = true;
-  auto row = NoxMessageHelper::createMessageFrame(a);
-  addObject(row, true, false);
-  messageReceiveSucced(row);
-}
-
-void OvraCustomerChatVC::textTagReceived(const OvraMessage& m) {
-  const auto c = m.contentAs<OvraMessageTextTagModel>();
-  auto a = receivedArgs(*this, m, TypeTextTag);
-  if (c) a.content = c;
-  auto row = NoxMessageHelper::createMessageFrame(a);
-  addObject(row, false, false);
-  newMessageSendSucced(row);
-}
-
-void OvraCustomerChatVC::queueRow(const OvraMessage& m, const std::string& position) {
-  NoxMessageHelper::FrameArgs a;
-  a.type = std::string(TypeEventQueue);
-  a.originalType = m.type;
-  a.content = position;
-  a.from = OnlineDataSave::shareOnlineDataSave().getVisitorId();
-  a.to = m.receiverId;
-  a.fileKey = m.messageUUID;
-  a.msgId = m.msg_id;
-  a.sendTime = m.timestamp;
-  a.showTime = p_needShowTimeStamp(m.timestamp);
-  a.isSender = true;
-  a.status = 1;
-  addReceived(NoxMessageHelper::createMessageFrame(a));
-}
-
-void OvraCustomerChatVC::robotTakesOver(const OvraMessage& m) {
-  chatStatusChanged(1);
-  const auto c = m.contentAs<RobotBridgeMessage>();
-  if (!c) return;
-  if (kitUtils::isBlankString(titleName)) showTitle(c->robotNickName);
-  const std::string robotId = c->robotId;
-  OnlineRequestManager::sharedCustomerManager().getClientInfoWithSender(
-      robotId, "4",
-      [robotId](std::shared_ptr<OnlineClientInfoModel> info) {
-        auto& store = NoxMediaManager::sharedManager();
-        store.savaHeadImgUrl(
-            info && !info->avatar.empty() ? info->avatar : "customer_service_default_avatar",
-            robotId);
-        store.savaHeadName(info && !info->nickName.empty() ? info->nickName : "机器人", robotId);
-      },
-      [](std::int64_t, const std::string&) {});
-}
-
-void OvraCustomerChatVC::agentTakesOver(const OvraMessage& m) {
-  chatStatusChanged(2);
-  if (kitUtils::isBlankString(titleName)) {
-    showTitle(OnlineDataSave::shareOnlineDataSave().getCustomTitle());
-  }
-  const auto c = m.contentAs<ChatBridgeMessage>();
-  if (!c) return;
-  const std::string sender = c->sender;
-  OnlineRequestManager::sharedCustomerManager().getClientInfoWithSender(
-      sender, "1",
-      [sender](std::shared_ptr<OnlineClientInfoModel> info) {
-        auto& store = NoxMediaManager::sharedManager();
-        store.savaHeadImgUrl(info && !info->avatar.empty() ? info->avatar : "default_avatar",
-                             sender);
-        store.savaHeadName(info && !info->nickName.empty() ? info->nickName : "客服", sender);
-      },
-      [](std::int64_t, const std::string&) {});
-  for (const std::string* text : {&c->welcomStr, &c->clientIntroduce}) {
-    if (text->empty()) continue;
-    const auto rich = RichTextMessage::initMessageWithContent(*text);
-    NoxMessageHelper::FrameArgs a;
-    a.type = std::string(HuvRichText);
-    a.originalType = "text";
-    if (rich) a.content = rich->elements;
-    a.extra = std::string();
-    a.from = sender;
-    a.to = m.receiverId;
-    a.fileKey = m.messageUUID;
-    a.msgId = m.msg_id;
-    a.sendTime = m.timestamp;
-    a.showTime = p_needShowTimeStamp(m.timestamp);
-    a.status = 1;
-    addReceived(NoxMessageHelper::createMessageFrame(a));
-  }
+  mediaDownloads().previewImage(url, std::move(done));
 }
 
 void OvraCustomerChatVC::showTitle(const std::string& title) {
@@ -1839,7 +1241,8 @@ void OvraCustomerChatVC::messageReceiveSucced(const std::shared_ptr<KoxMessageFr
 }
 
 bool OvraCustomerChatVC::p_needShowTime(kit::Date date) {
-  const double t = static_cast<double>(kit::millisOf(date) / 1000);
+  // Seconds with their fraction: 180.5 s after the last time line is past the gap.
+  const double t = static_cast<double>(kit::millisOf(date)) / 1000.0;
   double& last = lastDateIntervalRef();
   if (last == 0 || std::fabs(t - last) > kTimeLineGapSeconds) {
     last = t;
@@ -1854,36 +1257,6 @@ bool OvraCustomerChatVC::p_needShowTimeStamp(double milliseconds) {
 }
 
 // --- Sending --------------------------------------------------------------------------------
-
-namespace {
-
-// Payload size as the input area measures it: bytes / 1000 / 1024, single precision.
-float inputAreaMegabytes(std::size_t bytes) {
-  return static_cast<float>(bytes) / 1000.0f / 1024.0f;
-}
-
-// A visitor row of a media kind, before its upload starts.
-NoxMessageHelper::FrameArgs visitorMediaArgs(std::string_view type, const std::string& originalType,
-                                             const std::string& content, const std::string& path) {
-  auto& save = OnlineDataSave::shareOnlineDataSave();
-  NoxMessageHelper::FrameArgs a;
-  a.type = std::string(type);
-  a.originalType = originalType;
-  a.content = content;
-  a.extra = std::string();
-  a.auditExtra = std::string();
-  a.path = path;
-  a.from = save.getVisitorId();
-  a.to = save.getEndpointId();
-  a.fileKey = kitUtils::getMsgUUID();
-  a.msgId = std::to_string(platform::nowMillis());
-  a.sendTime = static_cast<double>(OnlineMessageSendManager::getNowTimestamp());
-  a.isSender = true;
-  a.status = 0;
-  return a;
-}
-
-}  // namespace
 
 void OvraCustomerChatVC::chatBoxViewControllerSendTextMessage(KoxChatBoxViewController&,
                                                               const std::string& text) {
@@ -1912,6 +1285,7 @@ void OvraCustomerChatVC::sendTextMessagewithText(const std::string& text) {
   a.showTime = p_needShowTime(kit::now());
   a.isSender = true;
   a.status = 0;
+  a.layoutWidth = tableView()->bounds().width();
   auto row = NoxMessageHelper::createMessageFrame(a);
   addObject(row, true, false);
   messageSending(row);
@@ -1988,14 +1362,14 @@ void OvraCustomerChatVC::messageSendedUpdateUINotification(
   } else {
     if (!isGroupSession() || m.receiverId != save.getEndpointId() || m.senderId != visitor) return;
   }
-  if (m.type != "text") return;
-  const auto c = m.contentAs<KoxTextMessage>();
-  // A host send that failed shows as failed; its outcome is the envelope's status.
-  sendTextMessageWithContent(std::string(TypeText), m.type, m.senderId, m.receiverId, m.messageUUID,
-                             m.msg_id, static_cast<std::int64_t>(m.timestamp), c ? c->content : "",
-                             c ? c->extra : "");
-  if (m.status != 2 && !dataSource_.empty()) messageSendFailed(dataSource_.back());
-  scrollToBottom();
+  const auto mapped = rowMapper().mapHostSend(m);
+  for (const auto& row : mapped.rows) {
+    addObject(row.frame, true, false);
+    messageSendSucced(row.frame);
+    // A host send that failed shows as failed; its outcome is the envelope's status.
+    if (m.status != 2) messageSendFailed(row.frame);
+  }
+  if (!mapped.rows.empty()) scrollToBottom();
 }
 
 void OvraCustomerChatVC::recalledMessageAgainEditNotification(const std::string& text) {
@@ -2384,119 +1758,26 @@ void OvraCustomerChatVC::chatBoxViewControllerSendVoiceMessage(KoxChatBoxViewCon
     timerInvalue();
     voiceHud()->setHidden(true);
   }
-  if (path.empty()) return;
-  const auto duration = static_cast<std::int64_t>(NoxRecordManager::durationWithVideo(path));
-  auto data = platform::readFile(path);
-  if (!data || data->empty()) return;
-  if (inputAreaMegabytes(data->size()) > 50.0f) return;
-  auto a = visitorMediaArgs(TypeVoice, "voice", "[语音]", path);
-  a.voiceDuration = duration >= 1001 ? duration : 1000;
-  auto row = addMediaRowIfConnected(std::move(a));
-  if (!row) return;
-  auto s = self();
-  OnlineMessageSendManager::sharedOnlineMessageSendManager().sendVoiceMessageWithVoiceData(
-      *data, [s, row](const std::string& id) { s->uploadSucceeded(row, id); },
-      [s, row](std::int64_t, const std::string&) { s->messageSendFailed(row); });
+  mediaSender().sendVoice(path);
 }
 
 // --- Media and file sends ------------------------------------------------------------------
 
-std::int64_t OvraCustomerChatVC::uploadLimitMB() {
-  return OnlineDataSave::shareOnlineDataSave().getAppSettingFileSize() / 1048576;
-}
-
-QString OvraCustomerChatVC::uploadLimitText(std::int64_t limitMB) {
-  return QStringLiteral("请发送小于%1M文件").arg(limitMB);
-}
-
-void OvraCustomerChatVC::showUploadToast(const QString& text) {
-  kit::toast::show(text, nullptr, kUploadToastDuration);
-}
-
-std::shared_ptr<KoxMessageFrame> OvraCustomerChatVC::addMediaRowIfConnected(
-    NoxMessageHelper::FrameArgs args) {
-  args.showTime = p_needShowTime(kit::now());
-  auto row = NoxMessageHelper::createMessageFrame(args);
-  addObject(row, true, false);
-  if (!OvraClientKit::sharedOvraKit().mqttConnected()) {
-    messageSendFailed(row);
-    return nullptr;
-  }
-  messageSending(row);
-  return row;
-}
-
-void OvraCustomerChatVC::uploadSucceeded(const std::shared_ptr<KoxMessageFrame>& row,
-                                         const std::string& messageId) {
-  row->model()->message->messageId = messageId;
-  updateOldMessageId(messageId);
-  messageSendSucced(row);
-}
-
-void OvraCustomerChatVC::uploadFailedWithToast(const std::shared_ptr<KoxMessageFrame>& row,
-                                               const std::string& text) {
-  messageSendFailed(row);
-  showUploadToast(text.empty() ? QStringLiteral("文件过大，请发送小于%1M文件").arg(uploadLimitMB())
-                               : QString::fromStdString(text));
+OvraChatMediaSender& OvraCustomerChatVC::mediaSender() {
+  if (!mediaSender_) mediaSender_ = std::make_unique<OvraChatMediaSender>(*this);
+  return *mediaSender_;
 }
 
 void OvraCustomerChatVC::chatBoxViewControllerSendImageMessage(KoxChatBoxViewController&,
                                                                const platform::Image& image,
                                                                const std::string& imagePath) {
-  const std::string name = std::filesystem::path(imagePath).stem().string();
-  kitUtils::customLogWithFunction(
-      __func__, __LINE__, "发送图片 path:" + platform::redactUrl(imagePath) + " last:" + name);
-  if (image.isNull()) return;
-  auto data = platform::media::ImageEncoder::jpeg(image, 0.5);
-  if (!data || data->empty()) return;
-  if (inputAreaMegabytes(data->size()) > 50.0f) return;
-  auto a = visitorMediaArgs(TypePic, "image", "[图片]", imagePath);
-  a.picSize = image.size();
-  auto row = addMediaRowIfConnected(std::move(a));
-  if (!row) return;
-  auto s = self();
-  OnlineMessageSendManager::sharedOnlineMessageSendManager().sendImageMessageWithImageData(
-      *data,
-      [s, row, image](const std::string& id, const std::string& fileKey) {
-        // Kept under the server's key so the picture is found by it later.
-        const std::string key = std::filesystem::path(fileKey).stem().string();
-        if (!key.empty() && platform::safePathComponent(key + ".jpg")) {
-          NoxMediaManager::sharedManager().saveImage(image, key, "jpg");
-        }
-        s->uploadSucceeded(row, id);
-      },
-      [s, row](std::int64_t, const std::string&) { s->messageSendFailed(row); });
+  mediaSender().sendPicture(image, imagePath);
 }
 
 void OvraCustomerChatVC::chatBoxViewControllerSendVideoMessage(
     KoxChatBoxViewController&, const std::string& videoPath, double,
     const std::string& thumbnailImagePath) {
-  if (videoPath.empty() || thumbnailImagePath.empty()) return;
-  platform::Image thumbnail;
-  if (auto bytes = platform::readFile(thumbnailImagePath)) {
-    thumbnail = platform::Image::fromData(QByteArray::fromStdString(*bytes));
-  }
-  std::string file = videoPath;
-  if (file.rfind("file://", 0) == 0) file = file.substr(7);
-  auto data = platform::readFile(file);
-  if (!data) return;
-  const std::string name = std::filesystem::path(file).stem().string();
-  if (!thumbnail.isNull() && !name.empty() && platform::safePathComponent(name + ".jpg")) {
-    NoxMediaManager::sharedManager().saveVideoImage(thumbnail, name + ".jpg");
-  }
-  const std::int64_t limit = uploadLimitMB();
-  if (inputAreaMegabytes(data->size()) > static_cast<float>(limit)) {
-    showUploadToast(uploadLimitText(limit));
-    return;
-  }
-  auto a = visitorMediaArgs(TypeVideo, "video", "[视频]", videoPath);
-  a.picSize = thumbnail.size();
-  auto row = addMediaRowIfConnected(std::move(a));
-  if (!row) return;
-  auto s = self();
-  OnlineMessageSendManager::sharedOnlineMessageSendManager().sendVideoMessageWithVideoData(
-      *data, [s, row](const std::string& id) { s->uploadSucceeded(row, id); },
-      [s, row](std::int64_t, const std::string& text) { s->uploadFailedWithToast(row, text); });
+  mediaSender().sendVideo(videoPath, thumbnailImagePath);
 }
 
 void OvraCustomerChatVC::chatBoxViewControllerSenderFile(KoxChatBoxViewController&, std::int64_t) {
@@ -2507,161 +1788,27 @@ void OvraCustomerChatVC::chatBoxViewControllerSenderFile(KoxChatBoxViewControlle
 }
 
 void OvraCustomerChatVC::sendFileMessageAction(const std::shared_ptr<WynCacheFileModel>& model) {
-  if (!model || model->filePath.empty()) return;
-  const std::int64_t limit = uploadLimitMB();
-  if (model->originalFileSize() / 1024 / 1024 > static_cast<double>(limit)) {
-    showUploadToast(uploadLimitText(limit));
-    return;
-  }
-  const std::string& path = model->filePath;
-  const std::string name = std::filesystem::path(path).stem().string();
-  auto data = platform::readFile(path);
-  if (!data) return;
-  auto& sender = OnlineMessageSendManager::sharedOnlineMessageSendManager();
-  auto s = self();
-  std::shared_ptr<KoxMessageFrame> row;
-  switch (model->fileType()) {
-    case WynCacheFileManager::kKindImage: {
-      const auto image = platform::Image::fromData(QByteArray::fromStdString(*data));
-      if (image.isNull()) return;
-      auto jpeg = platform::media::ImageEncoder::jpeg(image, 0.5);
-      if (!jpeg) return;
-      auto a = visitorMediaArgs(TypePic, "image", "[图片]", path);
-      a.showTime = p_needShowTime(kit::now());
-      a.picSize = image.size();
-      row = NoxMessageHelper::createMessageFrame(a);
-      addObject(row, true, false);
-      messageSending(row);
-      sender.sendImageMessageWithImageData(
-          *jpeg,
-          [s, row](const std::string& id, const std::string&) { s->uploadSucceeded(row, id); },
-          [s, row](std::int64_t, const std::string&) { s->messageSendFailed(row); });
-      return;
-    }
-    case WynCacheFileManager::kKindAudio: {
-      const auto duration = static_cast<std::int64_t>(NoxRecordManager::durationWithVideo(path));
-      auto a = visitorMediaArgs(TypeVoice, "voice", "[语音]", path);
-      a.showTime = p_needShowTime(kit::now());
-      a.voiceDuration = duration >= 1001 ? duration : 1000;
-      row = NoxMessageHelper::createMessageFrame(a);
-      addObject(row, true, false);
-      messageSending(row);
-      sender.sendVoiceMessageWithVoiceData(
-          *data, [s, row](const std::string& id) { s->uploadSucceeded(row, id); },
-          [s, row](std::int64_t, const std::string&) { s->messageSendFailed(row); });
-      return;
-    }
-    case WynCacheFileManager::kKindVideo: {
-      const auto preview = kit::imageext::videoFramerateWithPath(path);
-      if (!preview.isNull() && !name.empty() && platform::safePathComponent(name + ".jpg")) {
-        NoxMediaManager::sharedManager().saveVideoImage(preview, name + ".jpg");
-      }
-      auto a = visitorMediaArgs(TypeVideo, "video", "[视频]", path);
-      a.showTime = p_needShowTime(kit::now());
-      a.picSize = preview.size();
-      row = NoxMessageHelper::createMessageFrame(a);
-      addObject(row, true, false);
-      messageSending(row);
-      sender.sendVideoMessageWithVideoData(
-          *data, [s, row](const std::string& id) { s->uploadSucceeded(row, id); },
-          [s, row](std::int64_t, const std::string& text) { s->uploadFailedWithToast(row, text); });
-      return;
-    }
-    default: {
-      const std::string mime = kitUtils::mimeTypeForFileAtPath(path);
-      const auto card = kitUtils::DataTOjsonString(
-          platform::Json{{"fileTypeDesc", "文件"}, {"fileType", mime}, {"fileName", name}});
-      auto a = visitorMediaArgs(TypeCustomFile, "file", card.value_or(std::string()), path);
-      a.showTime = p_needShowTime(kit::now());
-      a.picSize = QSizeF(150, 60);
-      row = NoxMessageHelper::createMessageFrame(a);
-      addObject(row, true, false);
-      messageSending(row);
-      sender.sendFileMessageWithFileData(
-          *data, mime, [s, row](const std::string& id) { s->uploadSucceeded(row, id); },
-          [s, row](std::int64_t, const std::string& text) { s->uploadFailedWithToast(row, text); });
-      return;
-    }
-  }
+  if (model) mediaSender().sendPickedFile(*model);
+}
+
+void OvraCustomerChatVC::documentPickerDidPickDocumentsAtURLs(
+    const std::vector<std::string>& urls) {
+  mediaSender().documentsPicked(urls);
+}
+
+void OvraCustomerChatVC::onlineSendFilemessage(const std::string& data, const std::string& fileName,
+                                               const std::string& fileURL) {
+  mediaSender().sendDocument(data, fileName, fileURL);
 }
 
 void OvraCustomerChatVC::chatBoxViewControllerSendGifImageMessage(KoxChatBoxViewController&,
                                                                   const platform::Image& image,
                                                                   const std::string& imagePath) {
-  if (image.isNull() || imagePath.empty()) return;
-  auto& save = OnlineDataSave::shareOnlineDataSave();
-  const std::string endpoint = save.getEndpointId();
-  const std::string uuid = kitUtils::getMsgUUID();
-  auto content = KoxImageMessage::initMessageWithImageURI(imagePath, "");
-  auto message = std::make_shared<OvraMessage>(uuid, "", "image", save.getVisitorId(), endpoint,
-                                               content, isGroupSession() ? 2 : 3, 0, 0);
-  auto push = std::make_shared<KoxMessagePushOption>(true, "", "[图片]", platform::Json());
-  KoxMessageSendOption option(endpoint, message, push);
-  if (auto jpeg = platform::media::ImageEncoder::jpeg(image, 1.0)) {
-    NoxMediaManager::sharedManager().saveImage(image, uuid, kit::imageext::typeForImageData(*jpeg));
-  }
-  auto a = visitorMediaArgs(TypePic, "image", "[图片]", imagePath);
-  a.showTime = p_needShowTime(kit::now());
-  a.fileKey = uuid;
-  a.msgId = message->msg_id;
-  a.picSize = image.size();
-  a.picType = "gif";
-  a.status = message->status;
-  auto row = NoxMessageHelper::createMessageFrame(a);
-  // No spinner on this path: the row keeps its sent look until the outcome.
-  addObject(row, true, false);
-  auto s = self();
-  KoxClient::sharedKoxClient().sendMessage(
-      option,
-      [](float progress) {
-        kitUtils::customLogWithFunction(__func__, __LINE__,
-                                        "send gif image progress = " + std::to_string(progress));
-      },
-      [s, row](std::shared_ptr<OvraMessage> sent) {
-        kitUtils::customLogWithFunction(__func__, __LINE__, "send gif image success");
-        if (sent) {
-          row->model()->message->messageId = sent->msg_id;
-          s->updateOldMessageId(sent->msg_id);
-        }
-        s->messageSendSucced(row);
-      },
-      [s, row](std::shared_ptr<OvraMessage>, std::int64_t code, const std::string& text) {
-        kitUtils::customLogWithFunction(__func__, __LINE__,
-                                        "send gif image fail " + std::to_string(code));
-        kit::showerror::kox_showMBErrorView(text);
-        s->messageSendFailed(row);
-      });
+  mediaSender().sendGif(image, imagePath);
 }
 
 void OvraCustomerChatVC::sendMultiMediaImage(const platform::AnyMap& info) {
-  auto& save = OnlineDataSave::shareOnlineDataSave();
-  if (infoValue<std::string>(info, "receiveId", std::string()) != save.getEndpointId()) {
-    kitUtils::customLogWithFunction(__func__, __LINE__, "会话目标不匹配");
-    return;
-  }
-  const std::string path = infoValue<std::string>(info, "imagePath", std::string());
-  const std::string name = std::filesystem::path(path).stem().string();
-  if (path.empty()) return;
-  const platform::Image image = platform::Image::fromFile(QString::fromStdString(path));
-  if (image.isNull()) return;
-  auto a = visitorMediaArgs(TypePic, "image", "[图片]", path);
-  a.showTime = p_needShowTime(kit::now());
-  a.fileKey = name;
-  a.msgId = std::string();
-  a.picSize = image.size();
-  a.status = session ? session->messageStatus : 0;
-  auto row = NoxMessageHelper::createMessageFrame(a);
-  addObject(row, true, false);
-  const auto it = info.find("koxMessage");
-  const auto sent = it == info.end() ? nullptr : it->second.getShared<OvraMessage>();
-  if (infoValue<bool>(info, "sendSuccess", false)) {
-    const std::string id = sent ? sent->msg_id : std::string();
-    row->model()->message->messageId = id;
-    updateOldMessageId(id);
-    messageSendSucced(row);
-  } else {
-    messageSendFailed(row);
-  }
+  mediaSender().sendMultiMediaImage(info);
 }
 
 void OvraCustomerChatVC::showLargeVideoWithPath(const std::string& path,

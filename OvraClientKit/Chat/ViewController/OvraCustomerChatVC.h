@@ -24,6 +24,7 @@
 #include "OvraClientKit/Base/OvraBaseViewController.h"
 #include "OvraClientKit/Category/KitDate.h"
 #include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
+#include "OvraClientKit/Chat/Tool/NoxMessageRowMapper.h"
 #include "OvraClientKit/Chat/Tool/NoxRecordManagerDelegate.h"
 #include "OvraClientKit/Chat/View/cell/BaseCellDelegate.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewControllerDelegate.h"
@@ -66,6 +67,9 @@ struct InvestigationModel;
 class OvraMessage;
 class NoxChatBoxMoreViewItem;
 class NoxVoiceHud;
+class OvraChatMediaDownloads;
+class OvraChatMediaSender;
+class OvraChatVoicePlayer;
 class WynCacheFileModel;
 class OvraKitExtendBoardItemModel;
 
@@ -167,12 +171,8 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   // Fetches a row's picture or voice once per message id, one download at a time.
   void downloadMediaIfNeeded(const std::shared_ptr<KoxMessageFrame>& row,
                              const platform::IndexPath& indexPath);
-  bool hasDownloadOperation(const std::string& messageId) const {
-    return downloadOperations_.count(messageId) > 0;
-  }
-  bool hasDownloadFileData(const std::string& messageId) const {
-    return downloadFileDatas_.count(messageId) > 0;
-  }
+  bool hasDownloadOperation(const std::string& messageId) const;
+  bool hasDownloadFileData(const std::string& messageId) const;
 
   // --- Sending ------------------------------------------------------------------------------
   void chatBoxViewControllerSendTextMessage(KoxChatBoxViewController& chatBox,
@@ -232,9 +232,12 @@ class OvraCustomerChatVC : public OvraBaseViewController,
                                                 const std::string& imagePath) override;
   // A picture the host sent through the kit's one-call image send: its row, by outcome.
   void sendMultiMediaImage(const platform::AnyMap& info);
-  // The upload limit in whole megabytes (the settings' byte limit, remainder dropped).
-  static std::int64_t uploadLimitMB();
-  static QString uploadLimitText(std::int64_t limitMB);
+  // A host's document picker handed over what the visitor picked (file addresses or paths):
+  // the first local file is sent as a file row, within the upload limit.
+  void documentPickerDidPickDocumentsAtURLs(const std::vector<std::string>& urls);
+  // A document's bytes sent as a file row named fileName; fileURL is where it was picked.
+  void onlineSendFilemessage(const std::string& data, const std::string& fileName,
+                             const std::string& fileURL);
   void voiceDidStartRecording() override;
   void voiceRecordSoShort() override;
   void voiceWillDragout(bool inside) override;
@@ -263,6 +266,8 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   // file name).
   static std::string mediaPath(const std::string& path);
   void voiceDidPlayFinished() override;
+  // The voice could not be played: its row stops at once and the visitor is told.
+  void voiceDidPlayFailed(const std::string& reason) override;
   void showMenuViewController(platform::View* bubbleView, const platform::IndexPath& indexPath,
                               const std::shared_ptr<KoxMessageModel>& model);
   void copyMessage();
@@ -281,7 +286,7 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   virtual void openSatisfactionScreen(const std::string& urlString,
                                       const std::string& messageTypeString,
                                       const std::shared_ptr<InvestigationModel>& model);
-  const std::string& voicePath() const { return voicePath_; }
+  const std::string& voicePath() const;
   platform::ImageView* currentVoiceIcon() const;
   const std::optional<platform::IndexPath>& longPressIndexPath() const {
     return longPressIndexPath_;
@@ -326,14 +331,7 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   }
 
  private:
-  static constexpr platform::Duration kUploadToastDuration = std::chrono::seconds(2);
-  static void showUploadToast(const QString& text);
-  void uploadSucceeded(const std::shared_ptr<KoxMessageFrame>& row, const std::string& messageId);
-  // Adds the visitor's media row (stamped with the time line when due) as sending, or as
-  // failed when not connected; nullptr then, and nothing is to be uploaded.
-  std::shared_ptr<KoxMessageFrame> addMediaRowIfConnected(NoxMessageHelper::FrameArgs args);
-  // Marks the row failed and toasts the failure text, or the size text when there is none.
-  void uploadFailedWithToast(const std::shared_ptr<KoxMessageFrame>& row, const std::string& text);
+  OvraChatMediaSender& mediaSender();
 
   void setupUI();
   void setupChatCloseView();
@@ -346,14 +344,12 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   void historyPageArrived(const std::vector<std::shared_ptr<OnlineChatRecordModel>>& records);
   void historyPageEmpty();
   void endRefreshing();
-  void historyVideoRow(const OnlineChatRecordModel& record, const std::string& url, bool isSender);
   // A stored thumbnail of a video row, or a null picture.
   static platform::Image storedVideoThumbnail(const std::string& messageId);
   // Makes the thumbnail off the main queue and gives its size to the row when it comes.
   void requestVideoThumbnail(const std::shared_ptr<KoxMessageFrame>& row, const std::string& url,
                              const std::string& messageId);
-  void robotVoiceTaped(const std::string& url, platform::View* voiceIcon);
-  void stopCurrentVoiceIcon();
+  OvraChatVoicePlayer& voicePlayer();
   void sendPendingCommodityCard();
   void openSurveyPage(const std::shared_ptr<KoxMessageFrame>& frame);
   void imageTapped(const std::shared_ptr<KoxMessageFrame>& frame, const platform::AnyMap& info);
@@ -364,51 +360,27 @@ class OvraCustomerChatVC : public OvraBaseViewController,
                                            const QString& identifier,
                                            const std::shared_ptr<KoxMessageFrame>& row,
                                            bool setDelegate);
-  // Adds a received row: append, then scroll.
-  void addReceived(const std::shared_ptr<KoxMessageFrame>& row);
-  std::shared_ptr<KoxMessageFrame> receivedRow(const OvraMessage& m, const std::string& type,
-                                               const std::string& content);
-  void commodityCardReceived(const OvraMessage& m);
-  void investigationReceived(const OvraMessage& m);
-  void richTextReceived(const OvraMessage& m);
-  void imageReceived(const OvraMessage& m);
-  void videoReceived(const OvraMessage& m);
-  void fileReceived(const OvraMessage& m);
-  void voiceReceived(const OvraMessage& m);
-  void leaveReceiptReceived(const OvraMessage& m);
-  void textTagReceived(const OvraMessage& m);
+  // The mapping of messages and records to rows, with this screen's context.
+  NoxMessageRowMapper rowMapper();
+  // What a mapped row brings besides itself: a stored picture, a still to make.
+  void takeRowMedia(const NoxMessageRowMapper::Row& row);
+  void lookUpClientInfo(const NoxMessageRowMapper::ClientInfoLookup& lookup);
   void recordRichTextId(const std::string& messageId);
   // A video row's thumbnail came after the row: its size goes into the row's layout.
   void videoThumbnailArrived(const std::shared_ptr<KoxMessageFrame>& row, double width,
                              double height);
-  void robotTakesOver(const OvraMessage& m);
-  void agentTakesOver(const OvraMessage& m);
   void enterClosedState(bool resignTwice);
   void showTitle(const std::string& title);
-  void queueRow(const OvraMessage& m, const std::string& position);
   // Input area: where the area's top goes and what follows a height report.
   void placeInputArea(double top, double tableHeight);
   void inputAreaEnding(double t, bool fromHeightMethod);
   void startMeter();
 
-  struct Download {
-    std::string messageId;
-    std::shared_ptr<KoxMessageFrame> row;
-    bool voice = false;
-  };
-  void startNextDownload();
-  void finishDownload(const Download& job, const platform::HttpResponse& response);
+  OvraChatMediaDownloads& mediaDownloads();
   int rowOfMessageId(const std::string& messageId) const;
 
-  std::map<std::string, bool> downloadOperations_;
-  std::map<std::string, platform::Any> downloadFileDatas_;
-  std::vector<Download> downloadQueue_;
-  std::optional<platform::HttpRequestId> downloading_;
-  // A 30 s GET of url whose answer reaches done only while slot still names it (a cancel or a
-  // later request replaces it).
-  void trackedGet(std::optional<platform::HttpRequestId> OvraCustomerChatVC::*slot,
-                  const std::string& url,
-                  std::function<void(OvraCustomerChatVC&, const platform::HttpResponse&)> done);
+  std::shared_ptr<OvraChatMediaDownloads> mediaDownloads_;
+  std::unique_ptr<OvraChatMediaSender> mediaSender_;
   bool isOpenSession_ = false;
   bool firstViewDidAppear_ = false;
   std::string oldMessageId_;
@@ -419,7 +391,6 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   std::optional<FrameList> needDelMessageFrames_;
   std::optional<FrameList> needUpdateMessageFrames_;
   std::optional<std::vector<std::string>> needDelRichTextIds_;
-  std::vector<std::shared_ptr<platform::media::FrameJob>> previewJobs_;
   std::vector<std::shared_ptr<KoxMessageFrame>> dataSource_;
   OvraBaseTableView* tableView_ = nullptr;
   std::shared_ptr<KoxChatBoxViewController> chatBoxVC_;
@@ -436,11 +407,9 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   std::uint64_t recordingGeneration_ = 0;
   // History and row actions.
   std::string lastTime_;
-  std::string voicePath_;
-  QPointer<platform::ImageView> currentVoiceIcon_;
+  std::shared_ptr<OvraChatVoicePlayer> voicePlayer_;
   std::optional<platform::IndexPath> longPressIndexPath_;
   QRectF videoSourceRect_;
-  std::optional<platform::HttpRequestId> robotVoiceRequest_;
 };
 
 }  // namespace ovra

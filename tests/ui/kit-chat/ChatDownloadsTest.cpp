@@ -253,5 +253,25 @@ TEST_F(ChatDownloadsTest, ADownloadedVoiceReloadsTheRowOfItsMessageId) {
   EXPECT_NEAR(static_cast<double>(row->model()->message->voiceDuration), 1200.0, 30.0);
 }
 
+TEST_F(ChatDownloadsTest, AVoiceThatCouldNotBeStoredIsAskedForAgainOnTheNextDisplay) {
+  const std::string url = "https://media.example.com/blocked.wav";
+  auto row = add(TypeVoice, "m-voice-blocked", url);
+  // A folder stands where the voice file would go: the write fails.
+  const std::string path = *NoxFileTool::filePathWithName("m-voice-blocked", "voice", "wav");
+  fs::create_directories(fs::path(path) / "inside");
+  show(0);
+  ASSERT_EQ(http.count(url), 1);
+  http.reply(0, 200, wavBytes(1200));
+  EXPECT_NE(row->model()->mediaPath, path) << "a voice not stored is not taken as stored";
+  EXPECT_FALSE(chat->hasDownloadFileData("m-voice-blocked"));
+  EXPECT_FALSE(chat->hasDownloadOperation("m-voice-blocked"));
+  fs::remove_all(path);
+  show(0);
+  ASSERT_EQ(http.count(url), 2) << "the next display asks again";
+  http.reply(1, 200, wavBytes(1200));
+  EXPECT_EQ(row->model()->mediaPath, path);
+  EXPECT_TRUE(chat->hasDownloadFileData("m-voice-blocked"));
+}
+
 }  // namespace
 }  // namespace ovra

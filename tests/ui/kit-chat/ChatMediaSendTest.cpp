@@ -3,6 +3,7 @@
 // size refusals leave no row, and a file picked in the local picker comes back as a row.
 #include <gtest/gtest.h>
 
+#include <QUrl>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "OvraClientKit/Base/OvraBaseTableView.h"
 #include "OvraClientKit/Chat/FilePicker/WynCacheFileModel.h"
 #include "OvraClientKit/Chat/FilePicker/WynCacheFileViewController.h"
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
@@ -286,6 +288,87 @@ TEST_F(ChatMediaSendTest, PickedFilesBecomeRowsOfTheirKind) {
   ASSERT_TRUE(card);
   EXPECT_EQ(*card,
             (Json{{"fileTypeDesc", "文件"}, {"fileType", "text/plain"}, {"fileName", "notes"}}));
+}
+
+TEST_F(ChatMediaSendTest, MediaRowsHaveNoIdUntilTheirUploadGivesOne) {
+  push();
+  const std::string thumb = png("t.png");
+  struct Case {
+    const char* name;
+    std::function<void()> send;
+    std::string upload;
+  };
+  const Case cases[] = {
+      {"picture",
+       [&] {
+         chat->chatBoxViewControllerSendImageMessage(box(), platform::Image::filled(Qt::blue),
+                                                     "/x/a.jpg");
+       },
+       kImage},
+      {"voice", [&] { chat->chatBoxViewControllerSendVoiceMessage(box(), file("v.wav", 4000)); },
+       kVoice},
+      {"video",
+       [&] { chat->chatBoxViewControllerSendVideoMessage(box(), file("c.mp4", 2048), 1, thumb); },
+       kVideo},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.send();
+    auto row = lastRow();
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->model()->message->messageId.empty());
+    // Shown before its upload answers: nothing to download for a row without an id.
+    (void)chat->cellForRowAtIndexPath(
+        *chat->tableView(),
+        platform::IndexPath::forRow(static_cast<int>(chat->dataSource().size()) - 1, 0));
+    EXPECT_FALSE(chat->hasDownloadOperation(row->model()->message->messageId));
+    http.answer(c.upload, c.upload == kImage ? Json{{"values", {{"fileKey", "k"}}}} : Json{});
+    ui.drain();
+    EXPECT_FALSE(row->model()->message->messageId.empty());
+  }
+}
+
+TEST_F(ChatMediaSendTest, DocumentsAHostsPickerHandsOverBecomeFileRows) {
+  push();
+  const std::string report = file("季度报告.pdf", 2048);
+  const std::string url =
+      QUrl::fromLocalFile(QString::fromStdString(report)).toString().toStdString();
+  chat->documentPickerDidPickDocumentsAtURLs({url});
+  auto row = lastRow();
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->model()->message->type, TypeCustomFile);
+  EXPECT_EQ(row->model()->mediaPath, url);
+  EXPECT_EQ(row->model()->picWidth, 150);
+  EXPECT_EQ(state(row), DeliveryState::Sending);
+  const auto card = row->model()->message->contentJson();
+  ASSERT_TRUE(card);
+  EXPECT_EQ(*card, (Json{{"fileTypeDesc", "文件"},
+                         {"fileType", "application/pdf"},
+                         {"fileName", "季度报告.pdf"}}));
+  ASSERT_EQ(http.count(kFile), 1);
+  http.answer(kFile, Json{});
+  ui.drain();
+  EXPECT_EQ(state(row), DeliveryState::Sent);
+
+  // What is not a readable local file is ignored; an over-limit one is refused with the toast.
+  const std::size_t rows = chat->dataSource().size();
+  chat->documentPickerDidPickDocumentsAtURLs({});
+  chat->documentPickerDidPickDocumentsAtURLs({"https://example.com/a.pdf"});
+  chat->documentPickerDidPickDocumentsAtURLs({(sandbox.path() / "gone.pdf").string()});
+  EXPECT_EQ(chat->dataSource().size(), rows);
+  EXPECT_FALSE(showsText(ui.root(), QStringLiteral("请发送小于50M文件")));
+  // 52,500,000 bytes / 1000 / 1024 is over 50.
+  chat->documentPickerDidPickDocumentsAtURLs({file("大.pdf", 52500000)});
+  EXPECT_EQ(chat->dataSource().size(), rows);
+  EXPECT_TRUE(showsText(ui.root(), QStringLiteral("请发送小于50M文件")));
+  EXPECT_EQ(http.count(kFile), 1);
+
+  // Bytes handed over directly: a failed upload says why.
+  chat->onlineSendFilemessage("hello", "说明.txt", "file:///picked/说明.txt");
+  ASSERT_EQ(chat->dataSource().size(), rows + 1);
+  http.answer(kFile, Json{}, 500);
+  ui.drain();
+  EXPECT_EQ(state(lastRow()), DeliveryState::Failed);
 }
 
 TEST_F(ChatMediaSendTest, FileItemPushesTheLocalFilePicker) {

@@ -35,6 +35,9 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/media/audio/AudioOutput.h"
+#include "platform/media/audio/RecordingAudioOutput.h"
+#include "platform/media/audio/WavFile.h"
 #include "platform/net/Http.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EditMenu.h"
@@ -390,6 +393,15 @@ TEST_F(ChatRowActionsTest, VoiceTapsToggleTheSpeakerAndMarkTheFirstPlayRead) {
   first->model()->message->status = 0;
   first->model()->mediaPath = *NoxFileTool::filePathWithName("voice-1", "voice", "wav");
   second->model()->mediaPath = *NoxFileTool::filePathWithName("voice-2", "voice", "wav");
+  // Voices that play: a second of quiet each, into an output that only records.
+  platform::media::AudioOutput::setDefaultFactory(
+      [] { return std::make_unique<platform::media::RecordingAudioOutput>(); });
+  const std::vector<std::int16_t> quiet(8000, 0);
+  for (const auto& row : {first, second}) {
+    ASSERT_TRUE(platform::writeFileAtomically(
+        row->model()->mediaPath,
+        platform::media::WavFile::encode(platform::media::AudioFormat{8000, 1}, quiet)));
+  }
   const std::string firstWav = first->model()->mediaPath;
   EXPECT_EQ(OvraCustomerChatVC::mediaPath(firstWav), firstWav);
   auto icon1 = speaker();
@@ -453,6 +465,55 @@ TEST_F(ChatRowActionsTest, VoiceTapsToggleTheSpeakerAndMarkTheFirstPlayRead) {
 
   // A media path whose name is not a safe file name gives no file to play.
   EXPECT_EQ(OvraCustomerChatVC::mediaPath("https://h/x/"), "");
+  platform::media::AudioOutput::setDefaultFactory({});
+}
+
+TEST_F(ChatRowActionsTest, AVoiceThatCannotBePlayedStopsAtOnceAndSaysSo) {
+  platform::media::AudioOutput::setDefaultFactory(
+      [] { return std::make_unique<platform::media::RecordingAudioOutput>(); });
+  auto broken = makeRow(TypeVoice, std::string("[语音]"), "voice-bad");
+  auto missing = makeRow(TypeVoice, std::string("[语音]"), "voice-gone");
+  broken->model()->mediaPath = *NoxFileTool::filePathWithName("voice-bad", "voice", "wav");
+  missing->model()->mediaPath = *NoxFileTool::filePathWithName("voice-gone", "voice", "wav");
+  ASSERT_TRUE(platform::writeFileAtomically(broken->model()->mediaPath, "not a voice at all"));
+  const std::string clip = "https://media.example.com/robot/b.mp3";
+  struct Case {
+    const char* name;
+    std::function<void(platform::ImageView&)> tap;
+  };
+  const Case cases[] = {
+      {"bytes that are no audio",
+       [&](platform::ImageView& icon) {
+         raise(HuvRouterEventVoiceTapEventName,
+               {{std::string(MessageKey), broken},
+                {std::string(VoiceIcon), static_cast<platform::View*>(&icon)}});
+       }},
+      {"no stored voice",
+       [&](platform::ImageView& icon) {
+         raise(HuvRouterEventVoiceTapEventName,
+               {{std::string(MessageKey), missing},
+                {std::string(VoiceIcon), static_cast<platform::View*>(&icon)}});
+       }},
+      {"a robot voice the service refuses",
+       [&](platform::ImageView& icon) {
+         raise(HuvRouterEventCombinationVoiceTapEventName,
+               {{std::string(MessageKey), clip},
+                {std::string(VoiceIcon), static_cast<platform::View*>(&icon)}});
+         http.reply(http.calls.size() - 1, 404, R"({"message":"no such file"})");
+         ui.drain();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto icon = speaker();
+    c.tap(*icon);
+    EXPECT_FALSE(icon->isAnimating()) << "the speaker stops at once";
+    EXPECT_EQ(chat->voicePath(), "");
+    EXPECT_EQ(chat->currentVoiceIcon(), nullptr);
+    EXPECT_NE(ui.dump().find("语音无法播放"), std::string::npos) << "the visitor is told";
+    ui.advance(3s);
+  }
+  platform::media::AudioOutput::setDefaultFactory({});
 }
 
 TEST_F(ChatRowActionsTest, TheServicesRecallReplacesItsRowWithANotice) {

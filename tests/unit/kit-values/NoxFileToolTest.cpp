@@ -78,6 +78,11 @@ TEST_F(NoxFileToolTest, WritesReplaceAndRemovalsNeverFollowLinks) {
   EXPECT_FALSE(NoxFileTool::removeFileAtPath(link.string()));  // nothing there any more
   EXPECT_FALSE(NoxFileTool::fileExistsAtPath(link.string()));
   EXPECT_TRUE(NoxFileTool::fileExistsAtPath(path));
+
+  // A write that fails gives no path: a folder stands where the file would go.
+  const std::string blocked = *NoxFileTool::filePathWithName("k", "blocked", "wav");
+  fs::create_directories(fs::path(blocked) / "inside");
+  EXPECT_EQ(NoxFileTool::writeDataToFile("k", "blocked", "wav", "data"), "");
 }
 
 TEST_F(NoxFileToolTest, CopiesRefuseAnExistingDestination) {

@@ -1,0 +1,404 @@
+#include "OvraClientKit/Chat/ViewController/OvraChatMediaSender.h"
+
+#include <QUrl>
+#include <filesystem>
+#include <functional>
+#include <system_error>
+#include <utility>
+
+#include "OvraClientKit/Base/OvraBaseTableView.h"
+#include "OvraClientKit/Category/ImageExtension.h"
+#include "OvraClientKit/Category/KitToast.h"
+#include "OvraClientKit/Category/KoxShowError.h"
+#include "OvraClientKit/Chat/FilePicker/WynCacheFileManager.h"
+#include "OvraClientKit/Chat/FilePicker/WynCacheFileModel.h"
+#include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
+#include "OvraClientKit/Chat/Model/KoxMessageModel.h"
+#include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/NoxMessageConst.h"
+#include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
+#include "OvraClientKit/Chat/Tool/NoxRecordManager.h"
+#include "OvraClientKit/Chat/Tool/kitUtils.h"
+#include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
+#include "OvraClientKit/Src/OvraClientKit.h"
+#include "OvraClientLib/OnLine/OnLineMessage/MessageSend/OnlineMessageSendManager.h"
+#include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
+#include "OvraClientLib/Src/KoxClient.h"
+#include "OvraClientLib/Src/Message/KoxImageMessage.h"
+#include "OvraClientLib/Src/Message/KoxMessagePushOption.h"
+#include "OvraClientLib/Src/Message/KoxMessageSendOption.h"
+#include "OvraClientLib/Src/Message/OvraMessage.h"
+#include "OvraClientLib/Src/Session/KoxSession.h"
+#include "platform/foundation/DateFormat.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/media/image/ImageEncoder.h"
+#include "platform/ui/Image.h"
+
+namespace ovra {
+namespace {
+
+constexpr auto kUploadToastDuration = std::chrono::seconds(2);
+
+// Payload size as the input area and the document picker measure it: bytes / 1000 / 1024,
+// single precision.
+float inputAreaMegabytes(std::uintmax_t bytes) {
+  return static_cast<float>(bytes) / 1000.0f / 1024.0f;
+}
+
+void showUploadToast(const QString& text) { kit::toast::show(text, nullptr, kUploadToastDuration); }
+
+OnlineMessageSendManager& uploads() {
+  return OnlineMessageSendManager::sharedOnlineMessageSendManager();
+}
+
+std::string stem(const std::string& path) { return std::filesystem::path(path).stem().string(); }
+
+// The file-card content of a sent file.
+std::string fileCardJson(const std::string& mime, const std::string& name) {
+  return kitUtils::DataTOjsonString(
+             platform::Json{{"fileTypeDesc", "文件"}, {"fileType", mime}, {"fileName", name}})
+      .value_or(std::string());
+}
+
+// The local file a picked address names, or "" for anything that is not a local file.
+std::string localPathOf(const std::string& url) {
+  if (!url.empty() && url.front() == '/') return url;
+  const QUrl parsed(QString::fromStdString(url));
+  return parsed.isLocalFile() ? parsed.toLocalFile().toStdString() : std::string();
+}
+
+}  // namespace
+
+OvraChatMediaSender::OvraChatMediaSender(OvraCustomerChatVC& screen) : screen_(screen) {}
+
+std::shared_ptr<OvraCustomerChatVC> OvraChatMediaSender::screen() const {
+  return std::static_pointer_cast<OvraCustomerChatVC>(screen_.shared_from_this());
+}
+
+std::int64_t OvraChatMediaSender::uploadLimitMB() {
+  return OnlineDataSave::shareOnlineDataSave().getAppSettingFileSize() / 1048576;
+}
+
+QString OvraChatMediaSender::uploadLimitText(std::int64_t limitMB) {
+  return QStringLiteral("请发送小于%1M文件").arg(limitMB);
+}
+
+NoxMessageHelper::FrameArgs OvraChatMediaSender::visitorArgs(std::string_view type,
+                                                             const std::string& originalType,
+                                                             const std::string& content,
+                                                             const std::string& path) const {
+  auto& save = OnlineDataSave::shareOnlineDataSave();
+  NoxMessageHelper::FrameArgs a;
+  a.type = std::string(type);
+  a.originalType = originalType;
+  a.content = content;
+  a.extra = std::string();
+  a.auditExtra = std::string();
+  a.path = path;
+  a.from = save.getVisitorId();
+  a.to = save.getEndpointId();
+  a.fileKey = kitUtils::getMsgUUID();
+  // A media row has no id until its upload gives one; only a text row is stamped at once.
+  a.msgId = std::string();
+  a.sendTime = static_cast<double>(OvraCustomerChatVC::getNowTimestamp());
+  a.isSender = true;
+  a.status = 0;
+  a.layoutWidth = screen_.tableView()->bounds().width();
+  return a;
+}
+
+std::shared_ptr<KoxMessageFrame> OvraChatMediaSender::addSending(NoxMessageHelper::FrameArgs args) {
+  args.showTime = screen_.p_needShowTime(kit::now());
+  auto row = NoxMessageHelper::createMessageFrame(args);
+  screen_.addObject(row, true, false);
+  screen_.messageSending(row);
+  return row;
+}
+
+std::shared_ptr<KoxMessageFrame> OvraChatMediaSender::addSendingIfConnected(
+    NoxMessageHelper::FrameArgs args) {
+  args.showTime = screen_.p_needShowTime(kit::now());
+  auto row = NoxMessageHelper::createMessageFrame(args);
+  screen_.addObject(row, true, false);
+  if (!OvraClientKit::sharedOvraKit().mqttConnected()) {
+    screen_.messageSendFailed(row);
+    return nullptr;
+  }
+  screen_.messageSending(row);
+  return row;
+}
+
+void OvraChatMediaSender::uploadSucceeded(const std::shared_ptr<KoxMessageFrame>& row,
+                                          const std::string& messageId) {
+  row->model()->message->messageId = messageId;
+  screen_.updateOldMessageId(messageId);
+  screen_.messageSendSucced(row);
+}
+
+void OvraChatMediaSender::uploadFailedWithToast(const std::shared_ptr<KoxMessageFrame>& row,
+                                                const std::string& text) {
+  screen_.messageSendFailed(row);
+  showUploadToast(text.empty() ? QStringLiteral("文件过大，请发送小于%1M文件").arg(uploadLimitMB())
+                               : QString::fromStdString(text));
+}
+
+// The upload callbacks keep the screen (and so this sender) and the row alive until they run.
+std::function<void(const std::string&)> OvraChatMediaSender::whenSent(
+    const std::shared_ptr<KoxMessageFrame>& row) {
+  return [s = screen(), this, row](const std::string& id) { uploadSucceeded(row, id); };
+}
+
+std::function<void(std::int64_t, const std::string&)> OvraChatMediaSender::whenFailed(
+    const std::shared_ptr<KoxMessageFrame>& row, bool toast) {
+  return [s = screen(), this, row, toast](std::int64_t, const std::string& text) {
+    if (toast) return uploadFailedWithToast(row, text);
+    s->messageSendFailed(row);
+  };
+}
+
+void OvraChatMediaSender::sendPicture(const platform::Image& image, const std::string& imagePath) {
+  kitUtils::customLogWithFunction(
+      __func__, __LINE__,
+      "发送图片 path:" + platform::redactUrl(imagePath) + " last:" + stem(imagePath));
+  if (image.isNull()) return;
+  auto data = platform::media::ImageEncoder::jpeg(image, 0.5);
+  if (!data || data->empty()) return;
+  if (inputAreaMegabytes(data->size()) > 50.0f) return;
+  auto a = visitorArgs(TypePic, "image", "[图片]", imagePath);
+  a.picSize = image.size();
+  auto row = addSendingIfConnected(std::move(a));
+  if (!row) return;
+  uploads().sendImageMessageWithImageData(
+      *data,
+      [s = screen(), this, row, image](const std::string& id, const std::string& fileKey) {
+        // Kept under the server's key so the picture is found by it later.
+        const std::string key = stem(fileKey);
+        if (!key.empty() && platform::safePathComponent(key + ".jpg")) {
+          NoxMediaManager::sharedManager().saveImage(image, key, "jpg");
+        }
+        uploadSucceeded(row, id);
+      },
+      whenFailed(row, false));
+}
+
+void OvraChatMediaSender::sendGif(const platform::Image& image, const std::string& imagePath) {
+  if (image.isNull() || imagePath.empty()) return;
+  auto& save = OnlineDataSave::shareOnlineDataSave();
+  const std::string endpoint = save.getEndpointId();
+  const std::string uuid = kitUtils::getMsgUUID();
+  auto content = KoxImageMessage::initMessageWithImageURI(imagePath, "");
+  auto message = std::make_shared<OvraMessage>(uuid, "", "image", save.getVisitorId(), endpoint,
+                                               content, screen_.isGroupSession() ? 2 : 3, 0, 0);
+  auto push = std::make_shared<KoxMessagePushOption>(true, "", "[图片]", platform::Json());
+  KoxMessageSendOption option(endpoint, message, push);
+  if (auto jpeg = platform::media::ImageEncoder::jpeg(image, 1.0)) {
+    NoxMediaManager::sharedManager().saveImage(image, uuid, kit::imageext::typeForImageData(*jpeg));
+  }
+  auto a = visitorArgs(TypePic, "image", "[图片]", imagePath);
+  a.showTime = screen_.p_needShowTime(kit::now());
+  a.fileKey = uuid;
+  a.msgId = message->msg_id;
+  a.picSize = image.size();
+  a.picType = "gif";
+  a.status = static_cast<std::int32_t>(message->status);
+  auto row = NoxMessageHelper::createMessageFrame(a);
+  // No spinner on this path: the row keeps its sent look until the outcome.
+  screen_.addObject(row, true, false);
+  KoxClient::sharedKoxClient().sendMessage(
+      option,
+      [](float progress) {
+        kitUtils::customLogWithFunction(__func__, __LINE__,
+                                        "send gif image progress = " + std::to_string(progress));
+      },
+      [s = screen(), row](std::shared_ptr<OvraMessage> sent) {
+        kitUtils::customLogWithFunction(__func__, __LINE__, "send gif image success");
+        if (sent) {
+          row->model()->message->messageId = sent->msg_id;
+          s->updateOldMessageId(sent->msg_id);
+        }
+        s->messageSendSucced(row);
+      },
+      [s = screen(), row](std::shared_ptr<OvraMessage>, std::int64_t code,
+                          const std::string& text) {
+        kitUtils::customLogWithFunction(__func__, __LINE__,
+                                        "send gif image fail " + std::to_string(code));
+        kit::showerror::kox_showMBErrorView(text);
+        s->messageSendFailed(row);
+      });
+}
+
+void OvraChatMediaSender::sendVoice(const std::string& wavPath) {
+  if (wavPath.empty()) return;
+  const auto duration = static_cast<std::int64_t>(NoxRecordManager::durationWithVideo(wavPath));
+  auto data = platform::readFile(wavPath);
+  if (!data || data->empty()) return;
+  if (inputAreaMegabytes(data->size()) > 50.0f) return;
+  auto a = visitorArgs(TypeVoice, "voice", "[语音]", wavPath);
+  a.voiceDuration = duration >= 1001 ? duration : 1000;
+  auto row = addSendingIfConnected(std::move(a));
+  if (!row) return;
+  uploads().sendVoiceMessageWithVoiceData(*data, whenSent(row), whenFailed(row, false));
+}
+
+void OvraChatMediaSender::sendVideo(const std::string& videoPath,
+                                    const std::string& thumbnailImagePath) {
+  if (videoPath.empty() || thumbnailImagePath.empty()) return;
+  platform::Image thumbnail;
+  if (auto bytes = platform::readFile(thumbnailImagePath)) {
+    thumbnail = platform::Image::fromData(QByteArray::fromStdString(*bytes));
+  }
+  std::string file = videoPath;
+  if (file.rfind("file://", 0) == 0) file = file.substr(7);
+  auto data = platform::readFile(file);
+  if (!data) return;
+  const std::string name = stem(file);
+  if (!thumbnail.isNull() && !name.empty() && platform::safePathComponent(name + ".jpg")) {
+    NoxMediaManager::sharedManager().saveVideoImage(thumbnail, name + ".jpg");
+  }
+  const std::int64_t limit = uploadLimitMB();
+  if (inputAreaMegabytes(data->size()) > static_cast<float>(limit)) {
+    showUploadToast(uploadLimitText(limit));
+    return;
+  }
+  auto a = visitorArgs(TypeVideo, "video", "[视频]", videoPath);
+  a.picSize = thumbnail.size();
+  auto row = addSendingIfConnected(std::move(a));
+  if (!row) return;
+  uploads().sendVideoMessageWithVideoData(*data, whenSent(row), whenFailed(row, true));
+}
+
+void OvraChatMediaSender::sendPickedFile(const WynCacheFileModel& model) {
+  if (model.filePath.empty()) return;
+  const std::int64_t limit = uploadLimitMB();
+  if (model.originalFileSize() / 1024 / 1024 > static_cast<double>(limit)) {
+    showUploadToast(uploadLimitText(limit));
+    return;
+  }
+  const std::string& path = model.filePath;
+  const std::string name = stem(path);
+  auto data = platform::readFile(path);
+  if (!data) return;
+  switch (model.fileType()) {
+    case WynCacheFileManager::kKindImage: {
+      const auto image = platform::Image::fromData(QByteArray::fromStdString(*data));
+      if (image.isNull()) return;
+      auto jpeg = platform::media::ImageEncoder::jpeg(image, 0.5);
+      if (!jpeg) return;
+      auto a = visitorArgs(TypePic, "image", "[图片]", path);
+      a.picSize = image.size();
+      auto row = addSending(std::move(a));
+      uploads().sendImageMessageWithImageData(
+          *jpeg,
+          [s = screen(), this, row](const std::string& id, const std::string&) {
+            uploadSucceeded(row, id);
+          },
+          whenFailed(row, false));
+      return;
+    }
+    case WynCacheFileManager::kKindAudio: {
+      const auto duration = static_cast<std::int64_t>(NoxRecordManager::durationWithVideo(path));
+      auto a = visitorArgs(TypeVoice, "voice", "[语音]", path);
+      a.voiceDuration = duration >= 1001 ? duration : 1000;
+      auto row = addSending(std::move(a));
+      uploads().sendVoiceMessageWithVoiceData(*data, whenSent(row), whenFailed(row, false));
+      return;
+    }
+    case WynCacheFileManager::kKindVideo: {
+      const auto preview = kit::imageext::videoFramerateWithPath(path);
+      if (!preview.isNull() && !name.empty() && platform::safePathComponent(name + ".jpg")) {
+        NoxMediaManager::sharedManager().saveVideoImage(preview, name + ".jpg");
+      }
+      auto a = visitorArgs(TypeVideo, "video", "[视频]", path);
+      a.picSize = preview.size();
+      auto row = addSending(std::move(a));
+      uploads().sendVideoMessageWithVideoData(*data, whenSent(row), whenFailed(row, true));
+      return;
+    }
+    default:
+      return sendFileCard(*data, name, path);
+  }
+}
+
+void OvraChatMediaSender::sendFileCard(const std::string& data, const std::string& fileName,
+                                       const std::string& path) {
+  // The type is read from the file the address names (a file address is no path of its own).
+  const std::string local = localPathOf(path);
+  const std::string mime = kitUtils::mimeTypeForFileAtPath(local.empty() ? path : local);
+  auto a = visitorArgs(TypeCustomFile, "file", fileCardJson(mime, fileName), path);
+  a.picSize = QSizeF(150, 60);
+  auto row = addSending(std::move(a));
+  uploads().sendFileMessageWithFileData(data, mime, whenSent(row), whenFailed(row, true));
+}
+
+void OvraChatMediaSender::documentsPicked(const std::vector<std::string>& urls) {
+  if (urls.empty()) return;
+  const std::string url = urls.front();
+  // Only a local file the host may read is taken; anything else is ignored.
+  const std::string path = localPathOf(url);
+  if (path.empty() || !platform::isRegularFile(path)) {
+    kitUtils::customLogWithFunction(__func__, __LINE__, "picked document is no local file");
+    return;
+  }
+  // An over-limit document is refused before its bytes are read.
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  const std::int64_t limit = uploadLimitMB();
+  if (!ec && inputAreaMegabytes(size) > static_cast<float>(limit)) {
+    showUploadToast(uploadLimitText(limit));
+    return;
+  }
+  auto data = platform::readFile(path);
+  if (!data) {
+    platform::Log::warning("OvraClientKit", "picked document not read: " + data.error().message);
+    return;
+  }
+  const std::string fileUrl =
+      QUrl::fromLocalFile(QString::fromStdString(path)).toString().toStdString();
+  sendDocument(*data, std::filesystem::path(path).filename().string(), fileUrl);
+}
+
+void OvraChatMediaSender::sendDocument(const std::string& data, const std::string& fileName,
+                                       const std::string& fileUrl) {
+  const std::int64_t limit = uploadLimitMB();
+  if (inputAreaMegabytes(data.size()) > static_cast<float>(limit)) {
+    showUploadToast(uploadLimitText(limit));
+    return;
+  }
+  sendFileCard(data, fileName, fileUrl);
+}
+
+void OvraChatMediaSender::sendMultiMediaImage(const platform::AnyMap& info) {
+  auto text = [&](const char* key) {
+    const auto it = info.find(key);
+    return it == info.end() ? std::string() : it->second.valueOr<std::string>(std::string());
+  };
+  auto& save = OnlineDataSave::shareOnlineDataSave();
+  if (text("receiveId") != save.getEndpointId()) {
+    kitUtils::customLogWithFunction(__func__, __LINE__, "会话目标不匹配");
+    return;
+  }
+  const std::string path = text("imagePath");
+  if (path.empty()) return;
+  const platform::Image image = platform::Image::fromFile(QString::fromStdString(path));
+  if (image.isNull()) return;
+  auto a = visitorArgs(TypePic, "image", "[图片]", path);
+  a.showTime = screen_.p_needShowTime(kit::now());
+  a.fileKey = stem(path);
+  a.picSize = image.size();
+  a.status = screen_.session ? static_cast<std::int32_t>(screen_.session->messageStatus) : 0;
+  auto row = NoxMessageHelper::createMessageFrame(a);
+  screen_.addObject(row, true, false);
+  const auto sentIt = info.find("koxMessage");
+  const auto sent = sentIt == info.end() ? nullptr : sentIt->second.getShared<OvraMessage>();
+  const auto successIt = info.find("sendSuccess");
+  const bool success = successIt != info.end() && successIt->second.valueOr<bool>(false);
+  if (success) {
+    uploadSucceeded(row, sent ? sent->msg_id : std::string());
+  } else {
+    screen_.messageSendFailed(row);
+  }
+}
+
+}  // namespace ovra

@@ -1,0 +1,39 @@
+// One GET at a time for the chat screen's collaborators (media downloads, robot voices): an
+// answer counts only while its request is still the one asked for, so asking again or
+// cancelling drops the earlier answer. A 30 s time-out; answers come on the main queue.
+//
+//   OvraTrackedGet get;
+//   get.get(url, [](const platform::HttpResponse& reply) { ... });   // ok() or not
+//   get.cancel();                                                     // the answer never comes
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/net/Http.h"
+
+namespace ovra {
+
+class OvraTrackedGet {
+ public:
+  using Completion = std::function<void(const platform::HttpResponse&)>;
+
+  OvraTrackedGet();
+  ~OvraTrackedGet();
+  OvraTrackedGet(const OvraTrackedGet&) = delete;
+  OvraTrackedGet& operator=(const OvraTrackedGet&) = delete;
+
+  // Cancels the request in flight, if any, and asks for url.
+  void get(const std::string& url, Completion done);
+  void cancel();
+  // True from get() until its answer has been handed on or cancel().
+  bool busy() const { return slot_->has_value(); }
+
+ private:
+  // The request the next answer must belong to; shared with the answers in flight.
+  std::shared_ptr<std::optional<platform::HttpRequestId>> slot_;
+};
+
+}  // namespace ovra
