@@ -9,6 +9,8 @@
 #include <QVariant>
 #include <algorithm>
 
+#include "platform/foundation/WorkMeter.h"
+
 Q_DECLARE_METATYPE(std::shared_ptr<const ovra::platform::TextAttachment>)
 Q_DECLARE_METATYPE(std::shared_ptr<const ovra::platform::TextHighlight>)
 
@@ -116,6 +118,7 @@ AttributedString& AttributedString::operator=(AttributedString&& other) noexcept
 
 AttributedString AttributedString::fromHtml(const QString& html) {
   AttributedString s;
+  WorkMeter::addTextCharacters(html.size());
   s.doc_->setHtml(html);
   return s;
 }

@@ -6,6 +6,8 @@
 #include <QTransform>
 #include <algorithm>
 
+#include "platform/foundation/WorkMeter.h"
+
 namespace ovra::platform {
 namespace {
 
@@ -41,7 +43,9 @@ Image Image::fromFile(const QString& path) {
 }
 
 Image Image::fromData(const QByteArray& data, double scale) {
-  return Image(QImage::fromData(data), scale);
+  Image image(QImage::fromData(data), scale);
+  WorkMeter::addDecodedPixels(std::int64_t(image.pixels().width()) * image.pixels().height());
+  return image;
 }
 
 Image Image::filled(const QColor& color, QSizeF size, double scale) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/foundation/WorkMeter.h"
 #include "platform/ui/AttachmentRenderer.h"
 #include "platform/ui/LineBreaks.h"
 
@@ -114,6 +115,7 @@ void TextLayout::layout(double width) {
   elided_ = false;
   width_ = width;
   doc_->setTextWidth(width > 0 ? width : -1);
+  WorkMeter::addTextCharacters(doc_->characterCount());
   if (inside) elideInside(width);
   QAbstractTextDocumentLayout* layout = doc_->documentLayout();
   int lines = 0;

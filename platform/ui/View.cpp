@@ -12,6 +12,7 @@
 #include <map>
 #include <typeinfo>
 
+#include "platform/foundation/WorkMeter.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/MaskEffect.h"
 #include "platform/ui/ViewAnimator.h"
@@ -84,6 +85,7 @@ View::View(const QRectF& frame)
     : bounds_(0, 0, frame.width(), frame.height()), center_(frame.center()) {
   // Made before any view, so that it outlives views kept by other singletons.
   ViewAnimator::shared();
+  WorkMeter::addViewsMade(1);
   setAcceptedMouseButtons(Qt::NoButton);
   syncItemGeometry();
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/WorkMeter.h"
 #include "platform/media/MediaLimits.h"
 #include "platform/media/image/AnimatedImage.h"
 #include "platform/media/image/ImageDecoder.h"
@@ -46,6 +47,7 @@ ImageFrameInfo ImageSource::frameInfo(int index) const { return decoder_->frameI
 MediaExpected<Image> ImageSource::imageAtIndex(int index, double scale) {
   auto pixels = decoder_->decodeFrame(index, 0);
   if (!pixels) return pixels.error();
+  WorkMeter::addDecodedPixels(std::int64_t(pixels->width()) * pixels->height());
   return Image(std::move(*pixels), scale, orientation());
 }
 
@@ -59,13 +61,16 @@ MediaExpected<AnimatedImage> ImageSource::animatedImage(double scale) {
     frames.push_back(std::move(*frame));
     durations.push_back(frameInfo(i).clampedDelay);
   }
-  return AnimatedImage(std::move(frames), std::move(durations), loopCount());
+  AnimatedImage image(std::move(frames), std::move(durations), loopCount());
+  image.setSourceFormat(format());
+  return image;
 }
 
 MediaExpected<Image> ImageSource::thumbnail(int maxPixelSize, double scale) {
   if (maxPixelSize <= 0) return mediaError(MediaErrorKind::Refused, "thumbnail size must be > 0");
   auto pixels = decoder_->decodeFrame(0, maxPixelSize);
   if (!pixels) return pixels.error();
+  WorkMeter::addDecodedPixels(std::int64_t(pixels->width()) * pixels->height());
   const QImage upright = Image(std::move(*pixels), 1.0, orientation()).uprightPixels();
   return Image(scaledToFit(upright, maxPixelSize), scale);
 }

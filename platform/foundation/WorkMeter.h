@@ -1,0 +1,34 @@
+// Counts the work the main queue does, in units that do not depend on the machine's speed:
+// characters of text laid out or parsed, pixels decoded, views made. The platform adds to
+// it where that work happens; tests and benchmarks read the difference around a step to
+// tell how much one message cost the main queue. Work off the main queue is not counted.
+//
+//   const auto before = WorkMeter::snapshot();
+//   deliver(message);
+//   const auto cost = WorkMeter::snapshot() - before;   // cost.textCharacters, ...
+#pragma once
+
+#include <cstdint>
+
+namespace ovra::platform {
+
+class WorkMeter {
+ public:
+  struct Counts {
+    std::int64_t textCharacters = 0;
+    std::int64_t decodedPixels = 0;
+    std::int64_t viewsMade = 0;
+    Counts operator-(const Counts& other) const {
+      return {textCharacters - other.textCharacters, decodedPixels - other.decodedPixels,
+              viewsMade - other.viewsMade};
+    }
+  };
+
+  // Each counts only when called on the main queue's thread.
+  static void addTextCharacters(std::int64_t count);
+  static void addDecodedPixels(std::int64_t count);
+  static void addViewsMade(std::int64_t count);
+  static Counts snapshot();
+};
+
+}  // namespace ovra::platform
