@@ -694,11 +694,6 @@ void OvraCustomerChatVC::routerEvent(const std::string& name, const platform::An
     lumvo_textMessageClickAction(3, userInfo);
   } else if (name == HuvRouterEventInvestigationTapEventName) {
     openSurveyPage(frame);
-  } else if (name == HuvRouterEventRecalledMessageAgainEdit) {
-    recalledMessageAgainEditNotification(
-        infoValue<std::string>(userInfo, RouterEventGetSendTextMessage, std::string()));
-  } else if (name == HuvRouterEventLeaveQueue) {
-    leaveQueueAction();
   }
 }
 
