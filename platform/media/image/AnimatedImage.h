@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/media/MediaError.h"
+#include "platform/media/image/ImageFormat.h"
 #include "platform/ui/Image.h"
 
 namespace ovra::platform::media {
@@ -39,11 +40,15 @@ class AnimatedImage {
   int loopCount() const { return loopCount_; }
   // Size in points of the first frame.
   QSizeF size() const { return firstFrame().size(); }
+  // The encoded format it was decoded from (Unknown when made from frames).
+  ImageFormat sourceFormat() const { return sourceFormat_; }
+  void setSourceFormat(ImageFormat format) { sourceFormat_ = format; }
 
  private:
   std::vector<Image> frames_;
   std::vector<double> durations_;
   int loopCount_ = 0;
+  ImageFormat sourceFormat_ = ImageFormat::Unknown;
 };
 
 }  // namespace ovra::platform::media
