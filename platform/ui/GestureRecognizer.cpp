@@ -48,6 +48,12 @@ QPointF GestureRecognizer::locationInView(const View* view) const {
   return view->convertPointFrom(location, nullptr);
 }
 
+QPointF GestureRecognizer::locationOfTouch(int index, const View* view) const {
+  if (index < 0 || index >= numberOfTouches()) return locationInView(view);
+  const QPointF location = touches_[static_cast<std::size_t>(index)]->locationInWindow();
+  return view ? view->convertPointFrom(location, nullptr) : location;
+}
+
 void GestureRecognizer::reset() {
   state_ = GestureState::Possible;
   pending_ = false;

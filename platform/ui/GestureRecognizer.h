@@ -58,6 +58,9 @@ class GestureRecognizer : public QObject {
   // Centroid of the tracked touches (the last one once they ended), in view's coordinates.
   QPointF locationInView(const View* view) const;
   int numberOfTouches() const { return static_cast<int>(touches_.size()); }
+  // Where the tracked touch at index (0 .. numberOfTouches() - 1) is, in view's coordinates
+  // (window coordinates when view is null); the recognizer's location for an index outside.
+  QPointF locationOfTouch(int index, const View* view) const;
 
   // Back to Possible with no touches; subclasses clear their own state too.
   virtual void reset();

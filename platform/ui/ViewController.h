@@ -28,7 +28,15 @@ class NavigationController;
 class View;
 class Window;
 
-enum class ModalPresentationStyle { FullScreen, PageSheet, OverFullScreen, OverCurrentContext };
+// Custom: the presented screen brings its own presentation; without one it shows as over full
+// screen does (the presenter's view stays underneath and gets no disappear calls).
+enum class ModalPresentationStyle {
+  FullScreen,
+  PageSheet,
+  OverFullScreen,
+  OverCurrentContext,
+  Custom
+};
 
 class ViewController : public Responder, public std::enable_shared_from_this<ViewController> {
  public:

@@ -1,5 +1,8 @@
 #include "OvraClientKit/Chat/FilePicker/WynCacheScaleImage.h"
 
+#include <algorithm>
+
+#include "platform/media/MediaLimits.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScreenProfile.h"
 #include "platform/ui/ScrollView.h"
@@ -9,8 +12,13 @@ namespace ovra {
 
 WynCacheScaleImage::WynCacheScaleImage(const QRectF& frame) : platform::View(frame) {}
 
-WynCacheScaleImage::~WynCacheScaleImage() {
-  if (loading_) platform::media::Thumbnailer::shared().cancel(ticket_);
+WynCacheScaleImage::~WynCacheScaleImage() { cancelLoads(); }
+
+void WynCacheScaleImage::cancelLoads() {
+  auto& thumbnailer = platform::media::Thumbnailer::shared();
+  if (loading_) thumbnailer.cancel(ticket_);
+  if (fullLoading_) thumbnailer.cancel(fullTicket_);
+  loading_ = fullLoading_ = false;
 }
 
 void WynCacheScaleImage::buildIfNeeded() {
@@ -32,8 +40,9 @@ void WynCacheScaleImage::showImageWithFilePath(const std::string& path) {
   buildIfNeeded();
   path_ = path;
   imageView_->setImage(platform::Image());
+  cancelLoads();
+  full_ = false;
   auto& thumbnailer = platform::media::Thumbnailer::shared();
-  if (loading_) thumbnailer.cancel(ticket_);
   loading_ = true;
   QPointer<WynCacheScaleImage> self(this);
   ticket_ = thumbnailer.thumbnailOfFile(
@@ -56,7 +65,27 @@ platform::View* WynCacheScaleImage::viewForZoomingInScrollView(platform::ScrollV
   return imageView_.data();
 }
 
+void WynCacheScaleImage::loadFullPictureIfReduced() {
+  if (full_ || fullLoading_ || loading_ || !imageView_) return;
+  const QImage& shown = imageView_->image().pixels();
+  // A picture below the page's cap already is the whole picture.
+  if (shown.isNull() || std::max(shown.width(), shown.height()) < kMaxPixelSize) return;
+  fullLoading_ = true;
+  QPointer<WynCacheScaleImage> self(this);
+  const std::string path = path_;
+  fullTicket_ = platform::media::Thumbnailer::shared().thumbnailOfFile(
+      path, platform::media::MediaLimits::kMaxImageSide, platform::ScreenProfile::main().scale(),
+      [self, path](platform::media::MediaExpected<platform::Image> image) {
+        if (!self || self->path_ != path) return;
+        self->fullLoading_ = false;
+        if (!image || !self->imageView_) return;  // the reduced picture stays
+        self->full_ = true;
+        self->imageView_->setImage(*image);
+      });
+}
+
 void WynCacheScaleImage::scrollViewDidZoom(platform::ScrollView& scrollView) {
+  if (scrollView.zoomScale() > kMinimumZoom) loadFullPictureIfReduced();
   const QSizeF content = scrollView.contentSize();
   const QSizeF box = scrollView.bounds().size();
   const double dx = content.width() < box.width() ? (box.width() - content.width()) * 0.5 : 0;

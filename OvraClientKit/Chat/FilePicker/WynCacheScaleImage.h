@@ -1,6 +1,8 @@
 // One page of the picker's image viewer: a picture in a zoom scroll view (1x to 3x), kept
 // centred while zoomed; a tap resets the zoom and calls imageTap. Pictures decode off the
-// main queue through the platform's thumbnailer, capped in size.
+// main queue through the platform's thumbnailer: a page shows one at most kMaxPixelSize on
+// its longer side, and the first zoom past 1x loads the whole picture (within the decoders'
+// caps) when the shown one was reduced.
 #pragma once
 
 #include <QPointer>
@@ -43,14 +45,22 @@ class WynCacheScaleImage : public platform::View, public platform::ScrollViewDel
   void scrollViewDidEndZooming(platform::ScrollView& scrollView, platform::View* view,
                                double scale) override;
 
+  // True once the whole picture shows (after a zoom asked for it).
+  bool showsFullPicture() const { return full_; }
+
  private:
   void buildIfNeeded();
+  void cancelLoads();
+  void loadFullPictureIfReduced();
 
   QPointer<platform::ScrollView> scroll_;
   QPointer<platform::ImageView> imageView_;
   std::string path_;
   platform::media::Thumbnailer::Ticket ticket_ = 0;
   bool loading_ = false;
+  platform::media::Thumbnailer::Ticket fullTicket_ = 0;
+  bool fullLoading_ = false;
+  bool full_ = false;
 };
 
 }  // namespace ovra

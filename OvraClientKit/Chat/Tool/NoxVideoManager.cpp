@@ -46,6 +46,7 @@ void NoxVideoManager::resetForTesting() {
   for (const auto& exporter : exports_) exporter->cancelExport();
   exports_.clear();
   finished_ = {};
+  hasCamera_ = false;
   if (preview_) preview_->setSession(nullptr);
   if (session_) session_->stopRunning();
   captureMovieOutput_.reset();
@@ -78,6 +79,7 @@ void NoxVideoManager::setVideoPreviewLayer(platform::View& view) {
     KIT_DEBUG("no camera: ", camera.error().message);
     return;
   }
+  hasCamera_ = true;
   auto microphone =
       media::CaptureDeviceInput::make(media::CaptureDevice::defaultDevice(media::MediaType::Audio));
   capture.setSessionPreset(media::CaptureSessionPreset::Preset640x480);
@@ -114,7 +116,22 @@ void NoxVideoManager::startRecordingVideoWithFileName(const std::string& name) {
 
 void NoxVideoManager::stopRecordingVideo(Finished finished) {
   finished_ = std::move(finished);
-  if (captureMovieOutput_) captureMovieOutput_->stopRecording();
+  if (captureMovieOutput_ && captureMovieOutput_->isRecording()) {
+    captureMovieOutput_->stopRecording();
+    return;
+  }
+  // Nothing records: no camera, or the recording never started or has ended already.
+  handBack({}, hasCamera_ ? kRecordFailedText : kNoCameraText);
+}
+
+void NoxVideoManager::handBack(const std::string& path, const std::string& error) {
+  Finished finished = std::move(finished_);
+  finished_ = {};
+  if (!finished) return;
+  std::weak_ptr<bool> alive = alive_;
+  platform::MainQueue::current().post([alive, finished, path, error] {
+    if (!alive.expired()) finished(path, error);
+  });
 }
 
 void NoxVideoManager::cancelRecordingVideoWithFileName(const std::string& name) {
@@ -126,16 +143,29 @@ void NoxVideoManager::exit() {
 }
 
 void NoxVideoManager::didFinishRecordingToOutputFile(const std::string& path) {
-  if (NoxMediaPaths::getFileSize(path) == 0) return;
+  if (NoxMediaPaths::getFileSize(path) == 0) {
+    handBack({}, kRecordFailedText);
+    return;
+  }
   std::weak_ptr<bool> alive = alive_;
   convertMp4(path, [this, alive, path](const std::optional<std::string>& converted) {
-    if (alive.expired() || !converted) return;
-    compressVideo(*converted, [this, alive, path](const std::string& output, double) {
-      if (alive.expired()) return;
-      if (!output.empty() && finished_) finished_(output);
-      std::error_code ec;
-      if (fs::is_regular_file(fs::symlink_status(path, ec))) fs::remove(path, ec);
-    });
+    if (alive.expired()) return;
+    if (!converted) {
+      handBack({}, kCompressFailedText);
+      return;
+    }
+    const std::string output = compressVideo(
+        *converted,
+        [this, alive, path](const std::string& done, double) {
+          if (alive.expired()) return;
+          handBack(done, {});
+          std::error_code ec;
+          if (fs::is_regular_file(fs::symlink_status(path, ec))) fs::remove(path, ec);
+        },
+        [this, alive](const std::string& error) {
+          if (!alive.expired()) handBack({}, error);
+        });
+    if (output.empty()) handBack({}, kRecordFailedText);
   });
 }
 
@@ -196,22 +226,31 @@ void NoxVideoManager::convertMp4(const std::string& path, Converted converted) {
       });
 }
 
-std::string NoxVideoManager::compressVideo(const std::string& path, Compressed finished) {
+std::string NoxVideoManager::compressVideo(const std::string& path, Compressed finished,
+                                           Failed failed) {
   const std::string output = NoxMediaPaths::videoPathWithFileName(kitUtils::getMsgUUID());
   if (output.empty()) return output;
   std::weak_ptr<bool> alive = alive_;
   media::MediaAsset::probeAsync(
-      media::MediaSource::file(path), [this, alive, path, output, finished = std::move(finished)](
-                                          media::MediaExpected<media::MediaAsset> asset) {
-        if (alive.expired() || !highestQualityFits(asset)) return;
+      media::MediaSource::file(path),
+      [this, alive, path, output, finished = std::move(finished),
+       failed = std::move(failed)](media::MediaExpected<media::MediaAsset> asset) {
+        if (alive.expired()) return;
+        if (!highestQualityFits(asset)) {
+          // Unexportable: only a caller waiting for the outcome hears of it.
+          if (failed) failed(kCompressFailedText);
+          return;
+        }
         auto exporter = std::make_shared<media::VideoExporter>(media::MediaSource::file(path),
                                                                media::kExportPresetHighestQuality);
         exporter->setOutputPath(output);
         exporter->setShouldOptimizeForNetworkUse(true);
-        runExport(exporter, [output, finished](bool completed, bool failed) {
+        runExport(exporter, [output, finished, failed](bool completed, bool exportFailed) {
           if (completed) {
             if (finished) finished(output, NoxMediaPaths::getFileSize(output));
-          } else if (failed) {
+          } else if (exportFailed && failed) {
+            failed(kCompressFailedText);
+          } else if (exportFailed) {
             kit::showerror::kox_showMBErrorView(kCompressFailedText);
           }
         });

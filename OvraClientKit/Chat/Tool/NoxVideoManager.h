@@ -1,14 +1,16 @@
 // The in-board short video: a small camera capture with a live preview in the caller's
 // view, recorded under Caches "Chat/Video", then converted and compressed into a
 // network-optimised MP4 named by a new message id; the raw recording is deleted and the
-// result handed back on the main queue. Nothing here waits on the main queue: each export
+// result handed back on the main queue. Every stop ends with one hand-back: the video, or no
+// path and the text that says why (no camera, nothing recorded, a failed conversion), so
+// the panel that asked can come back. Nothing here waits on the main queue: each export
 // step starts the next from its completion. One per process; main queue only.
 // The path operations of "Chat/Video" are NoxMediaPaths'.
 //
 //   auto& video = NoxVideoManager::shareManager();
 //   video.setVideoPreviewLayer(*board);
 //   video.startRecordingVideoWithFileName(kit::stringext::currentName());
-//   video.stopRecordingVideo([](const std::string& mp4) { ... });
+//   video.stopRecordingVideo([](const std::string& mp4, const std::string& error) { ... });
 #pragma once
 
 #include <QPointer>
@@ -33,9 +35,13 @@ namespace ovra {
 class NoxVideoManager {
  public:
   static constexpr const char* kCompressFailedText = "视频暂时无法加载，请在相册中加载后上传";
+  static constexpr const char* kNoCameraText = "无法使用相机";
+  static constexpr const char* kRecordFailedText = "视频录制失败，请重试";
 
-  using Finished = std::function<void(const std::string& path)>;
+  // The finished video's path; or "" and error, the text to show the visitor.
+  using Finished = std::function<void(const std::string& path, const std::string& error)>;
   using Compressed = std::function<void(const std::string& path, double megabytes)>;
+  using Failed = std::function<void(const std::string& error)>;
   using Converted = std::function<void(const std::optional<std::string>& path)>;
 
   static NoxVideoManager& shareManager();
@@ -43,7 +49,8 @@ class NoxVideoManager {
   // Builds and starts the capture, its preview filling view (aspect fill, clipped).
   void setVideoPreviewLayer(platform::View& view);
   void startRecordingVideoWithFileName(const std::string& name);
-  // Kept until the compressed file is ready (a second stop replaces it).
+  // Kept until the recording's chain ends (a second stop replaces it), then called once on
+  // the main queue; at once (posted) when nothing records.
   void stopRecordingVideo(Finished finished);
   void cancelRecordingVideoWithFileName(const std::string& name);
   // Stops the session (inputs and outputs stay).
@@ -51,15 +58,15 @@ class NoxVideoManager {
   bool canRecordViedo() const;
 
   // The end of a recording (the movie output's report): size check, conversion,
-  // compression, hand-back, raw file removed.
+  // compression, hand-back, raw file removed; a step that fails hands back its reason.
   void didFinishRecordingToOutputFile(const std::string& path);
   // Exports path onto path with the extension "mp4" (refused when that exists, which only
   // logs); nullopt when the highest-quality preset cannot export it.
   void convertMp4(const std::string& path, Converted converted);
   // Exports path to "Chat/Video"/<new message id>".mp4"; returns that path ("" when the
-  // folder cannot be made). finished gets it with its size once complete; a failure shows
-  // the text HUD.
-  std::string compressVideo(const std::string& path, Compressed finished);
+  // folder cannot be made). finished gets it with its size once complete. A failure goes to
+  // failed with kCompressFailedText, or without failed shows that text in the HUD.
+  std::string compressVideo(const std::string& path, Compressed finished, Failed failed = {});
 
   platform::media::CaptureSession& session();
   platform::media::CaptureMovieFileOutput& captureMovieOutput();
@@ -72,8 +79,11 @@ class NoxVideoManager {
   NoxVideoManager();
   void runExport(std::shared_ptr<platform::media::VideoExporter> exporter,
                  std::function<void(bool completed, bool failed)> done);
+  // Hands the kept block, if any, its result once; posted to the main queue.
+  void handBack(const std::string& path, const std::string& error);
 
   Finished finished_;
+  bool hasCamera_ = false;
   QPointer<platform::media::CapturePreviewView> preview_;
   std::unique_ptr<platform::media::CaptureSession> session_;
   std::shared_ptr<platform::media::CaptureMovieFileOutput> captureMovieOutput_;

@@ -2,18 +2,23 @@
 
 namespace ovra::platform::media {
 
-AffineTransform CaptureConnection::transformFor(double width, double height) const {
-  switch (orientation_) {
+int CaptureConnection::rotationFor(CaptureVideoOrientation orientation) {
+  switch (orientation) {
     case CaptureVideoOrientation::Portrait:
-      return AffineTransform::rotation(90, width, height);
+      return 0;
     case CaptureVideoOrientation::LandscapeLeft:
-      return AffineTransform::rotation(180, width, height);
+      return 90;
     case CaptureVideoOrientation::PortraitUpsideDown:
-      return AffineTransform::rotation(270, width, height);
+      return 180;
     case CaptureVideoOrientation::LandscapeRight:
-      break;
+      return 270;
   }
-  return {};
+  return 0;
+}
+
+AffineTransform CaptureConnection::transformFor(double width, double height) const {
+  const int degrees = rotationFor(orientation_);
+  return degrees == 0 ? AffineTransform() : AffineTransform::rotation(degrees, width, height);
 }
 
 VideoFrame CaptureConnection::apply(const VideoFrame& frame) const {

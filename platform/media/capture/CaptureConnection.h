@@ -8,7 +8,9 @@
 
 namespace ovra::platform::media {
 
-// The platform's values; the camera's own picture is landscape right.
+// The platform's values. A camera's own picture here is upright for a screen held portrait
+// (desktop and synthetic cameras give upright pictures, where a phone's sensor lies landscape
+// right); held otherwise, the picture is turned to show upright.
 enum class CaptureVideoOrientation {
   Portrait = 1,
   PortraitUpsideDown = 2,
@@ -28,6 +30,10 @@ class CaptureConnection {
   bool isVideoMirrored() const { return mirrored_; }
   void setVideoMirrored(bool mirrored) { mirrored_ = mirrored && isVideoMirroringSupported(); }
 
+  // Degrees clockwise (0, 90, 180, 270) that show a camera's picture upright on a screen held
+  // in orientation: 0 for portrait.
+  static int rotationFor(CaptureVideoOrientation orientation);
+
   bool isVideoOrientationSupported() const { return type_ == MediaType::Video; }
   CaptureVideoOrientation videoOrientation() const { return orientation_; }
   void setVideoOrientation(CaptureVideoOrientation o) { orientation_ = o; }
@@ -42,7 +48,7 @@ class CaptureConnection {
   MediaType type_;
   bool enabled_ = true;
   bool mirrored_ = false;
-  CaptureVideoOrientation orientation_ = CaptureVideoOrientation::LandscapeRight;
+  CaptureVideoOrientation orientation_ = CaptureVideoOrientation::Portrait;
 };
 
 }  // namespace ovra::platform::media

@@ -48,9 +48,10 @@ bool validPoint(QPointF p) { return p.x() >= 0 && p.x() <= 1 && p.y() >= 0 && p.
 
 CaptureDevice::~CaptureDevice() { ramp_.cancel(); }
 
-bool CaptureDevice::lockForConfiguration() {
+MediaStatus CaptureDevice::lockForConfiguration() {
+  if (auto refusal = configurationLockRefusal(); !refusal) return refusal;
   locked_ = true;
-  return true;
+  return {};
 }
 
 void CaptureDevice::unlockForConfiguration() { locked_ = false; }

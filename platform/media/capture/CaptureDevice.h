@@ -6,7 +6,7 @@
 // synthetic ones; the microphone is AudioInput::makeDefault()'s.
 //
 //   auto camera = CaptureDevice::device(MediaType::Video, CaptureDevicePosition::Back);
-//   if (camera->lockForConfiguration()) { camera->rampToVideoZoomFactor(2, 10);
+//   if (auto locked = camera->lockForConfiguration()) { camera->rampToVideoZoomFactor(2, 10);
 //   camera->unlockForConfiguration(); }
 #pragma once
 
@@ -56,7 +56,8 @@ class CaptureDevice {
   virtual CaptureDevicePosition position() const { return CaptureDevicePosition::Unspecified; }
 
   // --- Configuration (setters need the lock; they fail without it) ------------------------
-  bool lockForConfiguration();
+  // Takes the lock; fails with the device's reason when it cannot be configured now.
+  MediaStatus lockForConfiguration();
   void unlockForConfiguration();
   bool isLockedForConfiguration() const { return locked_; }
 
@@ -106,6 +107,8 @@ class CaptureDevice {
  protected:
   // full with the current zoom applied: its centre 1/zoom scaled back to full's size.
   QImage applyZoom(const QImage& full) const;
+  // Why the configuration lock cannot be taken now (ok: it can).
+  virtual MediaStatus configurationLockRefusal() const { return {}; }
 
  private:
   MediaStatus requireLock() const;

@@ -3,6 +3,8 @@
 // advancing virtual time by 2 s at 30 fps gives 60 frames. It has a torch and honours zoom.
 #pragma once
 
+#include <optional>
+
 #include "platform/media/capture/CaptureDevice.h"
 #include "platform/media/capture/SyntheticPicture.h"
 
@@ -33,7 +35,17 @@ class SyntheticCaptureDevice : public CaptureDevice {
 
   // Frames made since the last start.
   std::int64_t framesProduced() const { return frame_; }
+  // Tests: the configuration lock fails with error (as a camera another program configures
+  // does); nullopt lets it be taken again.
+  void setConfigurationLockRefusal(std::optional<MediaError> error) {
+    lockRefusal_ = std::move(error);
+  }
   const SyntheticPalette& palette() const { return palette_; }
+
+ protected:
+  MediaStatus configurationLockRefusal() const override {
+    return lockRefusal_ ? MediaStatus(*lockRefusal_) : MediaStatus();
+  }
 
  private:
   void produce();
@@ -46,6 +58,7 @@ class SyntheticCaptureDevice : public CaptureDevice {
   Timer timer_;
   TimePoint start_{};
   std::int64_t frame_ = 0;
+  std::optional<MediaError> lockRefusal_;
 };
 
 }  // namespace ovra::platform::media

@@ -5,6 +5,7 @@
 
 #include <QUrl>
 #include <filesystem>
+#include <numbers>
 #include <optional>
 #include <string>
 
@@ -14,16 +15,22 @@
 #include "OvraClientKit/Chat/Tool/FekPhotoLibraryManager/NoxTools.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaPaths.h"
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivEditImageController.h"
+#include "OvraClientKit/Chat/Tool/kitUtils.h"
+#include "platform/foundation/Log.h"
+#include "platform/media/audio/AudioSession.h"
 #include "platform/media/capture/CaptureSession.h"
 #include "platform/media/device/FakeAccelerometer.h"
 #include "platform/media/library/PhotoLibrary.h"
 #include "platform/media/video/MediaAsset.h"
 #include "platform/media/video/MediaPlayer.h"
+#include "platform/media/video/VideoFrameReader.h"
+#include "platform/media/video/VideoOutputView.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ShapeView.h"
+#include "tests/support/media-video/MediaTestSupport.h"
 #include "tests/ui/kit-camera/CameraTestFixture.h"
 
 namespace ovra {
@@ -182,10 +189,22 @@ TEST_F(KoxFekCameraControllerTest, APhotoGoesToTheEditorAndItsSendHandsItBackFro
   const std::size_t before = albumCount(media::PhotoMediaType::Image);
   ui.tap(shutterCentre());
   ASSERT_TRUE(runUntil([&] { return editor() != nullptr; }));
-  EXPECT_EQ(editor()->modalPresentationStyle(), platform::ModalPresentationStyle::OverFullScreen);
-  EXPECT_FALSE(editor()->image.isNull());
+  EXPECT_EQ(editor()->modalPresentationStyle(), platform::ModalPresentationStyle::Custom);
+  ASSERT_FALSE(editor()->image.isNull());
+  // The photo lies as the live picture did: landscape, red top left, yellow bottom right.
+  EXPECT_GT(editor()->image.size().width(), editor()->image.size().height());
+  EXPECT_EQ(test::quadrantsOf(editor()->image.pixels()), (std::vector<int>{0, 1, 2, 3}));
   run(300ms);
   ASSERT_TRUE(ui.saveScreenshot("camera", "photo-preview"));
+  {
+    // The editor fits the picture to the width, centred: sample the band it fills.
+    const QImage shown = ui.render();
+    const double s = shown.width() / 375.0, band = 375.0 * 3 / 4;
+    const QRect picture(0, static_cast<int>((812 - band) / 2 * s), shown.width(),
+                        static_cast<int>(band * s));
+    EXPECT_EQ(test::quadrantsOf(shown.copy(picture)), (std::vector<int>{0, 1, 2, 3}))
+        << "the editor shows it upright";
+  }
 
   ui.tap(centreOf(editor()->saveAlbumBtn()));
   ASSERT_TRUE(runUntil([&] { return photoCalls > 0; }));
@@ -193,8 +212,8 @@ TEST_F(KoxFekCameraControllerTest, APhotoGoesToTheEditorAndItsSendHandsItBackFro
   ASSERT_TRUE(photo.has_value());
   EXPECT_FALSE(photo->isNull());
   EXPECT_FALSE(photoError.has_value());
-  // Held upright, the camera's landscape picture is turned to portrait.
-  EXPECT_GT(photo->size().height(), photo->size().width());
+  // The camera's picture is upright as the preview showed it: no quarter turn.
+  EXPECT_GT(photo->size().width(), photo->size().height());
   EXPECT_EQ(albumCount(media::PhotoMediaType::Image), before + 1);
   EXPECT_FALSE(camera->confirmButton()->isUserInteractionEnabled());
 }
@@ -230,28 +249,31 @@ TEST_F(KoxFekCameraControllerTest, TheHeldOrientationTurnsThePhoto) {
   struct Case {
     media::Acceleration reading;
     int orientation;
-    O back;
-    O frontMirrored;
+    O turned;
+    int degrees;
   };
+  // The cameras here give upright pictures for a phone held portrait; held otherwise, the
+  // photo is turned back. The front picture comes mirrored already, so it turns alike.
   const Case cases[] = {
-      {{0, -1, 0}, 1, O::Right, O::LeftMirrored},
-      {{0, 1, 0}, 2, O::Left, O::RightMirrored},
-      {{-1, 0, 0}, 3, O::Up, O::DownMirrored},
-      {{1, 0, 0}, 4, O::Down, O::UpMirrored},
+      {{0, -1, 0}, 1, O::Up, 0},
+      {{0, 1, 0}, 2, O::Down, 180},
+      {{-1, 0, 0}, 3, O::Left, 270},
+      {{1, 0, 0}, 4, O::Right, 90},
   };
   for (const Case& c : cases) {
     accelerometer.set(c.reading);
     run(1100ms);
     EXPECT_EQ(camera->shootingOrientation(), c.orientation);
-    EXPECT_EQ(camera->photoOrientation(true), c.back);
+    EXPECT_EQ(camera->photoOrientation(true), c.turned);
+    EXPECT_EQ(camera->pictureTurn(), c.degrees);
   }
   ui.tap(centreOf(camera->rotateCameraButton()));
   EXPECT_EQ(camera->devicePosition(), media::CaptureDevicePosition::Front);
   for (const Case& c : cases) {
     accelerometer.set(c.reading);
     run(1100ms);
-    EXPECT_EQ(camera->photoOrientation(true), c.frontMirrored);
-    EXPECT_EQ(camera->photoOrientation(false), c.back);
+    EXPECT_EQ(camera->photoOrientation(true), c.turned);
+    EXPECT_EQ(camera->photoOrientation(false), c.turned);
   }
   ui.tap(centreOf(camera->rotateCameraButton()));
   EXPECT_EQ(camera->devicePosition(), media::CaptureDevicePosition::Back);
@@ -289,12 +311,38 @@ TEST_F(KoxFekCameraControllerTest, HoldingRecordsWithTheRingAndConfirmHandsBackT
   ASSERT_TRUE(runUntil([&] { return camera->videoPreviewContainerView() != nullptr; }));
   EXPECT_TRUE(fs::exists(recording));
   EXPECT_NEAR(camera->currentVideoTimeLength(), 2.0, 0.4);
+  {
+    // The recording shows the camera's picture as the live view did: no quarter turn.
+    auto reader = media::VideoFrameReader::open(media::MediaSource::file(recording));
+    ASSERT_TRUE(reader.ok());
+    auto first = (*reader)->frameAt(0.5);
+    ASSERT_TRUE(first.ok());
+    EXPECT_GT(first->image.width(), first->image.height());
+    EXPECT_EQ(test::quadrantsOf(first->image), (std::vector<int>{0, 1, 2, 3}));
+  }
   ASSERT_NE(camera->player(), nullptr);
   EXPECT_TRUE(camera->player()->isPlaying());
   EXPECT_TRUE(shutter()->isHidden());
   EXPECT_FALSE(camera->confirmButton()->isHidden());
-  run(300ms);
-  ASSERT_TRUE(ui.saveScreenshot("camera", "video-preview"));
+  {
+    // The loop shows the recording upright, as the live picture was.
+    auto* shownView = dynamic_cast<media::VideoOutputView*>(
+        camera->videoPreviewContainerView()->subviews().front());
+    ASSERT_NE(shownView, nullptr);
+    ASSERT_TRUE(runUntil([&] { return !shownView->displayedImage().isNull(); }));
+    run(300ms);
+    ASSERT_TRUE(ui.saveScreenshot("camera", "video-preview"));
+    EXPECT_EQ(test::quadrantsOf(shownView->displayedImage()), (std::vector<int>{0, 1, 2, 3}));
+    const QImage shot = ui.render();
+    const double s = shot.width() / 375.0;
+    const QRectF video = shownView->videoRect();
+    EXPECT_EQ(test::paletteIndexAt(shot,
+                                   QPoint(static_cast<int>((video.left() + 20) * s),
+                                          static_cast<int>((video.top() + 20) * s)),
+                                   media::SyntheticPalette::back()),
+              0)
+        << "red at the top left of the shown video";
+  }
   // It loops: past the end it plays on from the start.
   run(2500ms);
   EXPECT_TRUE(camera->player()->isPlaying());
@@ -350,6 +398,58 @@ TEST_F(KoxFekCameraControllerTest, CancellingTheVideoDeletesItAndGoesLive) {
   EXPECT_FALSE(fs::exists(recording));
   EXPECT_TRUE(camera->videoURL().empty());
   EXPECT_EQ(videoCalls, 0);
+}
+
+TEST_F(KoxFekCameraControllerTest, CancelWhileTheConfirmedVideoExportsSendsNothing) {
+  open();
+  const std::size_t before = albumCount(media::PhotoMediaType::Video);
+  record(2500ms);
+  ASSERT_TRUE(runUntil([&] { return camera->videoPreviewContainerView() != nullptr; }));
+  const fs::path folder = fs::path(localPath(camera->videoURL())).parent_path();
+  auto files = [&] {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) ++n;
+    return n;
+  };
+  const std::size_t filesBefore = files();
+  ui.tap(centreOf(camera->confirmButton()));
+  ui.tap(centreOf(camera->cancelButton()));  // the export has only started
+  EXPECT_TRUE(live());
+  // Time enough for an export that went on to end and be handed back.
+  EXPECT_FALSE(runUntil([&] { return videoCalls > 0; }, 8s)) << "nothing handed back";
+  EXPECT_EQ(albumCount(media::PhotoMediaType::Video), before);
+  EXPECT_EQ(files(), filesBefore - 1) << "the recording is gone and no export is left";
+  EXPECT_TRUE(live());
+}
+
+TEST_F(KoxFekCameraControllerTest, ThePreviewSessionPlaysAndAPinchCountsEveryFinger) {
+  (void)media::AudioSession::shared().setCategory(media::AudioSession::Category::PlayAndRecord);
+  open();
+  EXPECT_EQ(media::AudioSession::shared().category(), media::AudioSession::Category::Playback);
+  run(1100ms);
+  ASSERT_FALSE(camera->viewContainer()->subviews().empty());
+  platform::View* preview = camera->viewContainer()->subviews().front();
+  preview->setFrame(QRectF(0, 100, 375, 500));
+  // Centred on the picture, one finger above it: no zoom.
+  ui.twoFingers({187, 150}, 100, 200, std::numbers::pi / 2, std::numbers::pi / 2);
+  EXPECT_DOUBLE_EQ(camera->effectiveScale(), 1.0);
+  // Both fingers on it: the zoom follows.
+  ui.twoFingers({187, 350}, 100, 200, std::numbers::pi / 2, std::numbers::pi / 2);
+  EXPECT_NEAR(camera->effectiveScale(), 2.0, 1e-6);
+  media::AudioSession::shared().resetForTesting();
+}
+
+TEST_F(KoxFekCameraControllerTest, AFailedConfigurationLockLogsItsReason) {
+  back->setConfigurationLockRefusal(
+      media::mediaError(media::MediaErrorKind::DeviceFailure, "被其他程序占用"));
+  kitUtils::setLogEnable(true);
+  platform::LogCapture capture;
+  open();  // appearing focuses the centre
+  run(1100ms);
+  EXPECT_TRUE(capture.contains("设置设备属性过程发生错误，错误信息：被其他程序占用"))
+      << capture.joined();
+  kitUtils::setLogEnable(false);
+  back->setConfigurationLockRefusal(std::nullopt);
 }
 
 TEST_F(KoxFekCameraControllerTest, AnAlbumFailureReportsTheErrorForVideos) {

@@ -1,6 +1,8 @@
 // The short-video panel through real touches: a press on (or left of) the record area records,
 // a release below the line hands the video up as a router event, a release above it cancels
-// and leaves no file, the 20.5 s limit ends a long press, and cancel leaves the panel.
+// and leaves no file, the 20.5 s limit ends a long press and hands its video up once, a
+// recorder that made no video brings the record area back with its reason, and cancel leaves
+// the panel.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -148,19 +150,43 @@ TEST_F(NoxVideoViewTest, SlidingUpTurnsThePromptRedAndReleasingThereCancels) {
 }
 
 TEST_F(NoxVideoViewTest, TheLimitEndsALongPressOnceAndCancelLeaves) {
-  withCameras = false;  // the limit is about time, not pictures
   make();
   ui.touchDown(recordCentre());
   run(20400ms);
   EXPECT_FALSE(panel->promptLabel()->isHidden());
-  run(200ms);
-  EXPECT_TRUE(panel->promptLabel()->isHidden());
-  ui.touchUp(recordCentre());  // after the limit the release stops nothing
-  run(300ms);
   EXPECT_TRUE(sink->names.empty());
+  run(200ms);
+  // At 20.5 s the limit stops the recording and its video is handed up.
+  EXPECT_TRUE(panel->promptLabel()->isHidden());
+  ASSERT_TRUE(runUntil([&] { return finished(); }));
+  EXPECT_TRUE(fs::exists(sink->path));
+  ui.touchUp(recordCentre());  // after the limit the release stops nothing
+  run(1500ms);
+  EXPECT_EQ(sink->names, std::vector<std::string>{std::string(HuvRouterEventVideoRecordFinish)});
 
   ui.tap(centreOf(panel->cancelButton()));
-  EXPECT_EQ(sink->names, std::vector<std::string>{std::string(HuvRouterEventVideoRecordExit)});
+  EXPECT_EQ(sink->names, (std::vector<std::string>{std::string(HuvRouterEventVideoRecordFinish),
+                                                   std::string(HuvRouterEventVideoRecordExit)}));
+}
+
+TEST_F(NoxVideoViewTest, WithoutAVideoTheRecordAreaComesBackAndSaysWhy) {
+  withCameras = false;
+  make();
+  ui.touchDown(recordCentre());
+  run(1200ms);
+  EXPECT_TRUE(panel->recordBtn()->isHidden());
+  ui.touchUp(recordCentre());
+  ASSERT_TRUE(runUntil([&] { return !panel->recordBtn()->isHidden(); }));
+  EXPECT_TRUE(panel->timeLine()->isHidden());
+  EXPECT_TRUE(panel->promptLabel()->isHidden());
+  EXPECT_TRUE(sink->names.empty()) << "nothing to send";
+  EXPECT_NE(ui.dump().find(NoxVideoManager::kNoCameraText), std::string::npos);
+  ui.advance(300ms);  // the HUD has faded in
+  ASSERT_TRUE(ui.saveScreenshot("input", "short-video-no-camera"));
+  // The panel takes the next press as before.
+  ui.touchDown(recordCentre());
+  EXPECT_TRUE(panel->isRecording());
+  ui.touchUp(recordCentre());
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The picker's image viewer on its own: one picture without title or paging, five starting
-// at the third, pinch limits of the zoom, and a tap that resets the zoom and slides it down.
+// at the third, pinch limits of the zoom, a tap that resets the zoom and slides it down, and
+// the whole picture loaded when a reduced page is zoomed.
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <filesystem>
 
 #include "OvraClientKit/Chat/FilePicker/WynCacheFileImage.h"
@@ -91,6 +93,40 @@ TEST_F(FileImageViewerTest, ZoomStaysWithinOneToThreeAndATapResetsAndSlidesDown)
   viewer->reloadImages();
   settle();
   EXPECT_EQ(viewer->frame().y(), 0);
+}
+
+TEST_F(FileImageViewerTest, AZoomPastOneLoadsTheWholePictureOfAReducedPage) {
+  struct Case {
+    QSize size;
+    int shownFirst;  // longer side of the page's first picture
+    int shownZoomed;
+  };
+  const Case cases[] = {{QSize(3000, 2000), WynCacheScaleImage::kMaxPixelSize, 3000},
+                        {QSize(600, 400), 600, 600}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size.width());
+    QImage image(c.size, QImage::Format_RGB32);
+    image.fill(QColor(200, 80, 40));
+    const fs::path path =
+        platform::Paths::documents() / ("big" + std::to_string(c.size.width()) + ".png");
+    ASSERT_TRUE(image.save(QString::fromStdString(path.string())));
+    WynCacheFileImage* viewer = WynCacheFileImage::make(ui.root());
+    viewer->setImages({path.string()});
+    viewer->reloadImages();
+    settle();
+    WynCacheScaleImage* page = viewer->pages().at(0);
+    auto longer = [&] {
+      const QImage& px = page->imageView()->image().pixels();
+      return std::max(px.width(), px.height());
+    };
+    EXPECT_EQ(longer(), c.shownFirst);
+    ui.pinch(ui.root().bounds().center(), 60, 120);  // 2x
+    settle();
+    EXPECT_GT(page->zoomScrollView()->zoomScale(), 1.0);
+    EXPECT_EQ(longer(), c.shownZoomed);
+    EXPECT_EQ(page->showsFullPicture(), c.shownFirst != c.shownZoomed);
+    viewer->removeFromSuperview();
+  }
 }
 
 }  // namespace

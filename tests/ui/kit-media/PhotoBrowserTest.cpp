@@ -64,7 +64,7 @@ class HeldHttp : public platform::HttpClient {
   }
 };
 
-std::string pngBytes(int w, int h) {
+std::string pictureBytes(int w, int h, const char* format) {
   QImage image(w, h, QImage::Format_RGB32);
   image.fill(QColor(40, 120, 200));
   for (int y = h / 4; y < h * 3 / 4; ++y) {
@@ -73,9 +73,11 @@ std::string pngBytes(int w, int h) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
+  image.save(&buffer, format);
   return bytes.toStdString();
 }
+
+std::string pngBytes(int w, int h) { return pictureBytes(w, h, "PNG"); }
 
 // An animated GIF of the kit's own bundle.
 std::string gifBytes() {
@@ -253,8 +255,10 @@ TEST_F(PhotoBrowserTest, DownloadedPictureIsShownAndStoredUnderTheMessageId) {
     std::string stored;
   };
   const std::vector<Case> cases = {
-      {"m-7", pngBytes(500, 1000), false, "m-7origin.jpeg"},
+      // Each stored under its own kind: JPEG bytes, a name of that kind.
+      {"m-7", pngBytes(500, 1000), false, "m-7origin.png"},
       {"m-8", gifBytes(), true, "m-8origin.gif"},
+      {"m-11", pictureBytes(300, 200, "JPEG"), false, "m-11origin.jpeg"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
@@ -275,7 +279,7 @@ TEST_F(PhotoBrowserTest, DownloadedPictureIsShownAndStoredUnderTheMessageId) {
     ui.advance(1s);
   }
   // Opened again from the stored files: stills of the same shape (JPEG bytes, whatever the name).
-  open("m-7", (picFolder() / "m-7origin.jpeg").string());
+  open("m-7", (picFolder() / "m-7origin.png").string());
   EXPECT_DOUBLE_EQ(viewer->imageView()->frame().height(), 750);
   EXPECT_DOUBLE_EQ(viewer->scrollView()->contentInset().top, 31);
   root->dismissViewController(false);

@@ -131,15 +131,19 @@ TEST_F(ControllerLifecycleTest, PresentAndDismissCallTheMethodsAndCompletions) {
   EXPECT_EQ(ui.window().topViewController(), a.get());
 }
 
-TEST_F(ControllerLifecycleTest, OverFullScreenLeavesThePresenterOnScreen) {
-  auto a = make("A"), m = make("M");
-  m->setModalPresentationStyle(ModalPresentationStyle::OverFullScreen);
-  ui.setRootViewController(a);
-  log.clear();
-  a->presentViewController(m, false);
-  m->dismissViewController(false);
-  EXPECT_EQ(log,
-            (Log{"M.didLoad", "M.willAppear", "M.didAppear", "M.willDisappear", "M.didDisappear"}));
+TEST_F(ControllerLifecycleTest, OverFullScreenAndCustomLeaveThePresenterOnScreen) {
+  for (auto style : {ModalPresentationStyle::OverFullScreen, ModalPresentationStyle::Custom}) {
+    auto a = make("A"), m = make("M");
+    m->setModalPresentationStyle(style);
+    ui.setRootViewController(a);
+    log.clear();
+    a->presentViewController(m, false);
+    EXPECT_NE(a->view()->window(), nullptr) << "the presenter's view stays in the window";
+    m->dismissViewController(false);
+    EXPECT_EQ(
+        log, (Log{"M.didLoad", "M.willAppear", "M.didAppear", "M.willDisappear", "M.didDisappear"}))
+        << static_cast<int>(style);
+  }
 }
 
 TEST_F(ControllerLifecycleTest, SecondModalIsRefusedWithoutCallingItsCompletion) {

@@ -128,6 +128,24 @@ TEST_F(GestureTest, PinchAndRotationRecognizeTogetherWhenAllowed) {
   EXPECT_EQ(rotation->state(), GestureState::Possible);  // reset after the touches ended
 }
 
+TEST_F(GestureTest, EachTouchOfAPinchHasItsOwnLocation) {
+  std::vector<std::vector<QPointF>> seen;
+  view->addGestureRecognizer(std::make_unique<PinchGestureRecognizer>([&](GestureRecognizer& g) {
+    std::vector<QPointF> points;
+    for (int i = 0; i < g.numberOfTouches(); ++i) points.push_back(g.locationOfTouch(i, view));
+    points.push_back(g.locationOfTouch(g.numberOfTouches(), view));  // outside: the centroid
+    seen.push_back(points);
+  }));
+  ui.pinch({150, 150}, 100, 200, 2);
+  std::erase_if(seen, [](const auto& points) { return points.size() != 3; });
+  ASSERT_FALSE(seen.empty()) << "no report with both fingers down";
+  const QPointF origin = view->convertPointTo(QPointF(0, 0), nullptr);
+  const std::vector<QPointF>& last = seen.back();
+  EXPECT_EQ(last[0], QPointF(50, 150) - origin);
+  EXPECT_EQ(last[1], QPointF(250, 150) - origin);
+  EXPECT_EQ(last[2], QPointF(150, 150) - origin);
+}
+
 TEST_F(GestureTest, WithoutSimultaneousRecognitionTheFirstToBeginWins) {
   int pinches = 0, rotations = 0;
   view->addGestureRecognizer(

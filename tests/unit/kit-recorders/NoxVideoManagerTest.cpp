@@ -1,7 +1,7 @@
 // The in-board video on the synthetic camera and microphone: a recording becomes a new
-// message-id MP4 handed back on the main queue with the raw file gone; empty recordings end
-// silently; a compression that fails shows its text; converting onto itself is refused and
-// harmless.
+// message-id MP4 handed back on the main queue with the raw file gone; a stop with nothing
+// recording, an empty recording and an unreadable one hand back their reason; a compression
+// that fails on its own shows its text; converting onto itself is refused and harmless.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -75,8 +75,9 @@ TEST_F(NoxVideoManagerTest, ARecordingBecomesANewMessageIdMp4AndTheRawFileGoes) 
   video().startRecordingVideoWithFileName("20260101120000");
   run(1500ms);
   std::vector<std::string> results;
-  video().stopRecordingVideo([&](const std::string& path) {
+  video().stopRecordingVideo([&](const std::string& path, const std::string& error) {
     EXPECT_TRUE(ui.queue().isMainThread());
+    EXPECT_EQ(error, "");
     results.push_back(path);
   });
   ASSERT_TRUE(waitFor([&] { return !results.empty(); }));
@@ -99,19 +100,47 @@ TEST_F(NoxVideoManagerTest, ARecordingBecomesANewMessageIdMp4AndTheRawFileGoes) 
   EXPECT_FALSE(video().session().isRunning());
 }
 
-TEST_F(NoxVideoManagerTest, EmptyOrUnreadableRecordingsEndSilently) {
-  int calls = 0;
-  video().stopRecordingVideo([&](const std::string&) { ++calls; });  // kept, nothing records
-  const std::string empty = NoxMediaPaths::videoPathWithFileName("empty");
-  std::ofstream(empty, std::ios::binary).flush();
-  video().didFinishRecordingToOutputFile(empty);
-  const std::string junk = NoxMediaPaths::videoPathWithFileName("junk");
-  std::ofstream(junk, std::ios::binary) << "not a movie at all";
-  video().didFinishRecordingToOutputFile(junk);
-  run(2s);
-  EXPECT_EQ(calls, 0);
+TEST_F(NoxVideoManagerTest, EveryStopEndsWithTheVideoOrTheReasonThereIsNone) {
+  std::vector<std::string> outcomes;
+  auto keep = [&](const std::string& path, const std::string& error) {
+    outcomes.push_back(path + "|" + error);
+  };
+  // Nothing records (no preview was ever set up): at once, on the main queue.
+  video().stopRecordingVideo(keep);
+  EXPECT_TRUE(outcomes.empty());
+  ui.drain();
+  EXPECT_EQ(outcomes, std::vector<std::string>{std::string("|") + NoxVideoManager::kNoCameraText});
+
+  // A recording of no bytes, and one the converter cannot read.
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string reason;
+  };
+  const Case cases[] = {{"empty", "", NoxVideoManager::kRecordFailedText},
+                        {"junk", "not a movie at all", NoxVideoManager::kCompressFailedText}};
+  auto* board = ui.root().addSubview(std::make_unique<platform::View>(QRectF(0, 500, 375, 312)));
+  video().setVideoPreviewLayer(*board);
+  for (const Case& c : cases) {
+    outcomes.clear();
+    const std::string file = NoxMediaPaths::videoPathWithFileName(c.name);
+    std::ofstream(file, std::ios::binary) << c.bytes;
+    // The block is kept while a recording stops; the bad file's end reaches it first.
+    video().startRecordingVideoWithFileName("take-" + c.name);
+    run(300ms);
+    video().stopRecordingVideo(keep);
+    video().didFinishRecordingToOutputFile(file);
+    ASSERT_TRUE(waitFor([&] { return !outcomes.empty(); })) << c.name;
+    EXPECT_EQ(outcomes, std::vector<std::string>{"|" + c.reason}) << c.name;
+    EXPECT_TRUE(fs::exists(file)) << "only a completed chain removes the recording";
+    // The real recording's chain ends later (its raw file goes) and finds the block answered.
+    const std::string take = NoxMediaPaths::videoPathWithFileName("take-" + c.name);
+    ASSERT_TRUE(waitFor([&] { return !fs::exists(take); })) << c.name;
+    run(200ms);
+    EXPECT_EQ(outcomes.size(), 1u) << c.name;
+  }
+  // The panel shows the reason; the recorder itself shows nothing.
   EXPECT_EQ(platform::Hud::visibleCount(&ui.root()), 0);
-  EXPECT_TRUE(fs::exists(junk));  // only a completed chain removes the recording
 }
 
 TEST_F(NoxVideoManagerTest, ConvertingOntoItselfIsRefusedAndTheFileStays) {
@@ -155,6 +184,10 @@ TEST_F(NoxVideoManagerTest, NoCameraShowsNothingAndRecordsNothing) {
   video().startRecordingVideoWithFileName("none");
   run(200ms);
   EXPECT_FALSE(fs::exists(NoxMediaPaths::videoPathWithFileName("none")));
+  std::string reason;
+  video().stopRecordingVideo([&](const std::string&, const std::string& e) { reason = e; });
+  ui.drain();
+  EXPECT_EQ(reason, NoxVideoManager::kNoCameraText);
   media::MediaAuthorization::shared().setStatus(media::MediaType::Video,
                                                 media::AuthorizationStatus::Denied);
   EXPECT_FALSE(video().canRecordViedo());

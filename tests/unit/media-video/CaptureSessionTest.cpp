@@ -158,7 +158,8 @@ TEST_F(CaptureSessionTest, TheMovieFileOutputRecordsAnMp4WithSoundAndItsOrientat
   auto movie = std::make_shared<CaptureMovieFileOutput>();
   session.addOutput(movie);
   session.startRunning();
-  movie->connection(MediaType::Video)->setVideoOrientation(CaptureVideoOrientation::Portrait);
+  // Held on its side: the camera's upright picture is stored with a quarter turn.
+  movie->connection(MediaType::Video)->setVideoOrientation(CaptureVideoOrientation::LandscapeLeft);
   const std::string path = this->path("recording.mp4");
   int ends = 0;
   std::optional<MediaStatus> status;
@@ -184,7 +185,7 @@ TEST_F(CaptureSessionTest, TheMovieFileOutputRecordsAnMp4WithSoundAndItsOrientat
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(v->codec, "h264");
   EXPECT_EQ(v->naturalSize, QSize(640, 480));
-  EXPECT_EQ(v->displaySize(), QSize(480, 640)) << "held upright";
+  EXPECT_EQ(v->displaySize(), QSize(480, 640)) << "held on its side";
   const MediaTrack* a = asset->firstAudioTrack();
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->codec, "aac");
@@ -285,6 +286,16 @@ TEST_F(CaptureSessionTest, ZoomShowsTheCentreAndRampsOnTheClock) {
   EXPECT_EQ(back_->focusPointOfInterest(), QPointF(0.25, 0.75));
   back_->unlockForConfiguration();
   EXPECT_FALSE(back_->setTorchMode(TorchMode::Off).ok());
+
+  // A camera that cannot be configured now says why, and its settings stay refused.
+  back_->setConfigurationLockRefusal(mediaError(MediaErrorKind::DeviceFailure, "in use"));
+  const MediaStatus refused = back_->lockForConfiguration();
+  EXPECT_EQ(refused.error().kind, MediaErrorKind::DeviceFailure);
+  EXPECT_EQ(refused.error().message, "in use");
+  EXPECT_FALSE(back_->isLockedForConfiguration());
+  back_->setConfigurationLockRefusal(std::nullopt);
+  EXPECT_TRUE(back_->lockForConfiguration().ok());
+  back_->unlockForConfiguration();
 }
 
 TEST_F(CaptureSessionTest, DeniedDevicesGiveNoInput) {

@@ -18,7 +18,9 @@
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/media/audio/AudioOutput.h"
+#include "platform/media/audio/AudioSession.h"
 #include "platform/media/capture/CaptureAudioDataOutput.h"
+#include "platform/media/capture/CaptureConnection.h"
 #include "platform/media/capture/CaptureDevice.h"
 #include "platform/media/capture/CaptureDeviceInput.h"
 #include "platform/media/capture/CapturePreviewView.h"
@@ -237,6 +239,8 @@ void KoxFekCameraController::initAVCaptureSession() {
   preview->setSession(captureSession_.get());
   preview->setUserInteractionEnabled(false);
   previewView_ = viewContainer_->addSubview(std::move(preview));
+  // The loop of a recorded video plays with sound, whatever the voice recorder set before.
+  (void)media::AudioSession::shared().setCategory(media::AudioSession::Category::Playback);
 }
 
 void KoxFekCameraController::setupVideo() {
@@ -455,8 +459,11 @@ void KoxFekCameraController::setFocusCursorWithPoint(QPointF point) {
 
 void KoxFekCameraController::handlePinchGesture(platform::PinchGestureRecognizer& pinch) {
   if (isShooting_ || !videoInput_) return;
+  // Every finger must be on the live picture, not just the point between them.
   const QRectF inside = previewView_->bounds();
-  if (!inside.contains(pinch.locationInView(previewView_))) return;
+  for (int i = 0; i < pinch.numberOfTouches(); ++i) {
+    if (!inside.contains(pinch.locationOfTouch(i, previewView_))) return;
+  }
   const double max = videoInput_->device()->videoMaxZoomFactor();
   const double scale = beginGestureScale_ * pinch.scale();
   if (!(scale > 1.0 && scale < std::min(max, 3.0))) return;
@@ -472,8 +479,8 @@ bool KoxFekCameraController::changeDeviceProperty(
     const std::function<void(media::CaptureDevice&)>& change) {
   if (!videoInput_) return false;
   media::CaptureDevice& device = *videoInput_->device();
-  if (!device.lockForConfiguration()) {
-    log(__func__, __LINE__, "设置设备属性过程发生错误，错误信息：设备被占用");
+  if (auto locked = device.lockForConfiguration(); !locked) {
+    log(__func__, __LINE__, "设置设备属性过程发生错误，错误信息：" + locked.error().message);
     return false;
   }
   change(device);
@@ -636,22 +643,10 @@ void KoxFekCameraController::setUpWriter() {
   settings.audioSampleRate = 22050;
 
   const bool back = devicePosition() == media::CaptureDevicePosition::Back;
-  int degrees = 0;
-  switch (shootingOrientation_) {
-    case 4:
-      degrees = back ? 180 : 0;
-      break;
-    case 3:
-      degrees = back ? 0 : 180;
-      break;
-    case 2:
-      degrees = back ? 270 : 90;
-      break;
-    default:
-      degrees = back ? 90 : 270;
-      break;
-  }
-  settings.transform = media::AffineTransform::rotation(degrees, settings.width, settings.height);
+  const int degrees = pictureTurn();
+  settings.transform =
+      degrees == 0 ? media::AffineTransform()
+                   : media::AffineTransform::rotation(degrees, settings.width, settings.height);
   if (videoOutput_) {
     if (auto* connection = videoOutput_->connection(media::MediaType::Video)) {
       connection->setVideoMirrored(!back);
@@ -795,6 +790,12 @@ void KoxFekCameraController::deleteVideoFile() {
 
 void KoxFekCameraController::cancelBtnfunc() {
   if (player_) player_->setEndHandler({});
+  // A confirmed video still exporting or being filed is dropped: nothing is handed back.
+  ++handBackGeneration_;
+  if (exporter_) {
+    exporter_->cancelExport();
+    exporter_.reset();
+  }
   startAnimationGroup();
 }
 
@@ -834,8 +835,13 @@ void KoxFekCameraController::confirmBtnFunc() {
   // A failed export already threw the recording away: nothing is left to confirm.
   if (videoURL_.empty() || exporter_) return;
   std::weak_ptr<bool> alive = alive_;
-  exportRecording([this, alive](const std::string& out, double seconds, bool ok) {
+  const std::uint64_t generation = handBackGeneration_;
+  exportRecording([this, alive, generation](const std::string& out, double seconds, bool ok) {
     if (!alive.lock()) return;
+    if (generation != handBackGeneration_) {
+      removeFile(out);  // cancelled meanwhile
+      return;
+    }
     exporter_.reset();
     if (!ok) {
       log("confirmBtnFunc", __LINE__, "保存视频失败!");
@@ -847,9 +853,9 @@ void KoxFekCameraController::confirmBtnFunc() {
     const std::string url = fileUrl(out);
     KoxFekPhotoLibraryManager::saveVideoWithVideoUrl(
         url, std::nullopt,
-        [this, alive, seconds](const std::string& saved,
-                               const KoxFekPhotoLibraryManager::Error& e) {
-          if (!alive.lock() || !shootCompletionBlock) return;
+        [this, alive, seconds, generation](const std::string& saved,
+                                           const KoxFekPhotoLibraryManager::Error& e) {
+          if (!alive.lock() || generation != handBackGeneration_ || !shootCompletionBlock) return;
           if (e) {
             log("confirmBtnFunc", __LINE__, "保存视频失败!");
             shootCompletionBlock({}, 0, nullptr, e);
@@ -881,21 +887,7 @@ std::optional<platform::Image> KoxFekCameraController::thumbnailImageRequestWith
     log(__func__, __LINE__, "截取视频缩略图时发生错误，错误信息：" + frame.error().message);
     return std::nullopt;
   }
-  platform::ImageOrientation o = platform::ImageOrientation::Right;
-  switch (shootingOrientation_) {
-    case 4:
-      o = platform::ImageOrientation::Down;
-      break;
-    case 3:
-      o = platform::ImageOrientation::Up;
-      break;
-    case 2:
-      o = platform::ImageOrientation::Left;
-      break;
-    default:
-      break;
-  }
-  return rotateImage(platform::Image(frame->image), o);
+  return rotateImage(platform::Image(frame->image), orientationForTurn(pictureTurn()));
 }
 
 platform::Image KoxFekCameraController::rotateImage(const platform::Image& image,
@@ -955,20 +947,42 @@ void KoxFekCameraController::takePhotos() {
   });
 }
 
-platform::ImageOrientation KoxFekCameraController::photoOrientation(bool mirroringSupported) const {
-  using O = platform::ImageOrientation;
-  const bool mirrored =
-      devicePosition() == media::CaptureDevicePosition::Front && mirroringSupported;
+media::CaptureVideoOrientation KoxFekCameraController::heldOrientation() const {
   switch (shootingOrientation_) {
-    case 4:
-      return mirrored ? O::UpMirrored : O::Down;
-    case 3:
-      return mirrored ? O::DownMirrored : O::Up;
     case 2:
-      return mirrored ? O::RightMirrored : O::Left;
+      return media::CaptureVideoOrientation::PortraitUpsideDown;
+    case 3:
+      return media::CaptureVideoOrientation::LandscapeRight;
+    case 4:
+      return media::CaptureVideoOrientation::LandscapeLeft;
     default:
-      return mirrored ? O::LeftMirrored : O::Right;
+      return media::CaptureVideoOrientation::Portrait;
   }
+}
+
+int KoxFekCameraController::pictureTurn() const {
+  return media::CaptureConnection::rotationFor(heldOrientation());
+}
+
+platform::ImageOrientation KoxFekCameraController::orientationForTurn(int degrees) {
+  using O = platform::ImageOrientation;
+  switch (degrees) {
+    case 90:
+      return O::Right;
+    case 180:
+      return O::Down;
+    case 270:
+      return O::Left;
+    default:
+      return O::Up;
+  }
+}
+
+// The still's pixels already carry the front camera's mirror (its connection mirrors them, as
+// the preview shows them), so both cameras turn their photos alike.
+platform::ImageOrientation KoxFekCameraController::photoOrientation(
+    bool /*mirroringSupported*/) const {
+  return orientationForTurn(pictureTurn());
 }
 
 void KoxFekCameraController::previewPhotoWithImage(const platform::Image& image) {
@@ -987,7 +1001,7 @@ void KoxFekCameraController::previewPhotoWithImage(const platform::Image& image)
   const QString text =
       QString::fromStdString(kit::dateext::stringWithDateFormat(kit::now(), "yyyy.MM.dd HH:mm"));
   editor->image = lix_WaterImageWithImage(turned, text);
-  editor->setModalPresentationStyle(platform::ModalPresentationStyle::OverFullScreen);
+  editor->setModalPresentationStyle(platform::ModalPresentationStyle::Custom);
   presentViewController(std::move(editor), false);
 }
 

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <QPointF>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -53,6 +54,7 @@ class VideoWriter;
 struct AudioChunk;
 struct VideoFrame;
 enum class CaptureDevicePosition;
+enum class CaptureVideoOrientation;
 }  // namespace media
 }  // namespace ovra::platform
 
@@ -134,8 +136,12 @@ class KoxFekCameraController : public OvraBaseViewController {
   void takePhotos();
   void previewPhotoWithImage(const platform::Image& image);
   static platform::Image lix_WaterImageWithImage(const platform::Image& image, const QString& text);
-  // The orientation a captured photo gets for how the device was held.
+  // The orientation a captured photo gets for how the device was held: the camera's picture
+  // is upright when held portrait, and turned the other ways round.
   platform::ImageOrientation photoOrientation(bool mirroringSupported) const;
+  // Degrees clockwise that show the camera's picture upright as the device is held (photos,
+  // the recording's transform and its thumbnail).
+  int pictureTurn() const;
 
   // --- State (tests and the input area read it) --------------------------------------------
   platform::View* viewContainer() const { return viewContainer_; }
@@ -160,6 +166,8 @@ class KoxFekCameraController : public OvraBaseViewController {
   const std::string& videoURL() const { return videoURL_; }
 
  private:
+  platform::media::CaptureVideoOrientation heldOrientation() const;
+  static platform::ImageOrientation orientationForTurn(int degrees);
   void initAVCaptureSession();
   void setupVideo();
   void setupAudio();
@@ -223,6 +231,8 @@ class KoxFekCameraController : public OvraBaseViewController {
   std::unique_ptr<platform::media::MediaPlayer> player_;
   double currentVideoTimeLength_ = 0;
   std::shared_ptr<platform::media::VideoExporter> exporter_;
+  // Moves on with every cancel, so a hand-back started before it is dropped.
+  std::uint64_t handBackGeneration_ = 0;
   platform::Image previewPhoto_;
 
   // State.

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "OvraClientKit/Category/KoxShowError.h"
 #include "OvraClientKit/Category/StringExtension.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Tool/NoxVideoManager.h"
@@ -202,10 +203,24 @@ void NoxVideoView::recordVideoStarted() {
 
 void NoxVideoView::stopAndReport() {
   std::weak_ptr<bool> alive = alive_;
-  NoxVideoManager::shareManager().stopRecordingVideo([this, alive](const std::string& path) {
-    if (!alive.lock()) return;
-    routerEvent(std::string(HuvRouterEventVideoRecordFinish), {{std::string(VideoPathKey), path}});
-  });
+  NoxVideoManager::shareManager().stopRecordingVideo(
+      [this, alive](const std::string& path, const std::string& error) {
+        if (!alive.lock()) return;
+        if (!path.empty()) {
+          routerEvent(std::string(HuvRouterEventVideoRecordFinish),
+                      {{std::string(VideoPathKey), path}});
+          return;
+        }
+        // No video came: the record area comes back for another try, with the reason.
+        showRecordArea();
+        if (!error.empty()) kit::showerror::kox_showMBErrorView(error);
+      });
+}
+
+void NoxVideoView::showRecordArea() {
+  timeLine()->setHidden(true);
+  promptLabel()->setHidden(true);
+  recordBtn()->setHidden(false);
 }
 
 void NoxVideoView::recordVideoFinished() {
@@ -232,13 +247,15 @@ void NoxVideoView::recordVideoCanceled() {
   promptLabel()->setHidden(true);
   std::weak_ptr<bool> alive = alive_;
   const std::string name = videoName_;
-  NoxVideoManager::shareManager().stopRecordingVideo([this, alive, name](const std::string& path) {
-    // A cancelled video leaves nothing behind: the converted copy goes with the recording.
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-    NoxVideoManager::shareManager().cancelRecordingVideoWithFileName(name);
-    if (alive.lock()) recordBtn()->setHidden(false);
-  });
+  NoxVideoManager::shareManager().stopRecordingVideo(
+      [this, alive, name](const std::string& path, const std::string&) {
+        // A cancelled video leaves nothing behind: the converted copy goes with the
+        // recording. Why no video came does not matter to a visitor who cancelled.
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove(path, ignored);
+        NoxVideoManager::shareManager().cancelRecordingVideoWithFileName(name);
+        if (alive.lock()) recordBtn()->setHidden(false);
+      });
 }
 
 void NoxVideoView::destroyTimer() { recordTimer_.cancel(); }

@@ -2,7 +2,8 @@
 // record area, a cancel button, a green time line that shrinks over the 20.5 s limit and a
 // prompt to slide up to cancel. The in-board recorder does the recording; a finished video
 // goes up the responder chain as HuvRouterEventVideoRecordFinish {VideoPathKey: path}, leaving
-// as HuvRouterEventVideoRecordExit. Whoever shows it attaches the recorder's preview to
+// as HuvRouterEventVideoRecordExit; when the recorder made no video, the record area comes
+// back and the HUD says why. Whoever shows it attaches the recorder's preview to
 // videoLayerView(). Owned by its superview; main queue only.
 #pragma once
 
@@ -62,6 +63,7 @@ class NoxVideoView : public platform::View {
  private:
   void setupUIwithFrame(const QRectF& frame);
   void stopAndReport();
+  void showRecordArea();
 
   platform::View* videoLayerView_ = nullptr;
   platform::Label* recordBtn_ = nullptr;

@@ -50,6 +50,22 @@ void show(platform::ImageView& view, const AnimatedImage& image) {
 
 double screenScale() { return platform::ScreenProfile::main().scale(); }
 
+// The kind the fetched bytes were, as the stored name's extension: "gif", "png", "tiff" or
+// "jpeg" (also for kinds without a name of their own: the stored bytes are JPEG).
+std::string typeOf(const AnimatedImage& image) {
+  using platform::media::ImageFormat;
+  switch (image.sourceFormat()) {
+    case ImageFormat::GIF:
+      return "gif";
+    case ImageFormat::PNG:
+      return "png";
+    case ImageFormat::TIFF:
+      return "tiff";
+    default:
+      return image.isAnimated() ? "gif" : "jpeg";
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<NoxPhotoBrowserController> NoxPhotoBrowserController::make(
@@ -170,10 +186,8 @@ void NoxPhotoBrowserController::downloadFinished(
     const platform::media::MediaExpected<AnimatedImage>& result) {
   download_ = 0;
   if (!result || result->isNull()) return;  // the loading animation stays
-  // The fetched bytes stay inside the loader; several frames can only have come from a GIF.
-  const std::string type = result->isAnimated() ? "gif" : "jpeg";
   setImage(*result);
-  NoxMediaManager::sharedManager().saveOriginImage(image_.firstFrame(), msgId_, type);
+  NoxMediaManager::sharedManager().saveOriginImage(image_.firstFrame(), msgId_, typeOf(*result));
 }
 
 void NoxPhotoBrowserController::setImage(const AnimatedImage& image) {
