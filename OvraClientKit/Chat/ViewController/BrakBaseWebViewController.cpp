@@ -4,9 +4,12 @@
 #include <unicode/ucnv_err.h>
 
 #include <QColor>
+#include <QPointer>
 #include <vector>
 
+#include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressView.h"
@@ -129,6 +132,7 @@ void BrakBaseWebViewController::createWebViewWithURL(const std::string& address)
                    [this](const QString&) { setTitle(QString()); });
 
   if (configuration || notLoadUrlImmediately) return;
+  if (!localFilePath_.empty()) return showLocalFile();
   const QUrl url(QString::fromStdString(address));
   if (!platform::WebView::isAllowedUrl(url)) {
     platform::Log::warning(kLogPrefix, "not a web address: " + platform::redactUrl(address));
@@ -148,10 +152,12 @@ void BrakBaseWebViewController::progressChanged(double progress) {
   bar->setAlpha(1);
   bar->setProgress(progress, true);
   if (progress < 1.0) return;
+  // The fade may end after the screen and its bar went.
+  QPointer<platform::ProgressView> guarded(bar);
   platform::View::animate(
       kFadeDuration, kFadeDelay, 0, [bar] { bar->setAlpha(0); },
-      [bar](bool finished) {
-        if (finished) bar->setProgress(0, false);
+      [guarded](bool finished) {
+        if (finished && guarded) guarded->setProgress(0, false);
       });
 }
 
@@ -193,23 +199,41 @@ void BrakBaseWebViewController::fetched(const QUrl& url, bool text,
                                         const platform::HttpResponse& response) {
   fetch_ = 0;
   if (response.cancelled || !webView_) return;
-  if (response.ok() && !text) {
-    webView_->loadData(QByteArray::fromStdString(response.body), "application/pdf", "UTF-8", url);
-    return;
-  }
-  if (response.ok()) {
-    if (auto decoded = decodeText(response.body)) {
-      // Shown as text: markup inside the file is not run.
-      QString html = decoded->toHtmlEscaped();
-      html.replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
-      webView_->loadHTMLString(html, QUrl());
-      return;
-    }
-  }
+  if (response.ok() && showContents(response.body, text, url)) return;
   platform::Log::info(kLogPrefix, "showing as fetched by the page: " +
                                       platform::redactUrl(url.toString().toStdString()));
   passThrough_ = url;
   webView_->loadRequest(url);
+}
+
+bool BrakBaseWebViewController::showContents(const std::string& bytes, bool text, const QUrl& url) {
+  if (!text) {
+    webView_->loadData(QByteArray::fromStdString(bytes), "application/pdf", "UTF-8", url);
+    return true;
+  }
+  auto decoded = decodeText(bytes);
+  if (!decoded) return false;
+  // Shown as text: markup inside the file is not run.
+  QString html = decoded->toHtmlEscaped();
+  html.replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
+  webView_->loadHTMLString(html, QUrl());
+  return true;
+}
+
+void BrakBaseWebViewController::showLocalFile() {
+  auto bytes = platform::readFile(localFilePath_);
+  if (!bytes) {
+    platform::Log::warning(kLogPrefix, "stored file not read: " + bytes.error().message);
+    return;
+  }
+  const QString name = QString::fromStdString(localFilePath_);
+  const bool pdf = name.endsWith(QLatin1String(kPdfMarker.data(), kPdfMarker.size()));
+  const bool text = name.endsWith(QLatin1String(kTextMarker.data(), kTextMarker.size()));
+  if ((pdf || text) && showContents(*bytes, text, QUrl())) return;
+  // Any other kind goes to the engine as its type says; it shows what it can.
+  webView_->loadData(QByteArray::fromStdString(*bytes),
+                     QString::fromStdString(kitUtils::mimeTypeForFileAtPath(localFilePath_)),
+                     "UTF-8", QUrl());
 }
 
 platform::BarButtonItem BrakBaseWebViewController::returnButton() {

@@ -38,6 +38,10 @@ class BrakBaseWebViewController : public OvraBaseViewController {
 
   const std::string& urlString() const { return urlString_; }
   void setUrlString(std::string url) { urlString_ = std::move(url); }
+  // A downloaded file to show instead of an address: PDF and text as the fetched files are,
+  // other kinds by their type; nothing is fetched.
+  const std::string& localFilePath() const { return localFilePath_; }
+  void setLocalFilePath(std::string path) { localFilePath_ = std::move(path); }
 
   platform::WebView* webView() const { return webView_; }
   platform::ProgressView* progressView() const { return progressView_; }
@@ -75,8 +79,12 @@ class BrakBaseWebViewController : public OvraBaseViewController {
   void fetch(const QUrl& url, bool text);
   void fetched(const QUrl& url, bool text, const platform::HttpResponse& response);
   void popScreen();
+  void showLocalFile();
+  // Shows bytes fetched or stored: PDF as a document, text as escaped text.
+  bool showContents(const std::string& bytes, bool text, const QUrl& url);
 
   std::string urlString_;
+  std::string localFilePath_;
   platform::WebView* webView_ = nullptr;
   platform::ProgressView* progressView_ = nullptr;
   // A response the screen asked for itself after fetching failed: shown as the engine gets it,

@@ -1,7 +1,6 @@
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
 
 #include <QFile>
-#include <QGuiApplication>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -11,8 +10,6 @@
 #include "OvraClientKit/Category/KitToast.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Model/YodEmotion.h"
-#include "OvraClientKit/Chat/Tool/FekAVFoundation/KoxFekCameraController.h"
-#include "OvraClientKit/Chat/Tool/FekPhotoLibraryManager/NoxTools.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/Tool/NoxRecordManager.h"
 #include "OvraClientKit/Chat/Tool/NoxVideoManager.h"
@@ -20,6 +17,7 @@
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBox.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBoxMoreViewItem.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxFaceManager.h"
+#include "OvraClientKit/Chat/ViewController/KoxChatBoxCamera.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewControllerDelegate.h"
 #include "OvraClientKit/Src/OvraKitChatBoxExtendBoard.h"
 #include "OvraClientKit/Src/OvraKitCustomInfo.h"
@@ -144,6 +142,20 @@ void KoxChatBoxViewController::viewDidLoad() {
                  [this](const platform::Notification& n) { keyboardFrameWillChange(n); }));
 }
 
+void KoxChatBoxViewController::viewDidLayoutSubviews() {
+  ViewController::viewDidLayoutSubviews();
+  // The bar and the boards are as wide as the input area the screen gives them.
+  const double width = view()->bounds().width();
+  for (platform::View* part :
+       {static_cast<platform::View*>(chatBox_), static_cast<platform::View*>(chatBoxFaceView_),
+        static_cast<platform::View*>(chatBoxMoreView_)}) {
+    if (!part || part->frame().width() == width) continue;
+    QRectF f = part->frame();
+    f.setWidth(width);
+    part->setFrame(f);
+  }
+}
+
 void KoxChatBoxViewController::viewWillAppear(bool animated) {
   ViewController::viewWillAppear(animated);
   std::vector<std::unique_ptr<NoxChatBoxMoreViewItem>> items;
@@ -238,9 +250,20 @@ void KoxChatBoxViewController::chatBoxChangeStatusForm(NoxChatBox&, std::int64_t
   }
 }
 
+void KoxChatBoxViewController::animate(const std::function<void()>& changes,
+                                       std::function<void(KoxChatBoxViewController&)> then) {
+  std::function<void(bool)> completion;
+  if (then) {
+    // The animator runs completions after the controller may have gone with its screen.
+    completion = [weak = weakBox(), then = std::move(then)](bool) {
+      if (auto box = weak.lock()) then(*box);
+    };
+  }
+  platform::View::animate(kAnimation, changes, std::move(completion));
+}
+
 void KoxChatBoxViewController::toVoice(std::int64_t from) {
-  platform::View::animate(
-      kAnimation,
+  animate(
       [this, from] {
         chatBox()->resumeTextHeight(true);
         const bool keyboardAlreadyDown =
@@ -252,58 +275,42 @@ void KoxChatBoxViewController::toVoice(std::int64_t from) {
         }
         reportHeight(kBarHeight + bottomInset());
       },
-      [this](bool) { removeHiddenBoards(); });
+      [](KoxChatBoxViewController& box) { box.removeHiddenBoards(); });
+}
+
+void KoxChatBoxViewController::showBoard(platform::View* board, std::int64_t from,
+                                         bool reportAfterSwitch) {
+  placeBoard(board);
+  if (from == NoxChatBoxStatusVoice || from == NoxChatBoxStatusKeyboard) {
+    animate([this] { reportHeight(getTextviewHeight() + kBoardHeight); });
+    return;
+  }
+  // From the other board: this one moves in and the other goes.
+  animate([this] { moveBoardsToBarBottom(); },
+          [](KoxChatBoxViewController& box) { box.removeHiddenBoards(); });
+  if (reportAfterSwitch) animate([this] { reportHeight(getTextviewHeight() + kBoardHeight); });
 }
 
 void KoxChatBoxViewController::toFace(std::int64_t from) {
   QEmotionBoardView* board = chatBoxFaceView();
-  if (from == NoxChatBoxStatusVoice) {
-    chatBox()->resumeTextHeight(false);
-    placeBoard(board);
-    platform::View::animate(kAnimation, [this] {
-      if (!delegate_) return;
-      delegate_->chatBoxViewControllerDidChangeChatBoxFaceTextViewHeight(
-          *this, chatBox()->frame().bottom(), kBoardHeight + bottomInset());
-    });
-    return;
-  }
-  if (from == NoxChatBoxStatusKeyboard) {
-    placeBoard(board);
-    platform::View::animate(kAnimation,
-                            [this] { reportHeight(getTextviewHeight() + kBoardHeight); });
-    return;
-  }
+  if (from != NoxChatBoxStatusVoice) return showBoard(board, from, from != NoxChatBoxStatusMore);
+  chatBox()->resumeTextHeight(false);
   placeBoard(board);
-  platform::View::animate(
-      kAnimation, [this] { moveBoardsToBarBottom(); }, [this](bool) { removeHiddenBoards(); });
-  if (from != NoxChatBoxStatusMore) {
-    platform::View::animate(kAnimation,
-                            [this] { reportHeight(getTextviewHeight() + kBoardHeight); });
-  }
+  animate([this] {
+    if (!delegate_) return;
+    delegate_->chatBoxViewControllerDidChangeChatBoxFaceTextViewHeight(
+        *this, chatBox()->frame().bottom(), kBoardHeight + bottomInset());
+  });
 }
 
 void KoxChatBoxViewController::toMore(std::int64_t from) {
-  NoxChatBoxMoreView* board = chatBoxMoreView();
   if (from == NoxChatBoxStatusVoice) {
     platform::TextView* tv = chatBox()->textView();
     const double fit =
         tv->sizeThatFits(QSizeF(tv->frame().width(), std::numeric_limits<float>::max())).height();
     if (static_cast<int>(fit) >= 41) chatBox()->switchTextEditing();
-    placeBoard(board);
-    platform::View::animate(kAnimation,
-                            [this] { reportHeight(getTextviewHeight() + kBoardHeight); });
-    return;
   }
-  if (from == NoxChatBoxStatusKeyboard) {
-    placeBoard(board);
-    platform::View::animate(kAnimation,
-                            [this] { reportHeight(getTextviewHeight() + kBoardHeight); });
-    return;
-  }
-  placeBoard(board);
-  platform::View::animate(
-      kAnimation, [this] { moveBoardsToBarBottom(); }, [this](bool) { removeHiddenBoards(); });
-  platform::View::animate(kAnimation, [this] { reportHeight(getTextviewHeight() + kBoardHeight); });
+  showBoard(chatBoxMoreView(), from, true);
 }
 
 void KoxChatBoxViewController::toKeyboard() {
@@ -354,24 +361,22 @@ bool KoxChatBoxViewController::resignFirstResponder() {
   const std::uint64_t generation = switchGeneration_;
   if (s == NoxChatBoxStatusVideo) {
     if (delegate_) {
-      platform::View::animate(
-          kAnimation, [this] { reportHeight(getTextviewHeight()); },
-          [this, generation](bool) {
-            if (videoView_) videoView_->removeFromSuperview();
-            videoView_ = nullptr;
-            settleKeyboardState(generation);
-            NoxVideoManager::shareManager().exit();
-          });
+      animate([this] { reportHeight(getTextviewHeight()); },
+              [generation](KoxChatBoxViewController& box) {
+                if (box.videoView_) box.videoView_->removeFromSuperview();
+                box.videoView_ = nullptr;
+                box.settleKeyboardState(generation);
+                NoxVideoManager::shareManager().exit();
+              });
     }
   } else if (s != NoxChatBoxStatusVoice) {
     bar->resignFirstResponder();
     if (delegate_) {
-      platform::View::animate(
-          kAnimation, [this] { reportHeight(getTextviewHeight()); },
-          [this, generation](bool) {
-            settleKeyboardState(generation);
-            removeHiddenBoards();
-          });
+      animate([this] { reportHeight(getTextviewHeight()); },
+              [generation](KoxChatBoxViewController& box) {
+                box.settleKeyboardState(generation);
+                box.removeHiddenBoards();
+              });
     }
   }
   return ViewController::resignFirstResponder();
@@ -594,46 +599,10 @@ std::weak_ptr<KoxChatBoxViewController> KoxChatBoxViewController::weakBox() {
 }
 
 QString KoxChatBoxViewController::cameraPermissionTitle() {
-  QString app =
-      QString::fromStdString(platform::ResourceBundle::main().infoString("CFBundleDisplayName"));
-  // A desktop host often ships no Info dictionary: its display name then comes from Qt.
-  if (kitUtils::isBlankString(app.toStdString())) app = QGuiApplication::applicationDisplayName();
-  return QStringLiteral("相机权限未开启，请在iphone的“设置>%1”中打开相机权限").arg(app);
+  return KoxChatBoxCamera::permissionTitle();
 }
 
-void KoxChatBoxViewController::presentCamera() {
-  platform::ViewController* front = kitUtils::Vog_GetController();
-  if (!NoxTools::hasPermissionToGetCamera()) {
-    auto alert = platform::AlertController::make(cameraPermissionTitle(), QString(),
-                                                 platform::AlertStyle::Alert);
-    alert->addAction({QStringLiteral("取消"), platform::AlertActionStyle::Cancel, {}});
-    // A desktop has no settings page of the app to open.
-    alert->addAction({QStringLiteral("前往设置"), platform::AlertActionStyle::Default,
-                      [] { kitUtils::consoleLog("camera settings are the system's own"); }});
-    if (front) front->presentViewController(alert, true);
-    return;
-  }
-  auto camera = KoxFekCameraController::defaultCameraController();
-  std::weak_ptr<KoxFekCameraController> weakCamera = camera;
-  std::weak_ptr<KoxChatBoxViewController> weak = weakBox();
-  camera->takePhotosCompletionBlock = [weak, weakCamera](const platform::Image* image,
-                                                         const auto&) {
-    auto box = weak.lock();
-    if (box && image) box->cameraDidTakePhoto(*image);
-    if (auto c = weakCamera.lock()) c->dismissViewController(true);
-  };
-  camera->shootCompletionBlock = [weak, weakCamera](const std::string& url, double duration,
-                                                    const platform::Image* thumbnail, const auto&) {
-    auto box = weak.lock();
-    if (box && !url.empty()) {
-      box->cameraDidShootVideo(url, duration, thumbnail ? *thumbnail : platform::Image());
-    }
-    if (auto c = weakCamera.lock()) c->dismissViewController(true);
-  };
-  camera->setModalPresentationStyle(platform::ModalPresentationStyle::OverFullScreen);
-  camera_ = camera;
-  if (front) front->presentViewController(camera, true);
-}
+void KoxChatBoxViewController::presentCamera() { KoxChatBoxCamera::present(*this); }
 
 void KoxChatBoxViewController::openPhotoEditor(
     const platform::Image& image, std::function<void(const platform::Image&)> completion) {

@@ -88,6 +88,7 @@ class KoxChatBoxViewController : public platform::ViewController,
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
   // Ends the router chain; the short-video events lower the input area.
   void routerEvent(const std::string& name, const platform::AnyMap& userInfo) override;
 
@@ -176,6 +177,12 @@ class KoxChatBoxViewController : public platform::ViewController,
   // Sets keyboard state unless the bar switched since generation.
   void settleKeyboardState(std::uint64_t generation);
   void reportHeight(double height);
+  // A 0.3 s animation whose completion runs only while this controller is alive.
+  void animate(const std::function<void()>& changes,
+               std::function<void(KoxChatBoxViewController&)> then = {});
+  // Brings board in (from another board it slides in and the other goes) and reports the
+  // bar with a board under it.
+  void showBoard(platform::View* board, std::int64_t from, bool reportAfterSwitch);
   void toVoice(std::int64_t from);
   void toFace(std::int64_t from);
   void toMore(std::int64_t from);
@@ -196,7 +203,6 @@ class KoxChatBoxViewController : public platform::ViewController,
   platform::View* videoView_ = nullptr;
   std::uint64_t switchGeneration_ = 0;
   std::vector<platform::ObserverToken> observers_;
-  std::weak_ptr<platform::ViewController> camera_;
   std::weak_ptr<PhotoPickerController> picker_;
 };
 

@@ -1,52 +1,24 @@
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 
-#include <QFileInfo>
-#include <QUrl>
-#include <QUuid>
 #include <algorithm>
-#include <cmath>
-#include <filesystem>
 #include <utility>
 
 #include "OvraClientKit/Base/OvraBaseTableView.h"
 #include "OvraClientKit/Category/ImageExtension.h"
-#include "OvraClientKit/Category/KitToast.h"
 #include "OvraClientKit/Category/KoxShowError.h"
 #include "OvraClientKit/Chat/FilePicker/WynCacheFileManager.h"
-#include "OvraClientKit/Chat/FilePicker/WynCacheFileModel.h"
 #include "OvraClientKit/Chat/FilePicker/WynCacheFileViewController.h"
 #include "OvraClientKit/Chat/Model/InvestigationModel.h"
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
-#include "OvraClientKit/Chat/Tool/NoxFileTool.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
 #include "OvraClientKit/Chat/Tool/NoxRecordManager.h"
 #include "OvraClientKit/Chat/Tool/NoxWelcomeMarkStore.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
-#include "OvraClientKit/Chat/View/cell/NoxChatMessageCommodityCardCell.h"
-#include "OvraClientKit/Chat/View/cell/NoxChatMessageCommodityCardDetailsCell.h"
-#include "OvraClientKit/Chat/View/cell/NoxChatMessageCommodityCardDetailsCellDelegate.h"
-#include "OvraClientKit/Chat/View/cell/NoxChatMessageCustomDeafultCell.h"
-#include "OvraClientKit/Chat/View/cell/NoxChatMessageCustomFileCell.h"
-#include "OvraClientKit/Chat/View/cell/NoxChatMessageImageCell.h"
-#include "OvraClientKit/Chat/View/cell/NoxChatMessagePlaceholderCell.h"
-#include "OvraClientKit/Chat/View/cell/NoxChatMessageRevokeCell.h"
-#include "OvraClientKit/Chat/View/cell/NoxChatMessageRichCell.h"
-#include "OvraClientKit/Chat/View/cell/NoxChatMessageTextCell.h"
-#include "OvraClientKit/Chat/View/cell/NoxChatMessageTextTagCell.h"
-#include "OvraClientKit/Chat/View/cell/NoxChatMessageUnsupportCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageVideoCell.h"
-#include "OvraClientKit/Chat/View/cell/NoxChatMessageVoiceCell.h"
-#include "OvraClientKit/Chat/View/cell/NoxChatSystemCell.h"
-#include "OvraClientKit/Chat/View/cell/OSEventQueueCell.h"
-#include "OvraClientKit/Chat/View/cell/OSRobotWelcomeCell.h"
-#include "OvraClientKit/Chat/View/cell/OSSystomWelcomCell.h"
-#include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Event/OSEventSatisfactionCell.h"
-#include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotCombinationCell.h"
-#include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotSelectCombinationCell.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBox.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBoxMoreViewItem.h"
 #include "OvraClientKit/Chat/View/moreView/NoxVoiceHud.h"
@@ -54,8 +26,15 @@
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatLeaveVC.h"
 #include "OvraClientKit/Chat/ViewController/KoxSatisfactionViewController.h"
+#include "OvraClientKit/Chat/ViewController/OvraChatHistoryPager.h"
+#include "OvraClientKit/Chat/ViewController/OvraChatIncoming.h"
+#include "OvraClientKit/Chat/ViewController/OvraChatInputAreaLayout.h"
 #include "OvraClientKit/Chat/ViewController/OvraChatMediaDownloads.h"
 #include "OvraClientKit/Chat/ViewController/OvraChatMediaSender.h"
+#include "OvraClientKit/Chat/ViewController/OvraChatRowActions.h"
+#include "OvraClientKit/Chat/ViewController/OvraChatRowCells.h"
+#include "OvraClientKit/Chat/ViewController/OvraChatTextSender.h"
+#include "OvraClientKit/Chat/ViewController/OvraChatVoiceHud.h"
 #include "OvraClientKit/Chat/ViewController/OvraChatVoicePlayer.h"
 #include "OvraClientKit/Src/OvraClientKit.h"
 #include "OvraClientKit/Src/OvraKitCustomInfo.h"
@@ -65,57 +44,23 @@
 #include "OvraClientKit/ThirdLibs/Common/WebViewController/NoxPhotoBrowserController.h"
 #include "OvraClientKit/ThirdLibs/Common/WebViewController/NoxVideoBrowserController.h"
 #include "OvraClientLib/Common/Utils/KoxLibUtils.h"
-#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/ChatLeaveReceiveMessage.h"
-#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/CombinationMessage.h"
-#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/FileMessage.h"
-#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/ImageMessage.h"
-#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/KoxCommodityCardMessage.h"
-#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/OvraMessageTextTagModel.h"
-#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/RichTextMessage.h"
-#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/TextMessage.h"
-#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/VideoMessage.h"
-#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/VoiceMessage.h"
-#include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatBridgeMessage.h"
-#include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatCloseMessage.h"
-#include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatInvestigationMessage.h"
-#include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatLeadingWordsMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatLeaveMessage.h"
-#include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatLocationMessage.h"
-#include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatQueueMessage.h"
-#include "OvraClientLib/OnLine/OnLineMessage/EventMessage/RobotBridgeMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/MessageSend/OnlineEventSendManager.h"
 #include "OvraClientLib/OnLine/OnLineMessage/MessageSend/OnlineMessageSendManager.h"
 #include "OvraClientLib/OnLine/OnlineRequest/Model/OnlineChatRecordModel.h"
 #include "OvraClientLib/OnLine/OnlineRequest/Model/OvraSessionInfoModel.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineRequestManager.h"
-#include "OvraClientLib/Src/KoxClient.h"
-#include "OvraClientLib/Src/Message/KoxImageMessage.h"
-#include "OvraClientLib/Src/Message/KoxMessagePushOption.h"
-#include "OvraClientLib/Src/Message/KoxMessageSendOption.h"
-#include "OvraClientLib/Src/Message/KoxTextMessage.h"
-#include "OvraClientLib/Src/Message/OvraClientKitCommodityCardOption.h"
 #include "OvraClientLib/Src/Message/OvraMessage.h"
-#include "OvraClientLib/Src/Session/KoxSession.h"
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/Loose.h"
 #include "platform/foundation/Paths.h"
-#include "platform/media/audio/AudioRecorder.h"
-#include "platform/media/image/AnimatedImage.h"
-#include "platform/media/image/ImageEncoder.h"
-#include "platform/media/video/MediaSource.h"
-#include "platform/media/video/VideoFrameReader.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/EditMenu.h"
 #include "platform/ui/FontAliases.h"
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/Hud.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/Pasteboard.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/ScreenProfile.h"
 #include "platform/ui/TextView.h"
@@ -130,24 +75,10 @@ double& lastDateIntervalRef() {
   return value;
 }
 
-bool isTallPhone() {
-  const QSizeF s = platform::ScreenProfile::main().size();
-  return std::max(s.width(), s.height()) >= 780;
-}
-double topBar() { return isTallPhone() ? 88 : 64; }
-double bottomInset() { return isTallPhone() ? 34 : 0; }
-
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 std::string sessionJson(const OvraSessionInfoModel& model) {
   return OvraSessionInfoModel::fields().encode(model).dump();
-}
-
-bool isOne(const std::string& type, std::initializer_list<const char*> names) {
-  for (const char* n : names) {
-    if (type == n) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -157,7 +88,6 @@ OvraCustomerChatVC::OvraCustomerChatVC() = default;
 OvraCustomerChatVC::~OvraCustomerChatVC() {
   kitUtils::customLogWithFunction(__func__, __LINE__, "退出ChatView");
   scrollTimer_.cancel();
-  hintTimer_.cancel();
   closedScrollTimer_.cancel();
   if (chatBoxVC_ && chatBoxVC_->textView()) {
     OnlineDataSave::shareOnlineDataSave().saveUserInputText(
@@ -257,13 +187,16 @@ void OvraCustomerChatVC::observe() {
      [](OvraCustomerChatVC& s, const platform::Notification&) { s.leaveQueueAction(); });
 }
 
-double OvraCustomerChatVC::tableHeight() const {
-  const double q = quickEntryAllItems.empty() ? 0 : kQuickEntryHeight;
-  return platform::ScreenProfile::main().size().height() - kBarHeight - topBar() - bottomInset() -
-         q;
+OvraChatInputAreaLayout& OvraCustomerChatVC::inputAreaLayout() {
+  if (!inputAreaLayout_) inputAreaLayout_ = std::make_unique<OvraChatInputAreaLayout>(*this);
+  return *inputAreaLayout_;
 }
 
-double OvraCustomerChatVC::closeViewTop() const { return tableHeight(); }
+void OvraCustomerChatVC::viewDidLayoutSubviews() {
+  OvraBaseViewController::viewDidLayoutSubviews();
+  // The host's view decides the screen's size: what was laid out follows it.
+  inputAreaLayout().followBounds();
+}
 
 void OvraCustomerChatVC::setupUI() {
   const QColor background(240, 237, 237);
@@ -273,10 +206,9 @@ void OvraCustomerChatVC::setupUI() {
   addChildViewController(chatBoxVC_);
   auto* boxView = box->view();
   view()->addSubview(boxView);
-  const double w = view()->bounds().width();
   auto* table = tableView();
   table->setBackgroundColor(background);
-  table->setFrame(QRectF(0, 0, w, tableHeight()));
+  table->setFrame(QRectF(0, 0, inputAreaLayout().viewWidth(), inputAreaLayout().restingTop()));
   if (auto* b = table->backgroundView()) b->setFrame(table->bounds());
 }
 
@@ -302,11 +234,10 @@ KoxChatBoxViewController* OvraCustomerChatVC::chatBoxVC() {
   if (!chatBoxVC_) {
     chatBoxVC_ = std::make_shared<KoxChatBoxViewController>();
     chatBoxVC_->setBarItemArray(quickEntryAllItems);
-    const QSizeF screen = platform::ScreenProfile::main().size();
-    const double q = quickEntryAllItems.empty() ? 0 : kQuickEntryHeight;
-    chatBoxVC_->view()->setFrame(QRectF(0,
-                                        screen.height() - kBarHeight - topBar() - bottomInset() - q,
-                                        screen.width(), screen.height()));
+    // As high as the screen, so that a board below the bar is never cut.
+    auto& layout = inputAreaLayout();
+    chatBoxVC_->view()->setFrame(QRectF(0, layout.restingTop(), layout.viewWidth(),
+                                        platform::ScreenProfile::main().size().height()));
     chatBoxVC_->setDelegate(this);
   }
   return chatBoxVC_.get();
@@ -314,9 +245,9 @@ KoxChatBoxViewController* OvraCustomerChatVC::chatBoxVC() {
 
 platform::View* OvraCustomerChatVC::chatCloseView() {
   if (chatCloseView_) return chatCloseView_;
-  const double q = quickEntryAllItems.empty() ? 0 : kQuickEntryHeight;
-  const double w = platform::ScreenProfile::main().size().width();
-  auto banner = std::make_unique<platform::View>(QRectF(0, closeViewTop(), w, 50 + q));
+  auto& layout = inputAreaLayout();
+  auto banner = std::make_unique<platform::View>(
+      QRectF(0, layout.restingTop(), layout.viewWidth(), 50 + layout.quickEntry()));
   banner->setBackgroundColor(QColor(200, 203, 206));
   banner->setAccessibilityIdentifier("chat.closeView");
   chatCloseView_ = view()->addSubview(std::move(banner));
@@ -325,16 +256,15 @@ platform::View* OvraCustomerChatVC::chatCloseView() {
 
 void OvraCustomerChatVC::setupChatCloseView() {
   auto* banner = chatCloseView();
-  const double rootW = view()->bounds().width();
   const double h = quickEntryAllItems.empty() ? 50 : 87;
-  auto label = std::make_unique<platform::Label>(QRectF((rootW - 230) * 0.5, 0, 160, h));
+  auto label = std::make_unique<platform::Label>(QRectF(0, 0, 160, h));
   label->setFont(platform::FontAliases::shared().systemFont(16));
   label->setTextAlignment(platform::TextAlignment::Right);
   label->setTextColor(Qt::black);
   label->setBackgroundColor(Qt::transparent);
   label->setText(QStringLiteral("对话已结束，您可以"));
-  banner->addSubview(std::move(label));
-  auto button = std::make_unique<platform::Button>(QRectF((rootW - 210) * 0.5 + 160, 0, 70, h));
+  closeLabel_ = banner->addSubview(std::move(label));
+  auto button = std::make_unique<platform::Button>(QRectF(0, 0, 70, h));
   button->setTitle(QStringLiteral("继续咨询"));
   button->setTitleColor(QColor(24, 144, 255));
   button->setTitleFont(platform::FontAliases::shared().systemFont(16));
@@ -344,35 +274,22 @@ void OvraCustomerChatVC::setupChatCloseView() {
   button->addTarget(platform::kControlEventTouchUpInside, [weak](platform::Control&) {
     if (auto s = weak.lock()) s->openAction();
   });
-  banner->addSubview(std::move(button));
+  closeButton_ = banner->addSubview(std::move(button));
+  centreBannerContents();
   banner->setHidden(true);
 }
 
-void OvraCustomerChatVC::registerCell() {
-  auto* t = tableView();
-  t->registerClass<NoxChatMessageTextCell>(qs(std::string(TypeText)));
-  t->registerClass<NoxChatMessageImageCell>(qs(std::string(TypePic)));
-  t->registerClass<NoxChatMessageVoiceCell>(qs(std::string(TypeVoice)));
-  t->registerClass<NoxChatMessageVideoCell>(qs(std::string(TypeVideo)));
-  t->registerClass<OSEventSatisfactionCell>(qs(std::string(TypeInvestigation)));
-  t->registerClass<NoxChatMessageRichCell>(qs(std::string(HuvRichText)));
-  t->registerClass<NoxChatMessageRevokeCell>(qs(std::string(TypeRevoke)));
-  t->registerClass<NoxChatMessageUnsupportCell>(qs(std::string(TypeUnsupport)));
-  t->registerClass<OSRobotWelcomeCell>(qs(std::string(TypeRobotWelcome)));
-  t->registerClass<OSSystomWelcomCell>(qs(std::string(TySystomCombination)));
-  t->registerClass<OSEventQueueCell>(qs(std::string(TypeEventQueue)));
-  t->registerClass<NoxChatSystemCell>(qs(std::string(TypeSystem)));
-  t->registerClass<NoxChatMessageTextTagCell>(qs(std::string(TypeTextTag)));
-  t->registerClass<NoxChatMessageCustomFileCell>(qs(std::string(TypeCustomFile)));
-  t->registerClass<NoxChatMessageCustomDeafultCell>(qs(std::string(TypeCustom)));
-  t->registerClass<OSRobotCombinationCell>(qs(std::string(TypeRobotCombination)));
-  t->registerClass<OSRobotCombinationCell>(qs(std::string(TypeRobotCombinationList)));
-  t->registerClass<OSRobotSelectCombinationCell>(qs(std::string(TypeRobotSelectCombination)));
-  t->registerClass<NoxChatMessageCommodityCardCell>(
-      QStringLiteral("NoxChatMessageCommodityCardCell"));
-  t->registerClass<NoxChatMessageCommodityCardDetailsCell>(
-      QStringLiteral("NoxChatMessageCommodityCardDetailsCell"));
+void OvraCustomerChatVC::centreBannerContents() {
+  const double width = chatCloseView()->bounds().width();
+  if (closeLabel_)
+    closeLabel_->setFrame(
+        closeLabel_->frame().translated((width - 230) * 0.5 - closeLabel_->frame().x(), 0));
+  if (closeButton_)
+    closeButton_->setFrame(
+        closeButton_->frame().translated((width - 210) * 0.5 + 160 - closeButton_->frame().x(), 0));
 }
+
+void OvraCustomerChatVC::registerCell() { rowCells().registerCells(*tableView()); }
 
 void OvraCustomerChatVC::openSession() {
   const auto params = kitUtils::dictionaryWithJsonString(
@@ -419,126 +336,25 @@ void OvraCustomerChatVC::loadData() {
 
 // --- History ----------------------------------------------------------------------------------
 
-namespace {
-
-constexpr const char* kHistoryPageSize = "20";
-
-}  // namespace
-
-void OvraCustomerChatVC::firstGetHistoryMessage() {
-  firstHasGetHistoryListFinish = 1;
-  lastTime_ = kitUtils::getNowTimestampWithSec();
-  getChatRecrodListWithLastTime(lastTime_);
+OvraChatHistoryPager& OvraCustomerChatVC::historyPager() {
+  if (!historyPager_) historyPager_ = std::make_unique<OvraChatHistoryPager>(*this);
+  return *historyPager_;
 }
 
-void OvraCustomerChatVC::loadMore() { getChatRecrodListWithLastTime(lastTime_); }
-
+void OvraCustomerChatVC::firstGetHistoryMessage() { historyPager().firstPage(); }
+void OvraCustomerChatVC::loadMore() { historyPager().pageBefore(historyPager().lastTime()); }
 void OvraCustomerChatVC::getChatRecrodListWithLastTime(std::optional<std::string> cursor) {
-  if (!cursor) {
-    cursor = kitUtils::getNowTimestampWithSec();
-    lastTime_ = *cursor;
-  }
-  // The answer is for this screen whenever it comes, so it keeps the screen until then.
-  auto s = self();
-  OnlineRequestManager::sharedCustomerManager().getChatRecordListLastTime(
-      *cursor, kHistoryPageSize,
-      [s](std::vector<std::shared_ptr<OnlineChatRecordModel>> records) {
-        if (records.empty()) {
-          s->historyPageEmpty();
-        } else {
-          s->historyPageArrived(records);
-        }
-      },
-      [s](std::int64_t, const std::string&) { s->historyPageEmpty(); });
+  historyPager().pageBefore(std::move(cursor));
 }
-
-void OvraCustomerChatVC::historyPageArrived(
-    const std::vector<std::shared_ptr<OnlineChatRecordModel>>& records) {
-  pageIndex += 1;
-  if (records.front()) lastTime_ = records.front()->createTime;
-  // Each row goes to the top, so the newest goes first and the page keeps its own order.
-  for (auto it = records.rbegin(); it != records.rend(); ++it) {
-    if (*it) analysisHistoryWithModel(*it, false);
-  }
-  tableView()->reloadData();
-  if (firstHasGetHistoryListFinish == 1) {
-    addCommodityCardMessage();
-    if (!dataSource_.empty() &&
-        tableView()->numberOfRowsInSection(0) >= static_cast<int>(dataSource_.size())) {
-      scrollToBottom();
-    }
-    firstHasGetHistoryListFinish = 0;
-  }
-  endRefreshing();
-  pageIndex = 0;
-}
-
-void OvraCustomerChatVC::historyPageEmpty() {
-  // An empty or failed page leaves the cursor, so the next pull asks for the same page.
-  addCommodityCardMessage();
-  if (firstHasGetHistoryListFinish == 1) {
-    scrollToBottom();
-    firstHasGetHistoryListFinish = 0;
-  }
-  tableView()->reloadData();
-  endRefreshing();
-}
-
-void OvraCustomerChatVC::endRefreshing() {
-  if (auto* header = tableView()->refreshControl()) header->endRefreshing();
-}
-
-void OvraCustomerChatVC::addCommodityCardMessage() {
-  auto& save = OnlineDataSave::shareOnlineDataSave();
-  const std::string id = save.getMainUniqueId();
-  if (!commodityCardOption || save.getMainUniqueIdRunningStatus(id) != "StartStatus") return;
-  NoxMessageHelper::FrameArgs a;
-  a.type = std::string(TypeCommodityCard);
-  a.originalType = "text";
-  a.content = commodityCardOption;
-  a.extra = std::string();
-  a.auditExtra = std::string();
-  a.from = save.getVisitorId();
-  a.to = save.getEndpointId();
-  a.msgId = kitUtils::getMsgUUID();
-  a.sendTime = static_cast<double>(getNowTimestamp());
-  a.showTime = p_needShowTime(kit::now());
-  a.isSender = true;
-  a.status = 1;
-  auto row = NoxMessageHelper::createMessageFrame(a);
-  addObject(row, true, false);
-  messageSendSucced(row);
-  scrollToBottom();
-  tableView()->reloadData();
-  // Offered once per session.
-  save.saveMainUniqueIdRunningStatus(id, "RunningStatus");
-}
-
-void OvraCustomerChatVC::requestVideoThumbnail(const std::shared_ptr<KoxMessageFrame>& row,
-                                               const std::string& url,
-                                               const std::string& messageId) {
-  std::weak_ptr<OvraCustomerChatVC> weak = self();
-  getVideoPreViewImage(url, [weak, row, messageId](const platform::Image& preview) {
-    if (preview.isNull()) return;
-    const platform::Image badge = platform::Image::named("OvraClient.bundle/video_play_btn_bg");
-    const platform::Image made = kit::imageext::addImage2(badge, preview);
-    if (made.isNull()) return;
-    // The store is written whether or not the row is still shown.
-    NoxMediaManager::sharedManager().saveImage(made, messageId, "jpg");
-    if (auto s = weak.lock())
-      s->videoThumbnailArrived(row, made.size().width(), made.size().height());
-  });
+void OvraCustomerChatVC::addCommodityCardMessage() { historyPager().addCommodityCardMessage(); }
+const std::string& OvraCustomerChatVC::lastTime() const {
+  static const std::string kNone;
+  return historyPager_ ? historyPager_->lastTime() : kNone;
 }
 
 void OvraCustomerChatVC::analysisHistoryWithModel(
     const std::shared_ptr<OnlineChatRecordModel>& record, bool) {
-  if (!record) return;
-  const auto mapped = rowMapper().mapRecord(*record);
-  if (mapped.effects.richTextId) recordRichTextId(*mapped.effects.richTextId);
-  for (const auto& row : mapped.rows) {
-    addObject(row.frame, row.isSender);
-    takeRowMedia(row);
-  }
+  if (record) historyPager().addRecord(*record);
 }
 
 void OvraCustomerChatVC::viewDidAppear(bool animated) {
@@ -603,186 +419,22 @@ bool OvraCustomerChatVC::hasDownloadFileData(const std::string& messageId) const
 
 // --- Router events and row actions ------------------------------------------------------------
 
-namespace {
-
-template <class T>
-T infoValue(const platform::AnyMap& info, std::string_view key, T fallback) {
-  const auto it = info.find(std::string(key));
-  return it == info.end() ? std::move(fallback) : it->second.valueOr<T>(std::move(fallback));
+OvraChatRowActions& OvraCustomerChatVC::rowActions() {
+  if (!rowActions_) rowActions_ = std::make_unique<OvraChatRowActions>(*this);
+  return *rowActions_;
 }
-
-bool hasInfo(const platform::AnyMap& info, std::string_view key) {
-  const auto it = info.find(std::string(key));
-  return it != info.end() && it->second.hasValue();
-}
-
-std::shared_ptr<KoxMessageFrame> infoFrame(const platform::AnyMap& info) {
-  const auto it = info.find(std::string(MessageKey));
-  return it == info.end() ? nullptr : it->second.getShared<KoxMessageFrame>();
-}
-
-platform::View* infoView(const platform::AnyMap& info, std::string_view key) {
-  if (auto* view = infoValue<platform::View*>(info, key, nullptr)) return view;
-  return infoValue<platform::ImageView*>(info, key, nullptr);
-}
-
-// The element rule of the copy item: "[图片]" and "[视频]" for media, else the text.
-std::string elementsText(const std::vector<std::shared_ptr<RichTextMessage>>& elements) {
-  std::string text;
-  for (const auto& e : elements) {
-    if (!e) continue;
-    const std::string piece = e->type == "img"     ? "[图片]"
-                              : e->type == "video" ? "[视频]"
-                                                   : e->content;
-    text = text.empty() ? piece : text + "\n" + piece;
-  }
-  return text;
-}
-
-std::string cardPiece(const CombinationMessage& card) {
-  if (isOne(card.type, {"15", "16", "17", "18", "19", "20"})) return "[猜你想问]";
-  if (card.type == "2") return "[图片]";
-  if (card.type == "3") return "[文件]";
-  if (card.type == "4") return "[视频]";
-  if (card.type == "7") return "[语音]";
-  return card.richTextMessage ? elementsText(card.richTextMessage->elements) : std::string();
-}
-
-}  // namespace
 
 void OvraCustomerChatVC::routerEvent(const std::string& name, const platform::AnyMap& userInfo) {
-  const auto frame = infoFrame(userInfo);
-  if (name == HuvRouterEventTextUrlTapEventName) {
-  } else if (name == HuvHotIssueSendMessageEventName) {
-    sendTextMessagewithText(
-        infoValue<std::string>(userInfo, RouterEventGetSendTextMessage, std::string()));
-  } else if (name == HuvRobotCombinationHotIssueCellRefreshEventName) {
-    if (!frame || !frame->model() || !frame->model()->message) return;
-    const std::string id = frame->model()->message->messageId;
-    for (std::size_t i = 0; i < dataSource_.size(); ++i) {
-      if (dataSource_[i]->model()->message->messageId != id) continue;
-      tableView()->reloadRows({platform::IndexPath::forRow(static_cast<int>(i), 0)},
-                              platform::TableViewRowAnimation::None);
-      return;
-    }
-  } else if (name == HuvRouterEventVideoTapEventName) {
-    videoTapped(frame, userInfo);
-  } else if (name == HuvRouterEventCombinationFileTapEventName) {
-    auto web = std::make_shared<BrakBaseWebViewController>();
-    web->setUrlString(infoValue<std::string>(userInfo, kUrlPathKey, std::string()));
-    if (auto* nav = navigationController()) nav->pushViewController(web, true);
-  } else if (name == HuvRouterEventImageTapEventName) {
-    imageTapped(frame, userInfo);
-  } else if (name == HuvRouterEventImageApprovedTapEventName) {
-    kitUtils::customLogWithFunction(__func__, __LINE__, "点击通过审核");
-  } else if (name == HuvRouterEventImageRejectedTapEventName) {
-    kitUtils::customLogWithFunction(__func__, __LINE__, "点击审核不合格");
-  } else if (name == HuvRouterEventVoiceTapEventName) {
-    chatVoiceTaped(frame, infoView(userInfo, VoiceIcon), infoView(userInfo, RedView));
-  } else if (name == HuvRouterEventCombinationVoiceTapEventName) {
-    voicePlayer().playRobotVoice(infoValue<std::string>(userInfo, MessageKey, std::string()),
-                                 infoView(userInfo, VoiceIcon));
-  } else if (name == LumvoRouterClickEventUrl) {
-    lumvo_textMessageClickAction(0, userInfo);
-  } else if (name == LumvoRouterClickEventOrderNumber) {
-    lumvo_textMessageClickAction(1, userInfo);
-  } else if (name == LumvoRouterClickEventPhone) {
-    lumvo_textMessageClickAction(2, userInfo);
-  } else if (name == LumvoRouterSenderCommodityCardEventUrl) {
-    sendPendingCommodityCard();
-  } else if (name == LumvoRouterClickCommodityCardEvent) {
-    lumvo_textMessageClickAction(3, userInfo);
-  } else if (name == HuvRouterEventInvestigationTapEventName) {
-    openSurveyPage(frame);
-  }
+  rowActions().routerEvent(name, userInfo);
 }
 
-void OvraCustomerChatVC::imageTapped(const std::shared_ptr<KoxMessageFrame>& frame,
-                                     const platform::AnyMap& info) {
-  std::string source = frame && frame->model() ? frame->model()->mediaPath : std::string();
-  if (hasInfo(info, kUrlPathKey)) source = infoValue<std::string>(info, kUrlPathKey, source);
-  const std::string messageId = frame && frame->model() && frame->model()->message
-                                    ? frame->model()->message->messageId
-                                    : std::string();
-  // Robot and rich-text pictures come with a fresh row and open on their address.
-  if (!messageId.empty()) {
-    auto& store = NoxMediaManager::sharedManager();
-    const bool gif = QFileInfo(QString::fromStdString(source)).suffix() == "gif";
-    const std::string local = gif ? store.originGifImgPath(*frame) : store.originImgPath(*frame);
-    if (!local.empty() && NoxFileTool::fileExistsAtPath(local)) {
-      frame->model()->mediaPath = local;
-      openImageViewer(messageId, local);
-      return;
-    }
-  }
-  openImageViewer(messageId, source);
+const std::optional<platform::IndexPath>& OvraCustomerChatVC::longPressIndexPath() const {
+  static const std::optional<platform::IndexPath> kNone;
+  return rowActions_ ? rowActions_->longPressIndexPath() : kNone;
 }
 
-void OvraCustomerChatVC::videoTapped(const std::shared_ptr<KoxMessageFrame>& frame,
-                                     const platform::AnyMap& info) {
-  std::string path = frame && frame->model() ? frame->model()->mediaPath : std::string();
-  std::string messageId = frame && frame->model() && frame->model()->message
-                              ? frame->model()->message->messageId
-                              : std::string();
-  if (hasInfo(info, kUrlPathKey)) {
-    path = infoValue<std::string>(info, kUrlPathKey, std::string());
-    const auto slash = path.find_last_of('/');
-    const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
-    messageId = last.substr(0, last.find('.'));
-  }
-  videoSourceRect_ = infoValue<QRectF>(info, kBtnViewKey, QRectF());
-  showLargeVideoWithPath(path, messageId, videoSourceRect_);
-}
-
-void OvraCustomerChatVC::sendPendingCommodityCard() {
-  // Only while the conversation is open.
-  if (!chatCloseView()->isHidden()) return;
-  const auto offer = std::find_if(dataSource_.begin(), dataSource_.end(), [](const auto& row) {
-    return row->model()->message->type == TypeCommodityCard;
-  });
-  if (offer != dataSource_.end()) dataSource_.erase(offer);
-  platform::Json card = platform::Json::object();
-  if (commodityCardOption) {
-    const auto& o = *commodityCardOption;
-    card = platform::Json{{"subTitle", o.subTitle},
-                          {"description", o.descriptions},
-                          {"price", o.price},
-                          {"time", o.time},
-                          {"img", o.img},
-                          {"status", o.status},
-                          {"extraInfo", o.extraInfo},
-                          {"senderType", "2"}};
-  } else {
-    card["senderType"] = "2";
-  }
-  OnlineMessageSendManager::sharedOnlineMessageSendManager().sendCommodityCardMessageWithMessageStr(
-      card, [](std::shared_ptr<OvraMessage>) {}, [](std::int64_t, const std::string&) {});
-  tableView()->reloadData();
-}
-
-void OvraCustomerChatVC::openSurveyPage(const std::shared_ptr<KoxMessageFrame>& frame) {
-  std::weak_ptr<OvraCustomerChatVC> weak = self();
-  OnlineRequestManager::sharedCustomerManager().getInvestigationUrlSuccess(
-      [weak, frame](const std::string& url) {
-        auto s = weak.lock();
-        if (!s) return;
-        std::string uniqueId;
-        if (frame && frame->model() && frame->model()->message) {
-          const auto extra =
-              KoxLibUtils::dictionaryWithJsonString(frame->model()->message->extraText());
-          if (extra && extra->is_object()) {
-            const auto it = extra->find("uniqueId");
-            if (it != extra->end() && it->is_string()) uniqueId = it->get<std::string>();
-          }
-        }
-        auto& save = OnlineDataSave::shareOnlineDataSave();
-        auto model = std::make_shared<InvestigationModel>();
-        model->accessId = save.getAccessId();
-        model->mainUniqueId = save.getMainUniqueId();
-        model->uniqueId = uniqueId;
-        s->openSatisfactionScreen(url + "&uniqueId=" + uniqueId, "ChatInvestigationMessage", model);
-      },
-      [](std::int64_t, const std::string&) {});
+QRectF OvraCustomerChatVC::videoSourceRect() const {
+  return rowActions_ ? rowActions_->videoSourceRect() : QRectF();
 }
 
 void OvraCustomerChatVC::openImageViewer(const std::string& messageId,
@@ -836,106 +488,26 @@ void OvraCustomerChatVC::voiceDidPlayFailed(const std::string& reason) {
 }
 
 void OvraCustomerChatVC::longPress(platform::GestureRecognizer& recognizer) {
-  if (recognizer.state() != platform::GestureState::Began) return;
-  auto* table = tableView();
-  const auto indexPath = table->indexPathForRowAtPoint(recognizer.locationInView(table));
-  longPressIndexPath_ = indexPath;
-  if (!indexPath || indexPath->row < 0 ||
-      static_cast<std::size_t>(indexPath->row) >= dataSource_.size())
-    return;
-  const auto& row = dataSource_[static_cast<std::size_t>(indexPath->row)];
-  auto* cell = dynamic_cast<NoxChatMessageBaseCell*>(table->cellForRowAtIndexPath(*indexPath));
-  if (indexPath->row < table->numberOfRowsInSection(0)) {
-    showMenuViewController(cell ? cell->bubbleView() : nullptr, *indexPath, row->model());
-  }
+  rowActions().longPress(recognizer);
 }
 
 void OvraCustomerChatVC::showMenuViewController(platform::View* bubbleView,
                                                 const platform::IndexPath&,
                                                 const std::shared_ptr<KoxMessageModel>& model) {
-  // Taking the focus from the input box, for every row kind.
-  becomeFirstResponder();
-  if (!model || !model->message) return;
-  const std::string& type = model->message->type;
-  if (type != TypeText && type != HuvRichText && type != TypeRobotCombination) return;
-  if (!bubbleView || !bubbleView->superview()) return;
-  auto& menu = platform::EditMenu::shared();
-  std::weak_ptr<OvraCustomerChatVC> weak = self();
-  menu.setMenuItems({{QStringLiteral("复制"), [weak] {
-                        if (auto s = weak.lock()) s->copyMessage();
-                      }}});
-  menu.showMenu(*bubbleView->superview(), bubbleView->frame(), true);
+  rowActions().showMenu(bubbleView, model);
 }
 
 platform::Window* OvraCustomerChatVC::responderWindow() const { return viewWindow(); }
 
 std::string OvraCustomerChatVC::copyTextOfMessage(const KoxNoxMessage& message) {
-  if (message.type == TypeText) return message.contentText();
-  if (message.type == HuvRichText) {
-    const auto* elements = message.contentListOf<RichTextMessage>();
-    return elements ? elementsText(*elements) : std::string();
-  }
-  if (message.type == TypeRobotCombination) {
-    const auto* cards = message.contentListOf<CombinationMessage>();
-    if (!cards) return std::string();
-    std::string text;
-    for (const auto& card : *cards) {
-      if (!card) continue;
-      const std::string piece = cardPiece(*card);
-      text = text.empty() ? piece : text + "\n" + piece;
-    }
-    return text;
-  }
-  return std::string();
+  return OvraChatRowActions::copyTextOfMessage(message);
 }
 
-void OvraCustomerChatVC::copyMessage() {
-  if (!longPressIndexPath_ || longPressIndexPath_->row < 0 ||
-      static_cast<std::size_t>(longPressIndexPath_->row) >= dataSource_.size())
-    return;
-  const auto& message =
-      *dataSource_[static_cast<std::size_t>(longPressIndexPath_->row)]->model()->message;
-  if (message.type != TypeText && message.type != HuvRichText &&
-      message.type != TypeRobotCombination)
-    return;
-  platform::Pasteboard::general().setString(QString::fromStdString(copyTextOfMessage(message)));
-}
+void OvraCustomerChatVC::copyMessage() { rowActions().copyMessage(); }
 
 void OvraCustomerChatVC::getRecallMessage(const std::shared_ptr<OvraMessage>& message,
                                           const std::string& msgId) {
-  if (!message) return;
-  std::optional<std::size_t> index;
-  bool showTime = false;
-  double sendTime = 0;
-  for (std::size_t i = 0; i < dataSource_.size(); ++i) {
-    const auto& m = *dataSource_[i]->model()->message;
-    if (m.messageId != msgId) continue;
-    index = i;
-    sendTime = static_cast<double>(kit::millisOf(m.msgDate));
-    if (m.showTime) {
-      showTime = true;
-      break;
-    }
-  }
-  NoxMessageHelper::FrameArgs a;
-  a.type = std::string(TypeRevoke);
-  a.originalType = message->type;
-  if (const auto* content = std::get_if<std::shared_ptr<KoxMessageContent>>(&message->content))
-    a.content = *content;
-  a.extra = std::string();
-  a.auditExtra = std::string();
-  a.from = OnlineDataSave::shareOnlineDataSave().getVisitorId();
-  a.to = message->receiverId;
-  a.fileKey = message->messageUUID;
-  a.msgId = msgId;
-  a.sendTime = sendTime;
-  a.showTime = showTime;
-  a.isSender = true;
-  a.status = 1;
-  auto row = NoxMessageHelper::createMessageFrame(a);
-  row->model()->message->status = 2;
-  if (index) modifyObject(row, true, false, static_cast<std::int64_t>(*index));
-  messageSendSucced(row);
+  rowActions().getRecallMessage(message, msgId);
 }
 
 void OvraCustomerChatVC::updateConnectStatus(const platform::Notification& notification) {
@@ -1004,116 +576,13 @@ void OvraCustomerChatVC::updateOldMessageId(const std::string& messageId) {
 
 // --- Incoming messages ----------------------------------------------------------------------
 
-namespace {
-
-// No agent can take the visitor: the form goes on top, and half a second later this screen
-// leaves the stack, so going back from the form skips the ended conversation.
-void openLeaveForm(OvraCustomerChatVC& screen, const ChatLeaveMessage& c) {
-  platform::NavigationController* nav = screen.navigationController();
-  if (!nav) return;
-  auto form = std::make_shared<KoxChatLeaveVC>();
-  form->welcomContent = c.welcomContent;
-  form->leaveTip = c.leaveTip;
-  form->leaveMessageFields = c.leaveMessageFields;
-  nav->pushViewController(form, false);
-  std::shared_ptr<platform::ViewController> self = screen.shared_from_this();
-  std::weak_ptr<platform::ViewController> weakNav = nav->shared_from_this();
-  platform::MainQueue::current().after(std::chrono::milliseconds(500), [self, weakNav] {
-    auto navigation = std::static_pointer_cast<platform::NavigationController>(weakNav.lock());
-    if (!navigation) return;
-    auto list = navigation->viewControllers();
-    const auto it = std::find(list.begin(), list.end(), self);
-    if (it == list.end()) return;
-    list.erase(it);
-    navigation->setViewControllers(list, false);
-  });
-}
-
-// A stored picture, read through the capped decoder; a null picture when there is none.
-platform::Image storedPicture(const std::string& path, double scale) {
-  if (path.empty() || !platform::isRegularFile(path)) return platform::Image();
-  auto bytes = platform::readFile(path);
-  if (!bytes) return platform::Image();
-  auto decoded = platform::media::AnimatedImage::fromData(std::move(*bytes), scale);
-  return decoded ? decoded->firstFrame() : platform::Image();
-}
-
-}  // namespace
-
-platform::Image OvraCustomerChatVC::storedVideoThumbnail(const std::string& messageId) {
-  // Stored thumbnails are drawn at the screen's scale.
-  return storedPicture(NoxMediaManager::sharedManager().smallImgPath(messageId),
-                       platform::ScreenProfile::main().scale());
-}
-
-NoxMessageRowMapper OvraCustomerChatVC::rowMapper() {
-  auto& save = OnlineDataSave::shareOnlineDataSave();
-  NoxMessageRowMapper::Context c;
-  c.visitorId = save.getVisitorId();
-  c.appSetting = save.getAppSetting();
-  c.customTitle = save.getCustomTitle();
-  c.layoutWidth = tableView()->bounds().width();
-  // The mapper lives for one mapping inside this screen's call.
-  c.showTime = [this](double millis) { return p_needShowTimeStamp(millis); };
-  c.signFileUrl = [](const std::string& key, const std::string& name) {
-    return signedFileUrl(platform::Json{{"fileKey", key}, {"fileName", name}}.dump());
-  };
-  c.storedPicture = [](const std::string& path) { return storedPicture(path, 1); };
-  c.storedStillSize = [](const std::string& id) -> std::optional<QSizeF> {
-    const platform::Image still = storedVideoThumbnail(id);
-    if (still.isNull()) return std::nullopt;
-    return still.size();
-  };
-  return NoxMessageRowMapper(std::move(c));
-}
-
-void OvraCustomerChatVC::takeRowMedia(const NoxMessageRowMapper::Row& row) {
-  const auto& message = *row.frame->model()->message;
-  if (row.cachedPicture) mediaDownloads().keepFileData(message.messageId, *row.cachedPicture);
-  if (row.stillSource) requestVideoThumbnail(row.frame, *row.stillSource, message.messageId);
+OvraChatIncoming& OvraCustomerChatVC::incoming() {
+  if (!incoming_) incoming_ = std::make_unique<OvraChatIncoming>(*this);
+  return *incoming_;
 }
 
 void OvraCustomerChatVC::messageReceivedNotification(const std::shared_ptr<OvraMessage>& message) {
-  if (!message) return;
-  auto& save = OnlineDataSave::shareOnlineDataSave();
-  // The visitor's own messages come back from the service: they are shown already.
-  if (message->senderId == save.getVisitorId()) return;
-  OnlineRequestManager::sharedCustomerManager().sessionInfoReadWithMainUniqueId(
-      save.getMainUniqueId());
-  const auto mapped = rowMapper().mapMessage(*message);
-  const auto& effects = mapped.effects;
-  if (effects.chatStatus) chatStatusChanged(*effects.chatStatus);
-  if (effects.title && titleName.value_or("").empty()) showTitle(*effects.title);
-  if (effects.clientInfo) lookUpClientInfo(*effects.clientInfo);
-  if (effects.richTextId) recordRichTextId(*effects.richTextId);
-  for (const auto& row : mapped.rows) {
-    addObject(row.frame, row.isSender, false);
-    takeRowMedia(row);
-    if (row.markSentOnly) {
-      newMessageSendSucced(row.frame);
-    } else {
-      messageReceiveSucced(row.frame);
-    }
-  }
-  if (effects.closing != NoxMessageRowMapper::Closing::None) {
-    enterClosedState(effects.closing == NoxMessageRowMapper::Closing::Closed);
-  }
-  if (effects.recalledId) getRecallMessage(message, *effects.recalledId);
-  if (effects.leaveForm) openLeaveForm(*this, *effects.leaveForm);
-  scrollToBottom();
-}
-
-void OvraCustomerChatVC::lookUpClientInfo(const NoxMessageRowMapper::ClientInfoLookup& lookup) {
-  OnlineRequestManager::sharedCustomerManager().getClientInfoWithSender(
-      lookup.userId, lookup.senderType,
-      [lookup](std::shared_ptr<OnlineClientInfoModel> info) {
-        auto& store = NoxMediaManager::sharedManager();
-        store.savaHeadImgUrl(info && !info->avatar.empty() ? info->avatar : lookup.fallbackAvatar,
-                             lookup.userId);
-        store.savaHeadName(info && !info->nickName.empty() ? info->nickName : lookup.fallbackName,
-                           lookup.userId);
-      },
-      [](std::int64_t, const std::string&) {});
+  incoming().messageReceived(message);
 }
 
 void OvraCustomerChatVC::recordRichTextId(const std::string& messageId) {
@@ -1125,21 +594,6 @@ void OvraCustomerChatVC::recordRichTextId(const std::string& messageId) {
     platform::Log::warning("OvraDebug",
                            "rich-text id list not written: " + written.error().message);
   }
-}
-
-void OvraCustomerChatVC::videoThumbnailArrived(const std::shared_ptr<KoxMessageFrame>& row,
-                                               double width, double height) {
-  const auto it = std::find(dataSource_.begin(), dataSource_.end(), row);
-  if (it == dataSource_.end()) return;
-  auto model = row->model();
-  model->picWidth = static_cast<std::int32_t>(width);
-  model->picHeight = static_cast<std::int32_t>(height);
-  // Assigning the model again lays the row out for its new size.
-  row->setModel(model);
-  if (firstHasGetHistoryListFinish != 0 || pageIndex == 1) return;
-  tableView()->reloadRows(
-      {platform::IndexPath::forRow(static_cast<int>(it - dataSource_.begin()), 0)},
-      platform::TableViewRowAnimation::None);
 }
 
 void OvraCustomerChatVC::getVideoPreViewImage(const std::string& url,
@@ -1183,6 +637,7 @@ void OvraCustomerChatVC::addObject(const std::shared_ptr<KoxMessageFrame>& row, 
     return;
   }
   row->model()->message->deliveryState = DeliveryState::Sent;
+  fitToTable(*row);
   if (isHeaderInsert) {
     dataSource_.insert(dataSource_.begin(), row);
   } else {
@@ -1196,7 +651,14 @@ void OvraCustomerChatVC::addObject(const std::shared_ptr<KoxMessageFrame>& row, 
 void OvraCustomerChatVC::addObject(const std::shared_ptr<KoxMessageFrame>& row, bool) {
   if (!row || !row->model() || !row->model()->message) return;
   row->model()->message->deliveryState = DeliveryState::Sent;
+  fitToTable(*row);
   dataSource_.insert(dataSource_.begin(), row);
+}
+
+void OvraCustomerChatVC::fitToTable(KoxMessageFrame& row) {
+  // A row made for another width (by a host, or before the window changed) is laid out again.
+  const double width = tableView()->bounds().width();
+  if (width > 0 && row.layoutWidth() != width) row.layoutForWidth(width);
 }
 
 void OvraCustomerChatVC::modifyObject(const std::shared_ptr<KoxMessageFrame>& row, bool isSender,
@@ -1206,6 +668,7 @@ void OvraCustomerChatVC::modifyObject(const std::shared_ptr<KoxMessageFrame>& ro
                                     "(void)addObject:(KoxMessageFrame *)messageF messageF == nil");
     return;
   }
+  fitToTable(*row);
   if (index >= 0 && static_cast<std::size_t>(index) < dataSource_.size()) {
     dataSource_[static_cast<std::size_t>(index)] = row;
   }
@@ -1258,48 +721,13 @@ void OvraCustomerChatVC::chatBoxViewControllerSendTextMessage(KoxChatBoxViewCont
   sendTextMessagewithText(text);
 }
 
+OvraChatTextSender& OvraCustomerChatVC::textSender() {
+  if (!textSender_) textSender_ = std::make_unique<OvraChatTextSender>(*this);
+  return *textSender_;
+}
+
 void OvraCustomerChatVC::sendTextMessagewithText(const std::string& text) {
-  if (chatCloseView_ && !chatCloseView_->isHidden()) return;
-  if (QString::fromStdString(text).trimmed().isEmpty()) {
-    chatBoxVC()->textView()->resignFirstResponder();
-    kit::showerror::kox_showMBErrorView("不能发送空白消息");
-    return;
-  }
-  auto& save = OnlineDataSave::shareOnlineDataSave();
-  NoxMessageHelper::FrameArgs a;
-  a.type = std::string(TypeText);
-  a.originalType = "text";
-  a.content = text;
-  a.extra = std::string();
-  a.auditExtra = std::string();
-  a.from = save.getVisitorId();
-  a.to = save.getEndpointId();
-  a.fileKey = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
-  a.msgId = std::to_string(platform::nowMillis());
-  a.sendTime = static_cast<double>(getNowTimestamp());
-  a.showTime = p_needShowTime(kit::now());
-  a.isSender = true;
-  a.status = 0;
-  a.layoutWidth = tableView()->bounds().width();
-  auto row = NoxMessageHelper::createMessageFrame(a);
-  addObject(row, true, false);
-  messageSending(row);
-  hintTimer_.cancel();
-  std::weak_ptr<OvraCustomerChatVC> weak = self();
-  hintTimer_ = platform::MainQueue::current().after(kHintDebounce, [weak] {
-    if (auto s = weak.lock()) s->sendInputHintEvent();
-  });
-  auto s = self();
-  OnlineMessageSendManager::sharedOnlineMessageSendManager().sendTextMessageWithMessageStr(
-      text,
-      [s, row](std::shared_ptr<OvraMessage> acked) {
-        if (acked) {
-          row->model()->message->messageId = acked->msg_id;
-          s->updateOldMessageId(acked->msg_id);
-        }
-        s->messageSendSucced(row);
-      },
-      [s, row](std::int64_t, const std::string&) { s->messageSendFailed(row); });
+  textSender().send(text);
 }
 
 void OvraCustomerChatVC::sendInputHintEvent() {
@@ -1338,33 +766,12 @@ void OvraCustomerChatVC::newMessageSendFailed(const std::shared_ptr<KoxMessageFr
 
 void OvraCustomerChatVC::messageSendedUpdateUIFromLibNotification(
     const std::shared_ptr<OvraMessage>& message) {
-  if (!message || kitUtils::isBlankString(message->messageUUID)) return;
-  for (const auto& row : dataSource_) {
-    if (row->model()->message->fileKey != message->messageUUID) continue;
-    row->model()->message->messageId = message->msg_id;
-    messageSendSucced(row);
-  }
+  if (message) textSender().acknowledged(*message);
 }
 
 void OvraCustomerChatVC::messageSendedUpdateUINotification(
     const std::shared_ptr<OvraMessage>& message) {
-  if (!message) return;
-  const OvraMessage& m = *message;
-  auto& save = OnlineDataSave::shareOnlineDataSave();
-  const std::string visitor = save.getVisitorId();
-  if (m.msg_from == 3) {
-    if (isGroupSession() || m.senderId != visitor || m.receiverId == visitor) return;
-  } else {
-    if (!isGroupSession() || m.receiverId != save.getEndpointId() || m.senderId != visitor) return;
-  }
-  const auto mapped = rowMapper().mapHostSend(m);
-  for (const auto& row : mapped.rows) {
-    addObject(row.frame, true, false);
-    messageSendSucced(row.frame);
-    // A host send that failed shows as failed; its outcome is the envelope's status.
-    if (m.status != 2) messageSendFailed(row.frame);
-  }
-  if (!mapped.rows.empty()) scrollToBottom();
+  if (message) textSender().hostSent(*message);
 }
 
 void OvraCustomerChatVC::recalledMessageAgainEditNotification(const std::string& text) {
@@ -1378,22 +785,7 @@ void OvraCustomerChatVC::sendTextMessageWithContent(
     const std::string& type, const std::string& originalType, const std::string& from,
     const std::string& to, const std::string& fileKey, const std::string& msgId,
     std::int64_t sendTime, const std::string& content, const std::string& extra) {
-  NoxMessageHelper::FrameArgs a;
-  a.type = type;
-  a.originalType = originalType;
-  a.content = content;
-  a.extra = extra;
-  a.from = from;
-  a.to = to;
-  a.fileKey = fileKey;
-  a.msgId = msgId;
-  a.sendTime = static_cast<double>(sendTime);
-  a.showTime = p_needShowTimeStamp(static_cast<double>(sendTime));
-  a.isSender = true;
-  a.status = 1;
-  auto row = NoxMessageHelper::createMessageFrame(a);
-  addObject(row, true, false);
-  messageSendSucced(row);
+  textSender().addSentRow(type, originalType, from, to, fileKey, msgId, sendTime, content, extra);
 }
 
 // --- Table ----------------------------------------------------------------------------------
@@ -1402,77 +794,14 @@ int OvraCustomerChatVC::numberOfRowsInSection(platform::TableView&, int) {
   return static_cast<int>(dataSource_.size());
 }
 
-template <class Cell>
-std::unique_ptr<Cell> OvraCustomerChatVC::onceConfiguredCell(
-    platform::TableView& tableView, const QString& identifier,
-    const std::shared_ptr<KoxMessageFrame>& row, bool setDelegate) {
-  auto cell = tableView.dequeueReusableCell<Cell>(identifier);
-  if (!cell) cell = std::make_unique<Cell>(platform::TableViewCellStyle::Value1, identifier);
-  const std::string key = identifier.toStdString();
-  if (std::find(cellIdList_.begin(), cellIdList_.end(), key) == cellIdList_.end()) {
-    cellIdList_.push_back(key);
-  }
-  // The pool is bounded: a cell is kept as it is only while it still shows this row.
-  if (cell->modelFrame() != row) {
-    cell->setModelFrame(row);
-    if (setDelegate) cell->setLongPressDelegate(cellDelegate());
-  }
-  return cell;
+OvraChatRowCells& OvraCustomerChatVC::rowCells() {
+  if (!rowCells_) rowCells_ = std::make_unique<OvraChatRowCells>(*this);
+  return *rowCells_;
 }
 
 std::unique_ptr<platform::TableViewCell> OvraCustomerChatVC::cellForRowAtIndexPath(
     platform::TableView& tableView, const platform::IndexPath& indexPath) {
-  const auto& row = dataSource_.at(static_cast<std::size_t>(indexPath.row));
-  const std::string& kind = row->model()->message->type;
-  const auto perRow = [&](const char* format) {
-    return QString::asprintf(format, static_cast<long>(indexPath.section),
-                             static_cast<long>(indexPath.row));
-  };
-  if (kind == TypeSystem) {
-    auto cell = NoxChatSystemCell::cellWithTableView(tableView, qs(kind));
-    cell->setMessageF(row);
-    return cell;
-  }
-  if (kind == TypeRobotSelectCombination) {
-    return onceConfiguredCell<OSRobotSelectCombinationCell>(tableView, perRow("SelectCell%ld%ld"),
-                                                            row, true);
-  }
-  if (kind == TypeText) {
-    const QString id = perRow("TextCell%ld%ld");
-    auto cell = tableView.dequeueReusableCell<NoxChatMessageTextCell>(id);
-    if (!cell) {
-      cell = std::make_unique<NoxChatMessageTextCell>(platform::TableViewCellStyle::Value1, id);
-    }
-    cell->setModelFrame(row);
-    cell->setLongPressDelegate(cellDelegate());
-    return cell;
-  }
-  if (kind == TypeEventQueue) {
-    return onceConfiguredCell<OSEventQueueCell>(tableView, perRow("TypeEventQueueCell%ld%ld"), row,
-                                                false);
-  }
-  QString id = qs(kind);
-  if (kind == TypeCommodityCard) id = QStringLiteral("NoxChatMessageCommodityCardCell");
-  if (kind == TypeCommodityCardDetails)
-    id = QStringLiteral("NoxChatMessageCommodityCardDetailsCell");
-  auto cell = tableView.dequeueReusableCell<NoxChatMessageBaseCell>(id, indexPath);
-  if (!cell)
-    cell =
-        std::make_unique<NoxChatMessagePlaceholderCell>(platform::TableViewCellStyle::Default, id);
-  if (kind == TypeVideo) {
-    if (auto* video = dynamic_cast<NoxChatMessageVideoCell*>(cell.get())) video->stopVideo();
-  }
-  if (kind == TypePic || kind == TypeVoice) downloadMediaIfNeeded(row, indexPath);
-  if (kind != TypeCommodityCard && kind != TypeCommodityCardDetails) {
-    cell->setLongPressDelegate(cellDelegate());
-  }
-  cell->setModelFrame(row);
-  if (auto* details = dynamic_cast<NoxChatMessageCommodityCardDetailsCell*>(cell.get())) {
-    details->setCurrentIndexPath(indexPath);
-    details->setDelegate(
-        std::dynamic_pointer_cast<NoxChatMessageCommodityCardDetailsCellDelegate>(self()));
-  }
-  return cell;
+  return rowCells().cellFor(tableView, indexPath);
 }
 
 void OvraCustomerChatVC::didEndDisplayingCell(platform::TableView&, platform::TableViewCell& cell,
@@ -1516,22 +845,7 @@ std::string OvraCustomerChatVC::signedFileUrl(const std::string& content) {
 
 void OvraCustomerChatVC::didSelectRowAtIndexPath(platform::TableView&,
                                                  const platform::IndexPath& indexPath) {
-  const auto i = static_cast<std::size_t>(indexPath.row);
-  if (i < dataSource_.size()) {
-    const auto& model = *dataSource_[i]->model();
-    const auto& message = *model.message;
-    const bool custom = message.type == TypeCustom || message.type == TypeCustomFile;
-    if (custom && message.content.hasValue()) {
-      auto web = std::make_shared<BrakBaseWebViewController>();
-      if (!model.urlPath.empty() && model.urlPath.find("bot_media") != std::string::npos) {
-        web->setUrlString(model.urlPath);
-      } else {
-        web->setUrlString(signedFileUrl(message.contentText()));
-      }
-      if (auto* nav = navigationController()) nav->pushViewController(web, true);
-    }
-  }
-  chatBoxVC()->resignFirstResponder();
+  rowActions().rowTapped(indexPath);
 }
 
 void OvraCustomerChatVC::scrollViewWillBeginDragging(platform::ScrollView&) {
@@ -1548,77 +862,19 @@ void OvraCustomerChatVC::scrollViewDidEndDecelerating(platform::ScrollView& scro
 
 // --- Input area -------------------------------------------------------------------------------
 
-void OvraCustomerChatVC::placeInputArea(double top, double tableHeight) {
-  platform::View* area = chatBoxVC()->view();
-  QRectF f = area->frame();
-  f.moveTop(top);
-  area->setFrame(f);
-  QRectF t = tableView()->frame();
-  t.setHeight(tableHeight);
-  tableView()->setFrame(t);
-}
-
-// What follows every height report: t is the reported height, whole points.
-void OvraCustomerChatVC::inputAreaEnding(double t, bool fromHeightMethod) {
-  NoxChatBox* bar = chatBoxVC()->chatBox();
-  const double textViewHeight = bar->textView()->frame().height();
-  const double textBar = std::trunc(textViewHeight + kBarHeight - 40);
-  const bool keyboardUp = chatBoxVC()->keyboardFrame().height() > 0;
-  const NoxChatBoxStatus status = bar->status();
-  if (t == textBar) {
-    if (!fromHeightMethod) {
-      if (status != NoxChatBoxStatusKeyboard || keyboardUp) {
-        scrollToBottom();
-        isKeyBoardAppear = false;
-      }
-    } else if (status == NoxChatBoxStatusKeyboard || status == NoxChatBoxStatusVoice) {
-      if (keyboardUp) isKeyBoardAppear = false;
-    } else {
-      isKeyBoardAppear = false;
-    }
-  } else if (t == std::trunc(textViewHeight + kBarHeight - 40 + HEIGHT_CHATBOXVIEW)) {
-    scrollToBottom();
-  } else {
-    platform::Window* window = view()->window();
-    if (window && window->safeAreaInsets().bottom > 0) {
-      const double inset = bottomInset();
-      platform::View* area = chatBoxVC()->view();
-      placeInputArea(area->frame().y() + inset, tableView()->frame().height() + inset);
-    }
-    scrollToBottom();
-    isKeyBoardAppear = true;
-  }
-  if (!textView_) textView_ = bar->textView();
-}
-
 void OvraCustomerChatVC::chatBoxViewControllerDidChangeChatBoxFaceTextViewHeight(
     KoxChatBoxViewController&, double barBottom, double faceHeight) {
-  const double y = view()->frame().bottom() - barBottom - faceHeight - topBar() - bottomInset();
-  placeInputArea(y, y);
-  inputAreaEnding(std::trunc(barBottom), false);
+  inputAreaLayout().faceTextViewHeight(barBottom, faceHeight);
 }
 
 void OvraCustomerChatVC::chatBoxViewControllerDidChangeChatBoxTextViewHeight(
     KoxChatBoxViewController&, double height) {
-  const double y = view()->frame().bottom() - height - topBar() - bottomInset();
-  placeInputArea(y, y);
-  inputAreaEnding(std::trunc(height), false);
+  inputAreaLayout().textViewHeight(height);
 }
 
 void OvraCustomerChatVC::chatBoxViewControllerDidChangeChatBoxHeight(KoxChatBoxViewController&,
                                                                      double height) {
-  const double q = quickEntryAllItems.empty() ? 0 : kQuickEntryHeight;
-  const double y = view()->frame().bottom() - height - topBar() - bottomInset() - q;
-  NoxChatBox* bar = chatBoxVC()->chatBox();
-  const double textBar = std::trunc(bar->textView()->frame().height() + kBarHeight - 40);
-  const double moved = y - chatBoxVC()->view()->frame().y();
-  if (moved >= 5 && height == textBar && bar->status() == NoxChatBoxStatusKeyboard &&
-      chatBoxVC()->keyboardFrame().height() <= 0) {
-    scrollToBottom();
-  }
-  const double screenHeight = platform::ScreenProfile::main().size().height();
-  placeInputArea(y, screenHeight - height - topBar() - bottomInset() - q);
-  inputAreaEnding(std::trunc(height), true);
+  inputAreaLayout().chatBoxHeight(height);
 }
 
 void OvraCustomerChatVC::chatBoxViewControllerDidChangeChatBoxKBToVoiceHeight(
@@ -1661,98 +917,28 @@ void OvraCustomerChatVC::chatBoxViewControllerDidVideoViewAppeared(KoxChatBoxVie
   // The short-video view is never shown by this kit.
 }
 
-NoxVoiceHud* OvraCustomerChatVC::voiceHud() {
-  if (voiceHud_) return voiceHud_;
-  auto hud = std::make_unique<NoxVoiceHud>(QRectF(0, 0, 155, 155));
-  hud->setHidden(true);
-  hud->setAccessibilityIdentifier("chat.voiceHud");
-  const QSizeF screen = platform::ScreenProfile::main().size();
-  hud->setCenter(QPointF(screen.width() / 2, screen.height() / 2));
-  voiceHud_ = view()->addSubview(std::move(hud));
-  return voiceHud_;
+OvraChatVoiceHud& OvraCustomerChatVC::recordingHud() {
+  if (!recordingHud_) recordingHud_ = std::make_shared<OvraChatVoiceHud>(*view());
+  return *recordingHud_;
 }
 
-void OvraCustomerChatVC::startMeter() {
-  std::weak_ptr<OvraCustomerChatVC> weak = self();
-  const auto interval = std::chrono::duration_cast<platform::Duration>(
-      std::chrono::duration<double>(static_cast<double>(0.3f)));
-  meterTimer_ = platform::MainQueue::current().every(interval, [weak] {
-    if (auto s = weak.lock()) s->progressChange();
-  });
+NoxVoiceHud* OvraCustomerChatVC::voiceHud() { return recordingHud().hud(); }
+void OvraCustomerChatVC::timerInvalue() { recordingHud().stop(true); }
+void OvraCustomerChatVC::progressChange() { recordingHud().progressChange(); }
+bool OvraCustomerChatVC::meterRunning() const {
+  return recordingHud_ && recordingHud_->meterRunning();
 }
-
-void OvraCustomerChatVC::timerInvalue() {
-  meterTimer_.cancel();
-  meterTimer_ = platform::Timer();
-  meterPaused_ = false;
-}
-
-void OvraCustomerChatVC::progressChange() {
-  platform::media::AudioRecorder* recorder = NoxRecordManager::shareManager().recorder();
-  if (!recorder) return;
-  recorder->updateMeters();
-  const double power = recorder->averagePower(0);
-  voiceHud()->setProgress((power + 160) * 0.00625);
-}
-
-void OvraCustomerChatVC::voiceDidStartRecording() {
-  ++recordingGeneration_;
-  timerInvalue();
-  voiceHud()->setHidden(false);
-  voiceHud()->setImage(platform::Image::named("OvraClient.bundle/voice_1"));
-  startMeter();
-}
-
-void OvraCustomerChatVC::voiceDidCancelRecording() {
-  timerInvalue();
-  voiceHud()->setHidden(true);
-}
-
-void OvraCustomerChatVC::voiceRecordSoShort() {
-  timerInvalue();
-  NoxVoiceHud* hud = voiceHud();
-  hud->setAnimationImages({});
-  hud->stopAnimating();
-  hud->setImage(platform::Image::named("OvraClient.bundle/voiceShort"));
-  std::weak_ptr<OvraCustomerChatVC> weak = self();
-  const std::uint64_t generation = recordingGeneration_;
-  platform::MainQueue::current().after(std::chrono::seconds(1), [weak, generation] {
-    auto s = weak.lock();
-    // A recording started since keeps its HUD.
-    if (!s || s->recordingGeneration_ != generation) return;
-    s->voiceHud()->setHidden(true);
-  });
-}
-
-void OvraCustomerChatVC::voiceWillDragout(bool inside) {
-  NoxVoiceHud* hud = voiceHud();
-  if (inside) {
-    if (meterPaused_) {
-      meterPaused_ = false;
-      startMeter();
-      progressChange();
-    }
-    hud->setImage(platform::Image::named("OvraClient.bundle/voice_1"));
-    return;
-  }
-  if (meterTimer_.isActive()) {
-    meterTimer_.cancel();
-    meterPaused_ = true;
-  }
-  hud->setAnimationImages({});
-  hud->stopAnimating();
-  hud->setImage(platform::Image::named("OvraClient.bundle/cancelVoice"));
-}
+void OvraCustomerChatVC::voiceDidStartRecording() { recordingHud().recordingStarted(); }
+void OvraCustomerChatVC::voiceDidCancelRecording() { recordingHud().recordingCancelled(); }
+void OvraCustomerChatVC::voiceRecordSoShort() { recordingHud().recordingTooShort(); }
+void OvraCustomerChatVC::voiceWillDragout(bool inside) { recordingHud().dragged(inside); }
 
 void OvraCustomerChatVC::chatBoxViewControllerSendVoiceMessage(KoxChatBoxViewController&,
                                                                const std::string& path) {
   kitUtils::customLogWithFunction(__func__, __LINE__, "sendVoiceMessage");
   // An earlier recording can finish writing after the next one has started: that one keeps
   // its HUD and meter.
-  if (!NoxRecordManager::shareManager().isRecordingNow()) {
-    timerInvalue();
-    voiceHud()->setHidden(true);
-  }
+  if (!NoxRecordManager::shareManager().isRecordingNow()) recordingHud().stop();
   mediaSender().sendVoice(path);
 }
 

@@ -24,7 +24,6 @@
 #include "OvraClientKit/Base/OvraBaseViewController.h"
 #include "OvraClientKit/Category/KitDate.h"
 #include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
-#include "OvraClientKit/Chat/Tool/NoxMessageRowMapper.h"
 #include "OvraClientKit/Chat/Tool/NoxRecordManagerDelegate.h"
 #include "OvraClientKit/Chat/View/cell/BaseCellDelegate.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewControllerDelegate.h"
@@ -68,7 +67,14 @@ class OvraMessage;
 class NoxChatBoxMoreViewItem;
 class NoxVoiceHud;
 class OvraChatMediaDownloads;
+class OvraChatHistoryPager;
+class OvraChatIncoming;
+class OvraChatInputAreaLayout;
+class OvraChatRowCells;
+class OvraChatTextSender;
 class OvraChatMediaSender;
+class OvraChatRowActions;
+class OvraChatVoiceHud;
 class OvraChatVoicePlayer;
 class WynCacheFileModel;
 class OvraKitExtendBoardItemModel;
@@ -113,6 +119,7 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   void viewDidLoad() override;
   void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
+  void viewDidLayoutSubviews() override;
   void didReceiveMemoryWarning() override;
   // Handled here; never passed on.
   void routerEvent(const std::string& name, const platform::AnyMap& userInfo) override;
@@ -133,7 +140,7 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   void analysisHistoryWithModel(const std::shared_ptr<OnlineChatRecordModel>& record,
                                 bool withItemReload);
   // The cursor of the next page: the oldest record's createTime as the service sent it.
-  const std::string& lastTime() const { return lastTime_; }
+  const std::string& lastTime() const;
   void updateConnectStatus(const platform::Notification& notification);
   void leaveQueueAction();
   void closeChatActon();
@@ -253,7 +260,7 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   NoxVoiceHud* voiceHud();
   void timerInvalue();
   void progressChange();
-  bool meterRunning() const { return meterTimer_.isActive(); }
+  bool meterRunning() const;
   platform::TextView* inputTextView() const { return textView_; }
   static std::string deleteATSymbolsWithString(const std::string& text);
 
@@ -288,10 +295,8 @@ class OvraCustomerChatVC : public OvraBaseViewController,
                                       const std::shared_ptr<InvestigationModel>& model);
   const std::string& voicePath() const;
   platform::ImageView* currentVoiceIcon() const;
-  const std::optional<platform::IndexPath>& longPressIndexPath() const {
-    return longPressIndexPath_;
-  }
-  QRectF videoSourceRect() const { return videoSourceRect_; }
+  const std::optional<platform::IndexPath>& longPressIndexPath() const;
+  QRectF videoSourceRect() const;
 
   // --- Cell delegate ----------------------------------------------------------------------
   void longPress(platform::GestureRecognizer& recognizer) override;
@@ -331,50 +336,35 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   }
 
  private:
+  // Collaborators that serve this screen and work on its rows.
+  friend class OvraChatHistoryPager;
+  friend class OvraChatIncoming;
+  friend class OvraChatInputAreaLayout;
+  friend class OvraChatRowActions;
+  friend class OvraChatRowCells;
+  friend class OvraChatTextSender;
   OvraChatMediaSender& mediaSender();
 
   void setupUI();
   void setupChatCloseView();
   void registerCell();
   void observe();
-  double tableHeight() const;
-  double closeViewTop() const;
+  OvraChatInputAreaLayout& inputAreaLayout();
+  OvraChatVoiceHud& recordingHud();
+  void fitToTable(KoxMessageFrame& row);
+  // The banner's text and button stay centred in its width.
+  void centreBannerContents();
   std::shared_ptr<OvraCustomerChatVC> self();
   std::shared_ptr<BaseCellDelegate> cellDelegate();
-  void historyPageArrived(const std::vector<std::shared_ptr<OnlineChatRecordModel>>& records);
-  void historyPageEmpty();
-  void endRefreshing();
-  // A stored thumbnail of a video row, or a null picture.
-  static platform::Image storedVideoThumbnail(const std::string& messageId);
-  // Makes the thumbnail off the main queue and gives its size to the row when it comes.
-  void requestVideoThumbnail(const std::shared_ptr<KoxMessageFrame>& row, const std::string& url,
-                             const std::string& messageId);
+  OvraChatHistoryPager& historyPager();
+  OvraChatRowCells& rowCells();
+  OvraChatIncoming& incoming();
+  OvraChatTextSender& textSender();
   OvraChatVoicePlayer& voicePlayer();
-  void sendPendingCommodityCard();
-  void openSurveyPage(const std::shared_ptr<KoxMessageFrame>& frame);
-  void imageTapped(const std::shared_ptr<KoxMessageFrame>& frame, const platform::AnyMap& info);
-  void videoTapped(const std::shared_ptr<KoxMessageFrame>& frame, const platform::AnyMap& info);
-  // A per-row cell (topic and queue rows), configured only when it does not show row yet.
-  template <class Cell>
-  std::unique_ptr<Cell> onceConfiguredCell(platform::TableView& tableView,
-                                           const QString& identifier,
-                                           const std::shared_ptr<KoxMessageFrame>& row,
-                                           bool setDelegate);
-  // The mapping of messages and records to rows, with this screen's context.
-  NoxMessageRowMapper rowMapper();
-  // What a mapped row brings besides itself: a stored picture, a still to make.
-  void takeRowMedia(const NoxMessageRowMapper::Row& row);
-  void lookUpClientInfo(const NoxMessageRowMapper::ClientInfoLookup& lookup);
+  OvraChatRowActions& rowActions();
   void recordRichTextId(const std::string& messageId);
-  // A video row's thumbnail came after the row: its size goes into the row's layout.
-  void videoThumbnailArrived(const std::shared_ptr<KoxMessageFrame>& row, double width,
-                             double height);
   void enterClosedState(bool resignTwice);
   void showTitle(const std::string& title);
-  // Input area: where the area's top goes and what follows a height report.
-  void placeInputArea(double top, double tableHeight);
-  void inputAreaEnding(double t, bool fromHeightMethod);
-  void startMeter();
 
   OvraChatMediaDownloads& mediaDownloads();
   int rowOfMessageId(const std::string& messageId) const;
@@ -396,20 +386,20 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   std::shared_ptr<KoxChatBoxViewController> chatBoxVC_;
   platform::View* chatCloseView_ = nullptr;
   platform::Timer scrollTimer_;
-  platform::Timer hintTimer_;
   platform::Timer closedScrollTimer_;
   std::vector<platform::ObserverToken> observers_;
   // Input area.
   platform::TextView* textView_ = nullptr;
-  NoxVoiceHud* voiceHud_ = nullptr;
-  platform::Timer meterTimer_;
-  bool meterPaused_ = false;
-  std::uint64_t recordingGeneration_ = 0;
-  // History and row actions.
-  std::string lastTime_;
+  std::unique_ptr<OvraChatInputAreaLayout> inputAreaLayout_;
+  std::shared_ptr<OvraChatVoiceHud> recordingHud_;
+  platform::View* closeLabel_ = nullptr;
+  platform::View* closeButton_ = nullptr;
+  std::unique_ptr<OvraChatHistoryPager> historyPager_;
+  std::unique_ptr<OvraChatIncoming> incoming_;
+  std::unique_ptr<OvraChatTextSender> textSender_;
+  std::unique_ptr<OvraChatRowCells> rowCells_;
   std::shared_ptr<OvraChatVoicePlayer> voicePlayer_;
-  std::optional<platform::IndexPath> longPressIndexPath_;
-  QRectF videoSourceRect_;
+  std::unique_ptr<OvraChatRowActions> rowActions_;
 };
 
 }  // namespace ovra

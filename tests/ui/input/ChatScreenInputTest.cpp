@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/NoxMessageConst.h"
+#include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
 #include "OvraClientKit/Chat/Tool/NoxRecordManager.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBarFunctionView.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBox.h"
@@ -329,6 +332,80 @@ TEST_F(ChatScreenInputTest, AnEarlierRecordingFinishingLateLeavesTheRunningOnesH
   ui.touchUp(talk + QPointF(0, -200));
   run(100ms);
   EXPECT_TRUE(chat->voiceHud()->isHidden());
+}
+
+TEST_F(ChatScreenInputTest, ClosingWhileTheInputAreaStillAnimatesLeavesNothingBehind) {
+  platform::KeyboardService::shared().setHeight(336);
+  struct Case {
+    const char* name;
+    std::function<void()> start;  // starts a 0.3 s animation of the input area
+  };
+  const Case cases[] = {
+      {"lowered by a scroll",
+       [&] {
+         tap(bar()->textView());
+         chat->scrollViewWillBeginDragging(*chat->tableView());
+       }},
+      {"lowered from the emoji board",
+       [&] {
+         tap(bar()->faceButton());
+         chat->chatBoxVC()->resignFirstResponder();
+       }},
+      {"emoji board to more-board",
+       [&] {
+         tap(bar()->faceButton());
+         ui.tap(centerOf(bar()->moreButton()));
+       }},
+      {"more-board to voice",
+       [&] {
+         tap(bar()->moreButton());
+         ui.tap(centerOf(bar()->voiceButton()));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open();
+    c.start();
+    ui.advance(100ms);
+    // The screen goes before the animation ends; its completion must not reach the box.
+    std::weak_ptr<KoxChatBoxViewController> box =
+        std::static_pointer_cast<KoxChatBoxViewController>(chat->chatBoxVC()->shared_from_this());
+    nav->setViewControllers({}, false);
+    ui.setRootViewController(std::make_shared<platform::ViewController>());
+    nav.reset();
+    chat.reset();
+    ui.drain();
+    EXPECT_TRUE(box.expired()) << "the input area went with its screen";
+    ui.advance(1s);
+    ui.drain();
+  }
+}
+
+TEST_F(ChatScreenInputTest, WithTheMoreBoardOpenTheLastRowCanBeScrolledIntoView) {
+  open();
+  for (int i = 0; i < 12; ++i) {
+    NoxMessageHelper::FrameArgs a;
+    a.type = std::string(TypeText);
+    a.content = std::string("第") + std::to_string(i) + "条消息";
+    a.msgId = "m" + std::to_string(i);
+    a.sendTime = 1765800000000.0 + i * 1000;
+    chat->addObject(NoxMessageHelper::createMessageFrame(a), false, false);
+  }
+  ui.advance(1s);
+  tap(bar()->moreButton());
+  ui.advance(1s);
+  ui.layout();
+  // The table ends where the input area begins, with the board under the bar.
+  EXPECT_NEAR(chat->tableView()->frame().bottom(), area()->frame().top(), 0.5);
+  EXPECT_EQ(area()->frame().y(), V() - 56 - 258 - 88 - 34);
+  auto* table = chat->tableView();
+  const auto last = platform::IndexPath::forRow(static_cast<int>(chat->dataSource().size()) - 1, 0);
+  table->scrollToRowAtIndexPath(last, platform::TableViewScrollPosition::Bottom, false);
+  ui.layout();
+  const QRectF lastRow = table->rectForRowAtIndexPath(last);
+  EXPECT_LE(lastRow.bottom() - table->contentOffset().y(), table->frame().height() + 0.5)
+      << "the last row shows above the input area";
+  shoot("chat-more-board-last-row");
 }
 
 }  // namespace

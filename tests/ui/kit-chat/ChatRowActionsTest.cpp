@@ -22,6 +22,7 @@
 #include "OvraClientKit/Chat/Tool/NoxWelcomeMarkStore.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageCustomFileCell.h"
 #include "OvraClientKit/Chat/ViewController/BrakBaseWebViewController.h"
 #include "OvraClientKit/Chat/ViewController/KoxSatisfactionViewController.h"
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
@@ -514,6 +515,47 @@ TEST_F(ChatRowActionsTest, AVoiceThatCannotBePlayedStopsAtOnceAndSaysSo) {
     ui.advance(3s);
   }
   platform::media::AudioOutput::setDefaultFactory({});
+}
+
+TEST_F(ChatRowActionsTest, ADownloadedFileCardOpensItsStoredFileNotTheAddressAgain) {
+  auto card = [&](const std::string& name) {
+    auto row = makeRow(TypeCustomFile, Json{{"fileName", name}, {"fileKey", "k-" + name}}.dump(),
+                       "f-" + name);
+    chat->addObject(row, false, false);
+    return static_cast<int>(chat->dataSource().size()) - 1;
+  };
+  const auto stored = NoxChatMessageCustomFileCell::localFilePath("说明.txt");
+  ASSERT_TRUE(stored);
+  ASSERT_TRUE(platform::writeFileAtomically(*stored, "第一行\n<b>第二行</b>"));
+  struct Case {
+    const char* name;
+    std::string fileName;
+    bool local;
+  };
+  const Case cases[] = {{"stored", "说明.txt", true}, {"not yet downloaded", "别的.pdf", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    webPages.clear();
+    chat->didSelectRowAtIndexPath(*chat->tableView(),
+                                  platform::IndexPath::forRow(card(c.fileName), 0));
+    ui.advance(1s);
+    auto* web = dynamic_cast<BrakBaseWebViewController*>(nav->topViewController());
+    ASSERT_NE(web, nullptr);
+    ASSERT_EQ(webPages.size(), 1u);
+    ASSERT_EQ(webPages[0]->loads.size(), 1u);
+    const auto& load = webPages[0]->loads[0];
+    if (c.local) {
+      EXPECT_EQ(web->localFilePath(), stored->string());
+      EXPECT_EQ(load.kind, platform::RecordingWebView::Load::Kind::Html);
+      EXPECT_TRUE(load.html.contains(QStringLiteral("&lt;b&gt;第二行")));
+      EXPECT_EQ(http.count("/api/app/message/file"), 0) << "the address is not asked again";
+    } else {
+      EXPECT_EQ(load.kind, platform::RecordingWebView::Load::Kind::Request);
+      EXPECT_TRUE(load.url.toString().contains(QStringLiteral("/api/app/message/file?fileKey=")));
+    }
+    nav->popViewController(false);
+    ui.advance(1s);
+  }
 }
 
 TEST_F(ChatRowActionsTest, TheServicesRecallReplacesItsRowWithANotice) {

@@ -133,14 +133,16 @@ TEST_F(ChatScreenTest, TimeLineEvery180SecondsAfterTheLastShownOne) {
   push();
   const std::int64_t t0 = 1765800000000;
   struct Case {
-    std::int64_t offsetSeconds;
+    std::int64_t offsetMillis;
     bool shown;
   };
-  // Loading the screen reset the reference: the first row always shows its time.
-  const Case cases[] = {{0, true}, {180, false}, {181, true}, {300, false}, {362, true}};
+  // Loading the screen reset the reference: the first row always shows its time. The gap
+  // counts the fraction of a second: 180.5 s after the last time line is past it.
+  const Case cases[] = {{0, true},       {180000, false}, {180500, true},  {300000, false},
+                        {360500, false}, {360501, true},  {540501, false}, {540502, true}};
   for (const auto& c : cases) {
-    EXPECT_EQ(chat->p_needShowTimeStamp(static_cast<double>(t0 + c.offsetSeconds * 1000)), c.shown)
-        << c.offsetSeconds;
+    EXPECT_EQ(chat->p_needShowTimeStamp(static_cast<double>(t0 + c.offsetMillis)), c.shown)
+        << c.offsetMillis;
   }
 }
 

@@ -1,0 +1,161 @@
+#include "OvraClientKit/Chat/ViewController/OvraChatInputAreaLayout.h"
+
+#include <QRectF>
+#include <algorithm>
+#include <cmath>
+
+#include "OvraClientKit/Base/OvraBaseTableView.h"
+#include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
+#include "OvraClientKit/Chat/Model/NoxMessageConst.h"
+#include "OvraClientKit/Chat/View/chatBox/NoxChatBox.h"
+#include "OvraClientKit/Chat/View/moreView/NoxVoiceHud.h"
+#include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
+#include "OvraClientKit/Chat/ViewController/OvraChatVoiceHud.h"
+#include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
+#include "platform/ui/ScreenProfile.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+namespace ovra {
+namespace {
+
+bool isTallPhone() {
+  const QSizeF s = platform::ScreenProfile::main().size();
+  return std::max(s.width(), s.height()) >= 780;
+}
+
+void setWidth(platform::View* view, double width) {
+  if (!view) return;
+  QRectF f = view->frame();
+  f.setWidth(width);
+  view->setFrame(f);
+}
+
+void moveBy(platform::View* view, double dy) {
+  if (!view) return;
+  QRectF f = view->frame();
+  f.moveTop(f.y() + dy);
+  view->setFrame(f);
+}
+
+}  // namespace
+
+OvraChatInputAreaLayout::OvraChatInputAreaLayout(OvraCustomerChatVC& screen)
+    : screen_(screen),
+      laidOut_(platform::ScreenProfile::main().size().width(),
+               platform::ScreenProfile::main().size().height() - topBar()) {}
+
+double OvraChatInputAreaLayout::topBar() { return isTallPhone() ? 88 : 64; }
+double OvraChatInputAreaLayout::bottomInset() { return isTallPhone() ? 34 : 0; }
+
+double OvraChatInputAreaLayout::quickEntry() const {
+  return screen_.quickEntryAllItems.empty() ? 0 : kQuickEntryHeight;
+}
+
+double OvraChatInputAreaLayout::viewHeight() const { return laidOut_.height(); }
+double OvraChatInputAreaLayout::viewWidth() const { return laidOut_.width(); }
+
+double OvraChatInputAreaLayout::restingTop() const {
+  return viewHeight() - kBarHeight - bottomInset() - quickEntry();
+}
+
+void OvraChatInputAreaLayout::place(double top, double tableHeight) {
+  platform::View* area = screen_.chatBoxVC()->view();
+  QRectF f = area->frame();
+  f.moveTop(top);
+  area->setFrame(f);
+  QRectF t = screen_.tableView()->frame();
+  t.setHeight(tableHeight);
+  screen_.tableView()->setFrame(t);
+}
+
+void OvraChatInputAreaLayout::ending(double t, bool fromHeightMethod) {
+  NoxChatBox* bar = screen_.chatBoxVC()->chatBox();
+  const double textViewHeight = bar->textView()->frame().height();
+  const double textBar = std::trunc(textViewHeight + kBarHeight - 40);
+  const bool keyboardUp = screen_.chatBoxVC()->keyboardFrame().height() > 0;
+  const NoxChatBoxStatus status = bar->status();
+  bool& raised = screen_.isKeyBoardAppear;
+  if (t == textBar) {
+    if (!fromHeightMethod) {
+      if (status != NoxChatBoxStatusKeyboard || keyboardUp) {
+        screen_.scrollToBottom();
+        raised = false;
+      }
+    } else if (status == NoxChatBoxStatusKeyboard || status == NoxChatBoxStatusVoice) {
+      if (keyboardUp) raised = false;
+    } else {
+      raised = false;
+    }
+  } else if (t == std::trunc(textViewHeight + kBarHeight - 40 + HEIGHT_CHATBOXVIEW)) {
+    screen_.scrollToBottom();
+  } else {
+    platform::Window* window = screen_.view()->window();
+    if (window && window->safeAreaInsets().bottom > 0) {
+      const double inset = bottomInset();
+      place(screen_.chatBoxVC()->view()->frame().y() + inset,
+            screen_.tableView()->frame().height() + inset);
+    }
+    screen_.scrollToBottom();
+    raised = true;
+  }
+  if (!screen_.textView_) screen_.textView_ = bar->textView();
+}
+
+void OvraChatInputAreaLayout::faceTextViewHeight(double barBottom, double faceHeight) {
+  const double y = viewHeight() - barBottom - faceHeight - bottomInset();
+  place(y, y);
+  ending(std::trunc(barBottom), false);
+}
+
+void OvraChatInputAreaLayout::textViewHeight(double height) {
+  const double y = viewHeight() - height - bottomInset();
+  place(y, y);
+  ending(std::trunc(height), false);
+}
+
+void OvraChatInputAreaLayout::chatBoxHeight(double height) {
+  const double y = viewHeight() - height - bottomInset() - quickEntry();
+  KoxChatBoxViewController* box = screen_.chatBoxVC();
+  NoxChatBox* bar = box->chatBox();
+  const double textBar = std::trunc(bar->textView()->frame().height() + kBarHeight - 40);
+  const double moved = y - box->view()->frame().y();
+  if (moved >= 5 && height == textBar && bar->status() == NoxChatBoxStatusKeyboard &&
+      box->keyboardFrame().height() <= 0) {
+    screen_.scrollToBottom();
+  }
+  place(y, y);
+  ending(std::trunc(height), true);
+}
+
+void OvraChatInputAreaLayout::followBounds() {
+  const QSizeF now = screen_.view()->bounds().size();
+  if (now.isEmpty() || now == laidOut_) return;
+  const double dy = now.height() - laidOut_.height();
+  const bool widthChanged = now.width() != laidOut_.width();
+  laidOut_ = now;
+  // The input area keeps its distance from the bottom (resting or raised), the table ends
+  // where it begins and the banner keeps its place above the bottom.
+  auto* table = screen_.tableView();
+  QRectF t = table->frame();
+  t.setWidth(now.width());
+  t.setHeight(std::max(0.0, t.height() + dy));
+  table->setFrame(t);
+  if (auto* background = table->backgroundView()) background->setFrame(table->bounds());
+  platform::View* area = screen_.chatBoxVC()->view();
+  moveBy(area, dy);
+  setWidth(area, now.width());
+  platform::View* banner = screen_.chatCloseView();
+  moveBy(banner, dy);
+  setWidth(banner, now.width());
+  screen_.centreBannerContents();
+  if (NoxVoiceHud* hud = screen_.recordingHud_ ? screen_.recordingHud_->hudIfMade() : nullptr) {
+    hud->setCenter(QPointF(now.width() / 2, hud->center().y() + dy / 2));
+  }
+  if (!widthChanged) return;
+  for (const auto& row : screen_.dataSource_) row->layoutForWidth(now.width());
+  table->reloadData();
+}
+
+}  // namespace ovra

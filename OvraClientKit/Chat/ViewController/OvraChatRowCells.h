@@ -1,0 +1,44 @@
+// The cells of the chat screen's table: one registered class per row kind, and the cell a row
+// gets: notices a fresh cell each time, text rows one identifier per position, topic and queue
+// rows a cell configured once while it shows their row, every other kind the cell of its kind
+// with the screen as its long-press delegate (picture and voice rows ask for their media
+// first). Owned by the screen, whose rows it reads.
+//
+//   cells.registerCells(table);
+//   return cells.cellFor(table, indexPath);
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "platform/ui/IndexPath.h"
+
+namespace ovra::platform {
+class TableView;
+class TableViewCell;
+}  // namespace ovra::platform
+
+namespace ovra {
+
+class KoxMessageFrame;
+class OvraCustomerChatVC;
+
+class OvraChatRowCells {
+ public:
+  explicit OvraChatRowCells(OvraCustomerChatVC& screen);
+
+  void registerCells(platform::TableView& table);
+  std::unique_ptr<platform::TableViewCell> cellFor(platform::TableView& table,
+                                                   const platform::IndexPath& indexPath);
+
+ private:
+  // A per-row cell (topic and queue rows), configured only when it does not show row yet.
+  template <class Cell>
+  std::unique_ptr<Cell> onceConfiguredCell(platform::TableView& table, const QString& identifier,
+                                           const std::shared_ptr<KoxMessageFrame>& row,
+                                           bool setDelegate);
+
+  OvraCustomerChatVC& screen_;
+};
+
+}  // namespace ovra

@@ -1,0 +1,129 @@
+#include "OvraClientKit/Chat/ViewController/OvraChatTextSender.h"
+
+#include <QString>
+#include <QUuid>
+
+#include "OvraClientKit/Base/OvraBaseTableView.h"
+#include "OvraClientKit/Category/KoxShowError.h"
+#include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
+#include "OvraClientKit/Chat/Model/KoxMessageModel.h"
+#include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/NoxMessageConst.h"
+#include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
+#include "OvraClientKit/Chat/Tool/kitUtils.h"
+#include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
+#include "OvraClientKit/Chat/ViewController/OvraChatIncoming.h"
+#include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
+#include "OvraClientLib/OnLine/OnLineMessage/MessageSend/OnlineMessageSendManager.h"
+#include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
+#include "OvraClientLib/Src/Message/OvraMessage.h"
+#include "platform/foundation/DateFormat.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/View.h"
+
+namespace ovra {
+
+OvraChatTextSender::OvraChatTextSender(OvraCustomerChatVC& screen) : screen_(screen) {}
+
+OvraChatTextSender::~OvraChatTextSender() { hintTimer_.cancel(); }
+
+void OvraChatTextSender::send(const std::string& text) {
+  auto& s = screen_;
+  if (!s.chatCloseView()->isHidden()) return;
+  if (QString::fromStdString(text).trimmed().isEmpty()) {
+    s.chatBoxVC()->textView()->resignFirstResponder();
+    kit::showerror::kox_showMBErrorView("不能发送空白消息");
+    return;
+  }
+  auto& save = OnlineDataSave::shareOnlineDataSave();
+  NoxMessageHelper::FrameArgs a;
+  a.type = std::string(TypeText);
+  a.originalType = "text";
+  a.content = text;
+  a.extra = std::string();
+  a.auditExtra = std::string();
+  a.from = save.getVisitorId();
+  a.to = save.getEndpointId();
+  a.fileKey = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
+  a.msgId = std::to_string(platform::nowMillis());
+  a.sendTime = static_cast<double>(OvraCustomerChatVC::getNowTimestamp());
+  a.showTime = s.p_needShowTime(kit::now());
+  a.isSender = true;
+  a.status = 0;
+  a.layoutWidth = s.tableView()->bounds().width();
+  auto row = NoxMessageHelper::createMessageFrame(a);
+  s.addObject(row, true, false);
+  s.messageSending(row);
+  // One empty typing hint half a second after the last send.
+  hintTimer_.cancel();
+  std::weak_ptr<OvraCustomerChatVC> weak =
+      std::static_pointer_cast<OvraCustomerChatVC>(s.shared_from_this());
+  hintTimer_ = platform::MainQueue::current().after(OvraCustomerChatVC::kHintDebounce, [weak] {
+    if (auto screen = weak.lock()) screen->sendInputHintEvent();
+  });
+  auto keep = weak.lock();
+  OnlineMessageSendManager::sharedOnlineMessageSendManager().sendTextMessageWithMessageStr(
+      text,
+      [keep, row](std::shared_ptr<OvraMessage> acked) {
+        if (acked) {
+          row->model()->message->messageId = acked->msg_id;
+          keep->updateOldMessageId(acked->msg_id);
+        }
+        keep->messageSendSucced(row);
+      },
+      [keep, row](std::int64_t, const std::string&) { keep->messageSendFailed(row); });
+}
+
+void OvraChatTextSender::acknowledged(const OvraMessage& message) {
+  if (kitUtils::isBlankString(message.messageUUID)) return;
+  for (const auto& row : screen_.dataSource()) {
+    if (row->model()->message->fileKey != message.messageUUID) continue;
+    row->model()->message->messageId = message.msg_id;
+    screen_.messageSendSucced(row);
+  }
+}
+
+void OvraChatTextSender::hostSent(const OvraMessage& m) {
+  auto& save = OnlineDataSave::shareOnlineDataSave();
+  const std::string visitor = save.getVisitorId();
+  const bool group = screen_.isGroupSession();
+  if (m.msg_from == 3) {
+    if (group || m.senderId != visitor || m.receiverId == visitor) return;
+  } else {
+    if (!group || m.receiverId != save.getEndpointId() || m.senderId != visitor) return;
+  }
+  const auto mapped = screen_.incoming().rowMapper().mapHostSend(m);
+  for (const auto& row : mapped.rows) {
+    screen_.addObject(row.frame, true, false);
+    screen_.messageSendSucced(row.frame);
+    // A host send that failed shows as failed; its outcome is the envelope's status.
+    if (m.status != 2) screen_.messageSendFailed(row.frame);
+  }
+  if (!mapped.rows.empty()) screen_.scrollToBottom();
+}
+
+void OvraChatTextSender::addSentRow(const std::string& type, const std::string& originalType,
+                                    const std::string& from, const std::string& to,
+                                    const std::string& fileKey, const std::string& msgId,
+                                    std::int64_t sendTime, const std::string& content,
+                                    const std::string& extra) {
+  NoxMessageHelper::FrameArgs a;
+  a.type = type;
+  a.originalType = originalType;
+  a.content = content;
+  a.extra = extra;
+  a.from = from;
+  a.to = to;
+  a.fileKey = fileKey;
+  a.msgId = msgId;
+  a.sendTime = static_cast<double>(sendTime);
+  a.showTime = screen_.p_needShowTimeStamp(static_cast<double>(sendTime));
+  a.isSender = true;
+  a.status = 1;
+  a.layoutWidth = screen_.tableView()->bounds().width();
+  auto row = NoxMessageHelper::createMessageFrame(a);
+  screen_.addObject(row, true, false);
+  screen_.messageSendSucced(row);
+}
+
+}  // namespace ovra
