@@ -107,12 +107,21 @@ class RecordingBox : public KoxChatBoxViewController {
   std::vector<std::string> opened;
 };
 
+// The screen above the input area: the router events that reach it.
+class EventHost : public platform::ViewController {
+ public:
+  void routerEvent(const std::string& name, const platform::AnyMap&) override {
+    events.push_back(name);
+  }
+  std::vector<std::string> events;
+};
+
 class ChatBoxTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::KeyboardService::shared().resetForTesting();
     NoxChatBox::setInputHintSenderForTesting([this](const std::string& t) { hints.push_back(t); });
-    host = std::make_shared<platform::ViewController>();
+    host = std::make_shared<EventHost>();
     ui.setRootViewController(host);
     box = std::make_shared<RecordingBox>();
     host->addChildViewController(box);
@@ -143,7 +152,7 @@ class ChatBoxTest : public ::testing::Test {
   // Recordings, drafts and media of this process only.
   platform::testing::TempDir sandbox;
   test::UiTestDriver ui;
-  std::shared_ptr<platform::ViewController> host;
+  std::shared_ptr<EventHost> host;
   std::shared_ptr<RecordingBox> box;
   Recorder d;
   NoxChatBox* bar = nullptr;
@@ -240,8 +249,10 @@ TEST_F(ChatBoxTest, ControllerEdgeCases) {
   box->resignFirstResponder();
   ui.advance(400ms);
   EXPECT_TRUE(d.heights.empty());
-  // Router events from inside the area end here.
-  box->routerEvent("SomethingElse", {});
+  // Router events raised inside the area end at its controller; the screen hears none.
+  bar->routerEvent("SomethingElse", {});
+  bar->routerEvent(std::string(HuvRouterEventVideoRecordExit), {});
+  EXPECT_TRUE(host->events.empty()) << host->events.front();
 }
 
 TEST_F(ChatBoxTest, ReturnSendsTextUnchangedAndEmptyReturnOnlyResets) {
@@ -580,7 +591,7 @@ TEST_F(HoldToTalkTest, AFailedStartShowsNoRecordingAndSaysWhy) {
   EXPECT_EQ(d.events.front(), "cancel");
   EXPECT_TRUE(d.voices.empty());
   EXPECT_EQ(platform::Hud::visibleCount(&ui.root()), 1) << "the error's text shows";
-  run(2100ms);
+  run(2400ms);  // two seconds, then its fade
   EXPECT_EQ(platform::Hud::visibleCount(&ui.root()), 0);
 }
 

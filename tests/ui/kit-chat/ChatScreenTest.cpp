@@ -233,7 +233,7 @@ TEST_F(ChatScreenTest, BlankTextShowsTheHudAndAddsNothing) {
   EXPECT_TRUE(chat->dataSource().empty());
   EXPECT_EQ(http.calls.size(), before);
   EXPECT_EQ(platform::Hud::visibleCount(&ui.root()), 1);
-  ui.advance(2100ms);
+  ui.advance(2400ms);  // two seconds, then its fade
   EXPECT_EQ(platform::Hud::visibleCount(&ui.root()), 0);
 }
 
@@ -415,9 +415,16 @@ TEST_F(ChatScreenTest, TheUnreadCountIsClearedOnEveryDisappearance) {
   auto token = platform::NotificationCenter::defaultCenter().observe(
       kKoxMessageClearUnReadCountNotification, [&](const platform::Notification&) { ++clears; });
   push();
+  // Covered by a screen pushed over it, back again, then left.
+  nav->pushViewController(std::make_shared<platform::ViewController>(), false);
+  ui.drain();
+  EXPECT_EQ(clears, 1) << "covered";
   nav->popViewController(false);
   ui.drain();
-  EXPECT_EQ(clears, 1);
+  EXPECT_EQ(clears, 1) << "coming back clears nothing";
+  nav->popViewController(false);
+  ui.drain();
+  EXPECT_EQ(clears, 2) << "left";
 }
 
 }  // namespace

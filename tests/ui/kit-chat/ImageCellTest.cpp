@@ -305,8 +305,17 @@ TEST_F(ImageCellTest, ATapBeforeAnyPictureDoesNothing) {
   const std::string path = (platform::Paths::caches() / "Chat" / "MyPic" / (id + ".gif")).string();
   configure(pictureRow(false, id, path, QSizeF(), "gif"));
   ui.layout();
-  ui.tap(cell->imageBtn()->convertPointTo(cell->imageBtn()->bounds().center(), &ui.root()));
+  const QPointF centre =
+      cell->imageBtn()->convertPointTo(cell->imageBtn()->bounds().center(), &ui.root());
+  ASSERT_EQ(ui.viewAt(centre), cell->imageBtn()) << "the tap lands on the picture's button";
+  ui.tap(centre);
   EXPECT_TRUE(recorder->events.empty());
+  // The same tap once the picture is there reaches the screen.
+  configure(pictureRow(false, id, saveGif(id), QSizeF(), "gif"));
+  ui.layout();
+  ui.advance(test::UiTestDriver::kNextTapDelay);
+  ui.tap(cell->imageBtn()->convertPointTo(cell->imageBtn()->bounds().center(), &ui.root()));
+  EXPECT_EQ(recorder->events.size(), 1u);
 }
 
 TEST_F(ImageCellTest, AReusedCellShowsOnlyTheNewRow) {

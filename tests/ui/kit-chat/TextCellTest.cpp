@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QSet>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/RichLabel.h"
+#include "platform/ui/ScreenProfile.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/ui/kit-chat/ChatCellFixtures.h"
 #include "tests/ui/kit-rows/RowFixtures.h"
@@ -156,21 +160,38 @@ TEST_F(TextCellTest, RealTapOnAPhoneNumberReachesTheScreen) {
   EXPECT_EQ(recorder->events, (Events{{kPhone, "13812345678"}}));
 }
 
+// What a row area of a shot shows: more colours than the background alone (bubble, text).
+bool textRowPainted(const QImage& shot, const QRectF& area) {
+  const double scale = platform::ScreenProfile::main().scale();
+  const QRect px = QRectF(area.topLeft() * scale, area.size() * scale).toRect() & shot.rect();
+  QSet<QRgb> colours;
+  for (int y = px.top(); y <= px.bottom() && colours.size() < 3; y += 2) {
+    for (int x = px.left(); x <= px.right() && colours.size() < 3; x += 2) {
+      colours.insert(shot.pixel(x, y));
+    }
+  }
+  return colours.size() >= 3;
+}
+
 void screenshot(test::UiTestDriver& ui, const std::vector<NoxMessageHelper::FrameArgs>& rows,
                 const char* state) {
   ui.root().setBackgroundColor(QColor(243, 244, 246));
   double y = 20;
+  std::vector<QRectF> areas;
   for (const auto& a : rows) {
     auto frame = test::row(a);
     frame->model()->message->deliveryState = DeliveryState::Sent;
     auto* c = ui.root().addSubview(std::make_unique<NoxChatMessageTextCell>());
     c->setFrame(QRectF(0, y, test::screenWidth(), frame->cellHight));
     c->setModelFrame(frame);
+    areas.push_back(c->frame());
     y += frame->cellHight;
   }
   ui.drain();
   ui.layout();
   EXPECT_TRUE(ui.saveScreenshot("cells", state));
+  const QImage shot = ui.render();
+  for (const QRectF& area : areas) EXPECT_TRUE(textRowPainted(shot, area)) << state;
 }
 
 TEST_F(TextCellTest, Screenshots) {

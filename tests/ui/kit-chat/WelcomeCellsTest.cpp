@@ -260,7 +260,7 @@ void shoot(const std::shared_ptr<KoxMessageFrame>& row, const std::string& sende
         return true;
       },
       30000, shot);
-  if (!shown) std::cerr << "the web engine did not paint in time; the picture shows placeholders\n";
+  EXPECT_TRUE(shown) << "the web engine did not paint " << state << " in time";
   shot.layout();
   EXPECT_TRUE(shot.saveScreenshot("cells", state));
 }

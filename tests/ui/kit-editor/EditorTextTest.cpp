@@ -274,13 +274,14 @@ TEST_F(EditorTextTest, PinchingALabelScalesItWithoutZoomingThePhoto) {
 TEST_F(EditorTextTest, TheDeleteButtonRemovesTheLabelEvenWhereItSticksOut) {
   QivPaddingLabel* label = addLabel(QStringLiteral("删除"));
   ASSERT_NE(label, nullptr);
+  const QPointer<QivPaddingLabel> watched(label);
   platform::Button* del = editor->deleteBtn();
   // Just above the label's top-right corner: outside the label, inside the button.
   const QPointF corner = label->convertPointTo(QPointF(label->bounds().width(), 0), nullptr);
   ui.tap(corner + QPointF(2, -del->bounds().height() / 4));
   ui.drain();
   EXPECT_TRUE(editor->watermarkArray().empty());
-  EXPECT_EQ(label == nullptr, false);
+  EXPECT_TRUE(watched.isNull()) << "the label itself is gone, not only hidden";
   EXPECT_EQ(editor->selectedBox()->superview(), nullptr);
   for (platform::View* v : imageView()->subviews()) {
     EXPECT_EQ(dynamic_cast<QivPaddingLabel*>(v), nullptr);

@@ -138,7 +138,16 @@ TEST_F(QEmotionHelperTest, TheImageMapTakesTheLaterOfTwoEqualDisplayNamesAndSkip
 }
 
 TEST_F(QEmotionHelperTest, TheSharedHelperIsOnePerProcess) {
-  EXPECT_EQ(&QEmotionHelper::sharedEmotionHelper(), &QEmotionHelper::sharedEmotionHelper());
+  // A list set through the shared helper is the one every later caller reads; a helper made
+  // on its own keeps its own list.
+  QEmotionHelper& shared = QEmotionHelper::sharedEmotionHelper();
+  const QEmotion::List saved = shared.emotionArray();
+  shared.setEmotionArray({item("[共享]", Qt::blue)});
+  const QEmotion::List& seen = QEmotionHelper::sharedEmotionHelper().emotionArray();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen.front()->identifier, "[共享]");
+  EXPECT_EQ(helper.emotionArray().size(), 3u);
+  shared.setEmotionArray(saved);
 }
 
 }  // namespace
