@@ -1,7 +1,7 @@
 #include "HostHomeViewController.h"
 
+#include "HostChatViewController.h"
 #include "HostSettingsViewController.h"
-#include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "OvraClientKit/Src/OvraClientKit.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -101,8 +101,7 @@ void HostHomeViewController::showUnread(const std::string& preview, std::int64_t
 }
 
 void HostHomeViewController::openChat() {
-  auto chat = std::make_shared<ovra::OvraCustomerChatVC>();
-  chat->setTitle(QStringLiteral("在线客服"));
+  auto chat = std::make_shared<HostChatViewController>();
   if (NavigationController* nav = navigationController()) nav->pushViewController(chat, true);
 }
 

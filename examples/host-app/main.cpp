@@ -1,12 +1,16 @@
 // A desktop host of the kit: a phone-sized window with a home screen that connects to the
 // stand-in service, shows the connection and the unread count and opens the chat screen.
-// Usage: host-app [--run-file <run.json>] [--screens <folder>]
-// Without DISPLAY and WAYLAND_DISPLAY it runs offscreen, walks its screens and exits.
+// Usage: host-app [--run-file <run.json>] [--screens <folder>] [--live]
+// Without DISPLAY and WAYLAND_DISPLAY it runs offscreen, walks its screens and exits. With
+// --live (in a real window, e.g. under Xvfb) it drives the visitor's whole path and exits.
+// Ctrl+Q quits, as the window's close does.
 #include <unistd.h>
 
 #include <QGraphicsView>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QScreen>
+#include <QShortcut>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -15,6 +19,7 @@
 
 #include "HostBannerView.h"
 #include "HostHomeViewController.h"
+#include "HostLiveScript.h"
 #include "HostRunFiles.h"
 #include "HostWalk.h"
 #include "OvraClientKit/Src/OvraClientKit.h"
@@ -53,14 +58,17 @@ Json readRunFile(const std::string& path) {
 int main(int argc, char** argv) {
   std::string runFile;
   QString screens = QStringLiteral("screens/host-app");
+  bool live = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--run-file" && i + 1 < argc) {
       runFile = argv[++i];
     } else if (arg == "--screens" && i + 1 < argc) {
       screens = QString::fromLocal8Bit(argv[++i]);
+    } else if (arg == "--live") {
+      live = true;
     } else {
-      std::cerr << "usage: host-app [--run-file <run.json>] [--screens <folder>]\n";
+      std::cerr << "usage: host-app [--run-file <run.json>] [--screens <folder>] [--live]\n";
       return 64;
     }
   }
@@ -91,6 +99,9 @@ int main(int argc, char** argv) {
                                          std::to_string(run["broker"].value("port", 0)));
   ovra::platform::HostConfig::setSetting(ovra::KoxClient::kCaFileSetting,
                                          run["broker"].value("caFile", std::string()));
+  // The service signs log reports with a suffix of its own; without it every report is refused.
+  ovra::platform::HostConfig::setSetting(ovra::KoxClient::kLogReportSuffixSetting,
+                                         run.value("logReportSuffix", std::string()));
 
   ovra::platform::Window window;
   auto home = std::make_shared<host::HostHomeViewController>();
@@ -111,13 +122,41 @@ int main(int argc, char** argv) {
       online.value("accessId", std::string()), online.value("accessSecret", std::string()),
       online.value("enterpriseId", std::string()), Json::object()));
   kit.connect(
-      ovra::OvraConnectOption("host-app-visitor", "桌面访客", "", "", Json::object()),
+      // A live run is a new visitor each time, so the stand-in's conversation starts afresh.
+      ovra::OvraConnectOption(
+          live ? "host-app-live-" + std::to_string(::getpid()) : std::string("host-app-visitor"),
+          "桌面访客", "", "", Json::object()),
       [] { std::cout << "host-app: connected" << std::endl; },
       [](std::int64_t code, const std::string& text) {
         std::cerr << "host-app: connect failed " << code << " " << text << std::endl;
       },
       [] {});
 
+  // Quits cleanly: the kit disconnects first, whatever the service answers.
+  auto quit = [] {
+    ovra::OvraClientKit::sharedOvraKit().disconnect(
+        std::nullopt, [] { QCoreApplication::quit(); },
+        [](std::int64_t, const std::string&) { QCoreApplication::quit(); });
+    ovra::platform::MainQueue::current().after(std::chrono::seconds(3),
+                                               [] { QCoreApplication::quit(); });
+  };
+  if (QGraphicsView* view = window.graphicsView()) {
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), view->window());
+    shortcut->setContext(Qt::ApplicationShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, quit);
+  }
+
+  if (live && !offscreen) {
+    int liveCode = 2;
+    host::HostLiveScript script(window, screens, [&liveCode, quit](int code) {
+      liveCode = code;
+      std::cout << "host-app: alive at the end of the live run" << std::endl;
+      quit();
+    });
+    script.start();
+    app.exec();
+    return liveCode;
+  }
   if (!offscreen) return app.exec();
 
   int exitCode = 2;
