@@ -119,12 +119,16 @@ TEST_F(FileImageViewerTest, AZoomPastOneLoadsTheWholePictureOfAReducedPage) {
       const QImage& px = page->imageView()->image().pixels();
       return std::max(px.width(), px.height());
     };
+    for (int i = 0; i < 100 && longer() == 0; ++i) settle();
     EXPECT_EQ(longer(), c.shownFirst);
     ui.pinch(ui.root().bounds().center(), 60, 120);  // 2x
     settle();
+    // The whole picture decodes on a worker: wait for it (the bound only catches a hang).
+    const bool reduced = c.shownFirst != c.shownZoomed;
+    for (int i = 0; reduced && i < 100 && !page->showsFullPicture(); ++i) settle();
     EXPECT_GT(page->zoomScrollView()->zoomScale(), 1.0);
     EXPECT_EQ(longer(), c.shownZoomed);
-    EXPECT_EQ(page->showsFullPicture(), c.shownFirst != c.shownZoomed);
+    EXPECT_EQ(page->showsFullPicture(), reduced);
     viewer->removeFromSuperview();
   }
 }
