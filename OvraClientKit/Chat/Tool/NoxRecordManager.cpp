@@ -91,7 +91,7 @@ void NoxRecordManager::showPermissionAlert() {
   alert->addAction({QStringLiteral("取消"), platform::AlertActionStyle::Cancel, {}});
   // A desktop has no settings page of the app to open.
   alert->addAction({QStringLiteral("前往设置"), platform::AlertActionStyle::Default,
-                    [] { kitUtils::consoleLog("microphone settings are the system's own"); }});
+                    [] { kitUtils::traceLog("microphone settings are the system's own"); }});
   platform::ViewController* front = kitUtils::Vog_GetController();
   if (front) front->presentViewController(alert, true);
 }
