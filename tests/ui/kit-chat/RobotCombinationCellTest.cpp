@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QSet>
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -31,6 +34,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/RichLabel.h"
+#include "platform/ui/ScreenProfile.h"
 #include "platform/ui/ScrollView.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/ui/kit-chat/ChatCellFixtures.h"
@@ -577,6 +581,19 @@ TEST_F(RobotCombinationCellTest, ReusedCellShowsOnlyTheNewAnswer) {
   EXPECT_EQ(panel(), nullptr);
 }
 
+// What a row area of a shot shows: more colours than the background alone (bubble, text).
+bool robotRowPainted(const QImage& shot, const QRectF& area) {
+  const double scale = platform::ScreenProfile::main().scale();
+  const QRect px = QRectF(area.topLeft() * scale, area.size() * scale).toRect() & shot.rect();
+  QSet<QRgb> colours;
+  for (int y = px.top(); y <= px.bottom() && colours.size() < 3; y += 2) {
+    for (int x = px.left(); x <= px.right() && colours.size() < 3; x += 2) {
+      colours.insert(shot.pixel(x, y));
+    }
+  }
+  return colours.size() >= 3;
+}
+
 // Rows on one picture as tall as they need (the screen's height at least).
 void screenshot(const std::vector<Answer>& answers, const char* state) {
   std::vector<std::shared_ptr<KoxMessageFrame>> frames;
@@ -590,15 +607,19 @@ void screenshot(const std::vector<Answer>& answers, const char* state) {
   test::UiTestDriver shot(QSizeF(screen.width(), std::max(screen.height(), height)));
   shot.root().setBackgroundColor(QColor(243, 244, 246));
   double y = 20;
+  std::vector<QRectF> areas;
   for (const auto& frame : frames) {
     auto* c = shot.root().addSubview(std::make_unique<OSRobotCombinationCell>());
     c->setFrame(QRectF(0, y, test::screenWidth(), frame->cellHight));
     c->setModelFrame(frame);
+    areas.push_back(c->frame());
     y += frame->cellHight;
   }
   shot.drain();
   shot.layout();
   EXPECT_TRUE(shot.saveScreenshot("cells", state));
+  const QImage picture = shot.render();
+  for (const QRectF& area : areas) EXPECT_TRUE(robotRowPainted(picture, area)) << state;
 }
 
 TEST_F(RobotCombinationCellTest, Screenshots) {
