@@ -57,6 +57,8 @@ void ControlApi::registerRoutes(httplib::Server& server) {
   post("release-acks", &ControlApi::releaseAcks);
   post("withdraw", &ControlApi::withdraw);
   post("group-join", &ControlApi::groupJoin);
+  post("file", &ControlApi::file);
+  post("flood", &ControlApi::flood);
   post("script", &ControlApi::script);
   post("reset", &ControlApi::reset);
   server.Get("/_test/received",
@@ -261,6 +263,52 @@ void ControlApi::received(const httplib::Request&, httplib::Response& res) {
   out["presence"] = store_.devicesJson();
   out["mqtt"] = mqtt_.statusJson();
   replies::json(res, out);
+}
+
+void ControlApi::file(const httplib::Request& req, httplib::Response& res) {
+  const std::string fileKey = req.get_param_value("fileKey");
+  if (fileKey.empty() || req.body.empty()) {
+    bad(res, "fileKey and a body required");
+    return;
+  }
+  const std::string type = req.has_param("contentType") ? req.get_param_value("contentType")
+                                                        : "application/octet-stream";
+  store_.putFile(fileKey, {std::make_shared<const std::string>(req.body), type, fileKey + ".bin"});
+  replies::json(res, {{"stored", true}, {"bytes", req.body.size()}});
+}
+
+void ControlApi::flood(const httplib::Request& req, httplib::Response& res) {
+  const auto body = bodyOf(req);
+  std::string userId;
+  if (body.is_null() || !target(body, userId, res)) return;
+  auto visitor = store_.visitorByUserId(userId);
+  if (!visitor) {
+    bad(res, "a visitor required");
+    return;
+  }
+  const int count = std::clamp(body.value("count", 1000), 1, 1'000'000);
+  const int rate = std::clamp(body.value("rate", 1000), 1, 100'000);
+  const std::string prefix = body.value("prefix", "flood");
+  const auto session = store_.currentSession(visitor->visitorId);
+  const auto begin = std::chrono::steady_clock::now();
+  for (int i = 0; i < count; ++i) {
+    nlohmann::json payload = {{"type", "event"},
+                              {"event", "chatMessage"},
+                              {"messageType", 1},
+                              {"senderType", "1"},
+                              {"sender", "flood-agent"},
+                              {"sendName", "客服小欧"},
+                              {"content", prefix + " " + std::to_string(i)},
+                              {"enterpriseId", store_.config().enterpriseId}};
+    if (session) payload["mainUniqueId"] = session->mainUniqueId;
+    script_.pushPayload(*visitor, payload);
+    // Paced in steps of a hundredth of a second's share.
+    if ((i + 1) % std::max(1, rate / 100) == 0) {
+      std::this_thread::sleep_until(
+          begin + std::chrono::microseconds(std::int64_t(i + 1) * 1'000'000 / rate));
+    }
+  }
+  replies::json(res, {{"sent", count}});
 }
 
 void ControlApi::reset(const httplib::Request&, httplib::Response& res) {

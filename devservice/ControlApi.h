@@ -36,6 +36,10 @@ class ControlApi {
   void releaseAcks(const httplib::Request& req, httplib::Response& res);
   void withdraw(const httplib::Request& req, httplib::Response& res);
   void groupJoin(const httplib::Request& req, httplib::Response& res);
+  // Stores the request body as a file the media routes serve (?fileKey=...&contentType=...).
+  void file(const httplib::Request& req, httplib::Response& res);
+  // Publishes count agent texts ("<prefix> <n>") to a visitor at rate per second, then answers.
+  void flood(const httplib::Request& req, httplib::Response& res);
   void script(const httplib::Request& req, httplib::Response& res);
   void received(const httplib::Request& req, httplib::Response& res);
   void reset(const httplib::Request& req, httplib::Response& res);

@@ -10,7 +10,6 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/media/image/ImageEncoder.h"
-#include "platform/media/image/ImageSource.h"
 #include "platform/media/library/PhotoLibrary.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Hud.h"
@@ -163,11 +162,20 @@ void NoxPhotoBrowserController::showLoadingAnimation() {
 
 void NoxPhotoBrowserController::loadLocalImage() {
   if (originImageUrl_.empty()) return;
-  auto source = platform::media::ImageSource::fromFile(originImageUrl_);
-  if (!source) return;  // the loading animation stays
-  auto still = source->imageAtIndex(0, screenScale());
-  if (!still) return;
-  setImage(AnimatedImage({*still}, {0}));
+  // The picture as stored, decoded off the main queue: a 49-Mpx photo never stalls the
+  // screen while the loading animation plays.
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  loader_ = &platform::media::ImageLoadingService::shared();
+  download_ = loader_->loadFile(
+      originImageUrl_, "NoxPhotoBrowser/" + msgId_ + "/" + originImageUrl_,
+      platform::media::ImageLoadingService::kFullSize,
+      [weak](const platform::media::MediaExpected<AnimatedImage>& result) {
+        auto self = std::static_pointer_cast<NoxPhotoBrowserController>(weak.lock());
+        if (!self) return;
+        self->download_ = 0;
+        if (!result || result->isNull()) return;  // the loading animation stays
+        self->setImage(AnimatedImage({result->firstFrame()}, {0}));
+      });
 }
 
 void NoxPhotoBrowserController::startDownload() {
