@@ -98,7 +98,9 @@ void NavigationBar::showItem(const NavigationItem& item, const QString& backTitl
   if (left_.empty() && !backTitle.isEmpty() && !item.hidesBackButton) {
     backButton_ =
         makeButton(BarButtonItem{backTitle, backChevron(tintColor_), std::move(back), nullptr});
-    backButton_->setTitleEdgeInsets(EdgeInsets{0, 4, 0, 0});
+    // A gap between chevron and title, paid for on the right so the title is never clipped.
+    backButton_->setTitleEdgeInsets(EdgeInsets{0, 4, 0, -4});
+    backButton_->setContentEdgeInsets(EdgeInsets{0, 0, 0, 4});
     left_.push_back(backButton_);
   }
   place(item.rightBarButtonItems, right_);
@@ -106,7 +108,9 @@ void NavigationBar::showItem(const NavigationItem& item, const QString& backTitl
     titleView_ = item.titleView.get();
     addSubview(titleView_);
   }
+  // Placed at once: a new button is never painted at the bar's corner before its layout.
   setNeedsLayout();
+  layoutIfNeeded();
   setNeedsDisplay();
 }
 

@@ -14,6 +14,9 @@ WindowHostView::WindowHostView(Window& window, QWidget* parent)
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setFrameShape(QFrame::NoFrame);
+  // Views may draw past their bounds (a title wider than its button, a button not yet laid
+  // out): repainting only the changed items' rectangles would leave such pixels behind.
+  setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
   setAlignment(Qt::AlignLeft | Qt::AlignTop);
   setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
                  QPainter::SmoothPixmapTransform);

@@ -216,8 +216,8 @@ TEST_F(NavigationKeysTest, NothingStaysOnScreenFromTheBarOfTheScreenBefore) {
   nav->updateNavigationBar();
   QGraphicsView* host = ui.showHost();
   host->show();
+  // Qt paints when its events say so, before or after the view layer's layout pass.
   auto onScreen = [&] {
-    ui.layout();
     QApplication::processEvents();
     return host->screen()
         ->grabWindow(host->winId())
