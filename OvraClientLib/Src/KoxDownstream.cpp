@@ -76,10 +76,9 @@ void KoxDownstream::handleMessage(const std::string& data) {
   // Only control strings need their fields; a chat message is not split (nor copied).
   const std::string_view tag = std::string_view(data).substr(0, data.find('|'));
   if (tag == "[GROUP JOIN]") return handleGroupJoin(splitFields(data));
-  if (tag == "[SYNC DATA]") {
-    handleSyncData(splitFields(data));
-    return handleChatMessage(data);
-  }
+  // A page of the sync answer is never a message: sent on to the message path it was only
+  // ever dropped there, with a false "接收消息的格式不正确" on every connect.
+  if (tag == "[SYNC DATA]") return handleSyncData(splitFields(data));
   if (tag == "[SESSION REPORT ACK]") return handleChatMessage(data);
   if (tag == "[MESSAGE ACK]") return handleMessageAck(splitFields(data));
   if (tag == "[KICK OUT]") return handleKickOut(splitFields(data));

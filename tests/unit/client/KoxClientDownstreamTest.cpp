@@ -8,6 +8,7 @@
 #include "OvraClientLib/Src/Message/KoxFileMessage.h"
 #include "OvraClientLib/Src/Message/KoxImageMessage.h"
 #include "OvraClientLib/Src/Message/KoxLbsMessage.h"
+#include "platform/foundation/Log.h"
 #include "tests/unit/client/ClientFixture.h"
 
 namespace ovra::clienttest {
@@ -137,12 +138,14 @@ TEST_F(ClientTest, SyncPagesReportSyncedOnceAtTheTotal) {
   int notified = 0;
   auto token = platform::NotificationCenter::defaultCenter().observe(
       kKoxIOnDataSynced, [&](const platform::Notification&) { ++notified; });
+  platform::LogCapture capture;
   push("[SYNC DATA]|app1|u1|2|[]");
   EXPECT_TRUE(connect->take().empty());
   push("[SYNC DATA]|app1|u1|2|not json");
   EXPECT_EQ(connect->take(), std::vector<std::string>{"synced"});
   EXPECT_EQ(notified, 1);
   EXPECT_TRUE(receive->received.empty());  // pages themselves are no messages
+  EXPECT_FALSE(capture.contains("接收消息的格式不正确")) << "nor malformed ones";
 }
 
 TEST_F(ClientTest, GroupJoinSubscribesOnlyForThisUserAndPlainTopics) {
