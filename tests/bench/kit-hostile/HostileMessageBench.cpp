@@ -5,7 +5,7 @@
 // parsed, pixels decoded on the main queue, views made) are printed per message. No request
 // is answered but the empty history: pictures stay placeholders, as while they download.
 //   kit_hostile_bench          every case, best of 3
-//   kit_hostile_bench --smoke  every case once
+//   kit_hostile_bench --smoke  every live case once
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -71,8 +71,11 @@ int main(int argc, char** argv) {
     return "https://cs.example.com/image/thumb?fileKey=hostile-photo&n=" + std::to_string(n);
   });
   std::vector<ovra::test::HostilePayload> all = cases;
-  all.push_back({"history-sized card of 100,000 entries",
-                 {ovra::test::hostileChatMessage(10, ovra::test::hostileCard(100'000).dump())}});
+  // The history's card is too large for a live message; the smoke pass leaves it out.
+  if (!smoke) {
+    all.push_back({"history-sized card of 100,000 entries",
+                   {ovra::test::hostileChatMessage(10, ovra::test::hostileCard(100'000).dump())}});
+  }
   all.insert(all.begin(), {"a normal text", {ovra::test::hostileChatMessage(1, "您好")}});
 
   std::printf("%-58s %10s %12s %12s %8s\n", "message", "main ms", "text chars", "pixels", "views");
