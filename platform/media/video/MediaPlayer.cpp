@@ -311,6 +311,9 @@ struct MediaPlayer::Impl : std::enable_shared_from_this<Impl> {
       frames.pop_front();
     }
     clockChanged();
+    // The periodic observers hear the end position once: their last regular tick came up to a
+    // second before it, and a slider that follows them would never reach its end.
+    tickObserversOnce();
     if (onEnd) onEnd();
   }
 

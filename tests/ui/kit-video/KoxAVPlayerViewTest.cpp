@@ -113,8 +113,11 @@ TEST_F(KoxAVPlayerViewTest, PlaysPausesAndReplaysThroughItsButton) {
   EXPECT_FALSE(view->playButton()->isHidden());
   EXPECT_FALSE(view->player()->isPlaying()) << "no loop: it stands on the last frame";
 
-  // With the slider at its end, the next tap starts again from 0 instead of resuming.
-  view->progressView()->setValue(view->progressView()->maximumValue());
+  // The natural end leaves the slider at its maximum and the observers heard the end itself,
+  // so the next tap starts again from 0 instead of resuming.
+  EXPECT_FLOAT_EQ(view->progressView()->value(), view->progressView()->maximumValue());
+  ASSERT_FALSE(reports.times.empty());
+  EXPECT_NEAR(reports.times.back(), 3, 0.05) << "the end position is reported";
   ui.tap(centerOf(view->playButton()));
   ui.drain();
   EXPECT_TRUE(waitFor([&] { return view->getCurrentPlayTime() < 0.5; }));

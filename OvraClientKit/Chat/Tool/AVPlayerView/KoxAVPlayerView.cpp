@@ -275,6 +275,9 @@ double KoxAVPlayerView::getVideoScale(const std::string& url) {
 }
 
 void KoxAVPlayerView::playerItemDidPlayToEndTime() {
+  // At the end the slider stands at its maximum, so the next tap on play replays from 0.
+  progressView()->setMaximumValue(float(getTotalPlayTime()));
+  progressView()->setValue(progressView()->maximumValue());
   playButton()->setSelected(true);
   playButton()->setHidden(false);
   if (auto d = delegate_.lock()) d->videoPlayerDidReachEnd(*this);
