@@ -25,6 +25,7 @@
 #include "platform/foundation/AppLifecycle.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/MainQueueCheck.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/ResourceBundle.h"
@@ -177,6 +178,7 @@ std::string OvraClientKit::getSDKVersion() {
 // --- Start ----------------------------------------------------------------------------------
 
 void OvraClientKit::initSDK(const OvraInitOption& option) {
+  OVRA_CHECK_MAIN_QUEUE();
   initOSOption_ = std::make_shared<OvraInitOption>(option);
   OnlineInitOption::shareOnlineInitOption().initWithOptionIsDebug(
       option.debug, option.apiUrl, option.onlineUrl, option.accessSecret, option.accessId,
@@ -184,6 +186,7 @@ void OvraClientKit::initSDK(const OvraInitOption& option) {
 }
 
 void OvraClientKit::initWithOption(const KoxInitOption& option) {
+  OVRA_CHECK_MAIN_QUEUE();
   const std::string saved =
       platform::UserDefaults::standard().string(kServerUrlKey).value_or(std::string());
   if (!kitUtils::isBlankString(saved) && saved != option.apiUrl) {
@@ -210,6 +213,7 @@ void OvraClientKit::cleanFolder(const std::string& folder) {
 
 void OvraClientKit::connect(const OvraConnectOption& option, SuccessBlock success, ErrorBlock error,
                             SuccessBlock tokenIncorrect) {
+  OVRA_CHECK_MAIN_QUEUE();
   connectOSOption_ = std::make_shared<OvraConnectOption>(option);
   const Json params = option.advanceParams.is_object() ? option.advanceParams : Json::object();
   OnlineDataSave::shareOnlineDataSave().saveConnectAdParams(
@@ -234,10 +238,12 @@ void OvraClientKit::connect(const OvraConnectOption& option, SuccessBlock succes
 
 void OvraClientKit::disconnect(const std::optional<OvraDisConnectOption>& option,
                                SuccessBlock success, ErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   KoxClient::sharedKoxClient().disconnect(option, std::move(success), std::move(error));
 }
 
 void OvraClientKit::setDeviceTokenData(const std::string& data) {
+  OVRA_CHECK_MAIN_QUEUE();
   KoxClient::sharedKoxClient().setDeviceTokenData(data);
 }
 
@@ -245,16 +251,19 @@ void OvraClientKit::setDeviceTokenData(const std::string& data) {
 
 void OvraClientKit::setOvraKitConnectionChangeDelegate(
     std::weak_ptr<KoxConnectionStatusChangeDelegate> d) {
+  OVRA_CHECK_MAIN_QUEUE();
   connKitStatusDelagate_ = std::move(d);
   KoxClient::sharedKoxClient().setKoxConnectionStatusChangeDelegate(instance());
 }
 
 void OvraClientKit::setKoxKitMessageRecvDelegate(std::weak_ptr<KoxReceiveMessageDelegate> d) {
+  OVRA_CHECK_MAIN_QUEUE();
   reckitMessageDelegate_ = std::move(d);
 }
 
 void OvraClientKit::setKoxTotalUnreadCountChangedDelegate(
     std::weak_ptr<KoxTotalUnreadCountChangedDelegate> d) {
+  OVRA_CHECK_MAIN_QUEUE();
   totalUnreadChangedDelegate_ = std::move(d);
   KoxClient::sharedKoxClient().setKoxLibTotalUnreadCountChangedDelegate(instance());
 }
@@ -264,6 +273,7 @@ void OvraClientKit::setKoxTotalUnreadCountChangedDelegate(
 void OvraClientKit::getUnreadMessage(
     std::function<void(const std::string& lastMessage, std::int64_t count)> success,
     std::function<void(const std::string& text)> error) {
+  OVRA_CHECK_MAIN_QUEUE();
   const OnlineDataSave& save = OnlineDataSave::shareOnlineDataSave();
   OnlineRequestManager::sharedCustomerManager().sessionInfoUnreadCountCurrentVisitorId(
       save.getVisitorId(), save.getMainUniqueId(),
@@ -276,6 +286,7 @@ void OvraClientKit::getUnreadMessage(
 }
 
 std::shared_ptr<OvraSessionInfoModel> OvraClientKit::getCurrentSessionInfo() const {
+  OVRA_CHECK_MAIN_QUEUE();
   const std::string text = OnlineDataSave::shareOnlineDataSave().getMainUniqueModel();
   if (kitUtils::isBlankString(text)) return std::make_shared<OvraSessionInfoModel>();
   const std::optional<Json> dictionary = kitUtils::dictionaryWithJsonString(text);
@@ -287,6 +298,7 @@ std::shared_ptr<OvraSessionInfoModel> OvraClientKit::getCurrentSessionInfo() con
 
 void OvraClientKit::sendMessage(const KoxMessageSendOption& option, ProgressBlock progress,
                                 SendSuccessBlock success, SendErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   auto post = [](const std::shared_ptr<OvraMessage>& message, bool sent) {
     platform::AnyMap info;
     info["sendSuccess"] = sent;
@@ -310,6 +322,7 @@ void OvraClientKit::sendMessage(const KoxMessageSendOption& option, ProgressBloc
 }
 
 std::string OvraClientKit::genFileUrlWithFileId(const std::string& fileId) {
+  OVRA_CHECK_MAIN_QUEUE();
   if (kitUtils::isBlankString(fileId)) {
     KIT_DEBUG("strFileId is Null");
     return {};
@@ -318,6 +331,7 @@ std::string OvraClientKit::genFileUrlWithFileId(const std::string& fileId) {
 }
 
 std::int64_t OvraClientKit::totalUnreadCount() const {
+  OVRA_CHECK_MAIN_QUEUE();
   return KoxClient::sharedKoxClient().totalUnreadCount();
 }
 

@@ -11,6 +11,7 @@
 #include "OvraClientLib/Src/Message/KoxMessageSendOption.h"
 #include "OvraClientLib/Src/Message/OvraMessage.h"
 #include "platform/foundation/Any.h"
+#include "platform/foundation/MainQueueCheck.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/media/image/AnimatedImage.h"
@@ -41,6 +42,7 @@ void OvraSendMultiMedia::KoxSendImageWithPath(std::string_view path, std::string
                                               KoxProgressBlock progress,
                                               KoxSendSuccessBlock success,
                                               KoxSendErrorBlock error) {
+  OVRA_CHECK_MAIN_QUEUE();
   if (path.empty()) {
     KIT_DEBUG("KoxSendImagePath图片路径无效！");
     return refuse(error, askedFor("", senderID, receiverID), kBadPathText);

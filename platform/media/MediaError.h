@@ -7,7 +7,6 @@
 //   if (info.error().kind == MediaErrorKind::TooLarge) ...
 #pragma once
 
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -40,56 +39,14 @@ inline MediaError mediaError(MediaErrorKind kind, std::string message) {
   return MediaError{kind, std::move(message)};
 }
 
-// Either a value or a MediaError. Implicitly made from either.
+// A MediaError of kind None is no error: a status made from one is a success.
+inline bool isNoErrorValue(const MediaError& error) { return error.kind == MediaErrorKind::None; }
+
+// Either a value or a MediaError (the platform's one Expected, with the media error).
 template <class T>
-class [[nodiscard]] MediaExpected {
- public:
-  MediaExpected(T value) : value_(std::move(value)) {}           // NOLINT
-  MediaExpected(MediaError error) : error_(std::move(error)) {}  // NOLINT
-
-  bool ok() const { return value_.has_value(); }
-  explicit operator bool() const { return ok(); }
-
-  T& value() & {
-    check();
-    return *value_;
-  }
-  const T& value() const& {
-    check();
-    return *value_;
-  }
-  T&& value() && {
-    check();
-    return std::move(*value_);
-  }
-  T& operator*() & { return value(); }
-  const T& operator*() const& { return value(); }
-  T* operator->() { return &value(); }
-  const T* operator->() const { return &value(); }
-
-  // The error; kind None when ok().
-  const MediaError& error() const { return error_; }
-
- private:
-  void check() const {
-    if (!ok()) detail::badExpectedAccess(error_.toError());
-  }
-  std::optional<T> value_;
-  MediaError error_;
-};
+using MediaExpected = Expected<T, MediaError>;
 
 // Success or a MediaError.
-class [[nodiscard]] MediaStatus {
- public:
-  MediaStatus() = default;
-  MediaStatus(MediaError error) : error_(std::move(error)) {}  // NOLINT
-
-  bool ok() const { return error_.kind == MediaErrorKind::None; }
-  explicit operator bool() const { return ok(); }
-  const MediaError& error() const { return error_; }
-
- private:
-  MediaError error_;
-};
+using MediaStatus = Expected<void, MediaError>;
 
 }  // namespace ovra::platform::media
