@@ -1,5 +1,6 @@
 #include "OvraClientKit/Chat/FilePicker/WynCacheFileViewController.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -10,7 +11,6 @@
 #include "OvraClientKit/Chat/FilePicker/WynCacheFileRead.h"
 #include "OvraClientKit/Chat/FilePicker/WynCacheFileTable.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
-#include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/WorkerPool.h"
@@ -191,6 +191,7 @@ void WynCacheFileViewController::pushFolder(const WynCacheFileModel& item) {
   auto next = std::make_shared<WynCacheFileViewController>();
   next->setCacheTitle(QString::fromStdString(item.fileName));
   next->setShowType(showType_);
+  next->setReturnController(returnTo_);
   next->setCacheArray(std::make_shared<WynCacheFileList>(
       WynCacheFileManager::shareManager().fileModelsWithFilePath(item.filePath)));
   nav->pushViewController(next, true);
@@ -199,12 +200,19 @@ void WynCacheFileViewController::pushFolder(const WynCacheFileModel& item) {
 void WynCacheFileViewController::pickFile(const std::shared_ptr<WynCacheFileModel>& item) {
   auto* nav = navigationController();
   if (!nav) return;
-  for (const auto& controller : nav->viewControllers()) {
-    if (!dynamic_cast<OvraCustomerChatVC*>(controller.get())) continue;
-    nav->popToViewController(controller.get(), true);
-    platform::NotificationCenter::defaultCenter().post(kSendFileMessageNotification, item);
-    return;
+  // Back to the screen that opened the picker, or else to the one below its first screen.
+  platform::ViewController* target = returnTo_.lock().get();
+  const auto stack = nav->viewControllers();
+  if (!target) {
+    for (std::size_t i = 1; i < stack.size() && !target; ++i) {
+      if (dynamic_cast<WynCacheFileViewController*>(stack[i].get())) target = stack[i - 1].get();
+    }
   }
+  const bool onStack = std::any_of(stack.begin(), stack.end(),
+                                   [target](const auto& c) { return c.get() == target; });
+  if (!target || !onStack) return;
+  nav->popToViewController(target, true);
+  platform::NotificationCenter::defaultCenter().post(kSendFileMessageNotification, item);
 }
 
 void WynCacheFileViewController::showSheetForIndex(platform::View& source,

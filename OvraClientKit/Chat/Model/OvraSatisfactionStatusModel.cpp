@@ -18,7 +18,8 @@ const platform::FieldTable<OvraSatisfactionStatusModel>& OvraSatisfactionStatusM
   using M = OvraSatisfactionStatusModel;
   static const auto table = platform::FieldTable<M>()
                                 .field("alreadyInvestigation", &M::alreadyInvestigation)
-                                .field("uniqueId", &M::uniqueId);
+                                .field("uniqueId", &M::uniqueId)
+                                .field("mainUniqueId", &M::mainUniqueId);
   return table;
 }
 

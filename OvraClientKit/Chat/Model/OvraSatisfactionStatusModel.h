@@ -28,6 +28,7 @@ class OvraSatisfactionStatusModel : public KoxModelCoding<OvraSatisfactionStatus
 
   std::string alreadyInvestigation;
   std::string uniqueId;
+  std::string mainUniqueId;  // the session the survey belongs to ("" for rows made before)
 
   SurveyState surveyState() const;
   // Reads a row's extra: a dictionary, or JSON text of one; anything else gives an empty

@@ -162,18 +162,27 @@ void surveyRows(const Source& s, Mapper::Result& out) {
   if (s.history() && s.record->content.empty()) return;
   auto a = s.args(TypeInvestigation);
   a.content = s.ctx.appSetting;
+  // The row keeps the session the survey belongs to: its answer is filed there, also after
+  // a new session opened.
   if (s.history()) {
     a.originalType = s.record->type;
     a.extra = KoxLibUtils::convertToJsonDataWithDic(
         platform::Json{{"alreadyInvestigation", s.record->alreadyInvestigation},
-                       {"uniqueId", s.record->uniqueId}});
+                       {"uniqueId", s.record->uniqueId},
+                       {"mainUniqueId", s.record->mainUniqueId}});
     addRow(out, a, false);
     return;
   }
-  a.extra = KoxLibUtils::convertToJsonDataWithDic(
-      platform::Json{{"alreadyInvestigation", "0"}, {"uniqueId", s.message->msg_id}});
-  addRow(out, a, false);
   const auto c = s.content<ChatInvestigationMessage>();
+  std::string session = s.ctx.mainUniqueId;
+  if (const auto payload = c ? platform::parseJsonOptional(c->content) : std::nullopt) {
+    if (payload->is_object() && payload->value("mainUniqueId", platform::Json()).is_string()) {
+      session = payload->value("mainUniqueId", session);
+    }
+  }
+  a.extra = KoxLibUtils::convertToJsonDataWithDic(platform::Json{
+      {"alreadyInvestigation", "0"}, {"uniqueId", s.message->msg_id}, {"mainUniqueId", session}});
+  addRow(out, a, false);
   if (!c || !c->isClose) return;
   auto end = s.args(TypeText);
   end.content = c->endMessage;

@@ -32,9 +32,10 @@ class NoxMessageRowMapper {
   // What the mapping needs of the screen and of the saved session.
   struct Context {
     std::string visitorId;
-    std::string appSetting;   // the survey rows' content
-    std::string customTitle;  // the title an agent's arrival shows
-    double layoutWidth = 0;   // the table's width rows are laid out for (0: the screen's)
+    std::string appSetting;    // the survey rows' content
+    std::string customTitle;   // the title an agent's arrival shows
+    std::string mainUniqueId;  // the session open now
+    double layoutWidth = 0;    // the table's width rows are laid out for (0: the screen's)
     // The time-line rule: true when a row of this time (milliseconds) gets a time line. It
     // moves its reference, so it is asked once per row, in the order the rows are built.
     std::function<bool(double millis)> showTime;

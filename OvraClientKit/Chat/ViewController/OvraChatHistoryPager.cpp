@@ -49,7 +49,7 @@ void OvraChatHistoryPager::arrived(
   for (auto it = records.rbegin(); it != records.rend(); ++it) {
     if (*it) s.analysisHistoryWithModel(*it, false);
   }
-  s.tableView()->reloadData();
+  s.reloadTable();
   if (s.firstHasGetHistoryListFinish == 1) {
     addCommodityCardMessage();
     const auto count = static_cast<int>(s.dataSource().size());
@@ -67,7 +67,7 @@ void OvraChatHistoryPager::empty() {
     screen_.scrollToBottom();
     screen_.firstHasGetHistoryListFinish = 0;
   }
-  screen_.tableView()->reloadData();
+  screen_.reloadTable();
   endRefreshing();
 }
 
@@ -99,7 +99,7 @@ void OvraChatHistoryPager::addCommodityCardMessage() {
   screen_.addObject(row, true, false);
   screen_.messageSendSucced(row);
   screen_.scrollToBottom();
-  screen_.tableView()->reloadData();
+  screen_.reloadTable();
   // Offered once per session.
   save.saveMainUniqueIdRunningStatus(id, "RunningStatus");
 }

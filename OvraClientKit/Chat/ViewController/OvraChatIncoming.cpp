@@ -52,6 +52,7 @@ NoxMessageRowMapper OvraChatIncoming::rowMapper() {
   c.visitorId = save.getVisitorId();
   c.appSetting = save.getAppSetting();
   c.customTitle = save.getCustomTitle();
+  c.mainUniqueId = save.getMainUniqueId();
   c.layoutWidth = screen_.tableView()->bounds().width();
   // The mapper lives for one mapping inside the screen's call.
   c.showTime = [this](double millis) { return screen_.p_needShowTimeStamp(millis); };

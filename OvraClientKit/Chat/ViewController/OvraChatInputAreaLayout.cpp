@@ -155,7 +155,7 @@ void OvraChatInputAreaLayout::followBounds() {
   }
   if (!widthChanged) return;
   for (const auto& row : screen_.dataSource_) row->layoutForWidth(now.width());
-  table->reloadData();
+  screen_.reloadTable();
 }
 
 }  // namespace ovra

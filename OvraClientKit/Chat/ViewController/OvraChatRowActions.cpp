@@ -24,6 +24,7 @@
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/CombinationMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/RichTextMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/MessageSend/OnlineMessageSendManager.h"
+#include "OvraClientLib/OnLine/OnlineRequest/Model/OnlineChatRecordModel.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineRequestManager.h"
 #include "OvraClientLib/Src/Message/OvraClientKitCommodityCardOption.h"
@@ -212,7 +213,7 @@ void OvraChatRowActions::sendPendingCommodityCard() {
   card["senderType"] = "2";
   OnlineMessageSendManager::sharedOnlineMessageSendManager().sendCommodityCardMessageWithMessageStr(
       card, [](std::shared_ptr<OvraMessage>) {}, [](std::int64_t, const std::string&) {});
-  screen_.tableView()->reloadData();
+  screen_.reloadTable();
 }
 
 void OvraChatRowActions::openSurveyPage(const std::shared_ptr<KoxMessageFrame>& frame) {
@@ -221,21 +222,53 @@ void OvraChatRowActions::openSurveyPage(const std::shared_ptr<KoxMessageFrame>& 
       [weak, frame](const std::string& url) {
         auto s = weak.lock();
         if (!s) return;
+        auto& save = OnlineDataSave::shareOnlineDataSave();
         std::string uniqueId;
+        // The survey's own session where the row kept it, else the one open now.
+        std::string session = save.getMainUniqueId();
         if (hasMessage(frame)) {
           const auto extra =
               KoxLibUtils::dictionaryWithJsonString(frame->model()->message->extraText());
           if (extra && extra->is_object()) {
-            const auto it = extra->find("uniqueId");
-            if (it != extra->end() && it->is_string()) uniqueId = it->get<std::string>();
+            uniqueId = extra->value("uniqueId", platform::Json()).is_string()
+                           ? extra->value("uniqueId", std::string())
+                           : std::string();
+            const auto kept = extra->value("mainUniqueId", platform::Json());
+            if (kept.is_string() && !kept.get<std::string>().empty()) session = kept;
           }
         }
-        auto& save = OnlineDataSave::shareOnlineDataSave();
         auto model = std::make_shared<InvestigationModel>();
         model->accessId = save.getAccessId();
-        model->mainUniqueId = save.getMainUniqueId();
+        model->mainUniqueId = session;
         model->uniqueId = uniqueId;
         s->openSatisfactionScreen(url + "&uniqueId=" + uniqueId, "ChatInvestigationMessage", model);
+      },
+      [](std::int64_t, const std::string&) {});
+}
+
+void OvraChatRowActions::surveyPageClosed(const InvestigationModel& model) {
+  const std::string uniqueId = model.uniqueId;
+  std::weak_ptr<OvraCustomerChatVC> weak = screen();
+  OnlineRequestManager::sharedCustomerManager().getInvestigationStateWithMainUniqueId(
+      model.mainUniqueId, uniqueId,
+      [weak, uniqueId](std::shared_ptr<OnlineChatRecordModel> record) {
+        auto s = weak.lock();
+        if (!s || !record) return;
+        auto& rows = s->dataSource_;
+        // The first row of that survey learns its state.
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+          auto& message = *rows[i]->model()->message;
+          auto extra = KoxLibUtils::dictionaryWithJsonString(message.extraText());
+          if (!extra || !extra->is_object()) continue;
+          const auto it = extra->find("uniqueId");
+          if (it == extra->end() || !it->is_string() || it->get<std::string>() != uniqueId)
+            continue;
+          (*extra)["alreadyInvestigation"] = record->alreadyInvestigation;
+          message.extra = KoxLibUtils::convertToJsonDataWithDic(*extra);
+          s->tableView()->reloadRows({platform::IndexPath::forRow(static_cast<int>(i), 0)},
+                                     platform::TableViewRowAnimation::None);
+          return;
+        }
       },
       [](std::int64_t, const std::string&) {});
 }

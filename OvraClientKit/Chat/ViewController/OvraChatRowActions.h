@@ -23,6 +23,7 @@ class View;
 
 namespace ovra {
 
+struct InvestigationModel;
 class KoxMessageFrame;
 class KoxMessageModel;
 class KoxNoxMessage;
@@ -40,6 +41,8 @@ class OvraChatRowActions {
   void showMenu(platform::View* bubbleView, const std::shared_ptr<KoxMessageModel>& model);
   void copyMessage();
   void getRecallMessage(const std::shared_ptr<OvraMessage>& message, const std::string& msgId);
+  // The satisfaction page went: the first row of that survey learns its state.
+  void surveyPageClosed(const InvestigationModel& model);
 
   // What the copy item puts on the pasteboard for a row ("" for kinds that copy nothing).
   static std::string copyTextOfMessage(const KoxNoxMessage& message);

@@ -4,8 +4,6 @@
 #include <utility>
 
 #include "OvraClientKit/Base/OvraBaseTableView.h"
-#include "OvraClientKit/Category/ImageExtension.h"
-#include "OvraClientKit/Category/KoxShowError.h"
 #include "OvraClientKit/Chat/FilePicker/WynCacheFileManager.h"
 #include "OvraClientKit/Chat/FilePicker/WynCacheFileViewController.h"
 #include "OvraClientKit/Chat/Model/InvestigationModel.h"
@@ -13,7 +11,6 @@
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
-#include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
 #include "OvraClientKit/Chat/Tool/NoxRecordManager.h"
 #include "OvraClientKit/Chat/Tool/NoxWelcomeMarkStore.h"
@@ -21,10 +18,7 @@
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageVideoCell.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBox.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBoxMoreViewItem.h"
-#include "OvraClientKit/Chat/View/moreView/NoxVoiceHud.h"
-#include "OvraClientKit/Chat/ViewController/BrakBaseWebViewController.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
-#include "OvraClientKit/Chat/ViewController/KoxChatLeaveVC.h"
 #include "OvraClientKit/Chat/ViewController/KoxSatisfactionViewController.h"
 #include "OvraClientKit/Chat/ViewController/OvraChatHistoryPager.h"
 #include "OvraClientKit/Chat/ViewController/OvraChatIncoming.h"
@@ -43,10 +37,7 @@
 #include "OvraClientKit/ThirdLibs/Category/UITextView/TextViewYodEmotion.h"
 #include "OvraClientKit/ThirdLibs/Common/WebViewController/NoxPhotoBrowserController.h"
 #include "OvraClientKit/ThirdLibs/Common/WebViewController/NoxVideoBrowserController.h"
-#include "OvraClientLib/Common/Utils/KoxLibUtils.h"
-#include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatLeaveMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/MessageSend/OnlineEventSendManager.h"
-#include "OvraClientLib/OnLine/OnLineMessage/MessageSend/OnlineMessageSendManager.h"
 #include "OvraClientLib/OnLine/OnlineRequest/Model/OnlineChatRecordModel.h"
 #include "OvraClientLib/OnLine/OnlineRequest/Model/OvraSessionInfoModel.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
@@ -54,18 +45,15 @@
 #include "OvraClientLib/Src/Message/OvraMessage.h"
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/Paths.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/ScreenProfile.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
-#include "platform/ui/Window.h"
 
 namespace ovra {
 namespace {
@@ -116,11 +104,16 @@ double OvraCustomerChatVC::lastDateInterval() { return lastDateIntervalRef(); }
 
 void OvraCustomerChatVC::viewDidLoad() {
   OvraBaseViewController::viewDidLoad();
+  // The input bar's typing hints reach the service through the screen's sender.
+  NoxChatBox::setInputHintSender([](const std::string& text) {
+    OnlineEventSendManager::sharedOnlineEventSendManager().inputHintEventWithText(
+        text, [] {}, [](std::int64_t, const std::string&) {});
+  });
   std::weak_ptr<OvraCustomerChatVC> weak = self();
   OnlineRequestManager::sharedCustomerManager().getInvestigationInfoSuccess(
       [weak] {
         platform::MainQueue::current().post([weak] {
-          if (auto s = weak.lock()) s->tableView()->reloadData();
+          if (auto s = weak.lock()) s->reloadTable();
         });
       },
       [](std::int64_t, const std::string&) {});
@@ -539,29 +532,7 @@ void OvraCustomerChatVC::closeChatActon() {
 }
 
 void OvraCustomerChatVC::backInvestigationAction(const std::shared_ptr<InvestigationModel>& model) {
-  if (!model) return;
-  const std::string uniqueId = model->uniqueId;
-  std::weak_ptr<OvraCustomerChatVC> weak = self();
-  OnlineRequestManager::sharedCustomerManager().getInvestigationStateWithMainUniqueId(
-      model->mainUniqueId, uniqueId,
-      [weak, uniqueId](std::shared_ptr<OnlineChatRecordModel> record) {
-        auto s = weak.lock();
-        if (!s || !record) return;
-        for (std::size_t i = 0; i < s->dataSource_.size(); ++i) {
-          auto& message = *s->dataSource_[i]->model()->message;
-          auto extra = KoxLibUtils::dictionaryWithJsonString(message.extraText());
-          if (!extra || !extra->is_object()) continue;
-          const auto it = extra->find("uniqueId");
-          if (it == extra->end() || !it->is_string() || it->get<std::string>() != uniqueId)
-            continue;
-          (*extra)["alreadyInvestigation"] = record->alreadyInvestigation;
-          message.extra = KoxLibUtils::convertToJsonDataWithDic(*extra);
-          s->tableView()->reloadRows({platform::IndexPath::forRow(static_cast<int>(i), 0)},
-                                     platform::TableViewRowAnimation::None);
-          return;
-        }
-      },
-      [](std::int64_t, const std::string&) {});
+  if (model) rowActions().surveyPageClosed(*model);
 }
 
 bool OvraCustomerChatVC::isGroupSession() const {
@@ -644,7 +615,7 @@ void OvraCustomerChatVC::addObject(const std::shared_ptr<KoxMessageFrame>& row, 
     dataSource_.push_back(row);
   }
   if (firstHasGetHistoryListFinish != 0 || pageIndex == 1) return;
-  tableView()->reloadData();
+  reloadTable();
   if (!isHeaderInsert && (isSender || isKeyBoardAppear)) scrollToBottom();
 }
 
@@ -672,8 +643,14 @@ void OvraCustomerChatVC::modifyObject(const std::shared_ptr<KoxMessageFrame>& ro
   if (index >= 0 && static_cast<std::size_t>(index) < dataSource_.size()) {
     dataSource_[static_cast<std::size_t>(index)] = row;
   }
-  tableView()->reloadData();
+  reloadTable();
   if (!isHeaderInsert && (isSender || isKeyBoardAppear)) scrollToBottom();
+}
+
+void OvraCustomerChatVC::reloadTable() {
+  tableView()->reloadData();
+  // The cells are back before anything is drawn: a reload never shows an empty table.
+  tableView()->layoutIfNeeded();
 }
 
 void OvraCustomerChatVC::scrollToBottom() {
@@ -686,7 +663,7 @@ void OvraCustomerChatVC::scrollToBottom() {
 
 void OvraCustomerChatVC::innerScrollToBottom() {
   auto* t = tableView();
-  t->reloadData();
+  reloadTable();
   if (dataSource_.empty()) return;
   if (t->numberOfRowsInSection(0) < static_cast<int>(dataSource_.size())) return;
   t->scrollToRowAtIndexPath(
@@ -742,18 +719,18 @@ void OvraCustomerChatVC::sendChatOnline() {
 
 void OvraCustomerChatVC::messageSending(const std::shared_ptr<KoxMessageFrame>& row) {
   row->model()->message->deliveryState = DeliveryState::Sending;
-  tableView()->reloadData();
+  reloadTable();
 }
 
 void OvraCustomerChatVC::messageSendSucced(const std::shared_ptr<KoxMessageFrame>& row) {
   // Also while the first history page is pending: the row would spin for ever otherwise.
   row->model()->message->deliveryState = DeliveryState::Sent;
-  tableView()->reloadData();
+  reloadTable();
 }
 
 void OvraCustomerChatVC::messageSendFailed(const std::shared_ptr<KoxMessageFrame>& row) {
   row->model()->message->deliveryState = DeliveryState::Failed;
-  tableView()->reloadData();
+  reloadTable();
 }
 
 void OvraCustomerChatVC::newMessageSendSucced(const std::shared_ptr<KoxMessageFrame>& row) {
@@ -880,7 +857,7 @@ void OvraCustomerChatVC::chatBoxViewControllerDidChangeChatBoxHeight(KoxChatBoxV
 void OvraCustomerChatVC::chatBoxViewControllerDidChangeChatBoxKBToVoiceHeight(
     KoxChatBoxViewController& chatBox, double height) {
   chatBoxViewControllerDidChangeChatBoxHeight(chatBox, height);
-  tableView()->reloadData();
+  reloadTable();
 }
 
 void OvraCustomerChatVC::chatBoxDidClickBarItemViewController(KoxChatBoxViewController&,
@@ -965,6 +942,7 @@ void OvraCustomerChatVC::chatBoxViewControllerSenderFile(KoxChatBoxViewControlle
   WynCacheFileManager::shareManager().showImageShuffling = true;
   auto picker = std::make_shared<WynCacheFileViewController>();
   picker->setShowType(WynCacheFileViewController::kShowList);
+  picker->setReturnController(weak_from_this());
   if (auto* nav = navigationController()) nav->pushViewController(picker, true);
 }
 

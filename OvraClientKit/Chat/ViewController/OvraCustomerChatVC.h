@@ -352,6 +352,8 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   OvraChatInputAreaLayout& inputAreaLayout();
   OvraChatVoiceHud& recordingHud();
   void fitToTable(KoxMessageFrame& row);
+  // Reloads the table and puts its cells back at once.
+  void reloadTable();
   // The banner's text and button stay centred in its width.
   void centreBannerContents();
   std::shared_ptr<OvraCustomerChatVC> self();

@@ -506,10 +506,11 @@ void OnlineRequestManager::getInvestigationInfoSuccess(SuccessBlock success, Err
 
 void OnlineRequestManager::submitInvestigationUniqueId(const std::string& uniqueId,
                                                        const Json& options, SuccessBlock success,
-                                                       ErrorBlock error) {
+                                                       ErrorBlock error,
+                                                       const std::string& mainUniqueId) {
   OVRA_CHECK_MAIN_QUEUE();
   Json params = visitorFields(KoxLibUtils::getNowTimestampWithSec());
-  params["mainUniqueId"] = store().getMainUniqueId();
+  params["mainUniqueId"] = mainUniqueId.empty() ? store().getMainUniqueId() : mainUniqueId;
   params["uniqueId"] = uniqueId;
   params["options"] = options;
   params["remark"] = "";

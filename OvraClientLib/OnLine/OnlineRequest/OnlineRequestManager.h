@@ -83,8 +83,11 @@ class OnlineRequestManager {
                                   ErrorBlock error);
   // Fills the shared OvraGetInvestigationInfoModel.
   void getInvestigationInfoSuccess(SuccessBlock success, ErrorBlock error);
+  // The answer of the survey uniqueId; it is filed under mainUniqueId, the session the survey
+  // belongs to (empty: the saved session).
   void submitInvestigationUniqueId(const std::string& uniqueId, const platform::Json& options,
-                                   SuccessBlock success, ErrorBlock error);
+                                   SuccessBlock success, ErrorBlock error,
+                                   const std::string& mainUniqueId = std::string());
 
   // (summary text, unread count); the error gets a text alone. Empty ids are left out.
   void sessionInfoUnreadCountCurrentVisitorId(

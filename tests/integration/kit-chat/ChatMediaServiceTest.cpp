@@ -1,5 +1,6 @@
-// A picture and a voice recording sent from the conversation screen reach the stand-in as
-// uploads of their kind, and their rows go from sending to sent.
+// A picture, a voice recording and a document a host's picker handed over, sent from the
+// conversation screen, reach the stand-in as uploads of their kind, and their rows go from
+// sending to sent; a document over the upload limit is refused before any upload.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,7 +8,11 @@
 #include <fstream>
 #include <string>
 
+#include <QUrl>
+
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
+#include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
+#include "platform/ui/TextBlock.h"
 #include "tests/integration/kit-chat/ChatServiceFixture.h"
 
 namespace ovra {
@@ -15,6 +20,16 @@ namespace {
 
 using namespace std::chrono_literals;
 using platform::Json;
+
+bool showsText(const platform::View& view, const QString& text) {
+  if (auto* block = dynamic_cast<const platform::TextBlock*>(&view)) {
+    if (block->text() == text) return true;
+  }
+  for (const auto* child : view.subviews()) {
+    if (child && showsText(*child, text)) return true;
+  }
+  return false;
+}
 
 class ChatMediaServiceTest : public test::ChatServiceFixture {
  protected:
@@ -83,6 +98,52 @@ TEST_F(ChatMediaServiceTest, PictureAndVoiceReachTheStandIn) {
   EXPECT_GE(voice->model()->message->voiceDuration, 1000);
   settle();
   shoot("media-sent");
+}
+
+// A host that shows a document picker hands what the visitor picked to the screen: a file
+// within the upload limit arrives as a file upload, one over it is refused with the limit's
+// toast and nothing is uploaded.
+TEST_F(ChatMediaServiceTest, ADocumentAHostsPickerHandsOverArrivesAsAFileUpload) {
+  const std::string visitor = "doc-visitor-" + std::to_string(::getpid());
+  ASSERT_NO_FATAL_FAILURE(connectAs(visitor));
+  openChat();
+  ASSERT_TRUE(waitFor([&] { return chat->isOpenSession(); })) << "visitor-ready never answered";
+  // A limit of 2 MB, as the service's settings may give.
+  OnlineDataSave::shareOnlineDataSave().saveAppSetting(R"({"appSettings":{"fileSize":2097152}})");
+
+  const std::filesystem::path report = sandbox / "季度报告.pdf";
+  std::ofstream(report, std::ios::binary) << "%PDF-1.4\n" << std::string(4096, 'x');
+  chat->documentPickerDidPickDocumentsAtURLs(
+      {QUrl::fromLocalFile(QString::fromStdString(report.string())).toString().toStdString()});
+  auto row = lastRowOf(TypeCustomFile);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->model()->message->deliveryState, DeliveryState::Sending);
+  ASSERT_TRUE(waitFor([&] { return row->model()->message->deliveryState == DeliveryState::Sent; }));
+  auto fileUploads = [&] {
+    const std::optional<Json> received = test::standInReceived(run);
+    if (!received || !received->contains("uploads")) return 0;
+    int n = 0;
+    for (const Json& u : (*received)["uploads"]) {
+      n += u.value("path", "") == "/api/app/message/file" && u.value("visitorId", "") == visitor;
+    }
+    return n;
+  };
+  EXPECT_EQ(fileUploads(), 1);
+
+  // 2,500,000 bytes / 1000 / 1024 is over 2.
+  const std::filesystem::path big = sandbox / "大文件.zip";
+  {
+    std::ofstream out(big, std::ios::binary);
+    out << "x";
+  }
+  std::filesystem::resize_file(big, 2500000);
+  const std::size_t before = chat->dataSource().size();
+  chat->documentPickerDidPickDocumentsAtURLs({big.string()});
+  EXPECT_EQ(chat->dataSource().size(), before);
+  window->layoutIfNeeded();
+  EXPECT_TRUE(showsText(window->rootView(), QStringLiteral("请发送小于2M文件")));
+  settle();
+  EXPECT_EQ(fileUploads(), 1) << "the refused file was never uploaded";
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
 #include "OvraClientKit/Chat/Tool/NoxRecordManager.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBarFunctionView.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBox.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBoxMoreView.h"
@@ -406,6 +407,43 @@ TEST_F(ChatScreenInputTest, WithTheMoreBoardOpenTheLastRowCanBeScrolledIntoView)
   EXPECT_LE(lastRow.bottom() - table->contentOffset().y(), table->frame().height() + 0.5)
       << "the last row shows above the input area";
   shoot("chat-more-board-last-row");
+}
+
+TEST_F(ChatScreenInputTest, ASendNeverLeavesAFrameWithoutCellsOrBubbles) {
+  open();
+  for (int i = 0; i < 4; ++i) {
+    NoxMessageHelper::FrameArgs a;
+    a.type = std::string(TypeText);
+    a.content = std::string("早前的消息") + std::to_string(i);
+    a.msgId = "old" + std::to_string(i);
+    a.isSender = i % 2 == 0;
+    chat->addObject(NoxMessageHelper::createMessageFrame(a), a.isSender, false);
+  }
+  ui.advance(1s);
+  ui.layout();
+  auto* table = chat->tableView();
+  // What a paint right now would show: every row on screen has its cell, and a visitor's
+  // cell has its blue bubble.
+  auto expectCellsShown = [&](const char* when) {
+    const auto paths = table->indexPathsForVisibleRows();
+    ASSERT_FALSE(paths.empty()) << when;
+    for (const auto& path : paths) {
+      auto* cell = dynamic_cast<NoxChatMessageBaseCell*>(table->cellForRowAtIndexPath(path));
+      ASSERT_TRUE(cell) << when << " row " << path.row;
+      EXPECT_FALSE(cell->isHidden()) << when;
+      if (chat->dataSource()[static_cast<std::size_t>(path.row)]->model()->isSender) {
+        EXPECT_FALSE(cell->bubbleView()->image().isNull()) << when << " row " << path.row;
+      }
+    }
+  };
+  tap(bar()->textView());
+  ui.typeText(QString::fromUtf8("新的一条"));
+  ui.pressKey(Qt::Key_Return);
+  expectCellsShown("right after the send");
+  ui.advance(16ms);
+  expectCellsShown("a frame later");
+  ui.advance(600ms);
+  expectCellsShown("after the scroll");
 }
 
 }  // namespace

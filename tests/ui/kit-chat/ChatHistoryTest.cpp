@@ -303,11 +303,14 @@ TEST_F(ChatHistoryTest, EachKindOfRecordBecomesItsRow) {
        true},
       {"leave message not an object", rec("12", {{"content", "[1,2]"}}), TypeText, ""},
       {"leave message empty", rec("12", {{"content", ""}}), std::nullopt},
-      {"survey", rec("27", {{"content", "x"}, {"alreadyInvestigation", "1"}}), TypeInvestigation,
-       "", false, "",
+      {"survey",
+       rec("27", {{"content", "x"}, {"alreadyInvestigation", "1"}, {"mainUniqueId", "mu-old"}}),
+       TypeInvestigation, "", false, "",
        [](const KoxMessageFrame& f) {
-         EXPECT_EQ(f.model()->message->extraJson(),
-                   (Json{{"alreadyInvestigation", "1"}, {"uniqueId", "u-27"}}));
+         // An answered survey of an earlier session stays answered, and stays that session's.
+         EXPECT_EQ(f.model()->message->extraJson(), (Json{{"alreadyInvestigation", "1"},
+                                                          {"uniqueId", "u-27"},
+                                                          {"mainUniqueId", "mu-old"}}));
        }},
       {"survey empty", rec("27", {{"content", ""}}), std::nullopt},
       {"tags", rec("30", {{"content", R"({"text":"请选","data":["{\"name\":\"甲\"}"]})"}}),

@@ -32,8 +32,10 @@
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/RichTextMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/VideoMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/VoiceMessage.h"
+#include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatBridgeMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatCloseMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatInvestigationMessage.h"
+#include "OvraClientLib/OnLine/OnLineMessage/EventMessage/RobotBridgeMessage.h"
 #include "OvraClientLib/OnLine/OnlineRequest/Model/RepliedMessageModel.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "OvraClientLib/Src/Message/OvraMessage.h"
@@ -309,8 +311,9 @@ TEST_F(ChatIncomingTest, RichTextAndSurveyRowsCarryTheirModelsAndExtras) {
   const auto& surveyRecord = *lastModel().message;
   EXPECT_EQ(surveyRecord.type, TypeInvestigation);
   EXPECT_EQ(surveyRecord.contentText(), OnlineDataSave::shareOnlineDataSave().getAppSetting());
+  // The survey keeps the session it came in (the saved one, when its payload names none).
   EXPECT_EQ(surveyRecord.extraJson().value_or(Json()),
-            (Json{{"alreadyInvestigation", "0"}, {"uniqueId", "s-1"}}));
+            (Json{{"alreadyInvestigation", "0"}, {"uniqueId", "s-1"}, {"mainUniqueId", "mu-1"}}));
   EXPECT_TRUE(chat->chatCloseView()->isHidden());
 }
 
@@ -476,6 +479,43 @@ TEST_F(ChatIncomingTest, AConversationWithCardsMediaFilesAndReceipts) {
   ui.layout();
   EXPECT_EQ(chat->dataSource().size(), 6u);
   EXPECT_TRUE(ui.saveScreenshot("chat", "incoming-kinds"));
+}
+
+TEST_F(ChatIncomingTest, RobotAndAgentNameTheConversationOnlyWhenTheHostGaveNoTitle) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> hostTitle;
+    std::string afterRobot, afterAgent;
+  };
+  const Case cases[] = {
+      {"no title", std::nullopt, "小助手", "在线客服"},
+      {"empty title", std::string(), "小助手", "在线客服"},
+      {"the host's title", std::string("我的客服"), "我的客服", "我的客服"},
+      // Only nil or empty count as none: the host's own text stays, whatever it reads.
+      {"a title of spaces", std::string("  "), "  ", "  "},
+      {"a title reading null", std::string("null"), "null", "null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (nav) nav->setViewControllers({}, false);
+    chat = std::make_shared<PagingChat>();
+    chat->titleName = c.hostTitle;
+    nav = std::make_shared<platform::NavigationController>(
+        std::make_shared<platform::ViewController>());
+    ui.setRootViewController(nav);
+    nav->pushViewController(chat, false);
+    ui.drain();
+    // The saved custom title is what an agent's arrival shows while the host set none.
+    OnlineDataSave::shareOnlineDataSave().saveCustomTitle("在线客服");
+    receive("RobotBridgeMessage", RobotBridgeMessage::initMessageWithContent(
+                                      R"({"robotNickName":"小助手","robotId":"r-9"})"));
+    ui.drain();
+    EXPECT_EQ(chat->title().toStdString(), c.afterRobot);
+    receive("ChatBridgeMessage", ChatBridgeMessage::initMessageWithContent(R"({"sender":"1001"})"),
+            "m-2");
+    ui.drain();
+    EXPECT_EQ(chat->title().toStdString(), c.afterAgent);
+  }
 }
 
 }  // namespace

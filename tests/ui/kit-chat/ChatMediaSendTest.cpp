@@ -20,6 +20,7 @@
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageCustomFileCell.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "OvraClientKit/Src/OvraClientKit.h"
@@ -254,7 +255,7 @@ TEST_F(ChatMediaSendTest, SizeRefusalsToastTheLimitAndAddNoRow) {
     if (c.toast) {
       EXPECT_TRUE(showsText(ui.root(), QString::fromUtf8(c.toast)));
     }
-    ui.advance(2400ms);  // two seconds, then the text's fade
+    ui.advance(2100ms);
     EXPECT_EQ(platform::Hud::visibleCount(&ui.root()), 0);
   }
 }
@@ -277,7 +278,11 @@ TEST_F(ChatMediaSendTest, PickedFilesBecomeRowsOfTheirKind) {
     auto row = lastRow();
     ASSERT_TRUE(row);
     EXPECT_EQ(row->model()->message->type, c.type);
-    EXPECT_EQ(row->model()->mediaPath, model->filePath);
+    // Once shown, a file card's row points at where the card keeps its file.
+    const std::string shown = c.type == TypeCustomFile
+                                  ? NoxChatMessageCustomFileCell::localFilePath("notes")->string()
+                                  : model->filePath;
+    EXPECT_EQ(row->model()->mediaPath, shown);
     EXPECT_EQ(state(row), DeliveryState::Sending) << "no connection check on picked files";
     ASSERT_EQ(http.count(c.upload), 1);
     http.answer(c.upload, c.upload == kImage ? Json{{"values", {{"fileKey", "k"}}}} : Json{});
@@ -337,7 +342,8 @@ TEST_F(ChatMediaSendTest, DocumentsAHostsPickerHandsOverBecomeFileRows) {
   auto row = lastRow();
   ASSERT_TRUE(row);
   EXPECT_EQ(row->model()->message->type, TypeCustomFile);
-  EXPECT_EQ(row->model()->mediaPath, url);
+  EXPECT_EQ(row->model()->mediaPath,
+            NoxChatMessageCustomFileCell::localFilePath("季度报告.pdf")->string());
   EXPECT_EQ(row->model()->picWidth, 150);
   EXPECT_EQ(state(row), DeliveryState::Sending);
   const auto card = row->model()->message->contentJson();

@@ -374,6 +374,7 @@ TEST_F(NoxMessageRowMapperTest, EventsGiveTheirEffectsAndRows) {
   ASSERT_TRUE(extra);
   EXPECT_EQ(extra->value("alreadyInvestigation", ""), "0");
   EXPECT_EQ(extra->value("uniqueId", ""), "mu-1");
+  EXPECT_EQ(extra->value("mainUniqueId", ""), "sess-1") << "the session the survey came in";
   const auto rich = mapper().mapMessage(*liveMessage("msg_richtext"));
   EXPECT_EQ(rich.effects.richTextId, "mu-1");
   kitUtils::setLogEnable(false);

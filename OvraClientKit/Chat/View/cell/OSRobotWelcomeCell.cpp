@@ -8,6 +8,7 @@
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
 #include "OvraClientKit/Chat/Tool/NoxWelcomeMarkStore.h"
+#include "OvraClientKit/Chat/View/cell/NoxWelcomePageGuard.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/WebView.h"
 
@@ -25,17 +26,17 @@ void OSRobotWelcomeCell::setModelFrame(std::shared_ptr<KoxMessageFrame> frame) {
   if (!frame || !frame->model() || !frame->model()->message) return;
   const KoxNoxMessage& record = *frame->model()->message;
   const std::string& id = record.messageId;
-  const bool foreign = shownId_ && *shownId_ != id;
-  if (record.contentText().empty()) {
-    // An empty bubble, never another message's pages.
-    if (foreign) {
+  switch (NoxWelcomePageGuard::stepFor(shownId_, record)) {
+    case NoxWelcomePageGuard::Step::Leave:
+      return;
+    case NoxWelcomePageGuard::Step::Clear:
       webView_->setHidden(true);
       webView2_->setHidden(true);
       shownId_ = std::string();
-    }
-    return;
+      return;
+    case NoxWelcomePageGuard::Step::Load:
+      break;
   }
-  if (NoxWelcomeMarkStore::shared().hasMark(id) && !foreign) return;
   shownId_ = id;
   loadPage(*webView_, QRectF(15, 10, 240, 200), record.contentText(), id);
   const std::string second = record.extraText();

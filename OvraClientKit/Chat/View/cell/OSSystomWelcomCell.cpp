@@ -7,6 +7,7 @@
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
 #include "OvraClientKit/Chat/Tool/NoxWelcomeMarkStore.h"
+#include "OvraClientKit/Chat/View/cell/NoxWelcomePageGuard.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/WebView.h"
 
@@ -23,17 +24,17 @@ void OSSystomWelcomCell::setModelFrame(std::shared_ptr<KoxMessageFrame> frame) {
   if (!frame || !frame->model() || !frame->model()->message) return;
   const KoxNoxMessage& record = *frame->model()->message;
   const std::string& id = record.messageId;
-  const bool foreign = shownId_ && *shownId_ != id;
-  if (record.contentText().empty()) {
-    // An empty bubble, never another message's page.
-    if (foreign) {
+  switch (NoxWelcomePageGuard::stepFor(shownId_, record)) {
+    case NoxWelcomePageGuard::Step::Leave:
+      return;
+    case NoxWelcomePageGuard::Step::Clear:
       webView_->setHidden(true);
       shownId_ = std::string();
-    }
-    return;
+      return;
+    case NoxWelcomePageGuard::Step::Load:
+      break;
   }
   auto& marks = NoxWelcomeMarkStore::shared();
-  if (marks.hasMark(id) && !foreign) return;
   shownId_ = id;
   webView_->setHidden(false);
   webView_->setFrame(QRectF(15, 10, 240, 200));

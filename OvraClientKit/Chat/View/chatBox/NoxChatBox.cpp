@@ -16,7 +16,6 @@
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBoxDelegate.h"
 #include "OvraClientKit/Src/OvraKitCustomInfo.h"
 #include "OvraClientKit/ThirdLibs/Category/UITextView/TextViewYodEmotion.h"
-#include "OvraClientLib/OnLine/OnLineMessage/MessageSend/OnlineEventSendManager.h"
 #include "platform/foundation/AppLifecycle.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FontAliases.h"
@@ -45,10 +44,15 @@ NoxChatBox::HintSender& hintSender() {
   return sender;
 }
 
+// Where typing hints go: the service, as the owner of the bar installed it.
+NoxChatBox::HintSender& serviceHintSender() {
+  static NoxChatBox::HintSender sender;
+  return sender;
+}
+
 void sendHint(const std::string& text) {
   if (hintSender()) return hintSender()(text);
-  OnlineEventSendManager::sharedOnlineEventSendManager().inputHintEventWithText(
-      text, [] {}, [](std::int64_t, const std::string&) {});
+  if (serviceHintSender()) serviceHintSender()(text);
 }
 
 QColor barBackground() {
@@ -685,6 +689,10 @@ void NoxChatBox::scheduleEndHint() {
 void NoxChatBox::sendInputHintEvent() { sendHint(nowInputText_.toStdString()); }
 
 void NoxChatBox::sendInputHintEndEvent() { sendHint(std::string()); }
+
+void NoxChatBox::setInputHintSender(HintSender sender) {
+  serviceHintSender() = std::move(sender);
+}
 
 void NoxChatBox::setInputHintSenderForTesting(HintSender sender) {
   hintSender() = std::move(sender);

@@ -120,8 +120,11 @@ class NoxChatBox : public platform::View,
   void willEnterBackground();
   void sendInputHintEvent();
   static void sendInputHintEndEvent();
-  // Tests: where typing hints go instead of the service (empty function: the service).
+  // Where typing hints go: the bar never reaches the service itself; the screen that owns it
+  // installs the sender (one for the process, so an end hint still goes once the bar is gone).
   using HintSender = std::function<void(const std::string& text)>;
+  static void setInputHintSender(HintSender sender);
+  // Tests: where typing hints go instead (empty function: the installed sender).
   static void setInputHintSenderForTesting(HintSender sender);
   void disableDragInteraction();
 

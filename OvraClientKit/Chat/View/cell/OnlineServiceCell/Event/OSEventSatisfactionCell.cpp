@@ -303,8 +303,9 @@ void OSEventSatisfactionCell::didClickCommitBtnAction() {
   if (submitRequest()) {
     submitRequest()(status->uniqueId, options, std::move(success), std::move(failure));
   } else {
+    // Filed under the session the survey came in, not the one open now.
     OnlineRequestManager::sharedCustomerManager().submitInvestigationUniqueId(
-        status->uniqueId, options, std::move(success), std::move(failure));
+        status->uniqueId, options, std::move(success), std::move(failure), status->mainUniqueId);
   }
 }
 
