@@ -1,4 +1,4 @@
-// The enlarged touch area of buttons, in the original's terms, over platform::Button's
+// The enlarged touch area of buttons, as the kit names it, over platform::Button's
 // enlarged edge (which every button of the process has): a button takes touches that land
 // within the insets around its bounds.
 //

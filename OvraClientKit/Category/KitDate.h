@@ -1,5 +1,5 @@
 // The kit's date value: a moment with millisecond precision on the wall clock, standing in
-// for the original platform's date objects. now() reads platform::nowMillis(), so tests fix
+// for the platform's date objects. now() reads platform::nowMillis(), so tests fix
 // it with setWallClockForTesting.
 #pragma once
 

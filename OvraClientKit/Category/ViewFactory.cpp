@@ -13,7 +13,7 @@
 namespace ovra::kit::viewfactory {
 namespace {
 
-// The original's default tint of system buttons.
+// The default tint of system buttons.
 const QColor kSystemTint(0, 122, 255);
 
 }  // namespace

@@ -29,7 +29,7 @@ using platform::Label;
 using platform::ScrollView;
 using platform::View;
 
-// The original's button kinds: a system button has a tinted title, a custom one none.
+// The button kinds: a system button has a tinted title, a custom one none.
 enum class ButtonType { Custom, System };
 
 // One line in "PingFangSC-Regular" at fontSize, text in color.

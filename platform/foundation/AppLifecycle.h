@@ -2,7 +2,7 @@
 // host) drives the transitions; tests fire them by hand. Session managers observe it, e.g.
 // to disconnect on background and reconnect on becoming active.
 // Each transition also posts the matching kUIApplication...Notification on the default
-// NotificationCenter, so code written against the original notification names works.
+// NotificationCenter, so code written against those notification names works.
 //
 //   ObserverToken t = AppLifecycle::shared().observe([](AppEvent e) {
 //     if (e == AppEvent::DidEnterBackground) ...

@@ -1,4 +1,4 @@
-// Gregorian calendar arithmetic in one time zone, as the original's current calendar does it
+// Gregorian calendar arithmetic in one time zone, as a current calendar does it
 // (ICU): calendar fields, the week of the year (weeks start on Sunday, the week holding
 // 1 January is week 1), adding calendar years and months with the day clamped to the month's
 // end, start of a day or an hour, dates from fields and the zone's offset. Times are

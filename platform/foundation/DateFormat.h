@@ -1,8 +1,8 @@
-// Date formatting and parsing with an explicit time zone and an LDML pattern (the original
-// date formatter's syntax, through ICU): "yyyy-MM-dd HH:mm:ss", "MM月dd日 HH:mm", ...
+// Date formatting and parsing with an explicit time zone and an LDML pattern (the date
+// formatters' syntax, through ICU): "yyyy-MM-dd HH:mm:ss", "MM月dd日 HH:mm", ...
 // Mind `yyyy` (calendar year) vs `YYYY` (week-based year: 2026-12-28 is in week-year 2027).
-// Times are milliseconds since the Unix epoch. Default locale en_US_POSIX, as the original
-// recommends for fixed formats.
+// Times are milliseconds since the Unix epoch. Default locale en_US_POSIX, the locale for
+// fixed formats.
 //
 //   auto f = DateFormat::make("yyyy-MM-dd HH:mm", "Asia/Shanghai");
 //   f->format(1798734600000) == "2027-01-01 00:30";   // 2026-12-31T16:30Z

@@ -1,6 +1,6 @@
 // Field-table mapper: a model lists its fields once (JSON key, pointer to member, kind) and
 // gets decode(json), encode() and copy() from that one list. The kind is deduced from the
-// member type. Lenient rules, as the original models' mapping was:
+// member type. Lenient rules, as payloads need:
 //   - a number for a text field becomes decimal text (loose::textOf); bool becomes "1"/"0"
 //   - numeric text for a number field becomes a number ("10abc" -> 10, "abc" -> 0, as
 //     loose::integerValue / doubleValue); bool becomes 0/1

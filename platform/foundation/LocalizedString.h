@@ -1,4 +1,4 @@
-// The host's translations of the kit's texts, as the original's localised-string lookup: a
+// The host's translations of the kit's texts, as a localised-string lookup: a
 // key the host translated gives its entry, any other key comes back as it is. Hosts set
 // their table at start-up; thread-safe.
 //

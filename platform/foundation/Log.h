@@ -1,4 +1,4 @@
-// Debug and diagnostic logging with the original's debug-line format
+// Debug and diagnostic logging in the libraries' debug-line format
 //   "<prefix> <function>[<line>]<text>"      e.g. "KoxDebug connect[42]socket open"
 // Debug and info lines are off unless their prefix is switched on (setEnabled, or the
 // environment: OVRA_LOG="KoxDebug,OvraDebug", or "*" for all). Console lines, warnings and

@@ -1,4 +1,4 @@
-// Conversions that behave like the original mobile Foundation's loose ones, used everywhere
+// Loose conversions of outside values (numbers from text, flags from words), used everywhere
 // payloads are read so every caller agrees:
 //   intValue("10abc") == 10, intValue("abc") == 0, intValue(" -3") == -3
 //   boolValue("YES") == boolValue("true") == boolValue("1") == boolValue("y") == true

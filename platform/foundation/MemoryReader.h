@@ -1,5 +1,5 @@
 // How much physical memory the machine has and how much is free, for code that sizes its
-// caches by the device (the original's physical-memory and virtual-memory statistics).
+// caches by the device (physical-memory and virtual-memory statistics).
 // Values are bytes; -1 when the system does not tell. Tests pin the figures.
 //
 //   const std::int64_t free = MemoryReader::shared().freeBytes();

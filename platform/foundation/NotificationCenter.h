@@ -1,5 +1,5 @@
-// In-process notifications by name, standing in for the original platform's notification
-// center. Delivery is synchronous, on the posting thread, in registration order, as there.
+// In-process notifications by name: the platform's notification center. Delivery is
+// synchronous, on the posting thread, in registration order, as there.
 // Observers hold an ObserverToken; destroying it unregisters (also from inside a callback).
 //
 //   auto& nc = NotificationCenter::defaultCenter();

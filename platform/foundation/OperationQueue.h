@@ -1,5 +1,5 @@
 // Cancellable units of background work run one at a time, in the order they were added, on
-// the shared worker pool (the original's operation queue with one concurrent operation).
+// the shared worker pool (an operation queue with one concurrent operation).
 // Cancelling marks every operation; the queued ones are dropped at once and the running one
 // sees isCancelled() and may stop early. Destroying the queue cancels everything and waits
 // for nothing: an operation still running finishes on its worker, so what it touches must

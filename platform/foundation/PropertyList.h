@@ -1,4 +1,4 @@
-// Property lists (XML or binary, as the original platform writes them) read into JSON values
+// Property lists (XML or binary, as hosts write them) read into JSON values
 // on libplist: dictionaries become objects, arrays arrays, strings, integers, reals and
 // booleans themselves, dates ISO 8601 text ("2024-05-01T08:00:00Z") and data Base64 text.
 // Input is capped in size and nesting; anything malformed is an error, never a partial value.

@@ -1,6 +1,5 @@
-// Regular expressions with the original platform's pattern syntax (ICU's, which the
-// original's regular-expression class used), over UTF-8 text, reporting ranges in UTF-16
-// code units as the original does. Immutable and cheap to copy; safe to share across
+// Regular expressions in ICU's pattern syntax over UTF-8 text, reporting ranges in UTF-16
+// code units as the platform's text does. Immutable and cheap to copy; safe to share across
 // threads.
 //
 //   auto re = Regex::make(R"(@(\w+))");

@@ -1,4 +1,4 @@
-// A folder of read-only resources, as the original platform's bundles are: the host's main
+// A folder of read-only resources (a bundle): the host's main
 // resource folder and the bundles inside it ("OvraClient.bundle"). Resource names are
 // relative paths whose every part must be a safe file name, so a name can never leave the
 // bundle. A cheap value; nothing is cached.

@@ -1,4 +1,4 @@
-// UTF-8 text measured and cut the way the original platform's strings are: in UTF-16 code
+// UTF-8 text measured and cut the way the platform's strings are: in UTF-16 code
 // units (its "length" and ranges). Invalid UTF-8 input reads as U+FFFD. Backed by ICU.
 //
 //   utf16Length("a😀") == 3;  utf16Substring("你好😀", 2, 2) == "😀";
@@ -38,7 +38,7 @@ std::size_t utf16Length(std::string_view utf8);
 // Number of code points.
 std::size_t codePointCount(std::string_view utf8);
 // The UTF-16 range [location, location + length), clamped to the text. A cut through a
-// surrogate pair yields U+FFFD for the half, as the original would show a broken glyph;
+// surrogate pair yields U+FFFD for the half, shown as a broken glyph;
 // use utf16SafeRange() first when that matters.
 std::string utf16Substring(std::string_view utf8, std::size_t location, std::size_t length);
 std::string utf16Substring(std::string_view utf8, TextRange range);

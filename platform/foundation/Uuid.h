@@ -1,4 +1,4 @@
-// UUIDs in the original platform's text form: random (v4), upper case, 36 characters,
+// UUIDs in the platform's text form: random (v4), upper case, 36 characters,
 // e.g. "E621E1F8-C36C-495A-93FC-0C247A3E6E5F". Backed by libuuid.
 #pragma once
 

@@ -1,5 +1,5 @@
 // Background work for platform adapters: a small shared thread pool, the global concurrent
-// queue, and named serial or concurrent queues on it (the original's dispatch queues).
+// queue, and named serial or concurrent queues on it (dispatch queues).
 // Product code never touches a worker result directly: completions go back to the main
 // queue, e.g. through asyncThenMain().
 //

@@ -64,7 +64,7 @@ void AlertController::loadView() {
   for (std::size_t i = 0; i < actions_.size(); ++i) {
     const AlertAction& a = actions_[i];
     const bool cancel = a.style == AlertActionStyle::Cancel;
-    // The sheet's cancel action sits apart at the bottom, as on the original platform.
+    // The sheet's cancel action sits apart at the bottom, as sheets show it.
     const bool apart = sheet && cancel && cancelIndex_ == actions_.size();
     if (apart) cancelIndex_ = i;
     auto* button = (apart ? root.get() : box_)->addSubview(std::make_unique<Button>());

@@ -1,5 +1,5 @@
 // Timing function of a view animation: maps the elapsed fraction of the duration to the
-// fraction of the change shown, as the cubic Bézier curves the original platform uses
+// fraction of the change shown, as the platform's cubic Bézier curves
 // (ease-in-out, ease-in, ease-out) or a straight line. A value type; ViewAnimator keeps one
 // per running animation.
 #pragma once

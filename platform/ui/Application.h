@@ -19,7 +19,7 @@ class Application : public Responder {
   void setKeyWindow(Window* window) { keyWindow_ = window; }
   const std::vector<Window*>& windows() const { return windows_; }
 
-  // The responder after the application (like the original's app delegate); not owned.
+  // The responder after the application (the app delegate); not owned.
   void setDelegate(Responder* delegate) { delegate_ = delegate; }
   Responder* nextResponder() const override { return delegate_; }
 

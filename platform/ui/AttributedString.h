@@ -1,4 +1,4 @@
-// Styled text with the original platform's semantics: positions and ranges in UTF-16 code
+// Styled text with the platform's semantics: positions and ranges in UTF-16 code
 // units, attachments as single U+FFFC characters carrying a payload, links and tappable
 // highlights that move with edits. Backed by a QTextDocument (one per value; copies clone).
 //

@@ -51,7 +51,7 @@ Qt::PenJoinStyle toQt(LineJoin join) {
     case LineJoin::Miter:
       break;
   }
-  // Bevels past the miter limit, as the original platform does (Qt's plain miter clips).
+  // Bevels past the miter limit, where Qt's plain miter would clip.
   return Qt::SvgMiterJoin;
 }
 

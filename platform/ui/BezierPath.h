@@ -1,5 +1,5 @@
 // A path of lines, curves and arcs in points with the way it is stroked (line width, cap,
-// join, miter limit) and filled (fill rule), as the original platform's Bézier path: what
+// join, miter limit) and filled (fill rule), as the platform's Bézier path: what
 // shape views draw, what screens draw with in draw(), and what the photo editor's strokes keep.
 // A value type over QPainterPath; angles are radians, measured clockwise from +x on screen
 // (y grows downwards), so a clockwise arc runs with growing angles.
@@ -72,7 +72,7 @@ class BezierPath {
   const QPainterPath& path() const { return path_; }
   bool isEmpty() const { return path_.elementCount() == 0; }
   QPointF currentPoint() const { return path_.currentPosition(); }
-  // The control points' bounding box (the original's bounds).
+  // The control points' bounding box (the path's bounds).
   QRectF bounds() const { return path_.controlPointRect(); }
   // By the fill rule.
   bool containsPoint(const QPointF& point) const;

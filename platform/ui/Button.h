@@ -55,7 +55,7 @@ class Button : public Control {
   void setContentEdgeInsets(const EdgeInsets& insets);
   void setTitleEdgeInsets(const EdgeInsets& insets);
   void setImageEdgeInsets(const EdgeInsets& insets);
-  // Dims the image while highlighted (the original's default).
+  // Dims the image while highlighted (the default).
   void setAdjustsImageWhenHighlighted(bool adjusts) { adjustsImage_ = adjusts; }
 
   // Extra touch area beyond the bounds (all four edges; clear with std::nullopt).

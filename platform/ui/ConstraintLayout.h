@@ -1,4 +1,4 @@
-// Places a container's subviews from equality rules (the original's "remake constraints"):
+// Places a container's subviews from equality rules ("remake constraints"):
 // each axis is settled from the rules it has, without a general solver. Per axis, a size
 // rule and one position (left/top, centre or right/bottom, in that preference) fix the
 // frame; two positions without a size give the size; a single position keeps the view's

@@ -1,6 +1,6 @@
 // Base of views that turn touches into control events (buttons, switches, hold-to-talk):
-// target actions per event, the highlighted / selected / enabled states, and the original
-// platform's tracking rules (a finger counts as inside within kTrackingMargin of the bounds).
+// target actions per event, the highlighted / selected / enabled states, and the platform's
+// tracking rules (a finger counts as inside within kTrackingMargin of the bounds).
 // A disabled control is still hit but passes its touches up the responder chain.
 //
 //   button->addTarget(kControlEventTouchUpInside, [](Button& b) { ... });

@@ -1,4 +1,4 @@
-// A frame callback on the main queue's clock, as the original platform's display link: while
+// A frame callback on the main queue's clock, as the platform's display link: while
 // it runs it calls back once per frame (60 a second, or preferredFramesPerSecond), with the
 // frame's timestamp, the next one's and the time between; none while paused and none after
 // invalidate(). It runs from construction (create it paused to start later); its owner keeps

@@ -1,5 +1,5 @@
 // The edit menu: a row of titled items floating over a target rectangle of a view (above it,
-// or below when there is no room), like the original's shared menu controller. Choosing an
+// or below when there is no room), like a shared menu controller. Choosing an
 // item hides the menu, then runs the item's action. A touch that begins outside the menu,
 // a scroll of any scroll view around the target, or the target leaving the window hides it.
 // A process-wide singleton; one menu is shown at a time.

@@ -6,7 +6,7 @@
 
 namespace ovra::platform {
 
-// Insets from each edge, as the original platform orders them (top, left, bottom, right).
+// Insets from each edge, in the platform's order (top, left, bottom, right).
 struct EdgeInsets {
   double top = 0;
   double left = 0;

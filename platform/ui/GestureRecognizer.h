@@ -34,7 +34,7 @@ class GestureRecognizer : public QObject {
   explicit GestureRecognizer(Action action);
   ~GestureRecognizer() override;
 
-  // Called on every state change that the original platform reports (recognized, began,
+  // Called on every state change the platform reports (recognized, began,
   // changed, ended, cancelled). action takes the recognizer as its own class or a base of it
   // (PanGestureRecognizer&, GestureRecognizer&), or nothing; an action for a class this
   // recognizer is not is never added.

@@ -1,4 +1,4 @@
-// A view filled with a linear gradient, as the original platform's gradient layer: colours
+// A view filled with a linear gradient, as the platform's gradient layer: colours
 // along the line from startPoint to endPoint (unit coordinates of the bounds: (0, 0) top left,
 // (1, 1) bottom right), at the given locations or spread evenly. Beyond the ends the end
 // colours continue. Colours, locations and both points animate inside View::animate.

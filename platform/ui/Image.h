@@ -19,7 +19,7 @@ namespace ovra::platform {
 
 class ImageFrameSource;
 
-// How the stored pixels are turned to appear upright (the original platform's order).
+// How the stored pixels are turned to appear upright (the platform's order).
 enum class ImageOrientation {
   Up,
   Down,
@@ -44,7 +44,7 @@ class Image {
   static Image fromData(const QByteArray& data, double scale = 1.0);
   // A solid image of the given size in points.
   static Image filled(const QColor& color, QSizeF size = QSizeF(1, 1), double scale = 1.0);
-  // A picture of the main resource folder by name, as the original's named images:
+  // A picture of the main resource folder by name (named images):
   // "OvraClient.bundle/x" loads x@3x.png, x@2x.png or x.png, the one of the main screen's
   // scale first, then larger, then smaller; a name with an extension looks for that type.
   // Cached per folder, name and scale; null when missing or when a part of the name is

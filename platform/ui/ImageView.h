@@ -1,5 +1,5 @@
 // Shows an Image in its bounds by a content mode, or plays a list of frames on the main
-// queue's clock (the original's animationImages). Owned like any view.
+// queue's clock (animationImages). Owned like any view.
 #pragma once
 
 #include <cstdint>

@@ -79,7 +79,7 @@ QColor interpolate(const QColor& from, const QColor& to, double fraction) {
 QTransform interpolate(const QTransform& from, const QTransform& to, double fraction) {
   const TransformParts a = decompose(from), b = decompose(to);
   double turn = b.angle - a.angle;
-  // The short way round, as the original platform turns.
+  // The short way round, as views turn.
   if (turn > std::numbers::pi) turn -= 2 * std::numbers::pi;
   if (turn < -std::numbers::pi) turn += 2 * std::numbers::pi;
   return compose({interpolate(a.sx, b.sx, fraction), interpolate(a.sy, b.sy, fraction),

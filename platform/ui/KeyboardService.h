@@ -1,4 +1,4 @@
-// The on-screen keyboard stand-in: posts the original platform's keyboard notifications on the
+// The on-screen keyboard stand-in: posts the platform's keyboard notifications on the
 // default NotificationCenter, synchronously, when the window's first responder changes.
 // Show: WillChangeFrame, WillShow, DidChangeFrame, DidShow. Hide: the same with Hide, posted
 // before the resigning responder's isFirstResponder() clears. A process-wide singleton.

@@ -1,4 +1,4 @@
-// One layout rule of a view (the original's constraint, reduced to equalities): an attribute
+// One layout rule of a view (a constraint, reduced to equalities): an attribute
 // of the view equals an attribute of another view times a multiplier plus a constant, or a
 // constant alone. Made through ConstraintMaker, applied by ConstraintLayout.
 #pragma once

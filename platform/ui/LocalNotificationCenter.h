@@ -1,4 +1,4 @@
-// Local banners scheduled by the app, standing in for the original platform's user
+// Local banners scheduled by the app, the platform's user
 // notification center: a request is pending until its interval has passed on the main
 // queue's clock, then it is delivered (observers are told, the icon badge is set when the
 // request carries one). A request with the identifier of a pending one replaces it.

@@ -1,5 +1,5 @@
 // MIME types of file name extensions from the shared MIME database (QMimeDatabase), standing
-// in for the original platform's uniform type identifiers.
+// in for the platform's uniform type identifiers.
 //
 //   mimeTypeForPathExtension("pdf") == "application/pdf";  mimeTypeForPathExtension("zzz") == ""
 #pragma once

@@ -52,7 +52,7 @@ class Responder {
   // to nextResponder(); handlers override, act on the names they know and forward the rest.
   virtual void routerEvent(const std::string& name, const AnyMap& userInfo);
 
-  // Touches. The defaults forward to nextResponder(), as on the original platform.
+  // Touches. The defaults forward to nextResponder(), up the chain.
   virtual void touchesBegan(const Touches& touches, const TouchEvent& event);
   virtual void touchesMoved(const Touches& touches, const TouchEvent& event);
   virtual void touchesEnded(const Touches& touches, const TouchEvent& event);

@@ -36,7 +36,7 @@ double seconds(Duration d) { return std::chrono::duration<double>(d).count(); }
 
 double easeOut(double t) { return 1.0 - std::pow(1.0 - std::clamp(t, 0.0, 1.0), 3.0); }
 
-// The original's rubber band: the further past the edge, the less the content follows.
+// The rubber band: the further past the edge, the less the content follows.
 double rubber(double overshoot, double dimension) {
   if (dimension <= 0) return 0;
   const double sign = overshoot < 0 ? -1.0 : 1.0;

@@ -33,7 +33,7 @@ class ScrollView : public View {
   Q_OBJECT
 
  public:
-  // Per-millisecond velocity retention of the original platform.
+  // Per-millisecond velocity retention while decelerating.
   static constexpr double kDecelerationRateNormal = 0.998;
   static constexpr double kDecelerationRateFast = 0.99;
 

@@ -1,4 +1,4 @@
-// A view that draws a path, as the original platform's shape layer: fill (colour and rule)
+// A view that draws a path, as the platform's shape layer: fill (colour and rule)
 // under a stroke (colour, width, cap, join, miter limit, dash pattern and phase), stroked
 // only from strokeStart to strokeEnd (fractions of the path's length), with an optional soft
 // shadow. The path, colours, width, dash phase and the stroke's ends animate inside
@@ -35,7 +35,7 @@ class ShapeView : public View {
 
   QPainterPath path() const { return path_.value(); }
   void setPath(const QPainterPath& path);
-  // Invalid = clear. The fill defaults to black and the stroke to none, as on the original.
+  // Invalid = clear. The fill defaults to black and the stroke to none.
   QColor fillColor() const { return fillColor_.value(); }
   void setFillColor(const QColor& color) { fillColor_.set(color); }
   FillRule fillRule() const { return fillRule_; }

@@ -148,7 +148,7 @@ void Slider::drawThumb(QPainter& painter, const QRectF& rect) const {
     image.draw(painter, rect);
     return;
   }
-  // The original's white disc, lifted by a soft shadow and a hairline edge.
+  // A white disc, lifted by a soft shadow and a hairline edge.
   painter.setPen(Qt::NoPen);
   for (int ring = 3; ring >= 1; --ring) {
     painter.setBrush(QColor(0, 0, 0, 12));

@@ -1,4 +1,4 @@
-// A horizontal slider, as the original platform's: a value between minimumValue and
+// A horizontal slider: a value between minimumValue and
 // maximumValue chosen by dragging the thumb along a track (the part before the thumb in the
 // minimum track tint, the rest in the maximum track tint). Only a touch on the thumb drags;
 // the value follows the finger's travel. While dragging a continuous slider sends value
@@ -48,14 +48,14 @@ class Slider : public Control {
   void setMaximumTrackTintColor(const QColor& color);
   QColor thumbTintColor() const { return thumbTint_; }
   void setThumbTintColor(const QColor& color);
-  // The original's tintColor: the minimum track's colour.
+  // tintColor: the minimum track's colour.
   void setTintColor(const QColor& color) { setMinimumTrackTintColor(color); }
   // A thumb image per state, falling back to the normal state's, then to the drawn disc.
   void setThumbImage(const Image& image, unsigned state = kControlStateNormal);
   Image thumbImageForState(unsigned state) const;
   Image currentThumbImage() const { return thumbImageForState(state()); }
 
-  // Layout hooks, as on the original (bounds coordinates).
+  // Layout hooks for subclasses (bounds coordinates).
   virtual QRectF trackRectForBounds(const QRectF& bounds) const;
   virtual QRectF thumbRectForBounds(const QRectF& bounds, const QRectF& trackRect,
                                     float value) const;

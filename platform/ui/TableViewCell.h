@@ -1,5 +1,5 @@
 // One row of a TableView: a content view for the row's own subviews, the optional built-in
-// labels of the original's cell styles, selection and highlight state, and a reuse
+// labels of the cell styles, selection and highlight state, and a reuse
 // identifier. The table owns cells on screen and in its reuse pool; a cell taken with
 // dequeueReusableCell() belongs to the caller until handed back from cellForRowAtIndexPath.
 #pragma once

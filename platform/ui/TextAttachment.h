@@ -18,7 +18,7 @@ struct TextAttachment {
   };
 
   Image image;
-  // Size in points; y is the offset from the baseline (the original's attachment bounds).
+  // Size in points; y is the offset from the baseline (the attachment's bounds).
   QRectF bounds;
   Alignment alignment = Alignment::Baseline;
   Any payload;

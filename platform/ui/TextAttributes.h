@@ -15,7 +15,7 @@ namespace ovra::platform {
 
 enum class TextAlignment { Left, Center, Right, Justified, Natural };
 
-// The original platform's line-break modes; the truncating ones wrap by words and cut the
+// The platform's line-break modes; the truncating ones wrap by words and cut the
 // last visible line.
 enum class LineBreakMode {
   WordWrap,

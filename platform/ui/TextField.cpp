@@ -125,7 +125,7 @@ void TextField::layoutSubviews() {
   View::layoutSubviews();
   const QRectF b = bounds();
   const double line = std::ceil(QFontMetricsF(textView_->font()).height());
-  // One line, centred vertically like the original's field.
+  // One line, centred vertically as a text field shows it.
   const double top = std::max(0.0, (b.height() - line) / 2);
   textView_->setFrame(b);
   const EdgeInsets inset{top, paddingLeft_, 0, 0};

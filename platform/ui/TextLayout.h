@@ -1,4 +1,4 @@
-// Lays out attributed text for the label family: a line limit, the original's line-break
+// Lays out attributed text for the label family: a line limit, the platform's line-break
 // and truncation modes, default font, colour and alignment, drawing, character hit testing
 // and glyph rectangles. Owned by the label that draws it; re-laid only when inputs change.
 #pragma once

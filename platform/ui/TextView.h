@@ -53,7 +53,7 @@ class TextView : public ScrollView {
   std::size_t length() const;
 
   QFont font() const { return font_; }
-  // Also applied over the whole current text, as on the original platform.
+  // Also applied over the whole current text.
   void setFont(const QFont& font);
   QColor textColor() const { return textColor_; }
   void setTextColor(const QColor& color);

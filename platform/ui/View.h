@@ -1,4 +1,4 @@
-// A rectangular piece of the retained view tree, standing in for the original platform's view:
+// A rectangular piece of the retained view tree, the platform's view:
 // geometry, appearance, subviews, layout, hit testing, gestures and the responder chain.
 // A view added with a unique_ptr is owned by its superview; a controller owns its root view.
 //
@@ -40,7 +40,7 @@ class GestureRecognizer;
 class ViewController;
 class Window;
 
-// How a view follows its superview's size changes (the original's autoresizing mask).
+// How a view follows its superview's size changes (its autoresizing mask).
 enum AutoresizingMask : unsigned {
   kAutoresizingNone = 0,
   kAutoresizingFlexibleLeftMargin = 1u << 0,
@@ -51,7 +51,7 @@ enum AutoresizingMask : unsigned {
   kAutoresizingFlexibleBottomMargin = 1u << 5,
 };
 
-// Options of View::animate, with the original platform's bit values (a keyboard curve c from
+// Options of View::animate, with the platform's bit values (a keyboard curve c from
 // a notification becomes the options c << 16).
 enum ViewAnimationOptions : unsigned {
   kViewAnimationOptionNone = 0,

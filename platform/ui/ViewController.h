@@ -62,7 +62,7 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
     return children_;
   }
   // Calls child->willMoveToParentViewController(this); the caller adds the child's view and
-  // then calls child->didMoveToParentViewController(this), as on the original platform.
+  // then calls child->didMoveToParentViewController(this).
   void addChildViewController(std::shared_ptr<ViewController> child);
   // Calls didMoveToParentViewController(nullptr) after detaching; the caller removes the view.
   void removeFromParentViewController();

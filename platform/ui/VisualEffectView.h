@@ -1,8 +1,8 @@
-// A view that blurs and tints what lies behind it, as the original platform's visual effect
+// A view that blurs and tints what lies behind it, as the platform's visual effect
 // view with a blur effect: HUDs, boards and the photo editor's buttons sit on one. What is
 // behind is everything its window draws before it (views below and behind, not its own
 // subviews), so it follows scrolling and animations underneath. Subviews go on top as usual;
-// the original's contentView is the view itself.
+// its content view is the view itself.
 //
 //   auto* board = parent->addSubview(std::make_unique<VisualEffectView>(BlurEffectStyle::Light));
 //   board->setFrame(QRectF(0, 500, 375, 312));
@@ -15,7 +15,7 @@
 
 namespace ovra::platform {
 
-// The original's blur styles, in its order (0 is extra light).
+// The blur styles, in the platform's order (0 is extra light).
 enum class BlurEffectStyle { ExtraLight, Light, Dark };
 
 class VisualEffectView : public View {

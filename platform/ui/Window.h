@@ -85,7 +85,7 @@ class Window : public Responder {
 
   // --- First responder --------------------------------------------------------------------
   Responder* firstResponder() const { return firstResponder_; }
-  // Resigns the first responder (the original's endEditing:); false if it refused.
+  // Resigns the first responder (endEditing:); false if it refused.
   bool endEditing();
   // Keyboard input for the first responder; false when none took it.
   bool sendText(const QString& text);

@@ -18,8 +18,8 @@ namespace ovra {
 
 class QEmotionHelper {
  public:
-  // The platform's text views lay attachments out afresh each time, as the original did from
-  // its 15th system on, so conversions build new pictures by default.
+  // The platform's text views lay attachments out afresh each time, so a cached
+  // piece gains nothing: conversions build new pictures by default.
   static constexpr bool kConverterUsesCache = false;
 
   static QEmotionHelper& sharedEmotionHelper();

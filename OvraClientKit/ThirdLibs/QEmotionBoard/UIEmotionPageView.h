@@ -25,7 +25,7 @@ class UIEmotionPageViewDelegate;
 
 class UIEmotionPageView : public platform::View {
  public:
-  // What the original kept as a picture layer: contents, frame, opacity and visibility.
+  // A picture layer of the page: contents, frame, opacity and visibility.
   struct EmotionLayer {
     platform::Image contents;
     QRectF frame;

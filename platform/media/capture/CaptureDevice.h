@@ -1,4 +1,4 @@
-// A camera or microphone as a capture session uses it (the original's capture device): its
+// A camera or microphone as a capture session uses it: its
 // position, the settings changed under a configuration lock (torch, focus and exposure points,
 // zoom), and the stream a session starts. Cameras apply the zoom by cropping the centre of each
 // picture and scaling it back. Frames and PCM reach the session on the main queue.

@@ -1,4 +1,4 @@
-// A device as a session input (the original's device input). Making one checks that the
+// A device as a session input. Making one checks that the
 // user lets the app use that kind of device.
 #pragma once
 

@@ -1,4 +1,4 @@
-// Finds faces in a session's camera pictures (the original's metadata output, faces only).
+// Finds faces in a session's camera pictures (a metadata output for faces only).
 // Detection runs on a worker of its own and a picture that comes while one is in work is
 // dropped, so the preview never waits; each report reaches the delegate on the main queue.
 // A report lists the faces of one picture; when the last face is lost an empty report comes

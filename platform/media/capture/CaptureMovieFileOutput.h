@@ -1,4 +1,4 @@
-// Records the session into an MP4 file (H.264 + AAC) through VideoWriter (the original's movie
+// Records the session into an MP4 file (H.264 + AAC) through VideoWriter (a movie
 // file output): the file starts with the first camera picture after startRecording, sound
 // before that is dropped, the video connection's orientation becomes the track's transform.
 // The end callback runs once per recording on the main queue, with the path and how it ended.

@@ -1,4 +1,4 @@
-// The live camera picture of a capture session in a view (the original's preview layer), under
+// The live camera picture of a capture session in a view (a preview layer), under
 // a video gravity, and the mapping between view points and the camera's points of interest
 // ((0, 0) top left to (1, 1) bottom right of the camera's own picture) for tap to focus.
 //

@@ -1,4 +1,4 @@
-// Runs capture (the original's capture session): device inputs (one camera, one microphone),
+// Runs capture (a capture session): device inputs (one camera, one microphone),
 // outputs, a preset for the picture size, configuration changes applied together at commit (a
 // camera flip swaps inputs inside one), and the live pictures for preview views. Main queue
 // only; outputs that deliver elsewhere do so on their own queues.

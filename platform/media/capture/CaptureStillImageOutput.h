@@ -1,4 +1,4 @@
-// Takes one still picture as JPEG bytes (the original's still image output): the next camera
+// Takes one still picture as JPEG bytes (a still image output): the next camera
 // picture after the request, through the connection (mirrored when asked), encoded on a worker.
 // The completion runs once, on the main queue.
 //

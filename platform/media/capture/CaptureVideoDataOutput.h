@@ -1,4 +1,4 @@
-// Hands every camera picture to a delegate on the caller's queue (the original's video data
+// Hands every camera picture to a delegate on the caller's queue (a video data
 // output). With alwaysDiscardsLateVideoFrames (the default) a picture is dropped while the
 // previous one is still being handled, so a slow delegate never piles up pictures.
 //

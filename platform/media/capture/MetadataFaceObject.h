@@ -1,4 +1,4 @@
-// One face a capture session's metadata output found in a picture (the original's face
+// One face a capture session's metadata output found in a picture (a face
 // metadata object): its box, an id kept while the face stays in sight, and its roll and yaw.
 #pragma once
 

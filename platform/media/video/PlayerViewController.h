@@ -1,4 +1,4 @@
-// A small full-screen player screen (the original's system player screen): the video on black,
+// A small full-screen player screen (the system's own player screen): the video on black,
 // a "完成" button that dismisses it, and a bottom bar with play/pause, the elapsed time, a
 // progress bar and the length. Plays from the moment it appears; owns its MediaPlayer.
 //

@@ -1,4 +1,4 @@
-// A view that shows a player's pictures (the original's player layer): each new frame of the
+// A view that shows a player's pictures (a player layer): each new frame of the
 // attached MediaPlayer is drawn under the video gravity, upright. The camera preview builds on
 // it. The player is not owned and must outlive the attachment (setPlayer(nullptr) detaches).
 //

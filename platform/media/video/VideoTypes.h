@@ -37,7 +37,7 @@ struct AffineTransform {
   bool operator==(const AffineTransform&) const = default;
 };
 
-// How a picture is fitted into a view (the original's video gravity).
+// How a picture is fitted into a view (its video gravity).
 enum class VideoGravity {
   ResizeAspect,      // whole picture, letterboxed
   ResizeAspectFill,  // fills the view, cropped at the edges

@@ -1,4 +1,4 @@
-// Control events follow the original platform's table for touch sequences, including the
+// Control events follow the platform's table for touch sequences, including the
 // tracking margin around the bounds, and per-state button content falls back to normal.
 #include <gtest/gtest.h>
 

@@ -24,7 +24,7 @@ TEST(ImageFrameSourceTest, CopiesKeepTheFramesAndNewPicturesAreStills) {
   const Image animated = still.withFrameSource(frames);
   EXPECT_EQ(animated.frameSource(), frames);
   EXPECT_EQ(animated.size(), still.size());
-  EXPECT_EQ(still.frameSource(), nullptr);  // the original is untouched
+  EXPECT_EQ(still.frameSource(), nullptr);  // the still itself is untouched
 
   // Through a dictionary and an image view, as a sticker travels.
   const AnyMap report{{"image", animated}};

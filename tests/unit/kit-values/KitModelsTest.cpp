@@ -49,7 +49,7 @@ TEST(KitModels, SurveySettingsMapNestedListsAndReadIdIntoRenameId) {
   // The table has no "id" member of its own, and coding writes "id" back.
   EXPECT_EQ(survey->encodeWithCoder().value("id", 0), 9021);
   EXPECT_EQ(OvraSatisfactionInvestigationModel::fields().find("rename_id"), nullptr);
-  // A copy is deep: changing it leaves the original.
+  // A copy is deep: changing it leaves the settings it came from.
   auto copy = std::static_pointer_cast<OvraSatisfactionModel>(settings->copy());
   copy->investigation->star[0]->desc = "changed";
   EXPECT_EQ(settings->investigation->star[0]->desc, "很差");

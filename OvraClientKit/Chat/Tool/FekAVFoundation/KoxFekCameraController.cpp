@@ -908,7 +908,7 @@ platform::Image KoxFekCameraController::rotateImage(const platform::Image& image
       break;
   }
   // The canvas keeps the source's size for quarter turns (w × h becomes h × w); the bitmap is
-  // stretched to fill it, as the original drawing does.
+  // stretched to fill it.
   const bool quarter = degrees == 90 || degrees == 270;
   const QSize canvas = quarter ? QSize(src.height(), src.width()) : src.size();
   QImage out(canvas, QImage::Format_ARGB32_Premultiplied);

@@ -79,7 +79,7 @@ platform::TextView* QivEditTextView::textView() {
   textView_->setScrollEnabled(true);
   textView_->setDelegate(static_cast<platform::TextViewDelegate*>(this));
   textView_->setClipsToBounds(false);
-  // Room for the label's side padding: the text's own line padding of the original field.
+  // Room for the label's side padding: 5 points of line padding on either side.
   textView_->setTextContainerInset({8, 5, 8, 5});
   return textView_;
 }

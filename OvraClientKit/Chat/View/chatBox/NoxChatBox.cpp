@@ -145,7 +145,7 @@ platform::TextView* NoxChatBox::textView() {
   text->setClipsToBounds(true);
   text->setScrollsToTop(false);
   text->setReturnKeyType(platform::ReturnKeyType::Send);
-  // The original's text container keeps 5 points of line padding on either side.
+  // The text keeps 5 points of line padding on either side.
   text->setTextContainerInset(platform::EdgeInsets{8, 5, 8, 5});
   text->setDelegate(static_cast<platform::TextViewDelegate*>(this));
   text->setAccessibilityIdentifier("chatBox.textView");

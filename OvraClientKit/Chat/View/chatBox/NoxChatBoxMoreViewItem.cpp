@@ -73,8 +73,8 @@ void NoxChatBoxMoreViewItem::placeSubviews() {
   const double w = bounds().width();
   button()->setFrame(QRectF((w - kButtonSide) / 2, 0, kButtonSide, kButtonSide));
   platform::Label* label = titleLabel();
-  // The title's line is taller than its 15-point strip; the original's labels draw past
-  // their bounds, ours clip, so the strip grows to one line around the same centre.
+  // The title's line is taller than its 15-point strip; labels that drew past
+  // their bounds would clip here, so the strip grows to one line around the same centre.
   const double line = std::max(15.0, QFontMetricsF(label->font()).height());
   label->setFrame(QRectF(-5, kButtonSide + 12 + 7.5 - line / 2, w + 20, line));
   label->setCenter(QPointF(w / 2, label->center().y()));

@@ -21,7 +21,7 @@ std::int64_t hashOf(const hash_ring& ring, std::string_view text) {
 std::int64_t conhash_hash_def(std::string_view text) {
   std::uint32_t h = 2166136261u;
   for (char c : untilZero(text)) {
-    // Bytes are read signed and sign-extended, as a C char is on the original platform.
+    // Bytes are read signed and sign-extended, as a signed C char is.
     const auto byte = static_cast<std::uint32_t>(
         static_cast<std::int32_t>(static_cast<std::int8_t>(static_cast<unsigned char>(c))));
     h = (h ^ byte) * 16777619u;
