@@ -1,9 +1,16 @@
 #include "OvraClientKit/Category/KitTextEngine.h"
 
 #include <QFontMetricsF>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
+#include "OvraClientKit/Category/KitTextTapTarget.h"
+#include "OvraClientKit/Chat/Model/NoxMessageConst.h"
+#include "OvraClientKit/Chat/Model/YodEmotion.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxFaceManager.h"
 #include "platform/foundation/Regex.h"
 #include "platform/foundation/Text.h"
@@ -21,7 +28,155 @@ QString qText(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+constexpr const char* kUrlPattern =
+    R"((((http[s]{0,1}|ftp)://[a-zA-Z0-9\.\-]+\.([a-zA-Z]{2,4})(:\d+)?(/[a-zA-Z0-9\.\-~!@#$%^&*+?:_/=<>]*)?)|(www.[a-zA-Z0-9\.\-]+\.([a-zA-Z]{2,4})(:\d+)?(/[a-zA-Z0-9\.\-~!@#$%^&*+?:_/=<>]*)?)|(((http[s]{0,1}|ftp)://|)((?:(?:25[0-5]|2[0-4]\d|((1\d{2})|([1-9]?\d)))\.){3}(?:25[0-5]|2[0-4]\d|((1\d{2})|([1-9]?\d))))(:\d+)?(/[a-zA-Z0-9\.\-~!@#$%^&*+?:_/=<>]*)?)))";
+constexpr const char* kEmojiCodePattern = R"((\[[a-zA-Z0-9\/\u4e00-\u9fa5]+\]))";
+constexpr const char* kPhonePattern = R"((\d{3}-\d{8}|\d{4}-\d{7}|\d{11}))";
+constexpr const char* kOrderPattern = R"(([a-zA-Z0-9_]{5,}))";
+
+// URLs, emoji codes, phone numbers and order numbers in one case-insensitive pattern,
+// compiled once; null when it does not compile.
+const platform::Regex* messagePattern() {
+  static const std::optional<platform::Regex> re = []() -> std::optional<platform::Regex> {
+    // Appended in place: a chain of string temporaries trips GCC 12's -Warray-bounds.
+    std::string pattern;
+    for (const char* part : {kUrlPattern, kEmojiCodePattern, kPhonePattern, kOrderPattern}) {
+      if (!pattern.empty()) pattern += '|';
+      pattern += part;
+    }
+    auto made = platform::Regex::make(pattern, platform::kRegexCaseInsensitive);
+    if (!made) return std::nullopt;
+    return *made;
+  }();
+  return re ? &*re : nullptr;
+}
+
+const platform::Regex& letterPattern() {
+  static const platform::Regex re =
+      *platform::Regex::make("[a-zA-Z_]+", platform::kRegexCaseInsensitive);
+  return re;
+}
+
+bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// Link runs by the link attribute alone: a link whose anchor holds markup spans several runs
+// of different attributes but is one run of its target. Each target keeps its first run.
+std::vector<std::pair<QString, platform::TextRange>> linkRuns(const platform::AttributedString& s) {
+  std::vector<std::pair<QString, platform::TextRange>> runs;
+  s.enumerateRuns({0, s.length()},
+                  [&](platform::TextRange range, const platform::TextAttributes& a) {
+                    const QString target = a.link ? *a.link : QString();
+                    if (!runs.empty() && runs.back().second.end() == range.location &&
+                        runs.back().first == target) {
+                      runs.back().second.length += range.length;
+                      return;
+                    }
+                    runs.emplace_back(target, range);
+                  });
+  std::vector<std::pair<QString, platform::TextRange>> links;
+  std::set<QString> seen;
+  for (auto& run : runs) {
+    if (run.first.isEmpty() || !seen.insert(run.first).second) continue;
+    links.push_back(std::move(run));
+  }
+  return links;
+}
+
+void addHighlight(platform::AttributedString& out, platform::TextRange range, std::string event,
+                  std::optional<std::string> content,
+                  const std::shared_ptr<KitTextTapTarget>& target) {
+  auto h = std::make_shared<platform::TextHighlight>();
+  h->color = KitTextEngine::highlightColor();
+  h->pressedBackground = QColor(0, 0, 0, static_cast<int>(0.22 * 255));
+  // Held strongly: the target holds its view weakly, so nothing is kept alive in a circle.
+  h->tapAction = [target, event = std::move(event), content = std::move(content)](
+                     platform::TextRange, const QString& tapped) {
+    if (target) target->raise(event, content ? *content : tapped.toStdString());
+  };
+  platform::TextAttributes a;
+  a.highlight = std::move(h);
+  out.addAttributes(range, a);
+}
+
+bool isCatalogueCode(const std::string& code) {
+  return NoxFaceManager::customEmotionNamed(code) != nullptr;
+}
+
 }  // namespace
+
+QColor KitTextEngine::highlightColor() { return QColor::fromRgbF(0.093, 0.492, 1.0, 1); }
+
+std::string_view KitTextEngine::capSource(std::string_view text, std::size_t maxBytes, bool* cut) {
+  if (maxBytes == 0 || text.size() <= maxBytes) return text;
+  std::size_t end = maxBytes;
+  // Back over continuation bytes to the start of the sequence that would be split.
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  if (cut) *cut = true;
+  return text.substr(0, end);
+}
+
+bool KitTextEngine::capUnits(platform::AttributedString& text, std::size_t maxUnits) {
+  const std::size_t length = text.length();
+  if (maxUnits == 0 || length <= maxUnits) return false;
+  std::size_t end = maxUnits;
+  if (text.string().at(static_cast<qsizetype>(end)).isLowSurrogate()) --end;
+  text.deleteCharacters({end, length - end});
+  return true;
+}
+
+platform::AttributedString KitTextEngine::messageText(
+    std::string_view text, const QFont& font, const QColor& foreColor, double lineHeight,
+    const std::shared_ptr<KitTextTapTarget>& target, bool finalFont, TextLimit limit, bool* cut) {
+  bool shortened = false;
+  platform::AttributedString out = importHtml(capSource(text, limit.maxSourceBytes, &shortened));
+  if (capUnits(out, limit.maxUnits)) shortened = true;
+  if (cut) *cut = shortened;
+  const platform::TextRange whole{0, out.length()};
+  platform::ParagraphStyle paragraph;
+  paragraph.lineBreakMode = platform::LineBreakMode::CharWrap;
+  out.setParagraphStyle(whole, paragraph);
+  const auto links = linkRuns(out);
+
+  const platform::Regex* pattern = messagePattern();
+  if (!pattern) return out;
+
+  platform::TextAttributes look;
+  look.foregroundColor = foreColor;
+  look.font = font;
+  out.addAttributes(whole, look);
+  for (const auto& [link, range] : links) {
+    addHighlight(out, range, std::string(LumvoRouterClickEventUrl), link.toStdString(), target);
+  }
+
+  std::vector<std::pair<std::string, platform::TextRange>> pictures;
+  const std::string plain = out.string().toStdString();
+  for (const platform::RegexMatch& m : pattern->matches(plain)) {
+    const std::string found = platform::Regex::textOf(plain, m.range());
+    if (startsWith(found, "http") || startsWith(found, "www") || startsWith(found, "ftp")) {
+      addHighlight(out, m.range(), std::string(LumvoRouterClickEventUrl), std::nullopt, target);
+    } else if (found.size() >= 2 && found.front() == '[' && found.back() == ']') {
+      if (isCatalogueCode(found)) pictures.emplace_back(found, m.range());
+    } else if (letterPattern().test(found)) {
+      addHighlight(out, m.range(), std::string(LumvoRouterClickEventOrderNumber), std::nullopt,
+                   target);
+    } else {
+      addHighlight(out, m.range(), std::string(LumvoRouterClickEventPhone), std::nullopt, target);
+    }
+  }
+  // From the last to the first, so the earlier ranges stay where they were.
+  for (auto it = pictures.rbegin(); it != pictures.rend(); ++it) {
+    out.replaceCharacters(it->second, emojiAttachment(it->first, font, lineHeight));
+  }
+  if (!finalFont) return out;
+  platform::TextAttributes last;
+  last.font = font;
+  out.addAttributes({0, out.length()}, last);
+  // The font over a picture resets its kern; put it back.
+  platform::TextAttributes kern;
+  kern.kern = kEmojiKern;
+  for (const auto& [index, attachment] : out.attachments()) out.addAttributes({index, 1}, kern);
+  return out;
+}
 
 const platform::Regex& KitTextEngine::emojiPattern() {
   static const platform::Regex pattern = *platform::Regex::make(
@@ -43,9 +198,14 @@ QString KitTextEngine::plainTextOfHtml(std::string_view html) {
 double KitTextEngine::lineHeight(const QFont& font) { return QFontMetricsF(font).lineSpacing(); }
 
 platform::Image KitTextEngine::emojiImage(std::string_view faceName) {
+  // Redrawn once per face and scale: a text full of emoji codes reuses one picture per face.
+  static std::map<std::pair<std::string, double>, platform::Image> redrawn;  // main queue only
+  const double scale = platform::ScreenProfile::main().scale();
+  auto key = std::make_pair(std::string(faceName), scale);
+  if (auto it = redrawn.find(key); it != redrawn.end()) return it->second;
   const platform::Image picture = platform::Image::named(qText(kBundlePrefix) + qText(faceName));
-  if (picture.isNull()) return picture;
-  return picture.redrawn(platform::ScreenProfile::main().scale());
+  if (picture.isNull()) return picture;  // not kept: the bundle may be found later
+  return redrawn.emplace(std::move(key), picture.redrawn(scale)).first->second;
 }
 
 platform::AttributedString KitTextEngine::emojiAttachment(std::string_view faceName,

@@ -8,9 +8,12 @@
 //   label->setAttributedText(shown);  label->setLineBreakMode(LineBreakMode::CharWrap);
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QSizeF>
 #include <QString>
+#include <cstddef>
+#include <memory>
 #include <string_view>
 
 #include "platform/ui/AttributedString.h"
@@ -23,9 +26,11 @@ class Regex;
 
 namespace ovra {
 
+class KitTextTapTarget;
+
 class KitTextEngine {
  public:
-  // Kerning on an emoji picture (the original's; Qt gives attachments no letter spacing).
+  // Kerning on an emoji picture, which keeps it clear of the text after it.
   static constexpr double kEmojiKern = 100;
 
   // Emoji codes in text: "[" + ASCII letters, digits, "/" or CJK ideographs + "]".
@@ -59,6 +64,31 @@ class KitTextEngine {
   // Size of text laid out with style in width (<= 0: unlimited), whole points.
   static QSizeF layoutSize(const platform::AttributedString& text,
                            const platform::TextLayout::Style& style, double width);
+
+  // How much of an outside text one row builds: at most maxSourceBytes of its source are read
+  // (HTML included) and at most maxUnits UTF-16 units of what that shows are kept. 0: no cap.
+  struct TextLimit {
+    std::size_t maxSourceBytes;
+    std::size_t maxUnits;
+  };
+
+  // The message text builder of the text, tagged-text, rich-text and survey rows: HTML
+  // imported with its links tappable, then URLs, phone and order numbers tappable and
+  // catalogue emoji codes as pictures (one combined pattern), the colour and font over all of
+  // it (finalFont: once more at the end, pictures included). Taps raise their router events
+  // from the target's view. Work is linear in the text; *cut tells whether limit cut it.
+  static platform::AttributedString messageText(std::string_view text, const QFont& font,
+                                                const QColor& foreColor, double lineHeight,
+                                                const std::shared_ptr<KitTextTapTarget>& target,
+                                                bool finalFont = true, TextLimit limit = {},
+                                                bool* cut = nullptr);
+  // The look of every tappable run of a message text.
+  static QColor highlightColor();
+  // The first maxBytes bytes of text, never splitting a UTF-8 sequence; sets *cut when short.
+  static std::string_view capSource(std::string_view text, std::size_t maxBytes, bool* cut);
+  // Cuts text to its first maxUnits UTF-16 units (0: none), never splitting a surrogate pair;
+  // true when it cut.
+  static bool capUnits(platform::AttributedString& text, std::size_t maxUnits);
 
   // The size a message text needs in width: measuredText in labelStyle.
   static QSizeF sizeWithMaxWidth(std::string_view text, double width, const QFont& font);

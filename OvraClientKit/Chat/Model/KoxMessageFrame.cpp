@@ -1,42 +1,33 @@
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 
 #include <QColor>
-#include <QFontMetricsF>
-#include <QImageReader>
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <map>
+#include <utility>
 
-#include "OvraClientKit/Category/ImageExtension.h"
 #include "OvraClientKit/Category/KitTextEngine.h"
 #include "OvraClientKit/Category/StringExtension.h"
+#include "OvraClientKit/Chat/Model/KoxElementLayout.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/KoxRowLimits.h"
+#include "OvraClientKit/Chat/Model/KoxRowText.h"
+#include "OvraClientKit/Chat/Model/KoxRowTextBudget.h"
+#include "OvraClientKit/Chat/Model/KoxRowTexts.h"
+#include "OvraClientKit/Chat/Model/KoxSurveyLayout.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
-#include "OvraClientKit/Chat/Model/OvraSatisfactionModel.h"
-#include "OvraClientKit/Chat/Model/OvraSatisfactionStatusModel.h"
-#include "OvraClientKit/Chat/Model/OvraSatisfactionTabBarFrameModel.h"
-#include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
-#include "OvraClientKit/Chat/Tool/NoxMediaPaths.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Src/OvraKitCustomInfo.h"
-#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/CombinationDataModel.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/CombinationMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/KoxCommodityCardMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/OvraMessageTextSubTagModel.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/OvraMessageTextTagModel.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/RichTextMessage.h"
-#include "OvraClientLib/OnLine/OnlineRequest/Model/OvraGetInvestigationInfoModel.h"
-#include "OvraClientLib/OnLine/OnlineRequest/Model/OvraGetInvestigationOptionsModel.h"
 #include "OvraClientLib/OnLine/OnlineRequest/Model/RepliedMessageModel.h"
-#include "platform/foundation/Paths.h"
-#include "platform/ui/FontAliases.h"
 #include "platform/ui/ScreenProfile.h"
 
 namespace ovra {
 
-namespace fs = std::filesystem;
 using platform::Json;
 using RichElements = std::vector<std::shared_ptr<RichTextMessage>>;
 
@@ -45,7 +36,7 @@ struct KoxMessageFrame::Context {
   const KoxNoxMessage& record;
   std::string type;
   bool isSender = false;
-  double S = 0;  // screen width
+  double S = 0;  // the width the row is laid out for
   double W = 0;  // text width limit
   double T = 0;  // time line height
   double N = 0;  // name band height
@@ -54,64 +45,31 @@ struct KoxMessageFrame::Context {
 
 namespace {
 
-// Fonts are made once per face and size: a QFont that lives on keeps its resolved engine, so
-// measuring thousands of rows does not look the face up again for every text.
-const QFont& cachedFont(int face, double size) {
-  static std::map<std::pair<int, double>, QFont> fonts;  // main thread only
-  const auto key = std::make_pair(face, size);
-  if (auto it = fonts.find(key); it != fonts.end()) return it->second;
-  auto& aliases = platform::FontAliases::shared();
-  QFont made = face == 0   ? aliases.font("PingFangSC-Regular", size)
-               : face == 1 ? aliases.font("PingFangSC-Medium", size)
-                           : aliases.systemFont(size);
-  return fonts.emplace(key, made).first->second;
-}
-const QFont& regular(double size) { return cachedFont(0, size); }
-const QFont& medium(double size) { return cachedFont(1, size); }
-const QFont& systemFont(double size) { return cachedFont(2, size); }
+const QFont& regular(double size) { return KoxRowTexts::regular(size); }
+const QFont& systemFont(double size) { return KoxRowTexts::systemFont(size); }
 
 // An empty text takes no room (the engine would give it one line).
 QSizeF measure(const std::string& text, double width, const QFont& font) {
   if (text.empty()) return QSizeF(0, 0);
-  return KitTextEngine::sizeWithMaxWidth(text, width, font);
+  const std::string_view shown =
+      KitTextEngine::capSource(text, KoxRowLimits::kMaxTextSourceBytes, nullptr);
+  return KitTextEngine::sizeWithMaxWidth(shown, width, font);
 }
 
-bool isTextLike(const std::string& type) { return type == "text" || type == "a" || type == "tr"; }
-bool isPictureLike(const std::string& type) { return type == "img" || type == "video"; }
-
-// Stacks rich-text elements: text-like ones measured at width, pictures and videos square.
-QSizeF stackElements(const RichElements& elements, double width) {
-  double widest = 0;
-  double sum = 0;
-  for (const auto& element : elements) {
-    if (!element) continue;
-    QSizeF size(0, 0);
-    if (isTextLike(element->type)) {
-      size = measure(element->content, width, regular(16));
-    } else if (isPictureLike(element->type)) {
-      size = QSizeF(width, width);
-    }
-    element->contentF = {0, 0, size.width(), size.height()};
-    widest = std::max(widest, size.width());
-    sum += size.height();
-  }
-  return QSizeF(widest, sum);
-}
-
-QSizeF sizeOfImageFile(const std::string& path) {
-  if (path.empty() || !platform::isRegularFile(path)) return {};
-  QImageReader reader(QString::fromStdString(path));
-  reader.setAutoTransform(true);
-  QSize size = reader.size();
-  if (!size.isValid() || size.isEmpty()) return {};
-  if (reader.transformation() & QImageIOHandler::TransformationRotate90) size.transpose();
-  return QSizeF(size);
-}
-
-QSizeF sizeOfFirstFrame(const std::string& path) {
-  if (path.empty() || !platform::isRegularFile(path)) return {};
-  const platform::Image frame = kit::imageext::videoFramerateWithPath(path);
-  return frame.isNull() ? QSizeF() : QSizeF(frame.pixels().size());
+// What the layout depends on besides the model and the width: the four avatar and name
+// switches and the two text colours.
+std::uint64_t lookKey() {
+  const auto info = OvraKitCustomInfo::shareCustomInfo();
+  std::uint64_t key = (info->Chat_visitor_portrait_enable ? 1u : 0u) |
+                      (info->Chat_visitorName_enable ? 2u : 0u) |
+                      (info->Chat_ovraRobot_portrait_enable ? 4u : 0u) |
+                      (info->Chat_ovraRobotName_enable ? 8u : 0u);
+  const auto rgba = [](const std::optional<QColor>& c) -> std::uint64_t {
+    return c ? static_cast<std::uint64_t>(c->rgba()) : 0x1'0000'0000u;
+  };
+  key = key * 0x9E3779B97F4A7C15u ^ rgba(info->senderText_Color);
+  key = key * 0x9E3779B97F4A7C15u ^ rgba(info->receiveText_Color);
+  return key;
 }
 
 std::string entryText(const Json& entry) {
@@ -123,51 +81,6 @@ std::string entryText(const Json& entry) {
     }
   }
   return {};
-}
-
-bool isHotIssueType(const std::string& type) {
-  if (type.size() != 2 || type[0] < '1' || type[0] > '2') return false;
-  const int code = (type[0] - '0') * 10 + (type[1] - '0');
-  return code >= 15 && code <= 20;
-}
-
-// Size of one hot-issue or topic element at width m; writes its entry heights.
-QSizeF layoutHotIssue(CombinationMessage& element, double m, QRectF& titleF) {
-  // A non-empty flat list wins over categories.
-  const bool flat = element.cards.is_array() && !element.cards.empty();
-  Json whole = flat ? element.cards : Json::array();
-  double tabs = 0;
-  if (!flat && !element.data.empty()) {
-    tabs = 29;
-    whole = Json::array();
-    const auto index = element.selectData;
-    if (index >= 0 && static_cast<std::size_t>(index) < element.data.size() &&
-        element.data[static_cast<std::size_t>(index)] &&
-        element.data[static_cast<std::size_t>(index)]->topics.is_array()) {
-      whole = element.data[static_cast<std::size_t>(index)]->topics;
-    }
-  }
-  const Json page = KoxMessageFrame::getSubIssueItem(whole, element.selectPageData);
-  const bool paging = whole.size() >= 6;
-  const double maxTitle = m - 26 - (paging ? 73 : 0);
-  const QFont& titleFont = medium(16);
-  // Measured as shown: a blank title shows the default one, which needs its room.
-  const std::string title = KoxMessageFrame::hotIssueTitle(element.text);
-  const double titleW =
-      std::min(kit::stringext::contentWidthWithFont(title, titleFont, 24), maxTitle);
-  const double titleH =
-      std::max(kit::stringext::contentHeightWithFont(title, titleFont, titleW), 24.0);
-  titleF = QRectF(0, 12, titleW, titleH);
-  element.hotSubIssueH.clear();
-  double entries = 0;
-  for (const Json& entry : page) {
-    const double h =
-        measure(KoxMessageFrame::hotIssueEntryText(entry), m, regular(14)).height() <= 22 ? 38 : 60;
-    element.hotSubIssueH.push_back(h);
-    entries += h;
-  }
-  element.tableViewH = entries;
-  return QSizeF(m, 24 + titleH + tabs + entries);
 }
 
 std::string repliedPreview(const RepliedMessageModel& quoted) {
@@ -194,7 +107,24 @@ std::string shortenTag(const std::string& text) {
   return QString::fromStdU32String(points.substr(0, 5)).toStdString() + "...";
 }
 
+constexpr const char* kNoSenderName = "(null)";
+
+bool hasMessageText(const std::string& type) {
+  return type == TypeText || type == TypeUnsupport || type == TypeTextTag || type == TypeRevoke;
+}
+
 }  // namespace
+
+KoxMessageFrame::KoxMessageFrame() = default;
+
+KoxMessageFrame::~KoxMessageFrame() { KoxRowTextBudget::shared().forget(*this); }
+
+KoxMessageFrame::LayoutWork& KoxMessageFrame::work() {
+  static LayoutWork counted;  // main queue only
+  return counted;
+}
+
+KoxMessageFrame::LayoutWork KoxMessageFrame::layoutWork() { return work(); }
 
 // ---------------------------------------------------------------------------------------------
 
@@ -286,6 +216,7 @@ void KoxMessageFrame::setModel(std::shared_ptr<KoxMessageModel> model) {
 
 void KoxMessageFrame::layoutForWidth(double width) {
   if (width > 0) width_ = width;
+  if (layoutWidth() == laidOutWidth_ && lookKey() == laidOutLook_) return;
   layout();
 }
 
@@ -296,6 +227,16 @@ double KoxMessageFrame::layoutWidth() const {
 void KoxMessageFrame::layout() {
   if (!model_ || !model_->message) return;
   Context c{*model_, *model_->message, model_->message->type, model_->isSender};
+  laidOutWidth_ = layoutWidth();
+  laidOutLook_ = lookKey();
+  releaseTexts();
+  cut_ = false;
+  cutNoticeF = QRectF();
+  shownRich_.clear();
+  shownAnswer_.clear();
+  shownParts_.clear();
+  elementUnits_.clear();
+  plainText_.reset();
   layoutCommonStart(c);
   const std::string& t = c.type;
   if (t == TypeText || t == TypeUnsupport) {
@@ -334,7 +275,7 @@ void KoxMessageFrame::layout() {
     placeBubble(c, 260, 230);
     custContentF = QRectF(bubbleViewF.x() + 10, bubbleViewF.y() + 10, 240, 200);
   } else if (t == TypeSystem) {
-    bubbleViewF = QRectF();
+    layoutSystem(c);
   } else if (t == TypeRevoke || t == TypeEventQueue) {
     NoticeMetrics metrics;
     metrics.cellMinW = c.isSender ? 20 : 6;
@@ -348,7 +289,125 @@ void KoxMessageFrame::layout() {
   } else if (t == TypeInvestigation) {
     layoutInvestigation(c);
   }
+  layoutCutNotice(c);
   layoutCommonEnd(c);
+  if (messageText_ || !elementTexts_.empty() || cutNotice_) keepText();
+}
+
+// --- Texts -------------------------------------------------------------------------------
+
+std::shared_ptr<KoxRowText> KoxMessageFrame::makeMessageText() const {
+  if (!model_ || !model_->message || !hasMessageText(model_->message->type)) return nullptr;
+  const KoxNoxMessage& record = *model_->message;
+  const double W = layoutWidth() - 140;
+  const QColor colour = KoxRowTexts::textColour(model_->isSender);
+  std::shared_ptr<KoxRowText> made;
+  if (record.type == TypeRevoke) {
+    // Until the sender's alias replaces "(null)" in the record, the sender's id stands in.
+    std::string shown = record.contentText();
+    for (std::size_t at = shown.find(kNoSenderName); at != std::string::npos;
+         at = shown.find(kNoSenderName, at + record.from.size())) {
+      shown.replace(at, std::string_view(kNoSenderName).size(), record.from);
+    }
+    made = KoxRowTexts::recallText(shown, layoutWidth() - 100);
+  } else if (record.type == TypeUnsupport) {
+    made = KoxRowTexts::emojiText(record.contentText(),
+                                  model_->isSender ? QColor(Qt::white) : QColor(Qt::black), W);
+  } else if (record.type == TypeTextTag) {
+    const auto tagModel = record.contentAs<OvraMessageTextTagModel>();
+    made = KoxRowTexts::messageText(tagModel ? tagModel->text : record.contentText(), colour, W);
+  } else {
+    made = KoxRowTexts::messageText(record.contentText(), colour, W, &record);
+  }
+  ++work().texts;
+  work().textUnits += made->text().length();
+  return made;
+}
+
+std::shared_ptr<KoxRowText> KoxMessageFrame::makeElementText(const RichTextMessage& element) const {
+  const auto units = elementUnits_.find(&element);
+  if (units == elementUnits_.end()) return nullptr;
+  auto made = KoxRowTexts::elementText(element, layoutWidth() - 140, units->second);
+  ++work().texts;
+  work().textUnits += made->text().length();
+  return made;
+}
+
+std::shared_ptr<const KoxRowText> KoxMessageFrame::messageText() const {
+  if (!messageText_) messageText_ = makeMessageText();
+  if (messageText_) keepText();
+  return messageText_;
+}
+
+std::shared_ptr<const KoxRowText> KoxMessageFrame::elementText(
+    const RichTextMessage& element) const {
+  auto& kept = elementTexts_[&element];
+  if (!kept) kept = makeElementText(element);
+  if (!kept) {
+    elementTexts_.erase(&element);
+    return nullptr;
+  }
+  keepText();
+  return kept;
+}
+
+const std::vector<std::shared_ptr<RichTextMessage>>& KoxMessageFrame::shownPartsOf(
+    const CombinationMessage& element) const {
+  static const std::vector<std::shared_ptr<RichTextMessage>> none;
+  const auto it = shownParts_.find(&element);
+  return it == shownParts_.end() ? none : it->second;
+}
+
+std::shared_ptr<const KoxRowText> KoxMessageFrame::cutNoticeText() const {
+  if (!cut_) return nullptr;
+  if (!cutNotice_) {
+    cutNotice_ = KoxRowTexts::cutNotice(model_ && model_->isSender, layoutWidth() - 140);
+  }
+  keepText();
+  return cutNotice_;
+}
+
+const std::string& KoxMessageFrame::plainText() const {
+  if (!plainText_) {
+    plainText_ = model_ && model_->message ? KoxRowTexts::plainRowText(*model_->message) : "";
+  }
+  return *plainText_;
+}
+
+void KoxMessageFrame::keepText() const {
+  KoxRowTextBudget::shared().touch(const_cast<KoxMessageFrame&>(*this));
+}
+
+void KoxMessageFrame::releaseTexts() {
+  KoxRowTextBudget::shared().forget(*this);
+  messageText_.reset();
+  elementTexts_.clear();
+  cutNotice_.reset();
+}
+
+void KoxMessageFrame::layoutSystem(Context& c) {
+  bubbleViewF = QRectF();
+  // Measured in 11 points and drawn in 12, as the row height is measured.
+  const QSizeF size = measure(c.record.contentText(), c.S - 40, systemFont(11));
+  const double h = std::trunc(size.height()) + 3;
+  const double w = std::trunc(std::min(c.S - 40, size.width())) + 20;
+  const QPointF centre(c.S / 2, (size.height() + 10) / 2);
+  chatLabelF = QRectF(centre.x() - w / 2, centre.y() - h / 2, w, h);
+}
+
+void KoxMessageFrame::layoutCutNotice(Context& c) {
+  if (messageText_ && messageText_->isCut()) cut_ = true;
+  if (!cut_ || bubbleViewF.isEmpty()) return;
+  const auto notice = cutNoticeText();
+  const double h = notice->size().height();
+  const double w = std::max(bubbleViewF.width() - 20, notice->size().width());
+  // Under the content, inside a bubble grown to hold it; a visitor's bubble keeps its right
+  // edge by the avatar.
+  const double bubbleW = std::max(bubbleViewF.width(), w + 20);
+  if (c.isSender) bubbleViewF.setLeft(bubbleViewF.right() - bubbleW);
+  bubbleViewF.setWidth(bubbleW);
+  cutNoticeF = QRectF(bubbleViewF.x() + 10, bubbleViewF.bottom() - 4, w, h);
+  bubbleViewF.setHeight(bubbleViewF.height() + h + 6);
 }
 
 void KoxMessageFrame::layoutCommonStart(Context& c) {
@@ -396,7 +455,13 @@ void KoxMessageFrame::placeBubble(Context& c, double width, double height, doubl
 }
 
 void KoxMessageFrame::layoutText(Context& c, const std::string& text, double extraWidth) {
-  const QSizeF size = measure(text, c.W, regular(16));
+  QSizeF size;
+  if (hasMessageText(c.type)) {
+    messageText_ = makeMessageText();
+    size = messageText_->size();
+  } else {
+    size = measure(text, c.W, regular(16));
+  }
   const double w = size.width();
   const double h = size.height();
   placeBubble(c, w + 22 + extraWidth, h + 20);
@@ -406,8 +471,8 @@ void KoxMessageFrame::layoutText(Context& c, const std::string& text, double ext
 
 void KoxMessageFrame::layoutTextTag(Context& c) {
   const auto tagModel = c.record.contentAs<OvraMessageTextTagModel>();
-  const std::string text = tagModel ? tagModel->text : c.record.contentText();
-  const QSizeF size = measure(text, c.W, regular(16));
+  messageText_ = makeMessageText();
+  const QSizeF size = messageText_->size();
   const double w = size.width();
   const double h = size.height();
   const auto tags = tagModel ? textTags(*tagModel) : std::vector<platform::TagCloudView::Tag>();
@@ -466,15 +531,9 @@ void KoxMessageFrame::layoutPicture(Context& c) {
 }
 
 void KoxMessageFrame::layoutVideo(Context& c) {
-  QSizeF size;
-  const std::string stem = NoxMediaPaths::stemOfUrl(c.model.mediaPath);
-  if (!stem.empty() && platform::safePathComponent(stem + ".jpg")) {
-    // Looked up without creating folders: a layout only reads.
-    const fs::path caches = platform::Paths::caches();
-    size = sizeOfImageFile((caches / "Chat" / "VideoPic" / (stem + ".jpg")).string());
-    if (size.isEmpty())
-      size = sizeOfFirstFrame((caches / "Chat" / "Video" / (stem + ".mp4")).string());
-  }
+  // The still's shape once a reader has made it (the row is laid out again then), else the
+  // picture size the row was given; never a file read here.
+  QSizeF size(c.model.stillWidth, c.model.stillHeight);
   if (size.isEmpty()) {
     size = QSizeF(c.model.picWidth > 0 ? c.model.picWidth : 150,
                   c.model.picHeight > 0 ? c.model.picHeight : 150);
@@ -554,7 +613,9 @@ void KoxMessageFrame::layoutRichText(Context& c) {
     }
     elements = &parsed;
   }
-  const QSizeF stack = stackElements(*elements, c.W);
+  KoxElementLayout::Tally tally;
+  const QSizeF stack = KoxElementLayout::stackRich(*this, *elements, c.W, tally, shownRich_);
+  if (tally.cut) cut_ = true;
   double q = 0;
   repliedMessageContent.clear();
   if (auto quoted = c.record.extraAs<RepliedMessageModel>()) {
@@ -581,37 +642,16 @@ void KoxMessageFrame::layoutRichText(Context& c) {
 }
 
 void KoxMessageFrame::layoutRobotCombination(Context& c) {
-  const double m = c.W;
-  double widest = 0;
-  double sum = 0;
+  QSizeF stack(0, 0);
   if (const auto* elements = c.record.contentListOf<CombinationMessage>()) {
-    for (const auto& element : *elements) {
-      if (!element) continue;
-      QSizeF size(0, 0);
-      const std::string& t = element->type;
-      if (t == "2" || t == "4") {
-        size = QSizeF(m, m);
-      } else if (t == "7") {
-        size = QSizeF(m, 40);
-      } else if (t == "3") {
-        size = QSizeF(247, 85);
-      } else if (t == "5") {
-        // A rerun of the same row keeps the parse of the same text.
-        if (!element->richTextMessage || element->richTextMessage->content != element->text) {
-          element->richTextMessage = RichTextMessage::initMessageWithContent(element->text);
-        }
-        if (element->richTextMessage) size = stackElements(element->richTextMessage->elements, m);
-      } else if (isHotIssueType(t)) {
-        size = layoutHotIssue(*element, m, hotIssueTitleF);
-      }
-      element->contentF = {0, 0, size.width(), size.height()};
-      widest = std::max(widest, size.width());
-      sum += size.height();
-    }
+    KoxElementLayout::Tally tally;
+    stack = KoxElementLayout::stackAnswer(*this, *elements, c.W, tally);
+    if (tally.cut) cut_ = true;
   }
-  placeBubble(c, widest + 20, sum + 20);
+  placeBubble(c, stack.width() + 20, stack.height() + 20);
   robotCombinationF =
-      QRectF(bubbleViewF.x() + 10, bubbleViewF.y() + (bubbleViewF.height() - sum) / 2, widest, sum);
+      QRectF(bubbleViewF.x() + 10, bubbleViewF.y() + (bubbleViewF.height() - stack.height()) / 2,
+             stack.width(), stack.height());
 }
 
 void KoxMessageFrame::layoutRobotList(Context& c) {
@@ -649,7 +689,13 @@ void KoxMessageFrame::layoutNotice(const KoxMessageModel& model, const NoticeMet
                                    bool queue) {
   const double screen = layoutWidth();
   const std::string text = model.message ? model.message->contentText() : std::string();
-  const double textW = measure(text, screen - 100, regular(12)).width();
+  double textW = 0;
+  if (!queue && model_ && model_->message && model.message == model_->message) {
+    messageText_ = makeMessageText();
+    textW = messageText_->size().width();
+  } else {
+    textW = measure(text, screen - 100, regular(12)).width();
+  }
   const double width = 2 * metrics.bubblePadding + textW;
   double y = metrics.topTimeViewH + metrics.topViewToBubbleH + metrics.cellMargin;
   // The queue notice sits higher, but never above the row's own top.
@@ -674,7 +720,11 @@ void KoxMessageFrame::layoutNotice(const KoxMessageModel& model, const NoticeMet
 void KoxMessageFrame::layoutCommodityDetails(Context& c) {
   const auto card = c.record.extraAs<KoxCommodityCardMessage>();
   const bool described = card && !card->descriptions.empty();
-  const std::size_t lines = card && card->extraInfo.is_array() ? card->extraInfo.size() : 0;
+  std::size_t lines = card && card->extraInfo.is_array() ? card->extraInfo.size() : 0;
+  if (lines > KoxRowLimits::kMaxCardExtraInfo) {
+    lines = KoxRowLimits::kMaxCardExtraInfo;
+    cut_ = true;
+  }
   foldAndUnfold = false;
   commodityViewHeightLayout = described ? 98 : 85;
   transportDetailsHeightLayout = static_cast<double>(lines) * 21;
@@ -692,50 +742,7 @@ void KoxMessageFrame::layoutCommodityDetails(Context& c) {
 
 void KoxMessageFrame::layoutInvestigation(Context& c) {
   c.reachesEnd = false;
-  const double w2 = c.S - 32;
-  const auto extra = c.record.extraJson().value_or(Json());
-  const auto state = OvraSatisfactionStatusModel::fromExtra(extra);
-  double base = 172;
-  if (state && state->alreadyInvestigation == "1") {
-    const auto info = OvraGetInvestigationInfoModel::shareInvestigationInfoModel();
-    satisfactionSelectStar =
-        info && !info->options.empty() && info->options.front() ? info->options.front()->star : 0;
-    base = 110;
-  } else if (state && state->alreadyInvestigation == "-1") {
-    base = 110;
-  }
-  const auto settings = OvraSatisfactionModel::initWithCoderText(c.record.contentText());
-  const auto investigation = settings ? settings->investigation : nullptr;
-  const std::string welcome = investigation ? investigation->welcome : std::string();
-  satisfactionTitleHeight = measure(welcome, w2 - 20, regular(13)).height();
-  double total = base + satisfactionTitleHeight;
-  const std::size_t stars = investigation ? investigation->star.size() : 0;
-  satisfactionStarWidth = stars ? w2 / static_cast<double>(stars) : 0;
-  tabBarFrame.clear();
-  satisfactionSelectStarTagHeight = 0;
-  const auto content = investigation ? investigation->content : nullptr;
-  if (content && !content->options.empty() && content->options.front()) {
-    const auto& starList = content->options.front()->star;
-    const std::int64_t index = satisfactionSelectStar - 1;
-    std::vector<std::string> tags;
-    if (index >= 0 && static_cast<std::size_t>(index) < starList.size() &&
-        starList[static_cast<std::size_t>(index)]) {
-      tags = starList[static_cast<std::size_t>(index)]->tabBar;
-    }
-    const std::size_t rows = (tags.size() + 1) / 2;
-    satisfactionSelectStarTagHeight = static_cast<std::int64_t>(rows * 42);
-    total += static_cast<double>(satisfactionSelectStarTagHeight);
-    const double tagW = (w2 - 69) / 2;
-    for (std::size_t i = 0; i < tags.size(); ++i) {
-      auto frame = std::make_shared<OvraSatisfactionTabBarFrameModel>();
-      frame->x = static_cast<float>(i % 2 == 0 ? 25 : 25 + tagW + 19);
-      frame->y = static_cast<float>(static_cast<double>(i / 2) * 42 + 12);
-      frame->w = static_cast<float>(tagW);
-      frame->h = 30;
-      tabBarFrame.push_back(std::move(frame));
-    }
-  }
-  bubbleViewF = QRectF(0, 0, 0, total + 24 + 32);
+  KoxSurveyLayout::layout(*this, c.record, c.S);
 }
 
 void KoxMessageFrame::layoutCommonEnd(Context& c) {
@@ -748,10 +755,7 @@ void KoxMessageFrame::layoutCommonEnd(Context& c) {
     retryButtonF = activityF;
   }
   cellHight = std::max(bubbleViewF.bottom(), headImageViewF.bottom()) + kCellMargin;
-  if (c.type == TypeSystem) {
-    const QFont& system = systemFont(11);
-    cellHight = measure(c.record.contentText(), c.S - 40, system).height() + 10;
-  }
+  if (c.type == TypeSystem) cellHight = chatLabelF.height() - 3 + 10;
   if (c.isSender && !noActivity && c.record.from.find("customer") == std::string::npos) {
     unReadLabelF = QRectF(bubbleViewF.x() - 53, bubbleViewF.bottom() - 15, 53, 15);
   }

@@ -1,17 +1,25 @@
-// The geometry of one chat row: every rectangle its cell needs and the row height, computed
-// once when the row model is set (setModel) from the row type, the side of the conversation,
-// the main screen's width, four look-and-feel switches and text measured through the kit's
-// text engine. Cells only copy these rectangles; the chat table only reads cellHight.
+// The layout model of one chat row: every rectangle its cell needs, the row height and the
+// row's texts laid out, computed for a width (the table's) from the row type, the side of the
+// conversation, four look-and-feel switches and the texts themselves. It is laid out when the
+// model is set (the content changed) and again only when the width or a switch changes;
+// cells copy the rectangles and show the texts as they are, and measure nothing. What is
+// past a row cap (KoxRowLimits) is left out and the row says it was cut.
 //
 //   auto frame = std::make_shared<KoxMessageFrame>();
-//   frame->setModel(model);            // lays the row out
+//   frame->setModel(model);            // lays the row out for the last width, the screen's first
+//   frame->layoutForWidth(500);        // the table is 500 wide now
 //   double height = frame->cellHight;
+//   frame->messageText()->showIn(*label);
 #pragma once
 
 #include <QRectF>
 #include <QSizeF>
+#include <cstddef>
 #include <cstdint>
+#include <list>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,8 +28,11 @@
 
 namespace ovra {
 
+class CombinationMessage;
 class KoxMessageModel;
+class KoxRowText;
 class OvraMessageTextSubTagModel;
+class RichTextMessage;
 class OvraMessageTextTagModel;
 class OvraSatisfactionTabBarFrameModel;
 
@@ -83,14 +94,52 @@ class KoxMessageFrame {
   std::vector<std::shared_ptr<OvraSatisfactionTabBarFrameModel>> tabBarFrame;
   std::vector<std::string> tabBarSelect;  // kept across layouts
 
+  KoxMessageFrame();
+  ~KoxMessageFrame();
+  KoxMessageFrame(const KoxMessageFrame&) = delete;
+  KoxMessageFrame& operator=(const KoxMessageFrame&) = delete;
+
   // Stores the model and lays the row out (again) for the width it was last laid out for, the
   // main screen's width before any; rectangles the row kind does not compute keep their values.
   void setModel(std::shared_ptr<KoxMessageModel> model);
   const std::shared_ptr<KoxMessageModel>& model() const { return model_; }
-  // Lays the row out again for a table of the given width (points; <= 0 keeps the current one).
+  // Lays the row out again for a table of the given width (points; <= 0 keeps the current
+  // one) when that width or a look-and-feel switch differs from the last layout's.
   void layoutForWidth(double width);
   // The width the row is laid out for.
   double layoutWidth() const;
+
+  // --- Texts laid out with the row (cells show them as they are) ------------------------
+  // The message text of text, tagged-text, unsupported and recall rows; null for other kinds.
+  std::shared_ptr<const KoxRowText> messageText() const;
+  // The text of a text, link or table-row element the row shows (rich-text rows and the
+  // rich-text elements of robot answers); null for any other element.
+  std::shared_ptr<const KoxRowText> elementText(const RichTextMessage& element) const;
+  // The elements the row shows, in order: those of its content up to the row caps.
+  const std::vector<std::shared_ptr<RichTextMessage>>& shownRichElements() const {
+    return shownRich_;
+  }
+  const std::vector<std::shared_ptr<CombinationMessage>>& shownAnswerElements() const {
+    return shownAnswer_;
+  }
+  // The parts of a robot answer's rich-text element the row shows.
+  const std::vector<std::shared_ptr<RichTextMessage>>& shownPartsOf(
+      const CombinationMessage& element) const;
+  // The row left out what is past a row cap; cutNoticeF holds the line that says so.
+  bool isCut() const { return cut_; }
+  QRectF cutNoticeF;
+  std::shared_ptr<const KoxRowText> cutNoticeText() const;
+  // The plain text a row of a kind without its own cell shows.
+  const std::string& plainText() const;
+
+  // Work done by every layout since the process started: elements and texts laid out, and
+  // the UTF-16 units of those texts. Grows with what rows show, never with what they cut.
+  struct LayoutWork {
+    std::uint64_t elements = 0;
+    std::uint64_t texts = 0;
+    std::uint64_t textUnits = 0;
+  };
+  static LayoutWork layoutWork();
 
   // The numbers the notice layouts (recall, queue) are given.
   struct NoticeMetrics {
@@ -127,6 +176,8 @@ class KoxMessageFrame {
   static std::vector<platform::TagCloudView::Tag> textTags(const OvraMessageTextTagModel& model);
 
  private:
+  friend class KoxElementLayout;
+  friend class KoxRowTextBudget;
   struct Context;
   void layoutCommonStart(Context& c);
   void placeBubble(Context& c, double width, double height, double topViewWidth = 26);
@@ -147,9 +198,31 @@ class KoxMessageFrame {
   void layoutCommonEnd(Context& c);
 
   void layout();
+  void layoutSystem(Context& c);
+  void layoutCutNotice(Context& c);
+  std::shared_ptr<KoxRowText> makeMessageText() const;
+  std::shared_ptr<KoxRowText> makeElementText(const RichTextMessage& element) const;
+  // Keeps a text made now within the budget of kept texts.
+  void keepText() const;
+  // The budget lets go of the texts; the geometry stays.
+  void releaseTexts();
+  static LayoutWork& work();
 
   std::shared_ptr<KoxMessageModel> model_;
   double width_ = 0;  // 0: the main screen's width
+  double laidOutWidth_ = -1;
+  std::uint64_t laidOutLook_ = 0;
+  bool cut_ = false;
+  std::vector<std::shared_ptr<RichTextMessage>> shownRich_;
+  std::vector<std::shared_ptr<CombinationMessage>> shownAnswer_;
+  std::map<const CombinationMessage*, std::vector<std::shared_ptr<RichTextMessage>>> shownParts_;
+  // Units each shown text element may lay out (the message's text budget shared among them).
+  std::map<const RichTextMessage*, std::size_t> elementUnits_;
+  mutable std::shared_ptr<KoxRowText> messageText_;
+  mutable std::map<const RichTextMessage*, std::shared_ptr<KoxRowText>> elementTexts_;
+  mutable std::shared_ptr<KoxRowText> cutNotice_;
+  mutable std::optional<std::string> plainText_;
+  mutable std::optional<std::list<KoxMessageFrame*>::iterator> budgetEntry_;
 };
 
 }  // namespace ovra

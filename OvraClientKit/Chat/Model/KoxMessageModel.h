@@ -21,6 +21,10 @@ class KoxMessageModel {
   std::string urlPath;    // remote URL of the row's media
   std::int32_t picWidth = 0;
   std::int32_t picHeight = 0;
+  // Pixel size of a video row's still once a reader has made or found it (0 before): the
+  // row's shape follows it.
+  std::int32_t stillWidth = 0;
+  std::int32_t stillHeight = 0;
   std::string picType;
   std::string strEnableAudit;  // nothing in the kit fills the audit values
   std::string strEnableLookUp;

@@ -44,6 +44,11 @@ inline constexpr std::string_view HuvRouterEventVideoRecordFinish =
 inline constexpr std::string_view HuvRouterEventVideoRecordStart = "HuvRouterEventVideoRecordStart";
 inline constexpr std::string_view HuvRouterEventURLSkip = "HuvRouterEventURLSkip";
 inline constexpr std::string_view HuvRouterEventScanFile = "HuvRouterEventScanFile";
+// The recall notice's "重新编辑" was tapped: {RouterEventGetSendTextMessage: the recalled text}.
+inline constexpr std::string_view HuvRouterEventRecalledMessageAgainEdit =
+    "HuvRouterEventRecalledMessageAgainEdit";
+// The queue notice's "放弃排队" was tapped: {MessageKey: the row's KoxMessageModel}.
+inline constexpr std::string_view HuvRouterEventLeaveQueue = "HuvRouterEventLeaveQueue";
 inline constexpr std::string_view LumvoRouterClickEventUrl = "LumvoRouterClickEventUrl";
 inline constexpr std::string_view LumvoRouterClickEventOrderNumber =
     "LumvoRouterClickEventOrderNumber";

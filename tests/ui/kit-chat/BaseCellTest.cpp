@@ -289,6 +289,43 @@ TEST_F(BaseCellTest, RetryAsksDelegateFirst) {
   EXPECT_EQ(delegate->resends, 1);
 }
 
+TEST_F(BaseCellTest, GroupReadStateShowsOnTheVisitorsGroupRowsOnly) {
+  struct Case {
+    const char* name;
+    bool visitor;
+    std::string to;
+    std::string from;
+    DeliveryState state;
+    std::int32_t status;
+    QString shown;  // "-" : the read label is left as it was
+    QColor colour;
+  };
+  const std::string customer = "customer-customer-customer-customer-9";
+  const Case cases[] = {
+      {"read", true, "g-42", customer, DeliveryState::Sent, 1, "客户已读", QColor(153, 153, 153)},
+      {"unread", true, "g-42", customer, DeliveryState::Sent, 0, "客户未读", QColor(24, 144, 255)},
+      {"failed", true, "g-42", customer, DeliveryState::Failed, 1, "", {}},
+      {"not a group", true, "agent-7", customer, DeliveryState::Sent, 1, "-", {}},
+      {"not a customer", true, "g-42", "visitor-1", DeliveryState::Sent, 1, "-", {}},
+      {"received row", false, "g-42", customer, DeliveryState::Sent, 1, "-", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* cell = addCell();
+    auto frame = textRow(c.visitor, "好的", c.state, c.from);
+    frame->model()->message->to = c.to;
+    frame->model()->message->status = c.status;
+    show(cell, frame);
+    cell->readLabel()->setText(QStringLiteral("-"));
+    cell->DravoCustomerUnreadStatusDisplayWithModel(*frame->model());
+    EXPECT_EQ(cell->readLabel()->text(), c.shown);
+    if (c.colour.isValid()) {
+      EXPECT_EQ(cell->readLabel()->textColor(), c.colour);
+    }
+    cell->takeFromSuperview().reset();
+  }
+}
+
 TEST_F(BaseCellTest, LinedCellInsetsAndFullWidth) {
   auto* cell = ui.root().addSubview(std::make_unique<NoxBaseMessageCell>());
   cell->setFrame(QRectF(0, 0, 320, 44));

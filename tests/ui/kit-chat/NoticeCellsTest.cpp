@@ -14,6 +14,7 @@
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageRevokeCell.h"
@@ -21,10 +22,8 @@
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageUnsupportCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatSystemCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxHeadImageView.h"
-#include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "OvraClientLib/Src/Contact/KoxContactDetail.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/ImageView.h"
@@ -51,6 +50,18 @@ struct AliasCall {
 const QColor kPill(200, 203, 206);
 const QColor kBlue(28, 105, 212);
 
+// Collects the recalled texts the re-edit taps hand upwards.
+class EditRecorder : public platform::View {
+ public:
+  using View::View;
+  std::vector<std::string> texts;
+  void routerEvent(const std::string& name, const platform::AnyMap& info) override {
+    if (name != HuvRouterEventRecalledMessageAgainEdit) return;
+    auto it = info.find(std::string(RouterEventGetSendTextMessage));
+    texts.push_back(it == info.end() ? "<none>" : it->second.valueOr<std::string>("<not a text>"));
+  }
+};
+
 class NoticeCellsTest : public test::ChatCellTest {
  protected:
   void SetUp() override {
@@ -59,10 +70,7 @@ class NoticeCellsTest : public test::ChatCellTest {
         [this](const std::string& id, AliasSuccess ok, AliasFailure fail) {
           aliasCalls.push_back({id, std::move(ok), std::move(fail)});
         });
-    edits = platform::NotificationCenter::defaultCenter().observe(
-        kKoxRecalledMessageAgainEditNotification, [this](const platform::Notification& n) {
-          posted.push_back(n.object.valueOr<std::string>("<not a text>"));
-        });
+    recorder = ui.root().addSubview(std::make_unique<EditRecorder>(ui.root().bounds()));
   }
   void TearDown() override {
     ChatCellTest::TearDown();
@@ -70,7 +78,7 @@ class NoticeCellsTest : public test::ChatCellTest {
   }
 
   NoxChatMessageRevokeCell* revokeCell() {
-    auto* c = ui.root().addSubview(std::make_unique<NoxChatMessageRevokeCell>());
+    auto* c = recorder->addSubview(std::make_unique<NoxChatMessageRevokeCell>());
     c->setFrame(QRectF(0, 40, test::screenWidth(), 80));
     return c;
   }
@@ -101,8 +109,8 @@ class NoticeCellsTest : public test::ChatCellTest {
   test::UiTestDriver ui;
   test::ScopedSandbox sandbox;
   std::vector<AliasCall> aliasCalls;
-  std::vector<std::string> posted;
-  platform::ObserverToken edits;
+  EditRecorder* recorder = nullptr;
+  const std::vector<std::string>& posted() const { return recorder->texts; }
 };
 
 TEST_F(NoticeCellsTest, ReceivedRecallIsWhiteOnThePillAndTapsPostNothing) {
@@ -125,7 +133,7 @@ TEST_F(NoticeCellsTest, ReceivedRecallIsWhiteOnThePillAndTapsPostNothing) {
   }
   tapLabelAt(*cell, cell->chatLabel()->bounds().center());
   EXPECT_TRUE(aliasCalls.empty());
-  EXPECT_TRUE(posted.empty());
+  EXPECT_TRUE(posted().empty());
 }
 
 TEST_F(NoticeCellsTest, ReEditWordsAreBlueAndOnlyATapOnThemPostsTheRecalledText) {
@@ -148,15 +156,15 @@ TEST_F(NoticeCellsTest, ReEditWordsAreBlueAndOnlyATapOnThemPostsTheRecalledText)
   // The words before it: nothing.
   const QRectF before = cell->boundingRectForCharacterRange({0, 4});
   tapLabelAt(*cell, before.center());
-  EXPECT_TRUE(posted.empty());
+  EXPECT_TRUE(posted().empty());
   tapLabelAt(*cell, words.center());
-  EXPECT_EQ(posted, std::vector<std::string>{"我想改一下这句话"});
+  EXPECT_EQ(posted(), std::vector<std::string>{"我想改一下这句话"});
 
   // A record without the recalled text still posts, with "".
   frame->model()->message->revokeContent.reset();
   ui.advance(std::chrono::milliseconds(500));
   tapLabelAt(*cell, words.center());
-  EXPECT_EQ(posted, (std::vector<std::string>{"我想改一下这句话", ""}));
+  EXPECT_EQ(posted(), (std::vector<std::string>{"我想改一下这句话", ""}));
 }
 
 TEST_F(NoticeCellsTest, AMissingSenderNameIsFilledOnceFromTheAlias) {
@@ -181,7 +189,9 @@ TEST_F(NoticeCellsTest, AMissingSenderNameIsFilledOnceFromTheAlias) {
     ui.drain();
     ASSERT_EQ(aliasCalls.size(), 1u);
     EXPECT_EQ(aliasCalls[0].userId, "agent-42");
-    EXPECT_TRUE(cell->chatLabel()->isHidden()) << "no notice without its name";
+    // Shown at once, the sender's id standing in until the alias comes.
+    EXPECT_FALSE(cell->chatLabel()->isHidden());
+    EXPECT_EQ(cell->chatLabel()->text(), QStringLiteral("\"agent-42\"撤回了一条消息"));
     const double y = frame->chatLabelF.y();
     c.answer(aliasCalls[0]);
     ui.drain();
@@ -211,7 +221,8 @@ TEST_F(NoticeCellsTest, ALateAliasFillsItsRecordButLeavesTheReusedCellAlone) {
   cell->setModelFrame(first);
   ui.drain();
   ASSERT_EQ(aliasCalls.size(), 1u);
-  EXPECT_TRUE(cell->chatLabel()->isHidden()) << "not the earlier row's notice";
+  EXPECT_EQ(cell->chatLabel()->text(), QStringLiteral("\"agent-42\"撤回了一条消息"))
+      << "its own notice, never the earlier row's";
   auto second = recallRow(false, "");
   cell->setModelFrame(second);
   ui.drain();

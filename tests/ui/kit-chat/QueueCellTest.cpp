@@ -45,13 +45,23 @@ namespace {
 
 using test::SilentHttp;
 
+// Collects the row models the leave-queue taps hand upwards.
+class LeaveRecorder : public platform::View {
+ public:
+  using View::View;
+  std::vector<platform::Any> left;
+  void routerEvent(const std::string& name, const platform::AnyMap& info) override {
+    if (name != HuvRouterEventLeaveQueue) return;
+    auto it = info.find(std::string(MessageKey));
+    left.push_back(it == info.end() ? platform::Any() : it->second);
+  }
+};
+
 class QueueCellTest : public test::ChatCellTest {
  protected:
   void SetUp() override {
     ChatCellTest::SetUp();
-    leaves = platform::NotificationCenter::defaultCenter().observe(
-        OSLeaveQueueNotification,
-        [this](const platform::Notification& n) { left.push_back(n.object); });
+    recorder = ui.root().addSubview(std::make_unique<LeaveRecorder>(ui.root().bounds()));
   }
   void TearDown() override {
     if (nav) nav->setViewControllers({}, false);
@@ -69,7 +79,7 @@ class QueueCellTest : public test::ChatCellTest {
     return frame;
   }
   OSEventQueueCell* queueCell() {
-    auto* c = ui.root().addSubview(std::make_unique<OSEventQueueCell>());
+    auto* c = recorder->addSubview(std::make_unique<OSEventQueueCell>());
     c->setFrame(QRectF(0, 60, test::screenWidth(), 60));
     return c;
   }
@@ -94,8 +104,7 @@ class QueueCellTest : public test::ChatCellTest {
   std::vector<platform::RecordingWebView*> webViews;
   std::shared_ptr<platform::NavigationController> nav;
   std::shared_ptr<OvraCustomerChatVC> chat;
-  std::vector<platform::Any> left;
-  platform::ObserverToken leaves;
+  LeaveRecorder* recorder = nullptr;
 };
 
 TEST_F(QueueCellTest, PillAndButtonComeFromTheLayoutModel) {
@@ -138,6 +147,7 @@ TEST_F(QueueCellTest, LeavingHidesTheButtonCentresThePillAndPostsOncePerTap) {
       cell->leaveQueueBtn()->convertPointTo(cell->leaveQueueBtn()->bounds().center(), &ui.root());
   ui.tap(button);
   ui.drain();
+  const auto& left = recorder->left;
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0].getShared<KoxMessageModel>(), frame->model());
   EXPECT_TRUE(cell->leaveQueueBtn()->isHidden());

@@ -211,8 +211,27 @@ TEST_F(RichCellTest, AQuotedPictureLoadsItsSignedAddressKeyedByTheFile) {
   EXPECT_EQ(query.queryItemValue("enterpriseId"), QStringLiteral("ent-1"));
   EXPECT_EQ(query.queryItemValue("sign").size(), 32);
   EXPECT_FALSE(query.queryItemValue("timestamp").isEmpty());
-  EXPECT_EQ(quoteLoads[0].key.find("sign"), std::string::npos) << "never the signed address";
-  EXPECT_NE(quoteLoads[0].key.find("key/1"), std::string::npos);
+  // Keyed by the whole address before signing.
+  const std::string key = quoteLoads[0].key;
+  for (const char* signing : {"sign=", "timestamp=", "accessId=", "enterpriseId="}) {
+    EXPECT_EQ(key.find(signing), std::string::npos) << "never the signature: " << signing;
+  }
+  EXPECT_NE(key.find("/api/app/message/file?fileKey=key%2F1&fileName=null"), std::string::npos)
+      << key;
+  // A second showing, signed anew a moment later, keeps the key.
+  ui.advance(std::chrono::seconds(2));
+  show(frame);
+  ASSERT_EQ(quoteLoads.size(), 2u);
+  EXPECT_EQ(quoteLoads[1].key, key);
+}
+
+TEST_F(RichCellTest, QuotedPicturesWithBlankFileKeysNeverShareAPicture) {
+  show(richRow({element("text", "一")}, quote(2, "", "", "first.png")));
+  show(richRow({element("text", "二")}, quote(2, "", "", "second.png")));
+  show(richRow({element("text", "三")}, quote(2, "", "", "first.png")));
+  ASSERT_EQ(quoteLoads.size(), 3u);
+  EXPECT_NE(quoteLoads[0].key, quoteLoads[1].key);
+  EXPECT_EQ(quoteLoads[0].key, quoteLoads[2].key) << "the same address is the same picture";
 }
 
 TEST_F(RichCellTest, LinkAndPictureTapsRaiseTheirAddresses) {

@@ -25,6 +25,7 @@
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotCombinationTextSubview.h"
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotCombinationVoiceSubview.h"
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotHotSubIssueView.h"
+#include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotVoiceClips.h"
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/QuinRobotCombinationImageVideoSubview.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "platform/foundation/Paths.h"
@@ -537,22 +538,37 @@ TEST_F(RobotCombinationCellTest, VoiceElementShowsTheClipLengthAndAsksToPlay) {
   junk.body = "not audio";
   platform::HttpResponse missing;
   missing.status = 404;
-  const std::pair<platform::HttpResponse, QString> cases[] = {
-      {clip, "3''"}, {junk, "1''"}, {missing, "1''"}};
-  for (const auto& [reply, shown] : cases) {
-    SCOPED_TRACE(shown.toStdString());
-    http.replies.push_back(reply);
+  struct Case {
+    platform::HttpResponse reply;
+    QString shown;
+    const char* key;
+  };
+  const Case cases[] = {
+      {clip, "3''", "v-key"}, {junk, "1''", "junk-key"}, {missing, "1''", "gone"}};
+  OSRobotVoiceClips::shared().clear();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown.toStdString());
+    http.replies.push_back(c.reply);
     const Answer answer =
-        test::robotAnswer(Json::array({{{"type", "7"}, {"text", "v-key"}, {"name", "v.amr"}}}));
+        test::robotAnswer(Json::array({{{"type", "7"}, {"text", c.key}, {"name", "v.amr"}}}));
     show(answer);
     auto* voice = viewsOf<OSRobotCombinationVoiceSubview>(stack()).at(0);
     ASSERT_FALSE(http.requests.empty());
     EXPECT_EQ(http.requests.back().url, voice->fileUrl());
-    EXPECT_EQ(voice->durationLabel()->text(), shown);
+    EXPECT_EQ(voice->durationLabel()->text(), "1''") << "until the clip is read, off the queue";
+    ui.advanceWithWorkers(std::chrono::milliseconds(200), std::chrono::milliseconds(20));
+    EXPECT_EQ(voice->durationLabel()->text(), c.shown);
     EXPECT_EQ(voice->bottomView()->frame(), QRectF(5, 5, voice->bounds().width() - 10, 30));
     EXPECT_EQ(voice->voiceIcon()->frame(), QRectF(20, 10, 13, 20));
     EXPECT_EQ(voice->voiceIcon()->animationImages().size(), 3u);
   }
+  // A clip once fetched is kept by its address: configuring its row again, signed anew,
+  // asks nothing and shows its length at once.
+  const std::size_t asked = http.requests.size();
+  ui.advance(std::chrono::seconds(2));
+  show(test::robotAnswer(Json::array({{{"type", "7"}, {"text", "v-key"}, {"name", "v.amr"}}})));
+  EXPECT_EQ(http.requests.size(), asked);
+  EXPECT_EQ(viewsOf<OSRobotCombinationVoiceSubview>(stack()).at(0)->durationLabel()->text(), "3''");
 
   auto* voice = viewsOf<OSRobotCombinationVoiceSubview>(stack()).at(0);
   recorder->events.clear();

@@ -291,12 +291,16 @@ TEST_F(SurveyCellTest, TheInvitationRowAsksForThePageUnlessRatedBefore) {
     std::string state;
     QString title;
     bool enabled;
+    bool number;  // the state sent as a number rather than a text
   };
-  for (const Case& c :
-       {Case{"0", QStringLiteral("评价"), true}, Case{"1", QStringLiteral("已评价"), false}}) {
-    SCOPED_TRACE(c.state);
+  for (const Case& c : {Case{"0", QStringLiteral("评价"), true, false},
+                        Case{"1", QStringLiteral("已评价"), false, false},
+                        Case{"0", QStringLiteral("评价"), true, true},
+                        Case{"1", QStringLiteral("已评价"), false, true}}) {
+    SCOPED_TRACE(c.state + (c.number ? " as a number" : ""));
     auto a = test::rowArgs(TypeText, std::string("请对小李的服务进行评价"), false);
-    a.extra = Json{{"alreadyInvestigation", c.state}}.dump();
+    a.extra = c.number ? Json{{"alreadyInvestigation", std::stoi(c.state)}}.dump()
+                       : Json{{"alreadyInvestigation", c.state}}.dump();
     auto frame = test::row(a);
     auto* invite = recorder->addSubview(std::make_unique<NoxChatMessageInvestigationCell>());
     invite->setFrame(QRectF(0, 300, test::screenWidth(), frame->cellHight + 40));

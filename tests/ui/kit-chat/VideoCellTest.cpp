@@ -15,6 +15,7 @@
 #include "OvraClientKit/Category/ImageExtension.h"
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
+#include "OvraClientKit/Chat/Model/KoxRowStillReader.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaPaths.h"
@@ -64,6 +65,7 @@ class VideoCellTest : public ::testing::Test {
   void SetUp() override {
     NoxMediaManager::sharedManager().resetForTesting();
     HalvikPlayManager::sharedInstance().cancelAllVideo();
+    KoxRowStillReader::resetForTesting();
     OnlineDataSave::shareOnlineDataSave().saveVisitorId("visitor-1");
     test::quietCellHooks();
     recorder = ui.root().addSubview(
@@ -101,6 +103,7 @@ class VideoCellTest : public ::testing::Test {
     auto* cell = recorder->addSubview(std::make_unique<NoxChatMessageVideoCell>());
     cell->setFrame(QRectF(0, y, test::screenWidth(), frame->cellHight));
     cell->setModelFrame(frame);
+    test::waitForStills(ui);
     ui.drain();
     ui.layout();
     return cell;
@@ -180,19 +183,75 @@ TEST_F(VideoCellTest, TheStillComesFromTheStoreTheVideoOrItsThumbnail) {
   EXPECT_LT(side.green(), 80);
 }
 
-TEST_F(VideoCellTest, ARemoteRowWithoutStoredStillShowsNoPictureAndOpensNothing) {
-  auto frame = videoRow(false, "https://v.example.com/b.mp4", "https://v.example.com/b.mp4");
+TEST_F(VideoCellTest, ARemoteRowWithoutStoredStillGetsOneFromTheVideosFirstBytes) {
+  test::HeldHttp http;
+  platform::HttpClient::setShared(&http);
+  struct Case {
+    const char* name;
+    long status;
+    bool clipBody;  // the body is a real video
+    bool still;
+  };
+  const std::string bytes = *platform::readFile(clip("served"));
+  const Case cases[] = {
+      {"not found", 404, true, false},
+      {"empty body", 200, false, false},
+      {"not a video", 200, false, false},
+      {"the video's first bytes", 206, true, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NoxMediaManager::sharedManager().resetForTesting();
+    const std::string id = "remote-" + std::to_string(n++);
+    auto a = test::rowArgs(TypeVideo, std::string("[视频]"), false);
+    a.msgId = id;
+    a.path = a.urlPath = "https://v.example.com/" + id + ".mp4";
+    a.picSize = {84.375, 150};
+    auto frame = test::row(a);
+    auto* cell = recorder->addSubview(std::make_unique<NoxChatMessageVideoCell>());
+    cell->setFrame(QRectF(0, 40, test::screenWidth(), frame->cellHight));
+    cell->setModelFrame(frame);
+    ui.advanceWithWorkers(50ms, 10ms);
+    ASSERT_EQ(http.calls.size(), static_cast<std::size_t>(n));
+    const auto& request = http.calls.back().request;
+    EXPECT_EQ(request.url, a.urlPath);
+    EXPECT_EQ(request.maxBodyBytes, KoxRowStillReader::kMaxFetchedBytes);
+    ASSERT_FALSE(request.headers.empty());
+    EXPECT_EQ(request.headers[0].first, "Range");
+    EXPECT_TRUE(cell->imageBtn()->imageForState(platform::kControlStateNormal).isNull())
+        << "the bubble until the still is made";
+    http.reply(
+        http.calls.size() - 1, c.status,
+        c.clipBody ? bytes : std::string(c.status == 200 && c.name[0] == 'n' ? "<html>" : ""));
+    test::waitForStills(ui);
+    const platform::Image shown = cell->imageBtn()->imageForState(platform::kControlStateNormal);
+    EXPECT_EQ(!shown.isNull(), c.still);
+    EXPECT_EQ(cell->bubbleView()->isUserInteractionEnabled(), c.still);
+    const std::string stored = NoxMediaManager::sharedManager().smallImgPath(id);
+    EXPECT_EQ(platform::isRegularFile(stored), c.still) << "stored under the row's still name";
+    if (c.still) {
+      // The 160 x 120 clip gives the row its shape, and the still shows its badge.
+      EXPECT_DOUBLE_EQ(frame->bubbleViewF.height(), 120.0 / 160 * 140);
+      EXPECT_EQ(cell->imageBtn()->frame(), frame->picViewF);
+      EXPECT_GT(centre(shown).red(), 200);
+      ASSERT_FALSE(recorder->events.empty());
+      EXPECT_EQ(recorder->events.back().first, HuvRobotCombinationHotIssueCellRefreshEventName);
+    }
+    cell->takeFromSuperview().reset();
+  }
+  platform::HttpClient::setShared(nullptr);
+}
+
+TEST_F(VideoCellTest, APreviewOfARemoteAddressIsRefusedAndALocalOneGivesItsFirstFrame) {
+  auto frame = videoRow(false, "/nowhere/b.mp4", "");
   auto* cell = addCell(frame);
-  ui.advanceWithWorkers(200ms, 20ms);
-  EXPECT_TRUE(cell->imageBtn()->imageForState(platform::kControlStateNormal).isNull());
-  EXPECT_FALSE(cell->bubbleView()->isUserInteractionEnabled());
   bool called = false;
   cell->getVideoPreViewImage("https://v.example.com/b.mp4", [&](const platform::Image& i) {
     called = true;
     EXPECT_TRUE(i.isNull());
   });
   EXPECT_TRUE(called) << "a remote address is refused at once";
-  EXPECT_FALSE(platform::isRegularFile(NoxMediaManager::sharedManager().smallImgPath(kId)));
 
   // A local file gives its first frame, upright, off the main queue.
   const std::string local = clip("first");
@@ -343,18 +402,31 @@ TEST_F(VideoCellTest, Screenshots) {
   QImage cover(90, 160, QImage::Format_RGB32);
   cover.fill(QColor(70, 110, 160));
   ASSERT_TRUE(cover.save(QString::fromStdString(thumb)));
-  auto stack = [](test::UiTestDriver& shot,
-                  const std::vector<std::shared_ptr<KoxMessageFrame>>& rows) {
+  test::HeldHttp http;
+  platform::HttpClient::setShared(&http);
+  // Rows stacked as the table does once their stills have given them their shape; the
+  // service has no video to give.
+  auto stack = [&http](test::UiTestDriver& shot,
+                       const std::vector<std::shared_ptr<KoxMessageFrame>>& rows) {
     shot.root().setBackgroundColor(QColor(243, 244, 246));
-    double y = 20;
+    std::vector<NoxChatMessageVideoCell*> cells;
     for (const auto& r : rows) {
-      auto* cell = shot.root().addSubview(std::make_unique<NoxChatMessageVideoCell>());
-      cell->setFrame(QRectF(0, y, test::screenWidth(), r->cellHight));
-      cell->setModelFrame(r);
-      y += r->cellHight;
+      cells.push_back(shot.root().addSubview(std::make_unique<NoxChatMessageVideoCell>()));
+      cells.back()->setModelFrame(r);
+    }
+    shot.advanceWithWorkers(100ms, 10ms);
+    for (std::size_t i = 0; i < http.calls.size(); ++i) http.reply(i, 404, "");
+    http.calls.clear();
+    test::waitForStills(shot);
+    double y = 20;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      cells[i]->setFrame(QRectF(0, y, test::screenWidth(), rows[i]->cellHight));
+      cells[i]->setModelFrame(rows[i]);
+      y += rows[i]->cellHight;
     }
     shot.drain();
     shot.layout();
+    return cells;
   };
   {
     test::UiTestDriver shot;
@@ -362,8 +434,12 @@ TEST_F(VideoCellTest, Screenshots) {
     first->model()->message->showTime = true;
     first->model()->message->deliveryState = DeliveryState::Sent;
     first->setModel(first->model());
-    stack(shot,
-          {first, videoRow(true, (platform::Paths::tmp() / "x.mp4").string(), thumb, {90, 160})});
+    const auto cells = stack(
+        shot,
+        {first, videoRow(true, (platform::Paths::tmp() / "x.mp4").string(), thumb, {90, 160})});
+    for (auto* cell : cells) {
+      EXPECT_FALSE(cell->imageBtn()->imageForState(platform::kControlStateNormal).isNull());
+    }
     EXPECT_TRUE(shot.saveScreenshot("cells", "video-visitor"));
   }
   {
@@ -375,9 +451,13 @@ TEST_F(VideoCellTest, Screenshots) {
     a.path = "https://v.example.com/none.mp4";
     a.urlPath = a.path;
     a.picSize = {160, 120};
-    stack(shot, {stored, test::row(a)});
+    const auto cells = stack(shot, {stored, test::row(a)});
+    EXPECT_FALSE(cells[0]->imageBtn()->imageForState(platform::kControlStateNormal).isNull());
+    EXPECT_TRUE(cells[1]->imageBtn()->imageForState(platform::kControlStateNormal).isNull())
+        << "a still the service never gave keeps the bubble";
     EXPECT_TRUE(shot.saveScreenshot("cells", "video-received"));
   }
+  platform::HttpClient::setShared(nullptr);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <algorithm>
 
+#include "OvraClientKit/Chat/Model/KoxRowStillReader.h"
 #include "OvraClientKit/Chat/Model/OvraSatisfactionTabBarFrameModel.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
@@ -27,7 +28,10 @@ using test::rowArgs;
 
 class KoxMessageFrameTest : public ::testing::Test {
  protected:
-  void SetUp() override { NoxMediaManager::sharedManager().resetForTesting(); }
+  void SetUp() override {
+    NoxMediaManager::sharedManager().resetForTesting();
+    KoxRowStillReader::resetForTesting();
+  }
   test::UiTestDriver ui;
   test::ScopedSandbox sandbox;
   const double S = test::screenWidth();
@@ -180,7 +184,7 @@ TEST_F(KoxMessageFrameTest, VoiceIconAndLengthSitInsideTheBubbleWithOrWithoutANa
   }
 }
 
-TEST_F(KoxMessageFrameTest, VideoTakesItsShapeFromTheThumbnailThenThePictureSize) {
+TEST_F(KoxMessageFrameTest, VideoTakesItsShapeFromTheStillOnceReadElseThePictureSize) {
   test::ScopedSwitches on({true, false, true, false});
   auto& store = NoxMediaManager::sharedManager();
   QImage portrait(90, 160, QImage::Format_RGB32);
@@ -189,22 +193,33 @@ TEST_F(KoxMessageFrameTest, VideoTakesItsShapeFromTheThumbnailThenThePictureSize
   struct Case {
     std::string mediaPath;
     QSizeF picSize;
-    double height;
+    double laidOut;  // before the still is read: the picture size (0 counts as 150)
+    double read;     // once the reader answered
   };
   const Case cases[] = {
-      {"https://h/v/clip.mp4?sig=1&t=2", {}, 160.0 / 90 * 140},
-      {"/local/Chat/Video/clip.mp4", {300, 100}, 160.0 / 90 * 140},
-      {"https://h/v/other.mp4", {300, 150}, 150.0 / 300 * 140},
-      {"https://h/v/other.mp4", {0, 0}, 140},
-      {"https://h/v/..", {200, 100}, 100.0 / 200 * 140},
+      {"/local/Chat/Video/clip.mp4", {300, 100}, 100.0 / 300 * 140, 160.0 / 90 * 140},
+      {"/local/Chat/Video/other.mp4", {300, 150}, 150.0 / 300 * 140, 150.0 / 300 * 140},
+      {"/local/Chat/Video/other.mp4", {0, 0}, 140, 140},
+      {"/local/Chat/..", {200, 100}, 100.0 / 200 * 140, 100.0 / 200 * 140},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.mediaPath);
     auto a = rowArgs(TypeVideo, std::string(), false);
     a.path = c.mediaPath;
     a.picSize = c.picSize;
     auto f = row(a);
-    EXPECT_DOUBLE_EQ(f->bubbleViewF.height(), c.height) << c.mediaPath;
+    EXPECT_DOUBLE_EQ(f->bubbleViewF.height(), c.laidOut) << "laid out without reading a file";
     EXPECT_EQ(f->bubbleViewF.width(), 150);
+    EXPECT_EQ(f->picViewF, f->bubbleViewF);
+    int answers = 0;
+    KoxRowStillReader::readStill(f, [&](const std::shared_ptr<KoxMessageFrame>& r,
+                                        const platform::Image&, KoxRowStillReader::Kind) {
+      EXPECT_EQ(r, f);
+      ++answers;
+    });
+    test::waitForStills(ui);
+    EXPECT_EQ(answers, 1);
+    EXPECT_DOUBLE_EQ(f->bubbleViewF.height(), c.read);
     EXPECT_EQ(f->picViewF, f->bubbleViewF);
   }
 }

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QSizeF>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "OvraClientKit/Category/KitTextEngine.h"
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
+#include "OvraClientKit/Chat/Model/KoxRowStillReader.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
 #include "OvraClientKit/Src/OvraKitCustomInfo.h"
@@ -21,8 +23,10 @@
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/RichTextMessage.h"
 #include "OvraClientLib/OnLine/OnlineRequest/Model/RepliedMessageModel.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/WorkerPool.h"
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/ScreenProfile.h"
+#include "tests/support/ui/UiTestDriver.h"
 
 namespace ovra::test {
 
@@ -33,6 +37,15 @@ inline double screenWidth() { return platform::ScreenProfile::main().size().widt
 inline double textWidth() { return screenWidth() - 140; }
 inline QSizeF measured(const std::string& text, double width, const QFont& font) {
   return KitTextEngine::sizeWithMaxWidth(text, width, font);
+}
+
+// Waits (bounded, to catch a hang only) until every still read has answered on ui's queue.
+inline void waitForStills(UiTestDriver& ui) {
+  for (int round = 0; round < 200 && KoxRowStillReader::readsInFlight() > 0; ++round) {
+    (void)platform::WorkerPool::shared().waitIdle(std::chrono::seconds(10));
+    ui.drain();
+  }
+  EXPECT_EQ(KoxRowStillReader::readsInFlight(), 0u);
 }
 
 // The four avatar and name switches, restored on destruction.

@@ -1,12 +1,13 @@
-// Video rows without a stored thumbnail: the layout takes its shape from the first frame as
-// shown (the display matrix applied), and the composed row picture is written back as PNG so
-// its bubble corners stay transparent.
+// Video rows without a stored thumbnail: the still reader takes the row's shape from the first
+// frame as shown (the display matrix applied) off the main queue, and the composed row picture
+// is written back as PNG so its bubble corners stay transparent.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "OvraClientKit/Category/ImageExtension.h"
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
+#include "OvraClientKit/Chat/Model/KoxRowStillReader.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaPaths.h"
 #include "platform/foundation/Paths.h"
@@ -22,7 +23,10 @@ namespace fs = std::filesystem;
 
 class VideoStillTest : public ::testing::Test {
  protected:
-  void SetUp() override { NoxMediaManager::sharedManager().resetForTesting(); }
+  void SetUp() override {
+    NoxMediaManager::sharedManager().resetForTesting();
+    KoxRowStillReader::resetForTesting();
+  }
   std::string clip(const std::string& name, int degrees) {
     test::ClipSpec spec;
     spec.width = 160;
@@ -38,20 +42,30 @@ class VideoStillTest : public ::testing::Test {
   test::ScopedSandbox sandbox;
 };
 
-TEST_F(VideoStillTest, TheFirstFrameAsShownGivesTheRowItsShape) {
+TEST_F(VideoStillTest, TheFirstFrameAsShownGivesTheRowItsShapeOnceRead) {
   test::ScopedSwitches on({true, false, true, false});
   clip("landscape", 0);
   clip("portrait", 90);
   struct Case {
-    const char* url;
+    const char* path;
     double height;
   };
-  for (const Case& c : {Case{"https://h/v/landscape.mp4?sig=x", 120.0 / 160 * 140},
-                        Case{"https://h/v/portrait.mp4", 160.0 / 120 * 140}}) {
+  for (const Case& c : {Case{"/elsewhere/landscape.mp4", 120.0 / 160 * 140},
+                        Case{"/elsewhere/portrait.mp4", 160.0 / 120 * 140}}) {
+    SCOPED_TRACE(c.path);
     auto a = test::rowArgs(TypeVideo, std::string(), false);
-    a.path = c.url;
+    a.path = c.path;
     a.picSize = {300, 300};
-    EXPECT_DOUBLE_EQ(test::row(a)->bubbleViewF.height(), c.height) << c.url;
+    auto row = test::row(a);
+    EXPECT_DOUBLE_EQ(row->bubbleViewF.height(), 140) << "no frame decoded while laying out";
+    platform::Image still;
+    KoxRowStillReader::readStill(row, [&](const auto&, const platform::Image& s, auto kind) {
+      still = s;
+      EXPECT_EQ(kind, KoxRowStillReader::Kind::Frame);
+    });
+    test::waitForStills(ui);
+    ASSERT_FALSE(still.isNull());
+    EXPECT_DOUBLE_EQ(row->bubbleViewF.height(), c.height);
   }
 }
 

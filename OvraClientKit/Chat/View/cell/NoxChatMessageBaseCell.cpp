@@ -7,6 +7,7 @@
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/KoxRowText.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
@@ -130,6 +131,7 @@ void NoxChatMessageBaseCell::setModelFrame(std::shared_ptr<KoxMessageFrame> fram
   });
   topView_->setFrame(frameCopy->topViewF);
   topTimeView_->setFrame(frameCopy->topTimeViewF);
+  showCutNotice(*frameCopy);
   const auto& model = frameCopy->model();
   if (!model || !model->message) return;
   const KoxNoxMessage& record = *model->message;
@@ -160,6 +162,38 @@ void NoxChatMessageBaseCell::setModelFrame(std::shared_ptr<KoxMessageFrame> fram
   });
   applyBubbleImage(*frameCopy, false);
   setBubbleColor(false);
+}
+
+void NoxChatMessageBaseCell::showCutNotice(const KoxMessageFrame& frame) {
+  const auto notice = frame.cutNoticeText();
+  if (!notice) {
+    if (cutNoticeLabel_) cutNoticeLabel_->setHidden(true);
+    return;
+  }
+  if (!cutNoticeLabel_) {
+    // Made on first need and added last, so it sits over the row's content.
+    cutNoticeLabel_ = contentView().addSubview(std::make_unique<platform::Label>());
+  }
+  cutNoticeLabel_->setHidden(false);
+  cutNoticeLabel_->setFrame(frame.cutNoticeF);
+  notice->showIn(*cutNoticeLabel_);
+}
+
+void NoxChatMessageBaseCell::DravoCustomerUnreadStatusDisplayWithModel(
+    const KoxMessageModel& model) {
+  if (!model.message || !model.isSender) return;
+  const KoxNoxMessage& record = *model.message;
+  if (record.to.rfind("g-", 0) != 0 ||
+      record.from.find("customer-customer-customer-customer") == std::string::npos) {
+    return;
+  }
+  if (record.deliveryState == DeliveryState::Failed) {
+    readLabel_->setText(QString());
+    return;
+  }
+  const bool read = record.status == 1;
+  readLabel_->setText(read ? QStringLiteral("客户已读") : QStringLiteral("客户未读"));
+  readLabel_->setTextColor(read ? QColor(153, 153, 153) : QColor(24, 144, 255));
 }
 
 void NoxChatMessageBaseCell::placeAvatarAndName(const KoxMessageFrame& frame) {

@@ -28,6 +28,7 @@ namespace ovra {
 
 class BaseCellDelegate;
 class KoxMessageFrame;
+class KoxMessageModel;
 class NoxHeadImageView;
 class NoxMessageTopTimeView;
 class NoxMessageTopView;
@@ -61,6 +62,14 @@ class NoxChatMessageBaseCell : public platform::TableViewCell {
   platform::Button* retryButton() const { return retryButton_; }
   platform::Label* readLabel() const { return readLabel_; }
 
+  // The line under a row that was cut (made when a row first needs it).
+  platform::Label* cutNoticeLabel() const { return cutNoticeLabel_; }
+
+  // The group read state of a visitor's row in a group conversation ("to" begins with "g-"
+  // and "from" holds "customer-customer-customer-customer"): "客户已读" in light grey or
+  // "客户未读" in blue in the read label, "" for a failed row. Other rows are left alone.
+  void DravoCustomerUnreadStatusDisplayWithModel(const KoxMessageModel& model);
+
   void longPressRecognizer(platform::GestureRecognizer& recognizer);
   void headClicked(platform::GestureRecognizer& recognizer);
   void retryButtonClick();
@@ -80,6 +89,7 @@ class NoxChatMessageBaseCell : public platform::TableViewCell {
 
  private:
   void placeAvatarAndName(const KoxMessageFrame& frame);
+  void showCutNotice(const KoxMessageFrame& frame);
   void showVisitor();
   void showReceived(const std::string& from);
   void askProfile(const std::string& from, const std::string& cachedName,
@@ -100,6 +110,7 @@ class NoxChatMessageBaseCell : public platform::TableViewCell {
   platform::ActivityIndicator* activityView_ = nullptr;
   platform::Button* retryButton_ = nullptr;
   platform::Label* readLabel_ = nullptr;
+  platform::Label* cutNoticeLabel_ = nullptr;
 };
 
 }  // namespace ovra

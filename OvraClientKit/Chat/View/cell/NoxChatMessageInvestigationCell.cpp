@@ -4,11 +4,14 @@
 #include <QStringList>
 
 #include "OvraClientKit/Category/KitTextEngine.h"
+#include "OvraClientKit/Category/KitTextTapTarget.h"
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/KoxRowLimits.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageTextCell.h"
+#include "platform/foundation/Loose.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/RichLabel.h"
@@ -23,11 +26,7 @@ QFont rowFont() { return platform::FontAliases::shared().font("PingFangSC-Regula
 NoxChatMessageInvestigationCell::NoxChatMessageInvestigationCell(platform::TableViewCellStyle style,
                                                                  const QString& reuseIdentifier)
     : NoxChatMessageBaseCell(style, reuseIdentifier) {
-  chatLabel_ = contentView().addSubview(std::make_unique<platform::RichLabel>());
-  chatLabel_->setNumberOfLines(0);
-  chatLabel_->setFont(rowFont());
-  chatLabel_->setTextColor(QColor(40, 39, 36));
-  chatLabel_->setUserInteractionEnabled(true);
+  chatLabel_ = NoxChatMessageTextCell::addChatLabel(contentView());
   appraiseBtn_ = contentView().addSubview(std::make_unique<platform::Button>());
   appraiseBtn_->setClipsToBounds(true);
   appraiseBtn_->setCornerRadius(5);
@@ -46,8 +45,12 @@ void NoxChatMessageInvestigationCell::setModelFrame(std::shared_ptr<KoxMessageFr
   chatLabel_->setFrame(frame->chatLabelF);
   const QFont font = rowFont();
   const QColor colour = frame->model()->isSender ? QColor(Qt::white) : QColor(Qt::black);
-  platform::AttributedString text = NoxChatMessageTextCell::transferMessageString(
-      *this, record.contentText(), font, colour, KitTextEngine::lineHeight(font));
+  // The message text builder without its last font step.
+  auto target = std::make_shared<KitTextTapTarget>();
+  target->setView(this);
+  platform::AttributedString text = KitTextEngine::messageText(
+      record.contentText(), font, colour, KitTextEngine::lineHeight(font), target, false,
+      {KoxRowLimits::kMaxTextSourceBytes, KoxRowLimits::kMaxTextUnits});
   const auto extra = record.extraJson();
   if (extra && extra->is_object()) {
     const auto names = extra->find("atNameList");
@@ -65,7 +68,8 @@ void NoxChatMessageInvestigationCell::setModelFrame(std::shared_ptr<KoxMessageFr
   chatLabel_->setLineBreakMode(platform::LineBreakMode::CharWrap);
   chatLabel_->setAttributedText(text);
   appraiseBtn_->setFrame(QRectF(frame->chatLabelF.x(), frame->chatLabelF.bottom() + 2, 70, 25));
-  const bool rated = extra && extra->is_object() && extra->value("alreadyInvestigation", "") == "1";
+  // The state arrives as text or as a number.
+  const bool rated = extra && platform::loose::textMember(*extra, "alreadyInvestigation") == "1";
   appraiseBtn_->setTitleColor(Qt::white, platform::kControlStateNormal);
   if (rated) {
     appraiseBtn_->setBackgroundColor(QColor(Qt::gray));

@@ -10,20 +10,19 @@
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/KoxRowText.h"
+#include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/View/cell/NoxHeadImageView.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxFaceManager.h"
-#include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "OvraClientLib/Common/Utils/KoxLibUtils.h"
 #include "OvraClientLib/Src/Contact/KoxContactDetail.h"
 #include "OvraClientLib/Src/KoxClient.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/RichLabel.h"
-#include "platform/ui/ScreenProfile.h"
 #include "platform/ui/TapGestureRecognizer.h"
 
 namespace ovra {
@@ -81,21 +80,18 @@ void NoxChatMessageRevokeCell::setModelFrame(std::shared_ptr<KoxMessageFrame> fr
   NoxChatMessageBaseCell::setModelFrame(frame);
   if (!frame || !frame->model() || !frame->model()->message) return;
   readLabel()->setFrame(frame->unReadLabelF);
+  // Shown at once: until the alias comes the sender's id stands in for the name.
+  setupLayoutWithModelFrame(frame);
   auto record = frame->model()->message;
-  if (record->contentText().find(kNoName) == std::string::npos) {
-    setupLayoutWithModelFrame(frame);
-    return;
-  }
-  // Until the name comes the pill waits hidden: it never shows an earlier row's notice.
-  chatLabel_->setHidden(true);
+  if (record->contentText().find(kNoName) == std::string::npos) return;
   const std::string from = record->from;
   QPointer<NoxChatMessageRevokeCell> self(this);
   auto success = [self, frame, from](std::shared_ptr<KoxContactDetail> detail) {
     const bool named = detail && !KoxLibUtils::isBlankString(detail->userAlias);
-    if (self) self->fillSenderName(frame, named ? detail->userAlias : from);
+    fillSenderName(self, frame, named ? detail->userAlias : from);
   };
   auto failure = [self, frame, from](std::int64_t, const std::string&) {
-    if (self) self->fillSenderName(frame, from);
+    fillSenderName(self, frame, from);
   };
   if (aliasRequest()) {
     aliasRequest()(from, std::move(success), std::move(failure));
@@ -104,21 +100,18 @@ void NoxChatMessageRevokeCell::setModelFrame(std::shared_ptr<KoxMessageFrame> fr
   }
 }
 
-void NoxChatMessageRevokeCell::fillSenderName(const std::shared_ptr<KoxMessageFrame>& frame,
+void NoxChatMessageRevokeCell::fillSenderName(QPointer<NoxChatMessageRevokeCell> cell,
+                                              const std::shared_ptr<KoxMessageFrame>& frame,
                                               const std::string& name) {
   auto& record = *frame->model()->message;
   std::string text = record.contentText();
   if (text.find(kNoName) == std::string::npos) return;
   replaceAll(text, kNoName, name);
+  // The record keeps the name, so the row never asks again; its layout model lays the notice
+  // out anew, whichever cell shows it by now.
   record.content = text;
-  const double screen = platform::ScreenProfile::main().size().width();
-  const QFont font = platform::FontAliases::shared().font("PingFangSC-Regular", 12);
-  const double measured = KitTextEngine::sizeWithMaxWidth(text, screen - 100, font).width();
-  const double width = std::min(measured, screen - 100) + 10;
-  const QRectF old = frame->chatLabelF;
-  frame->chatLabelF = QRectF((screen - width) / 2, old.y(), width, old.height());
-  // The record is the row's whatever the cell shows by now; the cell follows only its own row.
-  if (modelFrame() == frame) setupLayoutWithModelFrame(frame);
+  frame->setModel(frame->model());
+  if (cell && cell->modelFrame() == frame) cell->setupLayoutWithModelFrame(frame);
 }
 
 void NoxChatMessageRevokeCell::setupLayoutWithModelFrame(
@@ -126,27 +119,10 @@ void NoxChatMessageRevokeCell::setupLayoutWithModelFrame(
   if (!frame || !frame->model() || !frame->model()->message) return;
   chatLabel_->setHidden(false);
   chatLabel_->setFrame(frame->chatLabelF);
-  const std::string content = frame->model()->message->contentText();
-  const QFont font = chatLabel_->font();
-  platform::AttributedString text =
-      NoxFaceManager::transferMessageString(content, font, kPill, KitTextEngine::lineHeight(font));
-  platform::ParagraphStyle centred;
-  centred.alignment = platform::TextAlignment::Center;
-  platform::TextAttributes look;
-  look.font = font;
-  look.foregroundColor = QColor(Qt::white);
-  look.backgroundColor = kPill;
-  const platform::TextRange whole{0, text.length()};
-  text.addAttributes(whole, look);
-  text.setParagraphStyle(whole, centred);
-  const platform::TextRange edit = text.find(QString::fromUtf8(kReEdit));
-  if (content.find(kReEdit) != std::string::npos && edit.location != platform::kNotFound) {
-    platform::TextAttributes blue;
-    blue.foregroundColor = QColor(28, 105, 212);
-    text.addAttributes(edit, blue);
-  }
-  chatLabel_->setAttributedText(text);
-  attributedStr_ = text;
+  const auto text = frame->messageText();
+  if (!text) return;
+  text->showIn(*chatLabel_, this);
+  attributedStr_ = text->text();
 }
 
 QRectF NoxChatMessageRevokeCell::boundingRectForCharacterRange(platform::TextRange range) const {
@@ -163,8 +139,8 @@ void NoxChatMessageRevokeCell::tapAction(const QPointF& point) {
   const platform::TextRange edit = attributedStr_.find(QString::fromUtf8(kReEdit));
   if (edit.location == platform::kNotFound) return;
   if (!boundingRectForCharacterRange(edit).contains(point)) return;
-  platform::NotificationCenter::defaultCenter().post(kKoxRecalledMessageAgainEditNotification,
-                                                     record.revokeContent.value_or(""));
+  routerEvent(std::string(HuvRouterEventRecalledMessageAgainEdit),
+              {{std::string(RouterEventGetSendTextMessage), record.revokeContent.value_or("")}});
 }
 
 }  // namespace ovra

@@ -1,12 +1,13 @@
 // The recall notice: a centred grey pill with a white notice such as "对方撤回了一条消息". When
 // the notice offers "重新编辑", those words are blue and a tap on them hands the recalled text
-// back to the input box (kKoxRecalledMessageAgainEditNotification). A notice built without a
-// sender name ("(null)") gets the sender's alias once, its pill hidden until then; the record
-// keeps the name.
+// back to the input box (router event HuvRouterEventRecalledMessageAgainEdit). A notice built
+// without a sender name ("(null)") shows the sender's id until the sender's alias arrives; the
+// record keeps the name and the row is laid out again.
 //
 //   cell->setModelFrame(frame);   // frame of a TypeRevoke row
 #pragma once
 
+#include <QPointer>
 #include <QRectF>
 #include <functional>
 #include <memory>
@@ -46,7 +47,9 @@ class NoxChatMessageRevokeCell : public NoxChatMessageBaseCell {
   static void setAliasRequestForTesting(AliasRequest request);
 
  private:
-  void fillSenderName(const std::shared_ptr<KoxMessageFrame>& frame, const std::string& name);
+  static void fillSenderName(QPointer<NoxChatMessageRevokeCell> cell,
+                             const std::shared_ptr<KoxMessageFrame>& frame,
+                             const std::string& name);
 
   platform::RichLabel* chatLabel_ = nullptr;
   platform::AttributedString attributedStr_;

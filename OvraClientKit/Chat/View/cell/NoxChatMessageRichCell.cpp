@@ -8,6 +8,7 @@
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
+#include "OvraClientKit/Chat/View/cell/NoxCellImageKey.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageRichImageCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageRichTextCell.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/OnlineSignedUrl.h"
@@ -103,9 +104,10 @@ void NoxChatMessageRichCell::showQuote(const KoxMessageFrame& frame,
     repliedContent_->setHidden(true);
     repliedImageView_->setFrame(content);
     repliedImageView_->setImage(platform::Image());
-    // Keyed by the file, never by the signed address, which changes every second.
+    // Keyed by the whole address before signing, which changes every second: quotes with a
+    // blank file key differ by name and never share a picture.
     const std::string url = repliedImageUrl(*quoted);
-    const std::string key = "rich-quote/" + quoted->fileKey;
+    const std::string key = NoxCellImageKey::forAddress("rich-quote/", url);
     if (quoteLoader()) {
       quoteLoader()(*repliedImageView_, url, key);
     } else {
@@ -122,8 +124,8 @@ void NoxChatMessageRichCell::showQuote(const KoxMessageFrame& frame,
 }
 
 void NoxChatMessageRichCell::buildElements(const KoxMessageFrame& frame) {
-  const auto* list = frame.model()->message->contentListOf<RichTextMessage>();
-  elements_ = list ? *list : std::vector<std::shared_ptr<RichTextMessage>>{};
+  // The elements the row's layout showed, within the row caps; the rest are not drawn.
+  elements_ = frame.shownRichElements();
   subContentView_->setFrame(frame.richTextContentF);
   // Reused cells build their element views afresh; the old ones go after this turn of the
   // queue, as a tap inside one of them may be what reconfigures the row.
@@ -133,12 +135,11 @@ void NoxChatMessageRichCell::buildElements(const KoxMessageFrame& frame) {
   const double width = frame.richTextContentF.width();
   double y = 0;
   for (const auto& element : elements_) {
-    if (!element) continue;
     const double h = element->contentF.height;
     const QRectF place(0, y, width, h);
     if (isTextElement(element->type)) {
       auto view = OvraBaseView::create<NoxChatMessageRichTextCell>(place);
-      view->setWithModel(element);
+      view->setWithModel(element, frame.elementText(*element));
       subContentView_->addSubview(std::move(view));
     } else if (element->type == "img" || element->type == "video") {
       auto view = OvraBaseView::create<NoxChatMessageRichImageCell>(place);

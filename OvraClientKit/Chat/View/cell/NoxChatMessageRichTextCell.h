@@ -1,9 +1,10 @@
 // One text, link or table-row element of a rich answer, in a rich label as tall as the row
-// layout measured it: text runs through the message text builder (links, numbers, emoji), a
-// link element as one tappable run raising its target.
+// layout measured it, showing the text the row's layout model made for it: text runs
+// through the message text builder (links, numbers, emoji), a link element as one tappable
+// run raising its target.
 //
-//   auto view = OvraBaseView::create<NoxChatMessageRichTextCell>(frame);
-//   view->setWithModel(element);
+//   auto view = OvraBaseView::create<NoxChatMessageRichTextCell>(place);
+//   view->setWithModel(element, frame->elementText(*element));
 #pragma once
 
 #include <memory>
@@ -17,6 +18,7 @@ class RichLabel;
 namespace ovra {
 
 class CombinationMessage;
+class KoxRowText;
 class RichTextMessage;
 
 class NoxChatMessageRichTextCell : public OvraBaseView {
@@ -26,7 +28,9 @@ class NoxChatMessageRichTextCell : public OvraBaseView {
   platform::RichLabel* chatLabel() const { return chatLabel_; }
   const std::shared_ptr<RichTextMessage>& model() const { return model_; }
 
-  void setWithModel(std::shared_ptr<RichTextMessage> model);
+  // Shows text (the element's laid-out text; none leaves the element empty).
+  void setWithModel(std::shared_ptr<RichTextMessage> model,
+                    std::shared_ptr<const KoxRowText> text = nullptr);
 
  protected:
   void setupSubviews() override;
@@ -34,6 +38,7 @@ class NoxChatMessageRichTextCell : public OvraBaseView {
  private:
   platform::RichLabel* chatLabel_ = nullptr;
   std::shared_ptr<RichTextMessage> model_;
+  std::shared_ptr<const KoxRowText> text_;
 };
 
 }  // namespace ovra

@@ -1,6 +1,7 @@
 // The text row: the message text, read as HTML, in a rich label inside the bubble, with its
 // links, URLs, phone and order numbers tappable (router events from the row), known emoji
-// codes as pictures and mentioned names in red.
+// codes as pictures and mentioned names in red. The row's layout model made that text for
+// the row's width; the cell shows it as it is.
 //
 //   AttributedString shown = cell->transferMessageString(text, font, colour, lineHeight);
 #pragma once
@@ -14,7 +15,7 @@
 #include "platform/ui/AttributedString.h"
 
 namespace ovra::platform {
-class Regex;
+class Label;
 class RichLabel;
 class View;
 class ViewController;
@@ -22,7 +23,7 @@ class ViewController;
 
 namespace ovra {
 
-class KoxNoxMessage;
+class KoxRowText;
 
 class NoxChatMessageTextCell : public NoxChatMessageBaseCell {
  public:
@@ -38,8 +39,8 @@ class NoxChatMessageTextCell : public NoxChatMessageBaseCell {
   // cell while it exists.
   platform::AttributedString transferMessageString(std::string_view text, const QFont& font,
                                                    const QColor& foreColor, double lineHeight);
-  // The same text for any view that shows it (element views of composite rows): its
-  // highlight taps raise their router event from source while source exists.
+  // The same text for any view that shows it: its highlight taps raise their router event
+  // from source while source exists.
   static platform::AttributedString transferMessageString(platform::View& source,
                                                           std::string_view text, const QFont& font,
                                                           const QColor& foreColor,
@@ -48,15 +49,18 @@ class NoxChatMessageTextCell : public NoxChatMessageBaseCell {
   static QColor setTextLabelColor(bool isSender);
   void urlSkip(const std::string& text);
   platform::ViewController* getCurrentViewController() const;
-
-  // URLs, emoji codes, phone numbers and order numbers in one case-insensitive pattern,
-  // compiled once; null when it does not compile.
-  static const platform::Regex* messagePattern();
   static QColor highlightColor();
 
- private:
-  void colourMentions(platform::AttributedString& text, const KoxNoxMessage& record) const;
+  // The rich label of the text-like rows, added to parent: unlimited lines, PingFangSC-Regular
+  // 16 in RGB(40,39,36), taking taps for its highlights.
+  static platform::RichLabel* addChatLabel(platform::View& parent);
 
+  // Shows a row text laid out by the row's layout model in label at frame: the label takes
+  // the text's size (no taller than frame) and its highlights raise from tapSource.
+  static void showRowText(platform::Label& label, const KoxRowText* text, const QRectF& frame,
+                          platform::View& tapSource);
+
+ private:
   platform::RichLabel* chatLabel_ = nullptr;
 };
 

@@ -25,8 +25,6 @@
 namespace ovra {
 namespace {
 
-QFont rowFont() { return platform::FontAliases::shared().font("PingFangSC-Regular", 16); }
-
 // Leading hex digits of a pair, as a scanner reads them: "A7" 167, "7Z" 7, "Z7" 0.
 int hexPair(std::string_view pair) {
   int value = 0;
@@ -42,11 +40,7 @@ int hexPair(std::string_view pair) {
 NoxChatMessageTextTagCell::NoxChatMessageTextTagCell(platform::TableViewCellStyle style,
                                                      const QString& reuseIdentifier)
     : NoxChatMessageBaseCell(style, reuseIdentifier) {
-  chatLabel_ = contentView().addSubview(std::make_unique<platform::RichLabel>());
-  chatLabel_->setNumberOfLines(0);
-  chatLabel_->setFont(rowFont());
-  chatLabel_->setTextColor(QColor(40, 39, 36));
-  chatLabel_->setUserInteractionEnabled(true);
+  chatLabel_ = NoxChatMessageTextCell::addChatLabel(contentView());
   // The layout measures the tag area with the very same set-up.
   textTagView_ = contentView().addSubview(
       std::make_unique<platform::TagCloudView>(KoxMessageFrame::textTagCloudConfig()));
@@ -102,21 +96,9 @@ void NoxChatMessageTextTagCell::setModelFrame(std::shared_ptr<KoxMessageFrame> f
   if (!frame || !frame->model() || !frame->model()->message) return;
   const auto& model = *frame->model();
   const auto tagModel = model.message->contentAs<OvraMessageTextTagModel>();
-  chatLabel_->setFrame(frame->chatLabelF);
   readLabel()->setFrame(frame->unReadLabelF);
-  const QFont font = rowFont();
-  chatLabel_->setFont(font);
-  chatLabel_->setNumberOfLines(0);
-  const QColor colour = setTextLabelColor(model.isSender);
-  const platform::AttributedString text = transferMessageString(
-      tagModel ? tagModel->text : std::string(), font, colour, KitTextEngine::lineHeight(font));
-  const QSizeF used =
-      KitTextEngine::layoutSize(text, KitTextEngine::labelStyle(font), frame->chatLabelF.width());
-  QRectF f = chatLabel_->frame();
-  f.setSize(QSizeF(used.width(), std::min(used.height(), frame->chatLabelF.height())));
-  chatLabel_->setFrame(f);
-  chatLabel_->setAttributedText(text);
-  chatLabel_->setLineBreakMode(platform::LineBreakMode::CharWrap);
+  NoxChatMessageTextCell::showRowText(*chatLabel_, frame->messageText().get(), frame->chatLabelF,
+                                      *this);
 
   textTagView_->setFrame(frame->textTagViewF);
   std::vector<platform::TagCloudView::Tag> tags;

@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "OvraClientKit/Category/KitTextEngine.h"
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
-#include "OvraClientKit/Chat/View/chatBox/NoxFaceManager.h"
+#include "OvraClientKit/Chat/Model/KoxRowText.h"
+#include "OvraClientKit/Chat/Model/KoxRowTexts.h"
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/RichLabel.h"
@@ -18,19 +18,16 @@ NoxChatMessageUnsupportCell::NoxChatMessageUnsupportCell(platform::TableViewCell
     : NoxChatMessageBaseCell(style, reuseIdentifier) {
   chatLabel_ = contentView().addSubview(std::make_unique<platform::RichLabel>());
   chatLabel_->setNumberOfLines(0);
-  chatLabel_->setFont(platform::FontAliases::shared().font("PingFangSC-Regular", 16));
+  chatLabel_->setFont(KoxRowTexts::regular(16));
   chatLabel_->setTextColor(QColor(40, 39, 36));
 }
 
 void NoxChatMessageUnsupportCell::setModelFrame(std::shared_ptr<KoxMessageFrame> frame) {
   NoxChatMessageBaseCell::setModelFrame(frame);
   if (!frame || !frame->model() || !frame->model()->message) return;
-  chatLabel_->setFrame(frame->chatLabelF);
   readLabel()->setFrame(frame->unReadLabelF);
-  const QFont font = chatLabel_->font();
-  const QColor colour = frame->model()->isSender ? QColor(Qt::white) : QColor(Qt::black);
-  chatLabel_->setAttributedText(NoxFaceManager::transferMessageString(
-      frame->model()->message->contentText(), font, colour, KitTextEngine::lineHeight(font)));
+  chatLabel_->setFrame(frame->chatLabelF);
+  if (const auto text = frame->messageText()) text->showIn(*chatLabel_, this);
 }
 
 }  // namespace ovra

@@ -8,6 +8,7 @@
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/KoxRowStillReader.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaPaths.h"
@@ -38,16 +39,6 @@ std::unique_ptr<platform::Button> roundedButton() {
   button->setCornerRadius(5.0);
   button->setClipsToBounds(true);
   return button;
-}
-
-// A stored still, decoded through the capped decoder at the screen's scale.
-platform::Image storedStill(const std::string& path) {
-  if (path.empty() || !platform::isRegularFile(path)) return {};
-  auto bytes = platform::readFile(path);
-  if (!bytes) return {};
-  auto decoded = platform::media::AnimatedImage::fromData(std::move(*bytes),
-                                                          platform::ScreenProfile::main().scale());
-  return decoded ? decoded->firstFrame() : platform::Image();
 }
 
 }  // namespace
@@ -131,51 +122,68 @@ void NoxChatMessageVideoCell::setModelFrame(std::shared_ptr<KoxMessageFrame> fra
   kitUtils::customLogWithFunction(
       __func__, __LINE__,
       "modelFrame.model.mediaPath ====== " + platform::redactUrl(model.mediaPath));
-  auto& store = NoxMediaManager::sharedManager();
-  const QSizeF size = frame->picViewF.size();
-  platform::Image still;
-  if (isRemote(model.mediaPath)) {
-    still = remoteStill(frame);
-  } else if (!model.mediaPath.empty()) {
-    bubbleView()->setImage(platform::Image());
-    still = store.videoConverPhotoWithVideoPath(model.mediaPath, size, model.isSender);
-  }
-  if (!model.urlPath.empty() && !isRemote(model.urlPath)) {
-    bubbleView()->setImage(platform::Image());
-    still = store.imageConverPhotoWithVideoPath(model.urlPath, size, model.isSender);
-  }
   imageBtn_->setFrame(frame->picViewF);
   strEnableLookUp = model.strEnableLookUp;
   strEnableAudit = model.strEnableAudit;
   msgAuditStatus = model.auditStatus;
-  showStill(still);
   topBtn_->setFrame(QRectF(0, 0, imageBtn_->frame().width(), imageBtn_->frame().height()));
+  if (!isRemote(model.mediaPath)) bubbleView()->setImage(platform::Image());
+  const std::string key = stillKey(model);
+  auto& cache = NoxMediaManager::sharedManager().videoImageCache();
+  if (auto shown = key.empty() ? std::nullopt : cache.objectForKey(key)) {
+    showStill(*shown);
+    return;
+  }
+  // Until the still is read (never on the main queue) the row shows its bubble.
+  showStill(platform::Image());
+  askStill(frame);
+}
+
+std::string NoxChatMessageVideoCell::stillKey(const KoxMessageModel& model) {
+  if (!model.message) return {};
+  if (isRemote(model.mediaPath)) return "message/" + model.message->messageId;
+  const std::string source = !model.urlPath.empty() ? model.urlPath : model.mediaPath;
+  const std::string stem = NoxMediaPaths::stemOfUrl(source);
+  return stem.empty() ? std::string() : stem + ".jpg";
+}
+
+void NoxChatMessageVideoCell::askStill(const std::shared_ptr<KoxMessageFrame>& frame) {
+  QPointer<NoxChatMessageVideoCell> self(this);
+  const QRectF asked = frame->picViewF;
+  KoxRowStillReader::readStill(frame, [self, asked](const std::shared_ptr<KoxMessageFrame>& row,
+                                                    const platform::Image& still,
+                                                    KoxRowStillReader::Kind kind) {
+    if (still.isNull()) return;  // the placeholder stays
+    const KoxMessageModel& model = *row->model();
+    platform::Image shown = still;
+    if (kind == KoxRowStillReader::Kind::Frame) {
+      shown = kit::imageext::makeArrowImageWithSize(row->picViewF.size(), still, model.isSender);
+    }
+    if (kind != KoxRowStillReader::Kind::Badged) {
+      const platform::Image badge = bundleImage("video_play_btn_bg");
+      if (!badge.isNull() && !shown.isNull()) shown = kit::imageext::addImage2(badge, shown);
+    }
+    // Kept whatever the cell shows by now; the cell follows only the row it asked for.
+    const std::string key = stillKey(model);
+    if (!key.empty() && !shown.isNull()) {
+      NoxMediaManager::sharedManager().videoImageCache().setObject(key, shown);
+    }
+    if (!self || self->modelFrame() != row) return;
+    if (row->picViewF == asked) {
+      self->showStill(shown);
+      return;
+    }
+    // The still gave the row its shape: placed anew here, and the screen asked to lay the
+    // row out again at its new height.
+    self->setModelFrame(row);
+    self->routerEvent(std::string(HuvRobotCombinationHotIssueCellRefreshEventName),
+                      {{std::string(MessageKey), row}});
+  });
 }
 
 void NoxChatMessageVideoCell::showStill(const platform::Image& still) {
   bubbleView()->setUserInteractionEnabled(!still.isNull());
   imageBtn_->setImage(fittedImage(still, imageBtn_->frame().size()), platform::kControlStateNormal);
-}
-
-platform::Image NoxChatMessageVideoCell::remoteStill(
-    const std::shared_ptr<KoxMessageFrame>& frame) {
-  const KoxMessageModel& model = *frame->model();
-  const std::string messageId = model.message->messageId;
-  auto& store = NoxMediaManager::sharedManager();
-  if (platform::Image cached = storedStill(store.smallImgPath(messageId)); !cached.isNull()) {
-    return cached;
-  }
-  QPointer<NoxChatMessageVideoCell> self(this);
-  getVideoPreViewImage(model.urlPath, [self, frame, messageId](const platform::Image& grabbed) {
-    if (grabbed.isNull()) return;
-    const platform::Image badge = bundleImage("video_play_btn_bg");
-    const platform::Image made = kit::imageext::addImage2(badge, grabbed);
-    if (made.isNull()) return;
-    // Stored whatever the cell shows by now; the cell follows only the row it asked for.
-    NoxMediaManager::sharedManager().saveImage(made, messageId, "jpg");
-    if (self && self->modelFrame() == frame) self->showStill(made);
-  });
-  return {};
 }
 
 void NoxChatMessageVideoCell::getVideoPreViewImage(

@@ -1,8 +1,9 @@
 // The video row: the video's still with the play badge on one button, covered by a clear
-// button that takes the taps; a tap asks the screen to open the video viewer. The still is
-// the stored one of a remote video, else the first frame (local files only), or made from the
-// visitor's fresh video or its thumbnail. The screen stops the silent in-row preview when the
-// row is reused or leaves the screen.
+// button that takes the taps; a tap asks the screen to open the video viewer. The still comes
+// from the row's still reader (off the main queue): the one stored for the row, the first
+// frame of the stored video, or the first frame of the service's video; the row keeps its
+// bubble until then, and asks the screen to lay it out again when the still changes its
+// shape. The screen stops the silent in-row preview when the row is reused or leaves it.
 //
 //   cell->setModelFrame(frame);   // frame of a TypeVideo row
 //   cell->stopVideo();
@@ -21,6 +22,8 @@ class FrameJob;
 }
 
 namespace ovra {
+
+class KoxMessageModel;
 
 class NoxChatMessageVideoCell : public NoxChatMessageBaseCell {
  public:
@@ -63,7 +66,9 @@ class NoxChatMessageVideoCell : public NoxChatMessageBaseCell {
   static platform::Image fittedImage(const platform::Image& image, QSizeF size);
 
  private:
-  platform::Image remoteStill(const std::shared_ptr<KoxMessageFrame>& frame);
+  // The memory-cache key of the row's still as shown.
+  static std::string stillKey(const KoxMessageModel& model);
+  void askStill(const std::shared_ptr<KoxMessageFrame>& frame);
   void showStill(const platform::Image& still);
 
   platform::Button* imageBtn_ = nullptr;

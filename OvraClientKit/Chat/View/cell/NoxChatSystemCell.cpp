@@ -1,11 +1,8 @@
 #include "OvraClientKit/Chat/View/cell/NoxChatSystemCell.h"
 
-#include <algorithm>
-#include <cmath>
 #include <memory>
 #include <utility>
 
-#include "OvraClientKit/Category/KitTextEngine.h"
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
@@ -42,16 +39,9 @@ std::unique_ptr<NoxChatSystemCell> NoxChatSystemCell::cellWithTableView(platform
 void NoxChatSystemCell::setMessageF(std::shared_ptr<KoxMessageFrame> frame) {
   messageF_ = std::move(frame);
   if (!contentLabel_ || !messageF_ || !messageF_->model() || !messageF_->model()->message) return;
-  const double screen = platform::ScreenProfile::main().size().width();
-  const std::string content = messageF_->model()->message->contentText();
-  // Measured in 11 points and drawn in 12, as the row height was measured.
-  const QSizeF size = KitTextEngine::sizeWithMaxWidth(
-      content, screen - 40, platform::FontAliases::shared().systemFont(11));
-  const double h = std::trunc(size.height()) + 3;
-  const double w = std::trunc(std::min(screen - 40, size.width())) + 20;
-  const QPointF centre(screen / 2, (size.height() + 10) / 2);
-  contentLabel_->setFrame(QRectF(centre.x() - w / 2, centre.y() - h / 2, w, h));
-  contentLabel_->setText(QString::fromStdString(content));
+  // The row's layout model measured the notice for the row's width.
+  contentLabel_->setFrame(messageF_->chatLabelF);
+  contentLabel_->setText(QString::fromStdString(messageF_->model()->message->contentText()));
 }
 
 }  // namespace ovra

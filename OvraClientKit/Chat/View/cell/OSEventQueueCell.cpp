@@ -8,16 +8,14 @@
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/View/cell/NoxHeadImageView.h"
-#include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "platform/foundation/MainQueue.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/ScreenProfile.h"
 
 namespace ovra {
 
@@ -75,16 +73,14 @@ void OSEventQueueCell::leavaAction() {
   leaveQueueBtn_->setHidden(true);
   const auto& frame = modelFrame();
   if (frame) {
-    const double screen = std::trunc(platform::ScreenProfile::main().size().width());
+    const double width = std::trunc(frame->layoutWidth());
     const QRectF label = frame->chatLabelF;
     titleLbl_->setFrame(
-        QRectF((screen - label.width()) / 2, label.y(), label.width(), label.height()));
+        QRectF((width - label.width()) / 2, label.y(), label.width(), label.height()));
   }
-  if (frame && frame->model()) {
-    platform::NotificationCenter::defaultCenter().post(OSLeaveQueueNotification, frame->model());
-  } else {
-    platform::NotificationCenter::defaultCenter().post(OSLeaveQueueNotification, std::string());
-  }
+  platform::AnyMap info;
+  if (frame && frame->model()) info.emplace(std::string(MessageKey), frame->model());
+  routerEvent(std::string(HuvRouterEventLeaveQueue), info);
 }
 
 }  // namespace ovra

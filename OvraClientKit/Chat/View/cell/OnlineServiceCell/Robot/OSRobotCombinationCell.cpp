@@ -39,19 +39,17 @@ void OSRobotCombinationCell::setModelFrame(std::shared_ptr<KoxMessageFrame> fram
   const std::vector<platform::View*> old = subContentView_->subviews();
   for (platform::View* view : old) view->removeFromSuperview();
   if (!frame || !frame->model() || !frame->model()->message) return;
-  const auto* elements = frame->model()->message->contentListOf<CombinationMessage>();
-  if (!elements) return;
-
+  // The elements the row's layout showed, within the row caps; the rest are not drawn.
+  const auto& elements = frame->shownAnswerElements();
   double y = 0;
-  for (std::size_t i = 0; i < elements->size(); ++i) {
-    const auto& element = (*elements)[i];
-    if (!element) continue;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    const auto& element = elements[i];
     const double h = element->contentF.height;
     const QRectF rect(0, y, stack.width(), h);
     const std::string& t = element->type;
     if (t == "5") {
       auto view = OvraBaseView::create<OSRobotCombinationTextSubview>(rect);
-      view->setWithCombinationModel(element);
+      view->setWithCombinationModel(element, frame.get());
       subContentView_->addSubview(std::move(view));
     } else if (t == "2" || t == "4") {
       auto view = OvraBaseView::create<QuinRobotCombinationImageVideoSubview>(rect);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
+#include "OvraClientKit/Chat/Model/KoxRowText.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageRichImageCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageRichTextCell.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/CombinationMessage.h"
@@ -16,9 +18,10 @@ void OSRobotCombinationTextSubview::setupSubviews() {
 }
 
 void OSRobotCombinationTextSubview::setWithCombinationModel(
-    const std::shared_ptr<CombinationMessage>& model) {
+    const std::shared_ptr<CombinationMessage>& model, const KoxMessageFrame* frame) {
   elements_.clear();
-  if (model && model->richTextMessage) elements_ = model->richTextMessage->elements;
+  // The parts the row's layout showed, within the row caps, with the texts it made.
+  if (model && frame) elements_ = frame->shownPartsOf(*model);
   if (!subContentView_) return;
   const QRectF group =
       model ? QRectF(0, 0, model->contentF.width, model->contentF.height) : QRectF();
@@ -29,19 +32,19 @@ void OSRobotCombinationTextSubview::setWithCombinationModel(
   double y = 0;
   for (const auto& element : elements_) {
     const double h = element ? element->contentF.height : 0;
-    const QRectF frame(0, y, group.width(), h);
+    const QRectF place(0, y, group.width(), h);
     const std::string type = element ? element->type : std::string();
     if (type == "text" || type == "a" || type == "tr") {
-      auto view = OvraBaseView::create<NoxChatMessageRichTextCell>(frame);
-      view->setWithModel(element);
+      auto view = OvraBaseView::create<NoxChatMessageRichTextCell>(place);
+      view->setWithModel(element, frame->elementText(*element));
       subContentView_->addSubview(std::move(view));
     } else if (type == "img" || type == "video") {
-      auto view = OvraBaseView::create<NoxChatMessageRichImageCell>(frame);
+      auto view = OvraBaseView::create<NoxChatMessageRichImageCell>(place);
       view->setWithModel(element);
       subContentView_->addSubview(std::move(view));
     } else {
       // Kinds without a view keep their (zero) place.
-      subContentView_->addSubview(OvraBaseView::create<NoxChatMessageRichTextCell>(frame));
+      subContentView_->addSubview(OvraBaseView::create<NoxChatMessageRichTextCell>(place));
     }
     y += h;
   }

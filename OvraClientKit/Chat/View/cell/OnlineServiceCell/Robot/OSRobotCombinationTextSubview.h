@@ -1,8 +1,8 @@
 // A rich-text group of a robot answer: its text, link and table-row elements and its pictures
-// stacked top to bottom with the heights the row layout gave them.
+// stacked top to bottom with the heights and texts the row's layout model gave them.
 //
-//   auto group = OvraBaseView::create<OSRobotCombinationTextSubview>(frame);
-//   group->setWithCombinationModel(element);
+//   auto group = OvraBaseView::create<OSRobotCombinationTextSubview>(place);
+//   group->setWithCombinationModel(element, frame.get());
 #pragma once
 
 #include <memory>
@@ -13,6 +13,7 @@
 namespace ovra {
 
 class CombinationMessage;
+class KoxMessageFrame;
 class RichTextMessage;
 
 class OSRobotCombinationTextSubview : public OvraBaseView {
@@ -22,7 +23,9 @@ class OSRobotCombinationTextSubview : public OvraBaseView {
   platform::View* subContentView() const { return subContentView_; }
   const std::vector<std::shared_ptr<RichTextMessage>>& elements() const { return elements_; }
 
-  void setWithCombinationModel(const std::shared_ptr<CombinationMessage>& model);
+  // The parts of model that frame (the row's layout model) shows; none without a frame.
+  void setWithCombinationModel(const std::shared_ptr<CombinationMessage>& model,
+                               const KoxMessageFrame* frame);
 
  protected:
   void setupSubviews() override;

@@ -1,4 +1,5 @@
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotCombinationVoiceSubview.h"
+#include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotVoiceClips.h"
 
 #include <QPointer>
 #include <chrono>
@@ -17,13 +18,6 @@
 #include "platform/ui/Label.h"
 
 namespace ovra {
-namespace {
-
-// A voice clip is short; a longer reply is not one.
-constexpr std::size_t kMaxClipBytes = std::size_t{8} << 20;
-
-}  // namespace
-
 QString OSRobotCombinationVoiceSubview::durationText(double seconds) {
   const int whole = seconds > 0 ? static_cast<int>(seconds) : 0;
   return QStringLiteral("%1''").arg(std::max(whole, 1));
@@ -64,20 +58,14 @@ void OSRobotCombinationVoiceSubview::setWithModel(std::shared_ptr<CombinationMes
   voiceIcon_->setFrame(QRectF(20, h / 2 - 10, 13, 20));
   durationLabel_->setFrame(QRectF(voiceIcon_->frame().right() + 5, h / 2 - 12, 10, 24));
   voiceButton_->setFrame(bounds());
-  // Shown as 1'' until the clip has been fetched and read; a clip that cannot be stays so.
+  // Shown as 1'' until the clip has been fetched and read (once per address, off the main
+  // queue); a clip that cannot be stays so.
   showDuration(0);
-  platform::HttpRequest request;
-  request.url = fileUrl_;
-  request.maxBodyBytes = kMaxClipBytes;
   QPointer<OSRobotCombinationVoiceSubview> self(this);
   const std::shared_ptr<CombinationMessage> asked = model_;
-  platform::HttpClient::shared().send(
-      std::move(request), [self, asked](const platform::HttpResponse& reply) {
-        if (!self || self->model_ != asked || !reply.ok() || reply.body.empty()) return;
-        const auto clip = platform::media::AudioPlayer::decode(reply.body);
-        if (!clip) return;
-        self->showDuration(std::chrono::duration<double>(clip->duration()).count());
-      });
+  OSRobotVoiceClips::shared().lengthOf(fileUrl_, [self, asked](double seconds) {
+    if (self && self->model_ == asked) self->showDuration(seconds);
+  });
 }
 
 void OSRobotCombinationVoiceSubview::showDuration(double seconds) {

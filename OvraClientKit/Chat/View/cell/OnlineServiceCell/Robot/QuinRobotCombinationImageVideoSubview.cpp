@@ -8,6 +8,7 @@
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
+#include "OvraClientKit/Chat/View/cell/NoxCellImageKey.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/CombinationMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/OnlineSignedUrl.h"
@@ -66,9 +67,10 @@ void QuinRobotCombinationImageVideoSubview::setWithCombinationModel(
         NoxChatMessageBaseCell::bundleImage("video_play_btn_bg"), placeholder));
     return;
   }
-  // The signed address changes with every signature; the file key names the picture.
+  // Keyed by the whole address before signing: a signature changes every second, and two
+  // pictures with blank file keys still differ in name or provider.
   platform::media::ImageLoadingService::shared().setImage(
-      *picView_, urlPath_, "robot/" + queryValue(model_->text) + "/thumb", placeholder);
+      *picView_, urlPath_, NoxCellImageKey::forAddress("robot/", urlPath_), placeholder);
 }
 
 void QuinRobotCombinationImageVideoSubview::imageBtnClick() {

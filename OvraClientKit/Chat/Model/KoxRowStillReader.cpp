@@ -1,0 +1,199 @@
+#include "OvraClientKit/Chat/Model/KoxRowStillReader.h"
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "OvraClientKit/Category/ImageExtension.h"
+#include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
+#include "OvraClientKit/Chat/Model/KoxMessageModel.h"
+#include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Tool/NoxMediaPaths.h"
+#include "OvraClientKit/Chat/Tool/kitUtils.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/WorkerPool.h"
+#include "platform/media/image/AnimatedImage.h"
+#include "platform/media/image/ImageEncoder.h"
+#include "platform/media/video/MediaSource.h"
+#include "platform/media/video/VideoFrameReader.h"
+#include "platform/net/Http.h"
+#include "platform/ui/Image.h"
+
+namespace ovra {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Waiter {
+  std::weak_ptr<KoxMessageFrame> row;
+  KoxRowStillReader::Done done;
+};
+
+// Where one row's still may be found, worked out on the main queue without touching disk.
+struct StillPlaces {
+  std::string key;        // shares reads of one still
+  fs::path messageStill;  // Chat/MyPic/<message id>.jpg: badged, from an earlier fetch
+  fs::path videoStill;    // Chat/VideoPic/<video name>.jpg
+  fs::path video;         // Chat/Video/<video name>.mp4
+  fs::path picture;       // a local picture the row was given as its still
+  std::string remote;     // the service's address of the video, when it has one
+};
+
+struct Found {
+  platform::Image still;
+  KoxRowStillReader::Kind kind = KoxRowStillReader::Kind::Frame;
+};
+
+std::map<std::string, std::vector<Waiter>>& inFlight() {
+  static std::map<std::string, std::vector<Waiter>> reads;  // main queue only
+  return reads;
+}
+
+bool isRemote(const std::string& path) { return path.rfind("http", 0) == 0; }
+
+std::optional<StillPlaces> placesOf(const KoxMessageModel& model) {
+  StillPlaces places;
+  const fs::path caches = platform::Paths::caches();
+  const std::string& messageId = model.message->messageId;
+  // A still stored under the message id belongs to a service video only.
+  if (!kitUtils::isBlankString(messageId) && isRemote(model.mediaPath)) {
+    if (auto id = platform::safePathComponent(messageId + ".jpg")) {
+      places.messageStill = caches / "Chat" / "MyPic" / *id;
+    }
+  }
+  const std::string source = !model.mediaPath.empty() ? model.mediaPath : model.urlPath;
+  const std::string stem = NoxMediaPaths::stemOfUrl(source);
+  if (auto still = platform::safePathComponent(stem + ".jpg")) {
+    places.videoStill = caches / "Chat" / "VideoPic" / *still;
+    places.video = caches / "Chat" / "Video" / (stem + ".mp4");
+  }
+  if (!model.urlPath.empty() && !isRemote(model.urlPath)) places.picture = model.urlPath;
+  if (isRemote(model.urlPath)) {
+    places.remote = model.urlPath;
+  } else if (isRemote(model.mediaPath)) {
+    places.remote = model.mediaPath;
+  }
+  if (places.messageStill.empty() && places.videoStill.empty() && places.picture.empty()) {
+    return std::nullopt;
+  }
+  places.key = places.messageStill.string() + "|" + places.videoStill.string() + "|" +
+               places.picture.string();
+  return places;
+}
+
+platform::Image decodedStill(const fs::path& path) {
+  if (path.empty() || !platform::isRegularFile(path)) return {};
+  auto decoded = platform::media::AnimatedImage::fromFile(path);
+  return decoded ? decoded->firstFrame() : platform::Image();
+}
+
+platform::Image firstFrame(const platform::media::MediaSource& source) {
+  auto reader = platform::media::VideoFrameReader::open(source);
+  if (!reader) return {};
+  platform::media::FrameOptions options;
+  options.applyTransform = true;
+  auto frame = (*reader)->frameAt(0, options);
+  if (!frame || frame->image.isNull()) return {};
+  return platform::Image(frame->image);
+}
+
+// On a worker: what is stored for the row, else the stored video's first frame.
+Found findStored(const StillPlaces& places) {
+  using Kind = KoxRowStillReader::Kind;
+  if (platform::Image picture = decodedStill(places.picture); !picture.isNull()) {
+    return {picture, Kind::Frame};
+  }
+  if (platform::Image stored = decodedStill(places.messageStill); !stored.isNull()) {
+    return {stored, Kind::Badged};
+  }
+  if (platform::Image stored = decodedStill(places.videoStill); !stored.isNull()) {
+    return {stored, Kind::Stored};
+  }
+  if (!places.video.empty() && platform::isRegularFile(places.video)) {
+    return {firstFrame(platform::media::MediaSource::file(places.video.string())), Kind::Frame};
+  }
+  return {};
+}
+
+// On a worker: frame 0 of fetched bytes, stored badged under the row's still name.
+Found stillFromBytes(std::string bytes, const StillPlaces& places, const platform::Image& badge) {
+  const platform::Image frame = firstFrame(platform::media::MediaSource::bytes(std::move(bytes)));
+  if (frame.isNull()) return {};
+  const platform::Image made = badge.isNull() ? frame : kit::imageext::addImage2(badge, frame);
+  if (!places.messageStill.empty() &&
+      platform::ensureDirectory(places.messageStill.parent_path())) {
+    // A still that cannot be stored is made again next time; the row shows it meanwhile.
+    if (auto encoded = platform::media::ImageEncoder::jpeg(made, 0.9)) {
+      (void)platform::writeFileAtomically(places.messageStill, *encoded);
+    }
+  }
+  return {made, KoxRowStillReader::Kind::Badged};
+}
+
+void finish(const std::string& key, const Found& found) {
+  auto node = inFlight().extract(key);
+  if (node.empty()) return;
+  for (Waiter& waiter : node.mapped()) {
+    auto row = waiter.row.lock();
+    if (!row || !row->model()) continue;
+    const QSize pixels = found.still.isNull() ? QSize() : found.still.uprightPixels().size();
+    KoxMessageModel& model = *row->model();
+    if (!pixels.isEmpty() &&
+        (model.stillWidth != pixels.width() || model.stillHeight != pixels.height())) {
+      model.stillWidth = pixels.width();
+      model.stillHeight = pixels.height();
+      row->setModel(row->model());
+    }
+    if (waiter.done) waiter.done(row, found.still, found.kind);
+  }
+}
+
+void fetch(const StillPlaces& places) {
+  platform::HttpRequest request;
+  request.url = places.remote;
+  request.headers = {
+      {"Range", "bytes=0-" + std::to_string(KoxRowStillReader::kMaxFetchedBytes - 1)}};
+  request.maxBodyBytes = KoxRowStillReader::kMaxFetchedBytes;
+  request.timeout = std::chrono::seconds(30);
+  const platform::Image badge = kitUtils::imageNamed("video_play_btn_bg", "OvraClient");
+  platform::HttpClient::shared().send(
+      std::move(request), [places, badge](const platform::HttpResponse& reply) {
+        if (!reply.ok() || reply.body.empty()) return finish(places.key, {});
+        platform::asyncThenMain(
+            platform::globalQueue(),
+            [bytes = reply.body, places, badge]() mutable {
+              return stillFromBytes(std::move(bytes), places, badge);
+            },
+            [key = places.key](Found found) { finish(key, found); });
+      });
+}
+
+}  // namespace
+
+void KoxRowStillReader::readStill(const std::shared_ptr<KoxMessageFrame>& row, Done done) {
+  if (!row || !row->model() || !row->model()->message) return;
+  const auto places = placesOf(*row->model());
+  if (!places) {
+    if (done) done(row, platform::Image(), Kind::Frame);
+    return;
+  }
+  auto& waiting = inFlight()[places->key];
+  waiting.push_back({row, std::move(done)});
+  if (waiting.size() > 1) return;  // the read under way answers this row too
+  platform::asyncThenMain(
+      platform::globalQueue(), [places = *places] { return findStored(places); },
+      [places = *places](Found found) {
+        if (!found.still.isNull() || places.remote.empty()) return finish(places.key, found);
+        fetch(places);
+      });
+}
+
+std::size_t KoxRowStillReader::readsInFlight() { return inFlight().size(); }
+
+void KoxRowStillReader::resetForTesting() { inFlight().clear(); }
+
+}  // namespace ovra

@@ -1,0 +1,73 @@
+#include "OvraClientKit/Chat/Model/KoxSurveyLayout.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OvraClientKit/Category/KitTextEngine.h"
+#include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
+#include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/KoxRowLimits.h"
+#include "OvraClientKit/Chat/Model/KoxRowTexts.h"
+#include "OvraClientKit/Chat/Model/OvraSatisfactionModel.h"
+#include "OvraClientKit/Chat/Model/OvraSatisfactionStatusModel.h"
+#include "OvraClientKit/Chat/Model/OvraSatisfactionTabBarFrameModel.h"
+#include "OvraClientLib/OnLine/OnlineRequest/Model/OvraGetInvestigationInfoModel.h"
+#include "OvraClientLib/OnLine/OnlineRequest/Model/OvraGetInvestigationOptionsModel.h"
+
+namespace ovra {
+
+void KoxSurveyLayout::layout(KoxMessageFrame& f, const KoxNoxMessage& record, double width) {
+  const double w2 = width - 32;
+  const auto extra = record.extraJson().value_or(platform::Json());
+  const auto state = OvraSatisfactionStatusModel::fromExtra(extra);
+  double base = 172;
+  if (state && state->alreadyInvestigation == "1") {
+    const auto info = OvraGetInvestigationInfoModel::shareInvestigationInfoModel();
+    f.satisfactionSelectStar =
+        info && !info->options.empty() && info->options.front() ? info->options.front()->star : 0;
+    base = 110;
+  } else if (state && state->alreadyInvestigation == "-1") {
+    base = 110;
+  }
+  const auto settings = OvraSatisfactionModel::initWithCoderText(record.contentText());
+  const auto investigation = settings ? settings->investigation : nullptr;
+  const std::string welcome = investigation ? investigation->welcome : std::string();
+  f.satisfactionTitleHeight =
+      welcome.empty()
+          ? 0.0
+          : KitTextEngine::sizeWithMaxWidth(
+                KitTextEngine::capSource(welcome, KoxRowLimits::kMaxTextSourceBytes, nullptr),
+                w2 - 20, KoxRowTexts::regular(13))
+                .height();
+  double total = base + f.satisfactionTitleHeight;
+  const std::size_t stars = investigation ? investigation->star.size() : 0;
+  f.satisfactionStarWidth = stars ? w2 / static_cast<double>(stars) : 0;
+  f.tabBarFrame.clear();
+  f.satisfactionSelectStarTagHeight = 0;
+  const auto content = investigation ? investigation->content : nullptr;
+  if (content && !content->options.empty() && content->options.front()) {
+    const auto& starList = content->options.front()->star;
+    const std::int64_t index = f.satisfactionSelectStar - 1;
+    std::vector<std::string> tags;
+    if (index >= 0 && static_cast<std::size_t>(index) < starList.size() &&
+        starList[static_cast<std::size_t>(index)]) {
+      tags = starList[static_cast<std::size_t>(index)]->tabBar;
+    }
+    const std::size_t rows = (tags.size() + 1) / 2;
+    f.satisfactionSelectStarTagHeight = static_cast<std::int64_t>(rows * 42);
+    total += static_cast<double>(f.satisfactionSelectStarTagHeight);
+    const double tagW = (w2 - 69) / 2;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+      auto tag = std::make_shared<OvraSatisfactionTabBarFrameModel>();
+      tag->x = static_cast<float>(i % 2 == 0 ? 25 : 25 + tagW + 19);
+      tag->y = static_cast<float>(static_cast<double>(i / 2) * 42 + 12);
+      tag->w = static_cast<float>(tagW);
+      tag->h = 30;
+      f.tabBarFrame.push_back(std::move(tag));
+    }
+  }
+  f.bubbleViewF = QRectF(0, 0, 0, total + 24 + 32);
+}
+
+}  // namespace ovra

@@ -1,0 +1,56 @@
+// The voice clips of robot answers, kept by the address they are fetched from (before its
+// signature, which changes every second): a voice element asks once per clip, however often
+// its row is configured, and shows the clip's length as soon as it is known. The clip is read
+// off the main queue. Kept while a chat screen lives (the screen empties it when it goes) and
+// under a byte budget, the least recently used clip going first.
+//
+//   OSRobotVoiceClips::shared().lengthOf(signedUrl, [](double seconds) { ... });
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ovra {
+
+class OSRobotVoiceClips {
+ public:
+  // One clip is a short voice reply; a longer body is not one.
+  static constexpr std::size_t kMaxClipBytes = std::size_t{8} << 20;
+  // Every clip kept at once.
+  static constexpr std::size_t kBudgetBytes = std::size_t{32} << 20;
+
+  struct Clip {
+    std::shared_ptr<const std::string> bytes;
+    double seconds = 0;
+  };
+
+  static OSRobotVoiceClips& shared();
+
+  // The clip at url once fetched and read, null before; main queue only.
+  std::optional<Clip> clipFor(const std::string& url);
+  // done(seconds) on the main queue once the clip at url is known: at once when it is kept,
+  // else after one fetch shared by every caller; never for a clip that cannot be had.
+  void lengthOf(const std::string& url, std::function<void(double seconds)> done);
+  // Forgets every clip (the chat screen went away).
+  void clear();
+  std::size_t bytesKept() const { return bytes_; }
+  std::size_t fetchesStarted() const { return fetches_; }
+
+ private:
+  void keep(const std::string& key, Clip clip);
+  void finish(const std::string& key, std::optional<Clip> clip);
+
+  std::list<std::string> order_;  // most recent first
+  std::map<std::string, std::pair<Clip, std::list<std::string>::iterator>> clips_;
+  std::map<std::string, std::vector<std::function<void(double)>>> waiting_;
+  std::size_t bytes_ = 0;
+  std::size_t fetches_ = 0;
+};
+
+}  // namespace ovra
