@@ -3,26 +3,30 @@
 // loaded once already (its welcome mark is set) are not loaded again in the cell showing them.
 // Shared by the robot and the system welcome rows.
 //
-//   switch (NoxWelcomePageGuard::stepFor(shownId_, record)) { ... }
+//   const KoxNoxMessage* record = NoxWelcomePageGuard::recordToLoad(frame, shownId_, hide);
+//   if (!record) return;                   // the pages stay as they are
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace ovra {
 
+class KoxMessageFrame;
 class KoxNoxMessage;
 
 class NoxWelcomePageGuard {
  public:
-  enum class Step {
-    Leave,  // the pages stay as they are
-    Clear,  // an empty row after another message's: hide the pages, forget the shown id
-    Load,   // load the row's pages
-  };
-
   NoxWelcomePageGuard() = delete;
-  static Step stepFor(const std::optional<std::string>& shownId, const KoxNoxMessage& record);
+
+  // The record whose pages the cell loads now (shownId becomes its id), or nullptr when the
+  // pages stay; an empty row after another message's hides them (hidePages) and forgets
+  // shownId.
+  static const KoxNoxMessage* recordToLoad(const std::shared_ptr<KoxMessageFrame>& frame,
+                                           std::optional<std::string>& shownId,
+                                           const std::function<void()>& hidePages);
 };
 
 }  // namespace ovra

@@ -23,21 +23,13 @@ OSRobotWelcomeCell::OSRobotWelcomeCell(platform::TableViewCellStyle style,
 
 void OSRobotWelcomeCell::setModelFrame(std::shared_ptr<KoxMessageFrame> frame) {
   NoxChatMessageBaseCell::setModelFrame(frame);
-  if (!frame || !frame->model() || !frame->model()->message) return;
-  const KoxNoxMessage& record = *frame->model()->message;
+  const KoxNoxMessage* shown = NoxWelcomePageGuard::recordToLoad(frame, shownId_, [this] {
+    webView_->setHidden(true);
+    webView2_->setHidden(true);
+  });
+  if (!shown) return;
+  const KoxNoxMessage& record = *shown;
   const std::string& id = record.messageId;
-  switch (NoxWelcomePageGuard::stepFor(shownId_, record)) {
-    case NoxWelcomePageGuard::Step::Leave:
-      return;
-    case NoxWelcomePageGuard::Step::Clear:
-      webView_->setHidden(true);
-      webView2_->setHidden(true);
-      shownId_ = std::string();
-      return;
-    case NoxWelcomePageGuard::Step::Load:
-      break;
-  }
-  shownId_ = id;
   loadPage(*webView_, QRectF(15, 10, 240, 200), record.contentText(), id);
   const std::string second = record.extraText();
   webView2_->setHidden(second.empty());

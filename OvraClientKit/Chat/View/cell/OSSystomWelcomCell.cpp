@@ -21,25 +21,14 @@ OSSystomWelcomCell::OSSystomWelcomCell(platform::TableViewCellStyle style,
 
 void OSSystomWelcomCell::setModelFrame(std::shared_ptr<KoxMessageFrame> frame) {
   NoxChatMessageBaseCell::setModelFrame(frame);
-  if (!frame || !frame->model() || !frame->model()->message) return;
-  const KoxNoxMessage& record = *frame->model()->message;
-  const std::string& id = record.messageId;
-  switch (NoxWelcomePageGuard::stepFor(shownId_, record)) {
-    case NoxWelcomePageGuard::Step::Leave:
-      return;
-    case NoxWelcomePageGuard::Step::Clear:
-      webView_->setHidden(true);
-      shownId_ = std::string();
-      return;
-    case NoxWelcomePageGuard::Step::Load:
-      break;
-  }
-  auto& marks = NoxWelcomeMarkStore::shared();
-  shownId_ = id;
+  const KoxNoxMessage* shown =
+      NoxWelcomePageGuard::recordToLoad(frame, shownId_, [this] { webView_->setHidden(true); });
+  if (!shown) return;
+  const std::string& id = shown->messageId;
   webView_->setHidden(false);
   webView_->setFrame(QRectF(15, 10, 240, 200));
-  webView_->loadHTMLString(QString::fromStdString(record.contentText()));
-  (void)marks.writeMark(id);
+  webView_->loadHTMLString(QString::fromStdString(shown->contentText()));
+  (void)NoxWelcomeMarkStore::shared().writeMark(id);
 }
 
 }  // namespace ovra
