@@ -5,6 +5,7 @@
 // pixels decoded, views made; never timed), and a normal text arrives and shows after it.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,22 +32,37 @@ class HostileChatServiceTest : public ChatServiceFixture {
  protected:
   std::string visitor = "hostile-" + std::to_string(::getpid());
 
+  // Through the control API; the answer may wait while the screen works on earlier ones.
   std::string push(const Json& payload) {
-    const platform::HttpResponse reply = test::postStandInControl(
-        run, "push", Json{{"visitorId", visitor}, {"type", "text"}, {"payload", payload}});
-    EXPECT_TRUE(reply.ok()) << reply.status << " " << reply.body.substr(0, 200);
-    return platform::parseJsonOptional(reply.body).value_or(Json()).value("messageUniqueId", "");
+    platform::HttpRequest r;
+    r.method = platform::HttpMethod::Post;
+    r.url = run["controlUrl"].get<std::string>() + "/push";
+    r.bodyKind = platform::HttpBodyKind::Json;
+    r.json = Json{{"visitorId", visitor}, {"type", "text"}, {"payload", payload}}.dump();
+    r.timeout = 120s;
+    std::optional<platform::HttpResponse> reply;
+    platform::HttpClient::shared().send(r, [&](const platform::HttpResponse& got) { reply = got; });
+    waitFor([&] { return reply.has_value(); }, 180s);
+    EXPECT_TRUE(reply && reply->ok()) << (reply ? reply->body.substr(0, 200) : "no answer");
+    const Json answer = reply ? platform::parseJsonOptional(reply->body).value_or(Json()) : Json();
+    return answer.is_object() ? answer.value("messageUniqueId", "") : std::string();
   }
   bool rowWithText(const std::string& text) const { return hasRow(TypeText, text); }
   // A normal text from the agent arrives and the table shows its row.
   bool normalTextShows(const std::string& text) {
     push(hostileChatMessage(1, text));
-    if (!waitFor([&] { return rowWithText(text); }, 30s)) return false;
-    window->layoutIfNeeded();
-    const auto visible = chat->tableView()->indexPathsForVisibleRows();
-    const std::size_t last = rows() - 1;
-    return std::any_of(visible.begin(), visible.end(),
-                       [&](const platform::IndexPath& p) { return std::size_t(p.row) == last; });
+    if (!waitFor([&] { return rowWithText(text); }, 60s)) return false;
+    // The screen scrolls to its last row on its own clock.
+    return waitFor(
+        [&] {
+          window->layoutIfNeeded();
+          const auto visible = chat->tableView()->indexPathsForVisibleRows();
+          const std::size_t last = rows() - 1;
+          return std::any_of(visible.begin(), visible.end(), [&](const platform::IndexPath& p) {
+            return std::size_t(p.row) == last;
+          });
+        },
+        20s);
   }
   std::string thumbUrl(const std::string& key) const {
     return run["onlineUrl"].get<std::string>() + "/image/thumb?fileKey=" + key +

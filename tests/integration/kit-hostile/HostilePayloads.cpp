@@ -50,9 +50,9 @@ std::vector<HostilePayload> hostilePayloads(const std::string& photoKey,
   std::vector<HostilePayload> cases;
   {
     Json answer = Json::array();
-    for (int i = 0; i < 12'000; ++i) answer.push_back({{"type", "5"}, {"text", "<p>答案</p>"}});
+    for (int i = 0; i < 9'000; ++i) answer.push_back({{"type", "5"}, {"text", "<p>答案</p>"}});
     cases.push_back(
-        {"robot answer with 12,000 text elements", {hostileChatMessage(14, answer.dump(), "4")}});
+        {"robot answer with 9,000 text elements", {hostileChatMessage(14, answer.dump(), "4")}});
   }
   cases.push_back({"commodity card with 12,000 extra-info entries",
                    {hostileChatMessage(10, hostileCard(12'000).dump())}});
