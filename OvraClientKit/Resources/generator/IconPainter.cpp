@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "EditorIconPainter.h"
 #include "ImageManifest.h"
 #include "ToolboxIconPainter.h"
 
@@ -799,6 +800,9 @@ const Recipe* findRecipe(const QString& name) {
     if (r.name == name) return &r;
   }
   for (const Recipe& r : toolboxRecipes()) {
+    if (r.name == name) return &r;
+  }
+  for (const Recipe& r : editorRecipes()) {
     if (r.name == name) return &r;
   }
   return nullptr;

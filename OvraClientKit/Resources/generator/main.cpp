@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "EditorIconPainter.h"
 #include "EmojiPainter.h"
 #include "GifWriter.h"
 #include "IconPainter.h"
@@ -204,6 +205,8 @@ Status generate(const Options& o) {
   if (Status s = drawManifest(o.images, o.out); !s) return s;
   if (Status s = drawEmoji(emoji, o.emojiFont, o.out); !s) return s;
   if (Status s = drawLoadingGif(o.out); !s) return s;
+  // The sticker strip's pictures live in a bundle of their own beside the kit's.
+  if (Status s = ovra::bundle::drawStickers(o.out.parent_path() / "Resources.bundle"); !s) return s;
   // Info.plist last: the build takes it as the sign that the bundle is complete.
   auto info = ovra::platform::readPropertyList(o.info);
   if (!info) return info.error();

@@ -1,23 +1,22 @@
 // The sticker and mosaic strips of the edit menu on the offscreen driver: the sticker row's
-// item size and scrolling, a missing sticker reporting nothing, the mosaic types and back
-// button and their reports through the menu; writes screens/editor/mosaic with stand-in
-// pictures a host application would ship under the strip's plain names.
+// item size and scrolling, the stickers themselves (animated ones playing, a tap reporting
+// the picture with its frames), the mosaic types and back button and their reports through
+// the menu; writes screens/editor/stickers.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QPainter>
-#include <QTemporaryDir>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "OvraClientKit/Chat/Tool/QivEditImage/General/QivAnimateImageView/QivImage.h"
+#include "OvraClientKit/Chat/Tool/QivEditImage/General/QivAnimateImageView/QivImageView.h"
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivEditMenuView.h"
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivSubmenuMosaicView.h"
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivSubmenuStickingCell.h"
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivSubmenuStickingView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
 #include "tests/support/ui/UiTestDriver.h"
 
@@ -30,6 +29,23 @@ QPointF centreInWindow(platform::View* v) {
   return v->convertPointTo(v->bounds().center(), nullptr);
 }
 
+// A photo behind the menu, as the editor shows it: a beach under an evening sky.
+platform::Image beach() {
+  QImage p(750, 1000, QImage::Format_ARGB32_Premultiplied);
+  QPainter g(&p);
+  QLinearGradient sky(0, 0, 0, 560);
+  sky.setColorAt(0, QColor(250, 160, 110));
+  sky.setColorAt(1, QColor(255, 220, 170));
+  g.fillRect(QRect(0, 0, 750, 560), sky);
+  g.fillRect(QRect(0, 560, 750, 180), QColor(60, 140, 190));
+  g.fillRect(QRect(0, 740, 750, 260), QColor(235, 210, 160));
+  g.setBrush(QColor(255, 240, 200));
+  g.setPen(Qt::NoPen);
+  g.drawEllipse(QPointF(375, 520), 90, 90);
+  g.end();
+  return platform::Image(p, 1.0);
+}
+
 class EditorSubmenusTest : public ::testing::Test {
  protected:
   struct Report {
@@ -38,6 +54,9 @@ class EditorSubmenusTest : public ::testing::Test {
   };
   void SetUp() override {
     ui.root().setBackgroundColor(Qt::black);
+    auto* photo =
+        ui.root().addSubview(std::make_unique<platform::ImageView>(QRectF(0, 156, 375, 500)));
+    photo->setImage(beach());
     menu = ui.root().addSubview(std::make_unique<QivEditMenuView>(QRectF(0, 707, 375, 105)));
     menu->selectEditMenu = [this](std::uint64_t code, const platform::AnyMap& info) {
       reports.push_back({code, info});
@@ -51,7 +70,7 @@ class EditorSubmenusTest : public ::testing::Test {
   std::vector<Report> reports;
 };
 
-TEST_F(EditorSubmenusTest, StickerStripShowsFourAcrossAndScrolls) {
+TEST_F(EditorSubmenusTest, StickerStripShowsFourAcrossPlaysTheAnimatedOnesAndReportsATap) {
   ui.tap(centreInWindow(menu->menuBtns().at(1)));  // sticker tool of the video set
   ui.advance(200ms);
   QivSubmenuStickingView* stickers = menu->submenuSticking();
@@ -67,17 +86,34 @@ TEST_F(EditorSubmenusTest, StickerStripShowsFourAcrossAndScrolls) {
   EXPECT_EQ(stickers->dataSource()[19],
             QStringLiteral("Resources.bundle/StickingImages/stickers_19"));
 
-  // No sticker pictures ship with the kit: a tap has nothing to report.
-  reports.clear();
-  ui.tap(centreInWindow(stickers->cells()[0]));
-  ui.advance(400ms);
-  EXPECT_TRUE(reports.empty());
+  // Every sticker has its picture; the animated ones play in the strip.
+  for (QivSubmenuStickingCell* cell : stickers->cells()) {
+    EXPECT_FALSE(cell->imageView()->animatedImage().isNull());
+  }
+  QivImageView* beating = stickers->cells()[2]->imageView();
+  EXPECT_GT(beating->animatedImage().frameCount(), 1);
+  EXPECT_TRUE(beating->currentIsPlaying());
+  EXPECT_FALSE(stickers->cells()[0]->imageView()->currentIsPlaying());
+  ui.advanceWithWorkers(400ms, 16ms);
+  EXPECT_GT(beating->currentImageIndex(), 0u);
+  EXPECT_TRUE(ui.saveScreenshot("editor", "stickers"));
 
-  // A second tap on the tool hides the strip again.
+  // A tap reports the sticker with its frames.
+  reports.clear();
+  ui.tap(centreInWindow(stickers->cells()[2]));
+  ui.advance(400ms);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].code, 3u);
+  const platform::Image* chosen = reports[0].info.at("image").get<platform::Image>();
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_GT(QivImage::fromImage(*chosen).frameCount(), 1);
+
+  // A second tap on the tool hides the strip again; leaving the window stops the playing.
   ui.tap(centreInWindow(menu->menuBtns().at(1)));
   ui.advance(200ms);
   EXPECT_TRUE(stickers->isHidden());
   EXPECT_TRUE(reports.back().info.at("hidden").valueOr(false));
+  EXPECT_FALSE(beating->currentIsPlaying());
 }
 
 TEST_F(EditorSubmenusTest, MosaicTypesToggleAndReport) {
@@ -90,6 +126,9 @@ TEST_F(EditorSubmenusTest, MosaicTypesToggleAndReport) {
   ASSERT_TRUE(square && brush);
   EXPECT_NEAR(square->frame().x(), (375 - 150) / 4.0, 1e-9);
   EXPECT_TRUE(square->isSelected());
+  // The kit ships the strip's pictures.
+  EXPECT_FALSE(square->imageForState(platform::kControlStateNormal).isNull());
+  EXPECT_FALSE(brush->imageForState(platform::kControlStateSelected).isNull());
 
   ui.tap(centreInWindow(brush));
   EXPECT_EQ(mosaic->currentTypeIndex, 1);
@@ -110,76 +149,6 @@ TEST_F(EditorSubmenusTest, MosaicTypesToggleAndReport) {
   mosaic->setNeedsLayout();
   ui.layout();
   EXPECT_TRUE(dynamic_cast<platform::Button*>(mosaic->viewWithTag(11))->isSelected());
-}
-
-// Draws the strip's pictures into a resource folder of the test's own, as a host would ship.
-class HostPictures {
- public:
-  HostPictures() {
-    const char* previous = std::getenv("OVRA_RESOURCE_DIR");
-    previous_ = previous ? previous : "";
-    const QDir dir(folder_.path());
-    if (!previous_.empty()) {
-      std::error_code ec;
-      std::filesystem::create_directory_symlink(
-          std::filesystem::path(previous_) / "OvraClient.bundle",
-          std::filesystem::path(folder_.path().toStdString()) / "OvraClient.bundle", ec);
-    }
-    draw(dir, "EditMenuMosaic", Qt::white, false);
-    draw(dir, "EditMenuMosaicSelected", QColor(28, 105, 212), false);
-    draw(dir, "EditBrushMosaic", Qt::white, true);
-    draw(dir, "EditBrushMosaicSelected", QColor(28, 105, 212), true);
-    draw(dir, "QivEditImage_EditMenuGraffitiBack", Qt::white, true, true);
-    setenv("OVRA_RESOURCE_DIR", folder_.path().toUtf8().constData(), 1);
-  }
-  ~HostPictures() {
-    if (previous_.empty()) {
-      unsetenv("OVRA_RESOURCE_DIR");
-    } else {
-      setenv("OVRA_RESOURCE_DIR", previous_.c_str(), 1);
-    }
-  }
-
- private:
-  static void draw(const QDir& dir, const char* name, const QColor& colour, bool round,
-                   bool arrow = false) {
-    QImage p(100, 100, QImage::Format_ARGB32_Premultiplied);
-    p.fill(Qt::transparent);
-    QPainter painter(&p);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(colour, 6));
-    if (arrow) {
-      painter.drawLine(30, 50, 75, 50);
-      painter.drawLine(30, 50, 48, 32);
-      painter.drawLine(30, 50, 48, 68);
-    } else if (round) {
-      painter.drawEllipse(QRectF(25, 25, 50, 50));
-    } else {
-      for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-          if ((i + j) % 2 == 0) painter.fillRect(QRectF(25 + i * 17, 25 + j * 17, 16, 16), colour);
-    }
-    painter.end();
-    p.save(dir.filePath(QString::fromLatin1(name) + QStringLiteral("@2x.png")));
-  }
-
-  QTemporaryDir folder_;
-  std::string previous_;
-};
-
-TEST_F(EditorSubmenusTest, MosaicStripScreenshot) {
-  HostPictures pictures;
-  platform::Image::clearNamedCache();
-  menu->setEditObject(1);  // the photo tools, whose pictures the kit ships
-  ui.root().setBackgroundColor(QColor(70, 110, 60));
-  menu->setBackgroundColor(QColor(0, 0, 0, 160));
-  menu->hiddenView(menu->submenuMosaic());
-  ui.layout();
-  auto* square = dynamic_cast<platform::Button*>(menu->submenuMosaic()->viewWithTag(10));
-  ASSERT_NE(square, nullptr);
-  EXPECT_FALSE(square->imageForState(platform::kControlStateNormal).isNull());
-  EXPECT_TRUE(ui.saveScreenshot("editor", "mosaic"));
-  platform::Image::clearNamedCache();
 }
 
 }  // namespace

@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
+#include "OvraClientKit/Chat/Tool/QivEditImage/QivCategory/QivViewImage.h"
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivDelayPerform.h"
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivDrawView.h"
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivEditMenuView.h"
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivFrame.h"
-#include "OvraClientKit/Chat/Tool/QivEditImage/QivImage.h"
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivImageZoomView.h"
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivImageZoomViewDelegate.h"
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivSubmenuGraffitiView.h"

@@ -8,6 +8,8 @@ namespace ovra {
 QivDrawView::QivDrawView(const QRectF& frame) : platform::View(frame) {
   setBackgroundColor(Qt::white);
   setClipsToBounds(true);
+  // A finger elsewhere (on "发送") must not act on a half-drawn stroke.
+  setExclusiveTouch(true);
 }
 
 QivDrawView::~QivDrawView() = default;

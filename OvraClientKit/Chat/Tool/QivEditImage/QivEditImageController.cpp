@@ -4,13 +4,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "OvraClientKit/Chat/Tool/QivEditImage/AVFoundation/SmallVideo/Controller/QivImageClipController.h"
+#include "OvraClientKit/Chat/Tool/QivEditImage/AVFoundation/SmallVideo/View/QivMosaicView.h"
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivBlurView.h"
+#include "OvraClientKit/Chat/Tool/QivEditImage/QivCategory/QivImageCommon.h"
+#include "OvraClientKit/Chat/Tool/QivEditImage/QivCategory/QivViewImage.h"
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivDelayPerform.h"
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivDrawView.h"
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivEditMenuView.h"
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivEditSelectedBox.h"
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivEditTextView.h"
-#include "OvraClientKit/Chat/Tool/QivEditImage/QivImage.h"
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivImageZoomView.h"
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivPaddingLabel.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
@@ -30,9 +33,19 @@ namespace {
 
 constexpr double kMenuHeight = 105;
 constexpr double kLineWidth = 5.0;
+constexpr double kMosaicSquare = 15;
+constexpr double kMosaicPaint = 40;
 constexpr double kHideSelectionDelay = 1.0;
 
 QSizeF screenSize() { return platform::ScreenProfile::main().size(); }
+
+// A phone with a tall screen (812 points and more) keeps its buttons clear of the sensor
+// housing; tablets and shorter phones do not need to.
+bool tallPhone() {
+  const platform::ScreenProfile& screen = platform::ScreenProfile::main();
+  const QSizeF s = screen.size();
+  return screen.isPhone() && std::max(s.width(), s.height()) >= 780;
+}
 
 bool flag(const platform::AnyMap& info, const char* key) {
   auto it = info.find(key);
@@ -107,8 +120,7 @@ QivBlurView* QivEditImageController::againShotBtn() {
   if (againShotBtn_) return againShotBtn_;
   const platform::Image picture =
       kitUtils::imageNamed("QivEditImage_editImage_againShoot", "OvraClient");
-  const QSizeF s = screenSize();
-  const double y = std::max(s.width(), s.height()) >= 780 ? 60.0 : 36.0;
+  const double y = tallPhone() ? 60.0 : 36.0;
   auto box = std::make_unique<QivBlurView>(QRectF(QPointF(19, y), picture.size()));
   box->blurView()->setHidden(true);
   auto* button = box->addSubview(std::make_unique<platform::Button>(box->bounds()));
@@ -158,6 +170,35 @@ QivDrawView* QivEditImageController::drawView() {
   return drawView_;
 }
 
+QivMosaicView* QivEditImageController::mosaicView() {
+  if (mosaicView_) return mosaicView_.get();
+  mosaicView_ = std::make_unique<QivMosaicView>(zoomView()->imageView()->bounds());
+  mosaicView_->squareWidth = kMosaicSquare;
+  mosaicView_->paintSize = QSizeF(kMosaicPaint, kMosaicPaint);
+  mosaicView_->setUserInteractionEnabled(true);
+  std::weak_ptr<QivEditImageController> weak = weakSelf();
+  mosaicView_->brushBegan = [weak] {
+    if (auto self = weak.lock()) self->hiddenEditMenus(true);
+  };
+  mosaicView_->brushEnded = [weak] {
+    if (auto self = weak.lock()) self->hiddenEditMenus(false);
+  };
+  mosaicView_->brushColor = [weak](QPointF p) {
+    auto self = weak.lock();
+    if (!self) return QColor();
+    // The photo's pixel under the point, for the root view's size and the zoom.
+    QivImageZoomView* zoom = self->zoomView();
+    const platform::Image& photo = zoom->image();
+    const QSizeF v = self->view()->frame().size();
+    const double s = zoom->zoomScale();
+    if (v.width() <= 0 || v.height() <= 0 || s <= 0) return QColor();
+    const QPointF at(p.x() / v.width() * photo.size().width() / s,
+                     p.y() / v.height() * photo.size().height() / s);
+    return qivcommon::qiv_colorAtPixel(photo, at).value_or(QColor());
+  };
+  return mosaicView_.get();
+}
+
 void QivEditImageController::setEditingMenuType(std::uint64_t type) {
   editingMenuType_ = type;
   QivImageZoomView* zoom = zoomView();
@@ -193,10 +234,13 @@ void QivEditImageController::selectEditMenu(std::uint64_t code, const platform::
     draw->setUserInteractionEnabled(!hidden);
     if (hidden) setEditingMenuType(0);
     platform::ImageView* imageView = zoomView()->imageView();
+    // Above the mosaic layer when that is shown, below every label.
+    const auto& below = imageView->subviews();
+    const int index = std::find(below.begin(), below.end(), mosaicView()) != below.end() ? 1 : 0;
     if (drawViewKept_) {
-      imageView->insertSubview(std::move(drawViewKept_), 0);
+      imageView->insertSubview(std::move(drawViewKept_), index);
     } else {
-      imageView->insertSubview(draw, 0);
+      imageView->insertSubview(draw, index);
     }
     if (auto it = info.find("lineColor"); it != info.end()) {
       if (const auto* color = it->second.get<QColor>()) draw->lineColor = *color;
@@ -223,8 +267,10 @@ void QivEditImageController::selectEditMenu(std::uint64_t code, const platform::
 }
 
 std::shared_ptr<platform::ViewController> QivEditImageController::createClipController(
-    const platform::Image&) {
-  return nullptr;
+    const platform::Image& picture) {
+  auto clip = std::make_shared<QivImageClipController>();
+  clip->image = picture;
+  return clip;
 }
 
 void QivEditImageController::removeSelection() {
@@ -264,6 +310,10 @@ void QivEditImageController::imageClippingComplete(const platform::Notification&
     drawView_->setFrame(imageView->bounds());
     drawView_->clear();
   }
+  if (mosaicView_) {
+    mosaicView_->setFrame(imageView->bounds());
+    mosaicView_->clear();
+  }
   removeSelection();
   for (platform::View* label : std::vector<platform::View*>(watermarkArray_)) {
     label->removeFromSuperview();
@@ -273,7 +323,10 @@ void QivEditImageController::imageClippingComplete(const platform::Notification&
 
 void QivEditImageController::zoomViewDidEndMoveImage(QivImageZoomView& zoom) {
   const double s = zoom.zoomScale();
-  if (s > 0) drawView()->lineWidth = kLineWidth / s;
+  if (s <= 0) return;
+  drawView()->lineWidth = kLineWidth / s;
+  mosaicView()->squareWidth = kMosaicSquare / s;
+  mosaicView()->paintSize = QSizeF(kMosaicPaint / s, kMosaicPaint / s);
 }
 
 // --- Text labels ------------------------------------------------------------------------

@@ -42,6 +42,7 @@ class QivPaddingLabel;
 class QivDrawView;
 class QivEditMenuView;
 class QivImageZoomView;
+class QivMosaicView;
 
 class QivEditImageController : public platform::ViewController, public QivImageZoomViewDelegate {
  public:
@@ -66,6 +67,8 @@ class QivEditImageController : public platform::ViewController, public QivImageZ
   platform::Button* saveAlbumBtn();
   QivEditMenuView* editMenuView();
   QivDrawView* drawView();
+  // Made and kept up to date, never placed on screen for a photo.
+  QivMosaicView* mosaicView();
   QivEditSelectedBox* selectedBox();
   platform::Button* deleteBtn();
   // The labels on the photo; the last is the one selected most recently.
@@ -104,7 +107,6 @@ class QivEditImageController : public platform::ViewController, public QivImageZ
 
  protected:
   // The clip screen for the flattened picture; the editor presents it without animation.
-  // None by default.
   virtual std::shared_ptr<platform::ViewController> createClipController(
       const platform::Image& picture);
 
@@ -123,6 +125,7 @@ class QivEditImageController : public platform::ViewController, public QivImageZ
   QivEditMenuView* editMenuView_ = nullptr;
   QivDrawView* drawView_ = nullptr;
   std::unique_ptr<QivDrawView> drawViewKept_;  // until the first graffiti dispatch inserts it
+  std::unique_ptr<QivMosaicView> mosaicView_;
   QivEditSelectedBox* selectedBox_ = nullptr;
   std::unique_ptr<platform::View> selectedBoxKept_;  // while no label is selected
   platform::Button* deleteBtn_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "OvraClientKit/Chat/Tool/QivEditImage/General/QivAnimateImageView/QivImage.h"
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivSubmenuGraffitiView.h"
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivSubmenuMosaicView.h"
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivSubmenuStickingView.h"
@@ -164,8 +165,9 @@ QivSubmenuStickingView* QivEditMenuView::submenuSticking() {
   auto stickers = std::make_unique<QivSubmenuStickingView>(QRectF(0, 0, bounds().width(), 60));
   stickers->setHidden(true);
   QPointer<QivEditMenuView> weak(this);
-  stickers->selectedImage = [weak](const platform::Image& image) {
-    if (weak) weak->report(kMenuSticker, {{"image", image}});
+  stickers->selectedImage = [weak](const QivImage& image) {
+    // Reported as an image; its frames ride along with it.
+    if (weak) weak->report(kMenuSticker, {{"image", static_cast<const platform::Image&>(image)}});
   };
   sticking_.view = stickers.get();
   sticking_.kept = std::move(stickers);

@@ -19,9 +19,12 @@ constexpr double kDot = 20;
 constexpr double kFieldX = 30;
 constexpr double kFieldY = 100;
 
+// A phone with a tall screen keeps the buttons clear of the sensor housing; a tablet does not
+// need to.
 bool tallPhone() {
-  const QSizeF s = platform::ScreenProfile::main().size();
-  return std::max(s.width(), s.height()) >= 780;
+  const platform::ScreenProfile& screen = platform::ScreenProfile::main();
+  const QSizeF s = screen.size();
+  return screen.isPhone() && std::max(s.width(), s.height()) >= 780;
 }
 
 void markSelected(platform::View& button, bool selected) {
@@ -79,6 +82,7 @@ platform::TextView* QivEditTextView::textView() {
   textView_->setScrollEnabled(true);
   textView_->setDelegate(static_cast<platform::TextViewDelegate*>(this));
   textView_->setClipsToBounds(false);
+  textView_->setTintColor(QColor(45, 175, 45));
   // Room for the label's side padding: 5 points of line padding on either side.
   textView_->setTextContainerInset({8, 5, 8, 5});
   return textView_;

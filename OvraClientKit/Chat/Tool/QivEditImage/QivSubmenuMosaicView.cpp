@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 
@@ -35,8 +36,9 @@ void QivSubmenuMosaicView::createSubmenu() {
     auto* button = addSubview(std::make_unique<platform::Button>(
         QRectF(gap + i * (kSide + gap), (h - kSide) / 2, kSide, kSide)));
     button->setTag(i + kTagBase);
-    button->setImage(platform::Image::named(QString::fromLatin1(kNormal[i])));
-    button->setImage(platform::Image::named(QString::fromLatin1(kSelected[i])),
+    // The kit ships these pictures in its own bundle.
+    button->setImage(kitUtils::imageNamed(kNormal[i], "OvraClient"));
+    button->setImage(kitUtils::imageNamed(kSelected[i], "OvraClient"),
                      platform::kControlStateSelected);
     if (i == n - 1) {
       button->addTarget(platform::kControlEventTouchUpInside, [weak](platform::Button& b) {

@@ -1,7 +1,7 @@
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivSubmenuStickingCell.h"
 
-#include "platform/ui/Image.h"
-#include "platform/ui/ImageView.h"
+#include "OvraClientKit/Chat/Tool/QivEditImage/General/QivAnimateImageView/QivImage.h"
+#include "OvraClientKit/Chat/Tool/QivEditImage/General/QivAnimateImageView/QivImageView.h"
 
 namespace ovra {
 
@@ -11,13 +11,13 @@ QivSubmenuStickingCell::QivSubmenuStickingCell(const QRectF& frame) : platform::
 
 void QivSubmenuStickingCell::setupUI() {
   setBackgroundColor(QColor());
-  imageView_ = addSubview(std::make_unique<platform::ImageView>());
+  imageView_ = addSubview(std::make_unique<QivImageView>());
   imageView_->setContentMode(platform::ContentMode::ScaleAspectFit);
 }
 
 void QivSubmenuStickingCell::setImage(const QString& name) {
   imageView_->setFrame(QRectF(QPointF(0, 0), bounds().size()));
-  imageView_->setImage(platform::Image::named(name));
+  imageView_->setImage(QivImage::imageNamed(name));
 }
 
 }  // namespace ovra

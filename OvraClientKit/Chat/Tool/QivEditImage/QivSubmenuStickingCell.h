@@ -1,4 +1,5 @@
-// One sticker of the sticker strip: the picture, aspect-fit, filling the cell.
+// One sticker of the sticker strip: the picture, aspect-fit, filling the cell; an animated
+// sticker plays.
 #pragma once
 
 #include <QString>
@@ -7,21 +8,19 @@
 
 namespace ovra {
 
-namespace platform {
-class ImageView;
-}
+class QivImageView;
 
 class QivSubmenuStickingCell : public platform::View {
  public:
   explicit QivSubmenuStickingCell(const QRectF& frame = QRectF());
 
-  platform::ImageView* imageView() const { return imageView_; }
+  QivImageView* imageView() const { return imageView_; }
   void setupUI();
   // Shows the picture of that name.
   void setImage(const QString& name);
 
  private:
-  platform::ImageView* imageView_ = nullptr;
+  QivImageView* imageView_ = nullptr;
 };
 
 }  // namespace ovra

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "OvraClientKit/Chat/Tool/QivEditImage/General/QivAnimateImageView/QivImage.h"
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivSubmenuStickingCell.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -76,7 +77,7 @@ void QivSubmenuStickingView::reloadCells() {
 void QivSubmenuStickingView::didSelectItem(std::size_t index) {
   const auto& names = dataSource();
   if (index >= names.size()) return;
-  const platform::Image picture = platform::Image::named(names[index]);
+  const QivImage picture = QivImage::imageNamed(names[index]);
   // A missing sticker has nothing to put on the photo.
   if (picture.isNull()) return;
   if (selectedImage) selectedImage(picture);

@@ -15,6 +15,7 @@ namespace platform {
 class ScrollView;
 }
 
+class QivImage;
 class QivSubmenuStickingCell;
 
 class QivSubmenuStickingView : public platform::View {
@@ -24,7 +25,8 @@ class QivSubmenuStickingView : public platform::View {
   const std::vector<QString>& dataSource();
   // The strip; it scrolls sideways and holds one cell per sticker.
   platform::ScrollView* collectionView();
-  std::function<void(const platform::Image&)> selectedImage;
+  // The chosen sticker (its frames ride along with it as an image).
+  std::function<void(const QivImage&)> selectedImage;
 
   void layoutSubviews() override;
   void createSubmenu();

@@ -1,4 +1,4 @@
-#include "OvraClientKit/Chat/Tool/QivEditImage/QivImage.h"
+#include "OvraClientKit/Chat/Tool/QivEditImage/QivCategory/QivViewImage.h"
 
 #include <QPainter>
 #include <cmath>
