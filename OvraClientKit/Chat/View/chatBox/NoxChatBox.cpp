@@ -10,10 +10,12 @@
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Model/YodEmotion.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
+#include "OvraClientKit/Chat/View/chatBox/CommonWordsView.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBarItemView.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBoxBarViewDataSource.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBoxBarViewDelegate.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBoxDelegate.h"
+#include "OvraClientKit/Chat/View/chatBox/alert/CommonWordsAlertController.h"
 #include "OvraClientKit/Src/OvraKitCustomInfo.h"
 #include "OvraClientKit/ThirdLibs/Category/UITextView/TextViewYodEmotion.h"
 #include "platform/foundation/AppLifecycle.h"
@@ -309,6 +311,42 @@ void NoxChatBox::voiceButtonDown() {
   textView_->becomeFirstResponder();
   setButtonImage(voiceButton_, "chatBox_voice");
   report(old);
+}
+
+void NoxChatBox::wordsButtonDown() {
+  const NoxChatBoxStatus old = status_;
+  status_ = NoxChatBoxStatusKeyboard;
+  talkButton()->setHidden(true);
+  textView()->setHidden(false);
+  setButtonImage(voiceButton(), "chatBox_voice");
+  if (status_ != old) report(old);
+
+  auto picker = std::make_unique<CommonWordsView>(QRectF(0, 0, 375, 444));
+  if (commonWords) {
+    picker->setupCommonWords(
+        std::vector<std::optional<std::string>>(commonWords->begin(), commonWords->end()));
+  }
+  QPointer<NoxChatBox> self(this);
+  // The alert goes once the picker's own tap has finished: dismissing it inside the tap
+  // would destroy the picker under its table.
+  auto dismiss = [self] {
+    platform::MainQueue::current().post([self] {
+      if (self && self->delegate_) self->delegate_->chatBoxChangeChatBoxAlert(*self, nullptr, true);
+    });
+  };
+  picker->setCallbackForClosed([dismiss] {
+    kitUtils::customLogWithFunction(__func__, __LINE__, "关闭");
+    dismiss();
+  });
+  picker->setCallbackForSelected([self, dismiss](const std::string& phrase) {
+    kitUtils::customLogWithFunction(__func__, __LINE__, "选择");
+    if (!self) return;
+    self->textView()->setText(QString::fromStdString(phrase));
+    self->textViewDidChange(*self->textView());
+    dismiss();
+  });
+  auto alert = std::make_shared<CommonWordsAlertController>(std::move(picker));
+  if (delegate_) delegate_->chatBoxChangeChatBoxAlert(*this, alert, false);
 }
 
 void NoxChatBox::faceButtonDown() {
@@ -690,9 +728,7 @@ void NoxChatBox::sendInputHintEvent() { sendHint(nowInputText_.toStdString()); }
 
 void NoxChatBox::sendInputHintEndEvent() { sendHint(std::string()); }
 
-void NoxChatBox::setInputHintSender(HintSender sender) {
-  serviceHintSender() = std::move(sender);
-}
+void NoxChatBox::setInputHintSender(HintSender sender) { serviceHintSender() = std::move(sender); }
 
 void NoxChatBox::setInputHintSenderForTesting(HintSender sender) {
   hintSender() = std::move(sender);

@@ -64,7 +64,8 @@ class NoxChatBox : public platform::View,
   NoxChatBoxDelegate* delegate() const { return delegate_; }
   void setBarDelegate(NoxChatBoxBarViewDelegate* delegate) { barDelegate_ = delegate; }
   void setBarDataSource(NoxChatBoxBarViewDataSource* dataSource) { barDataSource_ = dataSource; }
-  std::vector<std::string> commonWords;
+  // The phrases of the phrase picker; unset: its built-in ones.
+  std::optional<std::vector<std::string>> commonWords;
 
   platform::TextView* textView();
   platform::View* topLine();
@@ -90,7 +91,8 @@ class NoxChatBox : public platform::View,
   void voiceButtonDown();
   void faceButtonDown();
   void moreButtonDown();
-  void wordsButtonDown() {}
+  // Opens the phrase picker (through the delegate's alert); a chosen phrase replaces the text.
+  void wordsButtonDown();
 
   // --- Hold to talk -------------------------------------------------------------------------
   void talkButtonDown();
