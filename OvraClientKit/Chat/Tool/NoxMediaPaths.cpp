@@ -42,6 +42,19 @@ std::string NoxMediaPaths::videoPathWithFileName(std::string_view name) {
   return fileIn("Chat/Video", name, ".mp4");
 }
 
+std::string NoxMediaPaths::videoPathWithFileName(std::string_view name, std::string_view fileDir) {
+  // The folder comes from the caller: each of its components must be a plain name.
+  if (fileDir.empty() || fileDir.front() == '/') return {};
+  std::string_view rest = fileDir;
+  while (!rest.empty()) {
+    const std::size_t slash = rest.find('/');
+    const std::string_view part = rest.substr(0, slash);
+    if (!platform::safePathComponent(part)) return {};
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+  }
+  return fileIn(fileDir, name, ".mp4");
+}
+
 std::string NoxMediaPaths::lastPathComponentOfUrl(std::string_view pathOrUrl) {
   std::string_view text = pathOrUrl.substr(0, pathOrUrl.find_first_of("?#"));
   // A URL's host is no file name: only its path counts.

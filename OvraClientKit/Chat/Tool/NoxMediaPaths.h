@@ -24,6 +24,9 @@ class NoxMediaPaths {
 
   // Caches/Chat/Video/<name>.mp4, the folder created when missing.
   static std::string videoPathWithFileName(std::string_view name);
+  // Caches/<fileDir>/<name>.mp4, the folder (with its parents) created when missing; "" for a
+  // folder that is absolute or has a component safePathComponent refuses ("..", "", ...).
+  static std::string videoPathWithFileName(std::string_view name, std::string_view fileDir);
   // videoPathWithFileName of the last path component of a path or URL text (query and
   // fragment dropped) without its extension.
   static std::string videoPathForMP4(std::string_view pathOrUrl);

@@ -204,6 +204,15 @@ TEST(BaseClassesTest, ModelsMutableCopyIsItself) {
   EXPECT_EQ(model->mutableCopy(), model);
 }
 
+TEST(BaseClassesTest, ModelsCodingWritesNothingAndDecodesAPlainModel) {
+  auto model = std::make_shared<OvraBaseModel>();
+  EXPECT_EQ(model->encodeWithCoder(), platform::Json::object());
+  auto decoded = OvraBaseModel::initWithCoder(platform::Json{{"anything", 1}});
+  ASSERT_TRUE(decoded);
+  EXPECT_NE(decoded, model);
+  EXPECT_EQ(decoded->encodeWithCoder(), platform::Json::object());
+}
+
 TEST(BaseClassesTest, BaseViewKeepsItsScreenWeakly) {
   test::UiTestDriver ui;
   auto* view = ui.root().addSubview(OvraBaseView::create<CountingView>(QRectF(0, 0, 10, 10)));
