@@ -13,6 +13,7 @@
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageInvestigationCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageVideoCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageVoiceCell.h"
+#include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Event/OSEventSatisfactionCell.h"
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "OvraClientKit/Src/OvraClientKit.h"
 #include "platform/foundation/Json.h"
@@ -186,31 +187,21 @@ void HostLiveScript::buildSteps() {
         // The visitor ends the session from the more-board.
         if (View* plus = findDescribing("chatBox_extendBoard")) tap(plus);
         timer_ = MainQueue::current().after(1s, [this] {
-          if (View* end = findDescribing("结束会话")) tap(end);
+          // The item's picture (its title label takes no touches).
+          View* end = findDescribing("onlineCloseChat");
+          tap(end ? end : findDescribing("结束会话"));
         });
       },
-      [this] { return last<ovra::NoxChatMessageInvestigationCell>(chatRoot()) != nullptr; }, 15s,
-      false, "the survey row after 结束会话");
+      [this] { return last<ovra::OSEventSatisfactionCell>(chatRoot()) != nullptr; }, 15s, false,
+      "the survey row after 结束会话");
   add(
       "survey-answered",
       [this] {
-        if (auto* survey = last<ovra::NoxChatMessageInvestigationCell>(chatRoot()))
-          tap(survey->appraiseBtn());
-        // The page's form answers with a GET of its success page, as its submit button does.
-        timer_ = MainQueue::current().after(3s, [this] {
-          auto* nav = navigation(window_);
-          View* top = nav && nav->topViewController() ? nav->topViewController()->view() : nullptr;
-          WebView* page = first<WebView>(top);
-          if (!page) return;
-          QUrl done = page->url();
-          QUrlQuery query(done);
-          query.addQueryItem(QStringLiteral("star"), QStringLiteral("5"));
-          done.setPath(QStringLiteral("/survey/h5/success.html"));
-          done.setQuery(query);
-          page->loadRequest(done);
-        });
+        tap(findDescribing("非常满意"));
+        timer_ = MainQueue::current().after(800ms, [this] { tap(findDescribing("提交")); });
       },
-      [chatShown] { return !chatShown(); }, 10s, false, "the survey page");
+      [this] { return last<ovra::OSEventSatisfactionCell>(chatRoot()) && !findDescribing("提交"); },
+      10s, false, "the survey row closed after 非常满意 and 提交");
   add(
       "reopened-after-survey",
       [this, chatShown] {
@@ -226,8 +217,8 @@ void HostLiveScript::buildSteps() {
         });
       },
       [this] {
-        auto* survey = last<ovra::NoxChatMessageInvestigationCell>(chatRoot());
-        return survey && survey->appraiseBtn() && !survey->appraiseBtn()->isEnabled();
+        // The answered survey of the last session, found again in the reopened chat's history.
+        return revealInChat<ovra::OSEventSatisfactionCell>() && !findDescribing("提交");
       },
       20s, false, "the reopened chat's survey row to show it answered");
   add(
