@@ -119,6 +119,10 @@ class PhotoBrowserTest : public ::testing::Test {
         NoxPhotoBrowserController::make(platform::Image::filled(Qt::red, {10, 10}), msgId, source);
     root->presentViewController(viewer, true);
     ui.advanceWithWorkers(1s, 50ms);
+    // A stored picture decodes on a worker: wait for it where a file is there to show.
+    if (!source.starts_with("http") && fs::is_regular_file(source)) {
+      settle([&] { return !viewer->image().isNull(); });
+    }
     ui.layout();
     return viewer.get();
   }
