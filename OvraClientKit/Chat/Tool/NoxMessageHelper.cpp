@@ -9,6 +9,7 @@
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
+#include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Loose.h"
@@ -146,6 +147,23 @@ std::shared_ptr<KoxMessageFrame> NoxMessageHelper::createMessageFrame(const Fram
   model->picHeight = truncated(args.picSize.height());
   model->picType = args.picType;
   return frameWith(std::move(model), args.layoutWidth);
+}
+
+NoxMessageHelper::FrameArgs NoxMessageHelper::visitorRowArgs(std::string_view type,
+                                                             std::string originalType,
+                                                             platform::Any content) {
+  const auto& save = OnlineDataSave::shareOnlineDataSave();
+  FrameArgs a;
+  a.type = std::string(type);
+  a.originalType = std::move(originalType);
+  a.content = std::move(content);
+  a.extra = std::string();
+  a.auditExtra = std::string();
+  a.from = save.getVisitorId();
+  a.to = save.getEndpointId();
+  a.sendTime = static_cast<double>(platform::nowMillis() / 1000 * 1000);
+  a.isSender = true;
+  return a;
 }
 
 std::shared_ptr<KoxMessageFrame> NoxMessageHelper::createMessageMeReceiverFrame(

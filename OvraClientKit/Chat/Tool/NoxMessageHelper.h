@@ -61,6 +61,10 @@ class NoxMessageHelper {
   static constexpr double kRecallEditWindowSeconds = 86400;
 
   static std::shared_ptr<KoxMessageFrame> createMessageFrame(const FrameArgs& args);
+  // What a row the visitor sends starts from: from the saved visitor to the saved endpoint,
+  // empty extras, on the visitor's side, sent at now (whole seconds, in milliseconds).
+  static FrameArgs visitorRowArgs(std::string_view type, std::string originalType,
+                                  platform::Any content);
   static std::string cellTypeWithMessageType(std::string_view type) { return std::string(type); }
   static std::shared_ptr<KoxMessageFrame> createMessageMeReceiverFrame(std::string_view type,
                                                                        const platform::Any& content,

@@ -81,18 +81,9 @@ void OvraChatHistoryPager::addCommodityCardMessage() {
   if (!screen_.commodityCardOption || save.getMainUniqueIdRunningStatus(id) != "StartStatus") {
     return;
   }
-  NoxMessageHelper::FrameArgs a;
-  a.type = std::string(TypeCommodityCard);
-  a.originalType = "text";
-  a.content = screen_.commodityCardOption;
-  a.extra = std::string();
-  a.auditExtra = std::string();
-  a.from = save.getVisitorId();
-  a.to = save.getEndpointId();
+  auto a = NoxMessageHelper::visitorRowArgs(TypeCommodityCard, "text", screen_.commodityCardOption);
   a.msgId = kitUtils::getMsgUUID();
-  a.sendTime = static_cast<double>(OvraCustomerChatVC::getNowTimestamp());
   a.showTime = screen_.p_needShowTime(kit::now());
-  a.isSender = true;
   a.status = 1;
   a.layoutWidth = screen_.tableView()->bounds().width();
   auto row = NoxMessageHelper::createMessageFrame(a);

@@ -89,21 +89,11 @@ NoxMessageHelper::FrameArgs OvraChatMediaSender::visitorArgs(std::string_view ty
                                                              const std::string& originalType,
                                                              const std::string& content,
                                                              const std::string& path) const {
-  auto& save = OnlineDataSave::shareOnlineDataSave();
-  NoxMessageHelper::FrameArgs a;
-  a.type = std::string(type);
-  a.originalType = originalType;
-  a.content = content;
-  a.extra = std::string();
-  a.auditExtra = std::string();
+  auto a = NoxMessageHelper::visitorRowArgs(type, originalType, content);
   a.path = path;
-  a.from = save.getVisitorId();
-  a.to = save.getEndpointId();
   a.fileKey = kitUtils::getMsgUUID();
   // A media row has no id until its upload gives one; only a text row is stamped at once.
   a.msgId = std::string();
-  a.sendTime = static_cast<double>(OvraCustomerChatVC::getNowTimestamp());
-  a.isSender = true;
   a.status = 0;
   a.layoutWidth = screen_.tableView()->bounds().width();
   return a;

@@ -35,20 +35,11 @@ void OvraChatTextSender::send(const std::string& text) {
     kit::showerror::kox_showMBErrorView("不能发送空白消息");
     return;
   }
-  auto& save = OnlineDataSave::shareOnlineDataSave();
-  NoxMessageHelper::FrameArgs a;
-  a.type = std::string(TypeText);
-  a.originalType = "text";
-  a.content = text;
-  a.extra = std::string();
-  a.auditExtra = std::string();
-  a.from = save.getVisitorId();
-  a.to = save.getEndpointId();
+  auto a = NoxMessageHelper::visitorRowArgs(TypeText, "text", text);
   a.fileKey = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
+  // A text row is stamped with its time at once; media rows wait for their upload's id.
   a.msgId = std::to_string(platform::nowMillis());
-  a.sendTime = static_cast<double>(OvraCustomerChatVC::getNowTimestamp());
   a.showTime = s.p_needShowTime(kit::now());
-  a.isSender = true;
   a.status = 0;
   a.layoutWidth = s.tableView()->bounds().width();
   auto row = NoxMessageHelper::createMessageFrame(a);

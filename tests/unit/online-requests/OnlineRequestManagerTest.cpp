@@ -436,6 +436,14 @@ TEST_F(OnlineRequestManagerTest, SurveySubmitOutcomes) {
     EXPECT_EQ(body["remark"], "");
     EXPECT_EQ(body["options"][0]["star"], 5);
   }
+  // A survey of an earlier session is filed under that session, not the one open now.
+  http.requests.clear();
+  reply(200, R"({"status":200,"result":{"code":0}})");
+  manager().submitInvestigationUniqueId("u0", Json::array(), {}, {}, "m0");
+  queue.drain();
+  ASSERT_EQ(http.requests.size(), 1u);
+  EXPECT_EQ(platform::parseJsonOptional(http.requests[0].json).value_or(Json())["mainUniqueId"],
+            "m0");
 }
 
 TEST_F(OnlineRequestManagerTest, SurveyUrlAndInfo) {
