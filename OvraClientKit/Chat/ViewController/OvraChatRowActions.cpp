@@ -137,6 +137,11 @@ void OvraChatRowActions::routerEvent(const std::string& name, const platform::An
     s.lumvo_textMessageClickAction(3, userInfo);
   } else if (name == HuvRouterEventInvestigationTapEventName) {
     openSurveyPage(frame);
+  } else if (name == HuvRouterEventRecalledMessageAgainEdit) {
+    s.recalledMessageAgainEditNotification(
+        infoValue<std::string>(userInfo, RouterEventGetSendTextMessage, std::string()));
+  } else if (name == HuvRouterEventLeaveQueue) {
+    s.leaveQueueAction();
   }
 }
 
