@@ -38,13 +38,25 @@ class VideoKitFixture : public ::testing::Test {
   }
   std::string tempPath(const std::string& name) const { return (sandbox.path() / name).string(); }
 
-  // Moves the clock by total in steps, giving workers a moment before each.
+  // Moves the clock by total in steps. Before each step the workers finish what they were
+  // given and what they posted lands, so decoders stay ahead of the virtual clock however
+  // busy the machine is.
   void play(std::chrono::milliseconds total,
             std::chrono::milliseconds step = std::chrono::milliseconds(20)) {
     for (auto done = std::chrono::milliseconds(0); done < total; done += step) {
-      ui.queue().waitForPosts(std::chrono::milliseconds(2));
+      settle();
       ui.advance(step);
     }
+    settle();
+  }
+  // Waits (real time, bounded only to catch a hang) until the worker pool rests with nothing
+  // left to land on the main queue.
+  void settle() {
+    for (int round = 0; round < 1000; ++round) {
+      if (!platform::WorkerPool::shared().waitIdle(std::chrono::seconds(60))) break;
+      if (ui.queue().drain() == 0) return;
+    }
+    ADD_FAILURE() << "the workers did not come to rest";
   }
   bool waitFor(const std::function<bool()>& done) { return waitUntil(ui.queue(), done); }
 
