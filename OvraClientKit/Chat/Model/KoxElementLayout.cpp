@@ -82,9 +82,10 @@ QSizeF KoxElementLayout::stackAnswer(
   double sum = 0;
   for (const auto& element : elements) {
     if (!element) continue;
-    if (!admit(tally, element->type)) break;
-    QSizeF size(0, 0);
     const std::string& t = element->type;
+    // A rich-text element counts by its parts; any other element counts once.
+    if (t == "5" ? tally.cut : !admit(tally, t)) break;
+    QSizeF size(0, 0);
     if (t == "2" || t == "4") {
       size = QSizeF(m, m);
     } else if (t == "7") {
@@ -100,6 +101,7 @@ QSizeF KoxElementLayout::stackAnswer(
       if (element->richTextMessage) {
         size = stackRich(frame, element->richTextMessage->elements, m, tally, parts);
       }
+      if (parts.empty() && !admit(tally, t)) break;
     } else if (isHotIssueType(t)) {
       size = hotIssue(*element, m, frame.hotIssueTitleF);
     }

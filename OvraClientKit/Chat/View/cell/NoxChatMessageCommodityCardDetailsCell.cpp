@@ -9,6 +9,7 @@
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/KoxRowLimits.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageCommodityCardDetailsCellDelegate.h"
 #include "OvraClientKit/Chat/View/cell/NoxTransportDetailsTableCell.h"
@@ -56,15 +57,20 @@ std::string textOf(const Json& entry, const char* key) {
   return it->is_string() ? it->get<std::string>() : it->dump();
 }
 
+// The extra-info lines a card row shows: as many as its layout gave room for.
+Json shownLines(const Json& lines) {
+  Json shown = Json::array();
+  if (!lines.is_array()) return shown;
+  for (const Json& entry : lines) {
+    if (shown.size() == KoxRowLimits::kMaxCardExtraInfo) break;
+    shown.push_back(entry);
+  }
+  return shown;
+}
+
 template <class T>
 NoxChatMessageCommodityCardDetailsCell::Card cardFrom(const T& c) {
-  return {c.subTitle,
-          c.descriptions,
-          c.price,
-          c.time,
-          c.img,
-          c.status,
-          c.extraInfo.is_array() ? c.extraInfo : Json::array()};
+  return {c.subTitle, c.descriptions, c.price, c.time, c.img, c.status, shownLines(c.extraInfo)};
 }
 
 QString q(const std::string& s) { return QString::fromStdString(s); }

@@ -7,9 +7,11 @@
 
 #include "OvraClientKit/Base/MirpSegmentControl.h"
 #include "OvraClientKit/Base/MirpSegmentControlDelegate.h"
+#include "OvraClientKit/Chat/Model/KoxElementLayout.h"
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/KoxRowLimits.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotHotSubIssueView.h"
@@ -30,14 +32,9 @@ const QColor kBlue(67, 133, 255);
 
 bool nonEmptyArray(const Json& j) { return j.is_array() && !j.empty(); }
 
-// The questions the element shows now: the flat list, else the chosen category's topics.
-Json currentList(const CombinationMessage& e) {
-  if (nonEmptyArray(e.cards)) return e.cards;
-  const auto i = e.selectData;
-  if (i < 0 || static_cast<std::size_t>(i) >= e.data.size()) return Json::array();
-  const auto& category = e.data[static_cast<std::size_t>(i)];
-  return category && category->topics.is_array() ? category->topics : Json::array();
-}
+// The questions the element shows now: the flat list, else the chosen category's topics, as
+// many as a row shows (the row's layout measured the same list).
+Json currentList(const CombinationMessage& e) { return KoxElementLayout::hotIssueEntries(e); }
 
 }  // namespace
 
@@ -133,13 +130,15 @@ void OSRobotCombinationHotIssueSubview::setWithModel(std::shared_ptr<Combination
   if (nonEmptyArray(e.cards)) {
     segmentC_->setHidden(true);
     segmentC_->setSelectedSegmentIndex(0);
-    shown = getSubIssueItem(e.cards, e.selectPageData);
+    const Json cards = currentList(e);
+    shown = getSubIssueItem(cards, e.selectPageData);
     subIssueView_->setFrame(QRectF(0, hotIssueTitleF_.bottom() + 12, contentW, e.tableViewH));
-    n = e.cards.size();
+    n = cards.size();
   } else {
     segmentC_->setHidden(false);
     std::vector<QString> names;
     for (const auto& category : e.data) {
+      if (names.size() == KoxRowLimits::kMaxHotIssueTabs) break;
       names.push_back(category ? QString::fromStdString(category->name) : QString());
     }
     segmentC_->reloadDataWithDatas(std::move(names));
