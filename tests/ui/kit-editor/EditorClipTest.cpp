@@ -27,6 +27,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScreenProfile.h"
+#include "platform/ui/Touch.h"
 #include "tests/support/ui/UiTestDriver.h"
 
 namespace ovra {
@@ -320,6 +321,35 @@ TEST_F(EditorClipTest, TheCropKeepsShowingWhatWasUnderItThroughReleasesAndTurns)
     EXPECT_NEAR(turned.width() * turned.height(), region.width() * region.height(),
                 0.01 * region.width() * region.height());
   }
+}
+
+TEST_F(EditorClipTest, ThePictureMovesThroughTheGridAndADragPastItsEdgeStaysInTheArea) {
+  openClip(quadrantPhoto());
+  const QRectF start = clip->gridView()->gridRect();
+  // A pinch through the grid zooms the picture; the dimming is off while it moves.
+  const QPointF c = start.center();
+  auto fingers = [&](platform::TouchPhase phase, double apart) {
+    ui.window().dispatchTouches(
+        {{1, phase, c - QPointF(apart / 2, 0)}, {2, phase, c + QPointF(apart / 2, 0)}});
+    ui.advance(16ms);
+  };
+  fingers(platform::TouchPhase::Began, 60);
+  for (double d = 70; d <= 140; d += 10) fingers(platform::TouchPhase::Moved, d);
+  EXPECT_FALSE(clip->gridView()->showMaskLayer());
+  fingers(platform::TouchPhase::Ended, 140);
+  EXPECT_GT(clip->zoomView()->zoomScale(), 1.2);
+  ui.advance(1s);
+  EXPECT_TRUE(clip->gridView()->showMaskLayer());
+
+  // Shrink the crop, then drag its right edge far past the picture's right side: the crop
+  // stays within its maximum area, and on release the picture area takes its shape again.
+  dragHandle(clip->gridView()->rightEdgeView(), {-120, 0});
+  ui.advance(1s);
+  const QPointF finger = dragHandle(clip->gridView()->rightEdgeView(), {250, 0}, false);
+  EXPECT_LE(clip->gridView()->gridRect().right(), clip->maxGridRect().right() + 1e-6);
+  ui.touchUp(finger);
+  ui.advance(1s);
+  EXPECT_EQ(clip->gridView()->gridRect(), clip->zoomView()->frame());
 }
 
 TEST_F(EditorClipTest, DoneHandsBackTheCroppedPictureAndCancelNothing) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "OvraClientKit/Chat/Tool/QivEditImage/AVFoundation/SmallVideo/View/QivMosaicView.h"
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivBlurView.h"
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivDrawView.h"
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivEditMenuView.h"
@@ -191,6 +192,16 @@ TEST_F(EditorScreenTest, ZoomKeepsTheOnScreenLineWidthAndTheResultsSize) {
   const double s = editor->zoomView()->zoomScale();
   ASSERT_GT(s, 1.5);
   EXPECT_NEAR(editor->drawView()->lineWidth, 5.0 / s, 1e-9);
+  // The mosaic layer follows the zoom too, though a photo never shows it.
+  QivMosaicView* mosaic = editor->mosaicView();
+  EXPECT_NEAR(mosaic->squareWidth, 15 / s, 1e-9);
+  EXPECT_NEAR(mosaic->paintSize.width(), 40 / s, 1e-9);
+  EXPECT_NEAR(mosaic->paintSize.height(), 40 / s, 1e-9);
+  EXPECT_EQ(mosaic->superview(), nullptr);
+  // Its colour source samples the photo: sky at the top, ground lower down.
+  ASSERT_TRUE(mosaic->brushColor);
+  EXPECT_EQ(mosaic->brushColor(QPointF(10 * s, 10 * s)), QColor(120, 170, 220));
+  EXPECT_EQ(mosaic->brushColor(QPointF(10 * s, 700 * s)), QColor(70, 110, 60));
 
   tapTool(0);
   ui.drag(QPointF(100, 400), QPointF(250, 400), 10, 16ms);

@@ -153,8 +153,8 @@ void QivMosaicView::goBack() {
   if (!canBack()) return;
   QivMosaicLineLayer* layer = layerArray_.back();
   const auto& elements = layer->elementArray;
-  if (!elements.empty() && elements.front() &&
-      typeid(*elements.front()) == typeid(QivMosaicPointElement)) {
+  const QivMosaicPointElement* first = elements.empty() ? nullptr : elements.front().get();
+  if (first && typeid(*first) == typeid(QivMosaicPointElement)) {
     for (const auto& element : elements) removeCell(element->rect.topLeft());
   }
   layerArray_.pop_back();
