@@ -259,6 +259,7 @@ bool TextView::keyPressed(const KeyPress& key) {
   switch (key.key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+      if (enablesReturnKeyAutomatically_ && length() == 0 && markedText_.isEmpty()) return true;
       return insertText(QStringLiteral("\n"));
     case Qt::Key_Backspace:
       return deleteBackward();

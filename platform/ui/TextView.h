@@ -65,6 +65,9 @@ class TextView : public ScrollView {
   void setSelectable(bool selectable) { selectable_ = selectable; }
   ReturnKeyType returnKeyType() const { return returnKeyType_; }
   void setReturnKeyType(ReturnKeyType type) { returnKeyType_ = type; }
+  // When set, the return key does nothing while the text is empty (nothing to send).
+  bool enablesReturnKeyAutomatically() const { return enablesReturnKeyAutomatically_; }
+  void setEnablesReturnKeyAutomatically(bool enables) { enablesReturnKeyAutomatically_ = enables; }
   // Drawn in the view's font at the text's place while the text is empty and nothing is
   // being composed; never part of the text.
   QString placeholder() const { return placeholder_; }
@@ -167,6 +170,7 @@ class TextView : public ScrollView {
   bool editable_ = true;
   bool selectable_ = true;
   ReturnKeyType returnKeyType_ = ReturnKeyType::Default;
+  bool enablesReturnKeyAutomatically_ = false;
   TextRange selection_{0, 0};
   bool editing_ = false;
   QString placeholder_;

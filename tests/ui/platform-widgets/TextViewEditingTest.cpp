@@ -78,6 +78,18 @@ TEST_F(TextViewEditingTest, DeletionAndReturnGoThroughTheHook) {
   EXPECT_EQ(view->text(), "a\n");
 }
 
+TEST_F(TextViewEditingTest, ReturnKeyEnabledAutomaticallyOnlyWithText) {
+  view->setEnablesReturnKeyAutomatically(true);
+  ui.pressKey(Qt::Key_Return);
+  EXPECT_TRUE(delegate.calls.empty()) << "an empty text has nothing to return";
+  EXPECT_EQ(view->text(), "");
+  ui.typeText("a");
+  delegate.calls.clear();
+  ui.pressKey(Qt::Key_Return);
+  ASSERT_FALSE(delegate.calls.empty());
+  EXPECT_EQ(delegate.calls[0], "should 1,0 \"\n\"");
+}
+
 TEST_F(TextViewEditingTest, VetoedEditChangesNothing) {
   view->setText("keep");
   view->setSelectedRange({1, 2});
