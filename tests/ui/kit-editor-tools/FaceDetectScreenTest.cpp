@@ -42,8 +42,10 @@ QImage wide(const QImage& portrait) {
 class FaceDetectScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    portrait = QImage(QStringLiteral(OVRA_TEST_PHOTOS "/astronaut.png"));
-    ASSERT_FALSE(portrait.isNull()) << "run scripts/install-deps";
+    const QString file = QStringLiteral(OVRA_TEST_PHOTOS "/astronaut.png");
+    portrait = QImage(file);
+    ASSERT_FALSE(portrait.isNull())
+        << "no portrait at " << file.toStdString() << ": run scripts/install-deps";
     back = std::make_shared<media::SyntheticCaptureDevice>(media::CaptureDevicePosition::Back);
     front = std::make_shared<media::SyntheticCaptureDevice>(media::CaptureDevicePosition::Front);
     back->setPicture(wide(portrait));
