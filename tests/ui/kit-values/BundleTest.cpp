@@ -6,6 +6,8 @@
 
 #include <QImage>
 #include <QImageReader>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -116,10 +118,10 @@ TEST_F(BundleTest, EveryManifestPictureExistsAtTwoAndThreeTimesItsSize) {
 }
 
 TEST_F(BundleTest, NineSlicePicturesStretchWithoutSeams) {
-  int checked = 0;
+  std::set<std::string> checked;
   for (const auto& p : manifest()) {
     if (!p.caps) continue;
-    ++checked;
+    checked.insert(p.name);
     const QImage image = load(p.name + "@2x.png").convertToFormat(QImage::Format_ARGB32);
     // The stretched column (row) must look like the one after it, or stretching smears.
     const int column = int(p.caps->width() * 2), row = int(p.caps->height() * 2);
@@ -130,7 +132,11 @@ TEST_F(BundleTest, NineSlicePicturesStretchWithoutSeams) {
       EXPECT_EQ(image.pixel(x, row), image.pixel(x, row + 2)) << p.name << " x=" << x;
     }
   }
-  EXPECT_EQ(checked, 4);
+  // The message bubbles and the input bar's hold-to-talk pill are the stretched ones.
+  const std::set<std::string> stretched = {"liaotianbeijing1",  "liaotianbeijing2",
+                                           "liaotianfile",      "custombeijing1",
+                                           "q_white_input_btn", "q_white_input_press_btn"};
+  EXPECT_EQ(checked, stretched);
 }
 
 TEST_F(BundleTest, EveryCatalogueEmojiHasItsPicture) {
@@ -223,48 +229,102 @@ TEST_F(BundleTest, ABadManifestLineStopsTheGeneratorNamingIt) {
   EXPECT_TRUE(fs::exists(dir.path() / "out" / "ok@3x.png"));
 }
 
-// A grid of pictures with their names under them, on a phone-sized screen.
+// A grid of pictures with their names under them, on phone-sized screens: as many pages as
+// the pictures need, <file>.png when one is enough, else <file>-1.png, <file>-2.png, ...
 struct SheetItem {
   std::string name;
   QSizeF shown;
   std::optional<QSizeF> caps;
 };
 
-void contactSheet(test::UiTestDriver& ui, const std::vector<SheetItem>& items, int columns,
-                  double cell, const QString& file) {
-  ui.root().setBackgroundColor(QColor(0xF3, 0xF4, 0xF6));
+// True when next to nothing of a picture stands out from background (a white icon drawn for
+// dark screens): under 3% of its opaque pixels differ from it in lightness by more than 0.15.
+bool fadesInto(const QImage& picture, const QColor& background) {
+  const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+  double visible = 0, opaque = 0;
+  for (int y = 0; y < argb.height(); ++y) {
+    for (int x = 0; x < argb.width(); ++x) {
+      const QColor c = argb.pixelColor(x, y);
+      if (c.alphaF() < 0.5) continue;
+      opaque += 1;
+      visible += std::abs(c.lightnessF() - background.lightnessF()) > 0.15 ? 1 : 0;
+    }
+  }
+  return opaque > 0 && visible / opaque < 0.03;
+}
+
+void contactSheet(const std::vector<SheetItem>& items, int columns, double cell,
+                  const QString& file) {
+  constexpr double kTop = 54, kLabel = 30, kBottom = 34;
+  const QColor background(0xF3, 0xF4, 0xF6);
+  const int rows = int((812 - kTop - kBottom) / (cell + kLabel));
+  const std::size_t perPage = std::size_t(rows * columns);
+  const std::size_t pages = (items.size() + perPage - 1) / perPage;
   const QFont font = platform::FontAliases::shared().font("PingFangSC-Regular", 9);
   const double left = (375 - columns * cell) / 2;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const double x = left + double(i % columns) * cell;
-    const double y = 54 + double(i / columns) * (cell + 30);
-    const auto& [name, shown, caps] = items[i];
-    platform::Image image =
-        platform::Image::named(QString::fromStdString("OvraClient.bundle/" + name));
-    if (caps) image = image.stretchable(caps->width(), caps->height());
-    auto* view = ui.root().addSubview(std::make_unique<platform::ImageView>(
-        QRectF(x + (cell - shown.width()) / 2, y + (cell - shown.height()) / 2, shown.width(),
-               shown.height())));
-    view->setImage(image);
-    auto* label = ui.root().addSubview(
-        std::make_unique<platform::Label>(QRectF(x + 2, y + cell + 1, cell - 4, 28)));
-    label->setFont(font);
-    label->setNumberOfLines(2);
-    label->setLineBreakMode(platform::LineBreakMode::CharWrap);
-    label->setTextAlignment(platform::TextAlignment::Center);
-    label->setTextColor(QColor(0x55, 0x55, 0x55));
-    label->setText(QString::fromStdString(name));
+  for (std::size_t page = 0; page < pages; ++page) {
+    test::UiTestDriver ui;
+    ui.root().setBackgroundColor(background);
+    struct Shown {
+      std::string name;
+      QRectF frame;
+      QColor behind;
+    };
+    std::vector<Shown> shownAt;
+    for (std::size_t i = page * perPage; i < std::min(items.size(), (page + 1) * perPage); ++i) {
+      const std::size_t slot = i - page * perPage;
+      const double x = left + double(slot % columns) * cell;
+      const double y = kTop + double(slot / columns) * (cell + kLabel);
+      const auto& [name, shown, caps] = items[i];
+      platform::Image image =
+          platform::Image::named(QString::fromStdString("OvraClient.bundle/" + name));
+      if (caps) image = image.stretchable(caps->width(), caps->height());
+      const QRectF frame(x + (cell - shown.width()) / 2, y + (cell - shown.height()) / 2,
+                         shown.width(), shown.height());
+      // An icon drawn for dark screens is shown on a dark tile, as those screens show it
+      // (stretched backgrounds stay on the sheet's own colour).
+      QColor behind = background;
+      if (!caps && fadesInto(image.pixels(), background)) {
+        behind = QColor(0x3A, 0x3A, 0x3C);
+        auto* tile = ui.root().addSubview(
+            std::make_unique<platform::View>(QRectF(x + 4, y + 4, cell - 8, cell - 8)));
+        tile->setBackgroundColor(behind);
+        tile->setCornerRadius(8);
+      }
+      ui.root().addSubview(std::make_unique<platform::ImageView>(frame))->setImage(image);
+      shownAt.push_back({name, frame, behind});
+      auto* label = ui.root().addSubview(
+          std::make_unique<platform::Label>(QRectF(x + 2, y + cell + 1, cell - 4, 28)));
+      label->setFont(font);
+      label->setNumberOfLines(2);
+      label->setLineBreakMode(platform::LineBreakMode::CharWrap);
+      label->setTextAlignment(platform::TextAlignment::Center);
+      label->setTextColor(QColor(0x55, 0x55, 0x55));
+      label->setText(QString::fromStdString(name));
+    }
+    ui.layout();
+    const QString state = pages == 1 ? file : file + "-" + QString::number(page + 1);
+    EXPECT_TRUE(ui.savePng(test::screenPath("bundle", state)));
+    // Every picture painted something of its own where it is shown.
+    const QImage shot = ui.render(nullptr, 1);
+    for (const auto& [name, frame, behind] : shownAt) {
+      int painted = 0;
+      const QRect area = frame.toAlignedRect().intersected(shot.rect());
+      for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+          painted += shot.pixelColor(x, y) != behind;
+        }
+      }
+      EXPECT_GT(painted, 0) << name << " on " << state.toStdString();
+    }
   }
-  ui.layout();
-  EXPECT_TRUE(ui.savePng(test::screenPath("bundle", file)));
 }
 
 TEST_F(BundleTest, ContactSheets) {
   std::vector<SheetItem> faces;
   for (const auto& [face, animated] : catalogueFaces()) faces.push_back({face, {34, 34}, {}});
-  contactSheet(ui, faces, 7, 50, "emoji");
+  contactSheet(faces, 7, 50, "emoji");
 
-  test::UiTestDriver icons;
   std::vector<SheetItem> pictures;
   for (const auto& p : manifest()) {
     QSizeF shown = p.points;
@@ -273,7 +333,7 @@ TEST_F(BundleTest, ContactSheets) {
     if (shown.width() > 80) shown.scale(80, 80, Qt::KeepAspectRatio);
     pictures.push_back({p.name, shown, p.caps});
   }
-  contactSheet(icons, pictures, 4, 90, "icons");
+  contactSheet(pictures, 4, 90, "icons");
 }
 
 }  // namespace
