@@ -60,8 +60,13 @@ TEST_F(HalvikPlayManagerTest, OnePreviewPerPathAndCancelSilencesQueuedFrames) {
   EXPECT_GT(frames["second"], 0);
   EXPECT_EQ(manager.runningCount(), 1u);
 
-  // Frames the decoder already posted fall silent too.
-  ui.queue().waitForPosts(50ms);
+  // Frames the decoder already posted fall silent too: step until a shown frame's decode of the
+  // next one has posted its result, and cancel before that post runs.
+  for (int i = 0; i < 200 && ui.queue().pendingPosts() == 0; ++i) {
+    ui.advance(5ms);
+    ASSERT_TRUE(platform::WorkerPool::shared().waitIdle(60s));
+  }
+  ASSERT_GT(ui.queue().pendingPosts(), 0u);
   manager.cancelVideo(path);
   const int secondSoFar = frames["second"];
   play(1000ms);
