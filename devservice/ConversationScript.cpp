@@ -313,7 +313,7 @@ void ConversationScript::agentReplies(const Visitor& visitor, const Session& ses
   media(2, "fixture-jpeg", "picture.jpg");
   media(2, "fixture-gif", "animation.gif");
   media(3, "fixture-pdf", "manual.pdf");
-  media(7, "fixture-voice", "voice.amr");
+  media(7, "fixture-voice-mp4", "voice.mp4");
   media(4, "fixture-video", "video.mp4");
   const nlohmann::json tags = {
       {"text", "请选择问题类型"},

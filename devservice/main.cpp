@@ -60,6 +60,9 @@ void addFixtures(devservice::Store& store) {
   put("fixture-video", sampleOr("video.mp4", [] { return FixtureMedia::mp4(false); }), "video/mp4",
       "video.mp4");
   put("fixture-voice", sampleOr("voice.amr", FixtureMedia::amr), "audio/amr", "voice.amr");
+  // The online service keeps voices as AAC in MP4.
+  put("fixture-voice-mp4", sampleOr("voice.mp4", [] { return FixtureMedia::mp4(true); }),
+      "audio/mp4", "voice.mp4");
   put("fixture-pdf", sampleOr("manual.pdf", FixtureMedia::pdf), "application/pdf", "manual.pdf");
 }
 

@@ -1,5 +1,6 @@
-// A short MP4 with moving frames (H.264) and a sound track (AAC), through libavcodec and
-// libavformat. 320x240 at 25 frames a second keeps the build cheap.
+// A short MP4 with moving frames (H.264) and a sound track (AAC), and the voice as an MP4 of
+// AAC alone (as the service keeps voices), through libavcodec and libavformat. 320x240 at 25
+// frames a second keeps the build cheap.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -158,6 +159,63 @@ std::string writeVideo(const std::string& path) {
   if (rc < 0) return averror("encode", rc);
   if ((rc = encode(out, out.video, out.videoStream, nullptr)) < 0)
     return averror("flush video", rc);
+  if ((rc = encode(out, out.audio, out.audioStream, nullptr)) < 0)
+    return averror("flush audio", rc);
+  if ((rc = av_write_trailer(out.format)) < 0) return averror("trailer", rc);
+  return {};
+}
+
+std::string writeVoiceMp4(const std::string& path) {
+  constexpr int kVoiceRate = 8000;
+  const std::string pcm = voicePcm(3.0);
+  Output out;
+  int rc = avformat_alloc_output_context2(&out.format, nullptr, "mp4", path.c_str());
+  if (rc < 0) return averror("output", rc);
+  const AVCodec* audioCodec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+  if (!audioCodec) return "no AAC encoder in this libavcodec";
+  out.audio = avcodec_alloc_context3(audioCodec);
+  out.audio->sample_rate = kVoiceRate;
+  out.audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
+  av_channel_layout_default(&out.audio->ch_layout, 1);
+  out.audio->bit_rate = 24000;
+  out.audio->time_base = AVRational{1, kVoiceRate};
+  if (out.format->oformat->flags & AVFMT_GLOBALHEADER)
+    out.audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if ((rc = avcodec_open2(out.audio, audioCodec, nullptr)) < 0) return averror("audio encoder", rc);
+  out.audioStream = avformat_new_stream(out.format, nullptr);
+  avcodec_parameters_from_context(out.audioStream->codecpar, out.audio);
+  out.audioStream->time_base = out.audio->time_base;
+  if ((rc = avio_open(&out.format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0)
+    return averror("open", rc);
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "movflags", "+faststart", 0);
+  rc = avformat_write_header(out.format, &options);
+  av_dict_free(&options);
+  if (rc < 0) return averror("header", rc);
+
+  std::unique_ptr<AVFrame, void (*)(AVFrame*)> sound(av_frame_alloc(),
+                                                     [](AVFrame* f) { av_frame_free(&f); });
+  sound->format = AV_SAMPLE_FMT_FLTP;
+  sound->sample_rate = kVoiceRate;
+  av_channel_layout_copy(&sound->ch_layout, &out.audio->ch_layout);
+  sound->nb_samples = out.audio->frame_size > 0 ? out.audio->frame_size : 1024;
+  if ((rc = av_frame_get_buffer(sound.get(), 0)) < 0) return averror("sound", rc);
+  const auto total = static_cast<std::int64_t>(pcm.size() / 2);
+  for (std::int64_t at = 0; rc >= 0 && at < total; at += sound->nb_samples) {
+    av_frame_make_writable(sound.get());
+    auto* samples = reinterpret_cast<float*>(sound->data[0]);
+    for (std::int64_t i = 0; i < sound->nb_samples; ++i) {
+      const std::size_t k = static_cast<std::size_t>(at + i) * 2;
+      const auto v = at + i < total
+                         ? static_cast<std::int16_t>(static_cast<std::uint8_t>(pcm[k]) |
+                                                     (static_cast<std::uint8_t>(pcm[k + 1]) << 8))
+                         : std::int16_t{0};
+      samples[i] = static_cast<float>(v) / 32768.0f;
+    }
+    sound->pts = at;
+    rc = encode(out, out.audio, out.audioStream, sound.get());
+  }
+  if (rc < 0) return averror("encode", rc);
   if ((rc = encode(out, out.audio, out.audioStream, nullptr)) < 0)
     return averror("flush audio", rc);
   if ((rc = av_write_trailer(out.format)) < 0) return averror("trailer", rc);

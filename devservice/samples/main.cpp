@@ -1,5 +1,6 @@
 // devservice-samples <folder>: writes the stand-in's sample media (picture.jpg, animation.gif,
-// voice.amr, video.mp4, manual.pdf) into folder. Run at build time; nothing is downloaded.
+// voice.amr, voice.mp4, video.mp4, manual.pdf) into folder. Run at build time; nothing is
+// downloaded.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
       {"picture.jpg", devservice::samples::writeJpeg},
       {"animation.gif", devservice::samples::writeGif},
       {"voice.amr", devservice::samples::writeVoice},
+      {"voice.mp4", devservice::samples::writeVoiceMp4},
       {"video.mp4", devservice::samples::writeVideo},
       {"manual.pdf", devservice::samples::writePdf},
   };

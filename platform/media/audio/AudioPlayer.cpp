@@ -10,6 +10,8 @@
 #include "platform/media/audio/AmrCodec.h"
 #include "platform/media/audio/AudioOutput.h"
 #include "platform/media/audio/WavFile.h"
+#include "platform/media/video/MediaSource.h"
+#include "platform/media/video/ffmpeg/AudioDecoder.h"
 
 namespace ovra::platform::media {
 
@@ -19,11 +21,37 @@ constexpr auto kPumpInterval = std::chrono::milliseconds(20);
 // A WAV file may carry other chunks around its capped PCM.
 constexpr std::int64_t kMaxClipFileBytes = MediaLimits::kMaxPcmBytes + (1 << 20);
 
+// An ISO media file (MP4, M4A) starts with its "ftyp" box.
+bool looksLikeIsoMedia(std::string_view bytes) {
+  return bytes.size() >= 12 && bytes.substr(4, 4) == "ftyp";
+}
+
+// The first audio track of an MP4 (the service keeps voices as AAC in MP4), as 16-bit PCM.
+MediaExpected<AudioClip> decodeIsoMedia(std::string_view bytes) {
+  auto decoder = ffmpeg::AudioDecoder::open(MediaSource::bytes(std::string(bytes)));
+  if (!decoder) return decoder.error();
+  AudioClip clip;
+  clip.format = (*decoder)->format();
+  for (;;) {
+    auto block = (*decoder)->decodeNext();
+    if (!block) return block.error();
+    if (!*block) break;
+    const auto& samples = (*block)->samples;
+    const auto bytesAfter = (clip.samples.size() + samples.size()) * sizeof(std::int16_t);
+    if (static_cast<std::int64_t>(bytesAfter) > MediaLimits::kMaxPcmBytes)
+      return mediaError(MediaErrorKind::TooLarge, "the audio is too long");
+    clip.samples.insert(clip.samples.end(), samples.begin(), samples.end());
+  }
+  if (clip.samples.empty()) return mediaError(MediaErrorKind::Corrupt, "the audio track is empty");
+  return clip;
+}
+
 }  // namespace
 
 MediaExpected<AudioClip> AudioPlayer::decode(std::string_view bytes) {
   if (WavFile::looksLikeWav(bytes)) return WavFile::decode(bytes);
   if (AmrCodec::looksLikeAmr(bytes)) return AmrCodec::decode(bytes);
+  if (looksLikeIsoMedia(bytes)) return decodeIsoMedia(bytes);
   return mediaError(MediaErrorKind::Unsupported, "unsupported audio format");
 }
 

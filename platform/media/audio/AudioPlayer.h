@@ -1,7 +1,8 @@
-// Plays a voice or sound clip (WAV of any PCM layout, or AMR), from a file or from bytes,
-// through an AudioOutput. The content decides the format, never the file name. The clip is
-// decoded when the player is made, so a bad file fails there; playback is paced by the
-// output's clock, which is the main queue's virtual clock with the recording output.
+// Plays a voice or sound clip (WAV of any PCM layout, AMR, or the audio track of an MP4), from
+// a file or from bytes, through an AudioOutput. The content decides the format, never the file
+// name. The clip is decoded when the player is made, so a bad file fails there; playback is
+// paced by the output's clock, which is the main queue's virtual clock with the recording
+// output.
 // Main queue only; the finished handler runs once per play-through, on the main queue.
 //
 //   auto p = AudioPlayer::fromFile(path);         // Corrupt, Unsupported, TooLarge, NotFound
@@ -34,7 +35,8 @@ class AudioPlayer {
       const std::filesystem::path& path, std::unique_ptr<AudioOutput> output = nullptr);
   static MediaExpected<std::unique_ptr<AudioPlayer>> fromData(
       std::string_view bytes, std::unique_ptr<AudioOutput> output = nullptr);
-  // The clip a player would play: WAV in its own rate and channels, AMR as 8 kHz mono.
+  // The clip a player would play: WAV in its own rate and channels, AMR as 8 kHz mono, an
+  // MP4's first audio track in its own rate (at most two channels).
   static MediaExpected<AudioClip> decode(std::string_view bytes);
   ~AudioPlayer();
   AudioPlayer(const AudioPlayer&) = delete;

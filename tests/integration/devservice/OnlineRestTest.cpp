@@ -138,7 +138,8 @@ TEST(DevserviceOnlineRest, DownloadRoutesServeFixtureMedia) {
     std::size_t at;
   };
   for (const Case& k : {Case{"fixture-gif", "GIF89a", 0}, Case{"fixture-pdf", "%PDF-", 0},
-                        Case{"fixture-video", "ftyp", 4}, Case{"fixture-voice", "#!AMR\n", 0}}) {
+                        Case{"fixture-video", "ftyp", 4}, Case{"fixture-voice", "#!AMR\n", 0},
+                        Case{"fixture-voice-mp4", "ftyp", 4}}) {
     auto params = c.signedOnline();
     params.emplace("fileKey", k.key);
     params.emplace("fileName", "x");

@@ -6,13 +6,20 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "platform/foundation/ManualMainQueue.h"
 #include "platform/media/audio/AmrCodec.h"
 #include "platform/media/audio/RecordingAudioOutput.h"
 #include "platform/media/audio/WavFile.h"
+#include "platform/media/video/ffmpeg/Mp4Encoder.h"
 #include "tests/unit/foundation/TempDir.h"
 #include "tests/unit/media-audio/AudioFixtures.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/samplefmt.h>
+}
 
 namespace ovra::platform::media {
 namespace {
@@ -174,6 +181,46 @@ TEST_F(Playback, ContentDecidesTheFormatNotTheName) {
   EXPECT_DOUBLE_EQ((*fromWav)->duration(), 2.5);
   EXPECT_EQ(AudioPlayer::fromFile(temp.path() / "missing.wav").error().kind,
             MediaErrorKind::NotFound);
+}
+
+// The service keeps voices as AAC in MP4; the chat stores them under a .wav name.
+TEST_F(Playback, TheAudioTrackOfAnMp4PlaysToItsEnd) {
+  platform::testing::TempDir temp;
+  const fs::path path = temp.path() / "k_voice.wav";
+  VideoWriterSettings settings;
+  settings.hasVideo = false;
+  settings.hasAudio = true;
+  settings.audioSampleRate = 16000;
+  auto encoder = ffmpeg::Mp4Encoder::open(path.string(), settings);
+  ASSERT_TRUE(encoder) << encoder.error().message;
+  const std::vector<std::int16_t> tone = sinePcm(32000, 16000, 440, 0.5);  // 2 s
+  const auto* plane = reinterpret_cast<const std::uint8_t*>(tone.data());
+  AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+  ASSERT_TRUE((*encoder)->encodeSamples(&plane, 32000, AV_SAMPLE_FMT_S16, 16000, &mono, 0));
+  ASSERT_TRUE((*encoder)->finish());
+  encoder->reset();
+
+  auto made = AudioPlayer::fromFile(path, std::make_unique<RecordingAudioOutput>());
+  ASSERT_TRUE(made) << made.error().message;
+  EXPECT_EQ((*made)->format().sampleRate, 16000);
+  EXPECT_NEAR((*made)->duration(), 2.0, 0.1);
+
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  auto player = makePlayer(bytes);
+  ASSERT_TRUE(player);
+  ASSERT_TRUE(player->play());
+  queue.advance(2500ms);
+  EXPECT_EQ(finished, std::vector<bool>{true});
+  // The tone itself, not silence of the right length.
+  EXPECT_GT(rms(speaker->recorded(), 4000), 0.25);
+
+  // A cut file and a container without sound fail when the player is made.
+  EXPECT_FALSE(AudioPlayer::fromData(bytes.substr(0, bytes.size() / 3)));
+  EXPECT_FALSE(
+      AudioPlayer::fromData(std::string("\0\0\0\x10"
+                                        "ftypisom\0\0\0\0",
+                                        16)));
 }
 
 TEST_F(Playback, CorruptOrForeignContentFailsAtCreation) {
