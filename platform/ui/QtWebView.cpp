@@ -17,6 +17,7 @@
 
 #include "platform/ui/NativeOverlay.h"
 #include "platform/ui/ScreenProfile.h"
+#include "platform/ui/WebsiteDataStore.h"
 #include "platform/ui/Window.h"
 
 namespace ovra::platform {
@@ -56,13 +57,17 @@ class QtWebView::Page : public QWebEnginePage {
 };
 
 QtWebView::QtWebView(const QRectF& frame, const WebViewOptions& options)
-    : WebView(frame, options),
-      profile_(std::make_unique<QWebEngineProfile>()),
-      overlay_(std::make_unique<NativeOverlay>(*this)) {
-  // A profile without a storage name is off the record: nothing reaches the disk.
-  profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-  profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-  page_ = std::make_unique<Page>(profile_.get(), *this);
+    : WebView(frame, options), overlay_(std::make_unique<NativeOverlay>(*this)) {
+  QWebEngineProfile* profile =
+      options.sharesWebsiteData ? WebsiteDataStore::defaultDataStore().profile() : nullptr;
+  if (!profile) {
+    profile_ = std::make_unique<QWebEngineProfile>();
+    // A profile without a storage name is off the record: nothing reaches the disk.
+    profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile = profile_.get();
+  }
+  page_ = std::make_unique<Page>(profile, *this);
   QWebEngineSettings* settings = page_->settings();
   settings->setAttribute(QWebEngineSettings::JavascriptEnabled, options.javaScriptEnabled);
   settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);

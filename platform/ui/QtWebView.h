@@ -1,4 +1,5 @@
-// The real WebView: a QWebEnginePage on its own off-the-record profile, shown by a
+// The real WebView: a QWebEnginePage on its own off-the-record profile (or the shared one of
+// WebsiteDataStore when its options ask to share website data), shown by a
 // QWebEngineView. In a shown window the page widget sits over this view through a
 // NativeOverlay (following moves, scrolling, hiding and clipping of the view's ancestors); in
 // an offscreen window it is kept off screen at the view's size, and renders (renderToImage,
@@ -75,7 +76,7 @@ class QtWebView : public WebView {
   void placeWidget();
   QUrl safeBaseUrl(const QUrl& url) const;
 
-  std::unique_ptr<QWebEngineProfile> profile_;
+  std::unique_ptr<QWebEngineProfile> profile_;  // absent when the page uses the shared one
   std::unique_ptr<Page> page_;
   QPointer<QWebEngineView> widget_;  // ours; in the overlay's frame or a hidden top level
   std::unique_ptr<NativeOverlay> overlay_;

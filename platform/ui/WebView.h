@@ -1,6 +1,7 @@
 // Web content inside the view tree: the interface the kit programs against, with two
 // implementations, QtWebView (a QWebEngineView placed over the view's frame, one
-// off-the-record profile per instance) and RecordingWebView (a fake for unit tests).
+// off-the-record profile per instance unless it shares the website data store's) and
+// RecordingWebView (a fake for unit tests).
 // Only http and https pages are loaded; HTML given as a string loads too. Where no page can be
 // drawn (the fake, a page not painted yet) renders show a marked placeholder naming the host.
 // JavaScript is off unless asked for: pages come from the service, and only a screen whose
@@ -43,6 +44,9 @@ struct WebNavigationResponse {
 
 struct WebViewOptions {
   bool javaScriptEnabled = false;
+  // The page uses the shared website data (cookies, user agent, request observers) of
+  // WebsiteDataStore instead of a profile of its own.
+  bool sharesWebsiteData = false;
 };
 
 class WebView : public View {

@@ -103,8 +103,9 @@ void BrakBaseWebViewController::createWebViewWithURL(const std::string& address)
   progressView_ = root->addSubview(std::move(progress));
 
   const QRectF frame(0, 1, width, root->bounds().height() - 1);
-  webView_ = root->addSubview(
-      platform::WebView::make(frame, configuration.value_or(platform::WebViewOptions{})));
+  // Link pages share the website data (cookies, user agent) a host sets for its web pages.
+  webView_ = root->addSubview(platform::WebView::make(
+      frame, configuration.value_or(platform::WebViewOptions{.sharesWebsiteData = true})));
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   webView_->decidePolicyForNavigationAction = [](const platform::WebNavigationAction&,
                                                  const platform::WebView::Decision& decide) {
