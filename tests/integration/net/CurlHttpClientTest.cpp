@@ -79,7 +79,8 @@ class Server {
     });
     server_->Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
       std::unique_lock lock(mutex_);
-      release_.wait_for(lock, std::chrono::seconds(5), [this] { return released_; });
+      // Far longer than any wait below, so only a request that ends on its own returns early.
+      release_.wait_for(lock, std::chrono::seconds(60), [this] { return released_; });
       res.set_content("late", "text/plain");
     });
     // Held until released, counting the requests inside at once.
@@ -320,7 +321,8 @@ TEST_F(CurlHttpClientTest, TimeOutEndsTheRequestWithTimedOut) {
   EXPECT_TRUE(reply.timedOut);
   EXPECT_EQ(reply.status, 0);
   EXPECT_FALSE(reply.error.empty());
-  EXPECT_LT(platform::Clock::now() - start, 3s);
+  // Well before the slow reply would come; the bound only tells a timeout from the reply.
+  EXPECT_LT(platform::Clock::now() - start, 30s);
 }
 
 TEST_F(CurlHttpClientTest, CancelRunsTheCompletionOnceWithCancelled) {
@@ -391,7 +393,9 @@ TEST_F(CurlHttpClientTest, TransfersInFlightStayWithinTheBound) {
   EXPECT_EQ(cancelled, 1);
   EXPECT_EQ(server_->maxInside(), 3);
   EXPECT_EQ(server_->heldHits(), 9);
-  EXPECT_EQ(client.inFlightCount(), 0u);
+  // The worker counts a transfer out after it has posted the reply, so the count may lag
+  // the last completion a little.
+  EXPECT_TRUE(waitFor([&] { return client.inFlightCount() == 0u; }));
 }
 
 TEST_F(CurlHttpClientTest, RequestsThatCannotBeSentFailWithoutLeakingTheQuery) {

@@ -368,14 +368,19 @@ TEST_F(MosquittoTransportTest, ReadingPausesWhileTheMainQueueIsBehind) {
     ASSERT_GT(
         sender.transport->publish(topic, std::to_string(i) + std::string(4096, '.'), 1, false), 0);
   }
-  // The main queue does not run for a while: what waits for it stays near the bound.
+  // The main queue does not run: what waits for it reaches the bound and stays near it. The
+  // first wait's limit only catches a hang; the watch after it only needs to be long enough
+  // for the reader to run past the bound if it did not pause.
   int peak = 0;
-  const auto until = std::chrono::steady_clock::now() + 1500ms;
-  while (std::chrono::steady_clock::now() < until) {
-    peak = std::max(peak, receiver.transport->receivedWaiting());
-    std::this_thread::sleep_for(5ms);
-  }
-  EXPECT_GE(peak, 4);
+  auto watch = [&](int rounds, const std::function<bool()>& until) {
+    for (int i = 0; i < rounds && !until(); ++i) {
+      peak = std::max(peak, receiver.transport->receivedWaiting());
+      std::this_thread::sleep_for(5ms);
+    }
+  };
+  watch(12000, [&] { return peak >= 4; });
+  ASSERT_GE(peak, 4) << "nothing reached the receiver";
+  watch(200, [] { return false; });
   // One read of the socket may bring a TLS record's worth past the bound, never the lot.
   EXPECT_LE(peak, 4 + 8);
   ASSERT_TRUE(waitFor([&] { return receiver.log->receivedOn(topic) == count; }, 20s));

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/foundation/WorkerPool.h"
 #include "platform/media/video/VideoWriter.h"
 
 namespace ovra::test {
@@ -103,6 +104,14 @@ bool waitUntil(platform::ManualMainQueue& q, const std::function<bool()>& done,
     q.drain();
   }
   return true;
+}
+
+bool settleWorkers(platform::ManualMainQueue& q) {
+  for (int round = 0; round < 1000; ++round) {
+    if (!platform::WorkerPool::shared().waitIdle(std::chrono::seconds(60))) return false;
+    if (q.drain() == 0) return true;
+  }
+  return false;
 }
 
 MediaStatus writeClip(platform::ManualMainQueue& q, const std::string& path, const ClipSpec& spec) {

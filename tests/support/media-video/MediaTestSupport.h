@@ -39,6 +39,11 @@ struct ClipSpec {
 bool waitUntil(platform::ManualMainQueue& q, const std::function<bool()>& done,
                std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
+// Lets the shared worker pool finish what it was given and what it posts land on q, until
+// both rest; the real-time bound only catches a hang. Stepping the virtual clock after this,
+// a decoder or encoder keeps up however busy the machine is. False on a hang.
+bool settleWorkers(platform::ManualMainQueue& q);
+
 // Writes a clip of quadrant frames (frame number drawn) and, when asked, a 440 Hz tone, and
 // waits for the writer's completion on q.
 platform::media::MediaStatus writeClip(platform::ManualMainQueue& q, const std::string& path,

@@ -40,7 +40,7 @@ TEST(PlayerScreenTest, PlaysWhenShownPausesOnTapAndDismissesOnDone) {
   ASSERT_EQ(player.status(), PlayerStatus::ReadyToPlay);
   EXPECT_TRUE(player.isPlaying());
   for (int i = 0; i < 60; ++i) {
-    ui.queue().waitForPosts(2ms);
+    ASSERT_TRUE(test::settleWorkers(ui.queue())) << "the workers did not come to rest";
     ui.advance(20ms);
   }
   EXPECT_NEAR(player.currentTime(), 1.2, 0.05);

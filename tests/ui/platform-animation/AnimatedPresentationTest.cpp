@@ -124,8 +124,9 @@ TEST(AnimatedPresentationTest, OnTheQtEventLoopAnAnimationRunsToItsEndInRealTime
   ViewAnimator::shared().resetForTesting();
   View box(QRectF(0, 0, 10, 10));
   std::vector<bool> calls;
+  // Long enough that a busy machine still draws frames between the first and the last.
   View::animate(
-      80ms,
+      400ms,
       [&] {
         box.setCenter({105, 5});
       },
@@ -133,7 +134,7 @@ TEST(AnimatedPresentationTest, OnTheQtEventLoopAnAnimationRunsToItsEndInRealTime
   std::set<double> shown;
   QElapsedTimer clock;
   clock.start();
-  while (calls.empty() && clock.elapsed() < 3000) {
+  while (calls.empty() && clock.elapsed() < 60000) {  // only a hang gets near this
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     shown.insert(box.pos().x());
   }

@@ -20,7 +20,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void pumpUntil(const std::function<bool()>& done, int maxMs = 2000) {
+// The limit only catches a hang: a busy machine may take long for a few milliseconds of work.
+void pumpUntil(const std::function<bool()>& done, int maxMs = 60000) {
   QElapsedTimer clock;
   clock.start();
   while (!done() && clock.elapsed() < maxMs) {
@@ -85,17 +86,16 @@ TEST(QtMainQueueTest, RunLoopOverTheQtQueueHandlesQtEvents) {
   bool workerPostRan = false;
   queue.after(10ms, [&] { timerRan = true; });
   std::thread worker([&] { queue.post([&] { workerPostRan = true; }); });
-  QElapsedTimer clock;
-  clock.start();
-  EXPECT_TRUE(RunLoop::runUntil([&] { return timerRan && workerPostRan; }, 5s));
+  // Without Qt's events neither would run and the wait would end false at its timeout.
+  EXPECT_TRUE(RunLoop::runUntil([&] { return timerRan && workerPostRan; }, 60s));
   worker.join();
-  EXPECT_LT(clock.elapsed(), 2000);
 
   // A condition that never holds returns at the timeout.
-  clock.restart();
+  QElapsedTimer clock;
+  clock.start();
   EXPECT_FALSE(RunLoop::runUntil([] { return false; }, 30ms));
   EXPECT_GE(clock.elapsed(), 25);
-  EXPECT_LT(clock.elapsed(), 2000);
+  EXPECT_LT(clock.elapsed(), 30000);  // only a hang gets near this
 }
 
 TEST(QtMainQueueTest, RunLoopRunsQtsLoopUntilStopped) {

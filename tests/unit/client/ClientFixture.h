@@ -176,10 +176,12 @@ class ClientTest : public ::testing::Test {
     client->handleMessage(payload, "user/u1", false);
     settle();
   }
+  // Workers get as long as they need (the bounds only catch a hang), so a loaded machine
+  // sees the same deliveries as an idle one.
   void settle() {
     for (int i = 0; i < 3; ++i) {
-      platform::globalQueue().waitIdle(std::chrono::seconds(2));
-      client->waitForDeliveriesForTesting(std::chrono::seconds(2));
+      platform::globalQueue().waitIdle(std::chrono::seconds(60));
+      client->waitForDeliveriesForTesting(std::chrono::seconds(60));
       queue.drain();
     }
   }

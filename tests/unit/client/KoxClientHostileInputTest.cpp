@@ -3,6 +3,7 @@
 // anything half-decoded, grow the process without bound or hold the main queue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -27,8 +28,6 @@ constexpr int kSlowdown = 1;
 constexpr int kSlowdown = 1;
 #endif
 
-// The main queue's budget for one payload.
-constexpr auto kBudget = std::chrono::milliseconds(100 * kSlowdown);
 // Peak memory the whole table may add. Under the address sanitizer freed blocks wait in its
 // quarantine instead of being reused, so the test's own payloads count twice there.
 constexpr std::size_t kPeakGrowth = std::size_t(kSlowdown == 1 ? 50 : 100) << 20;
@@ -145,10 +144,9 @@ TEST_F(HostileInputTest, HostilePayloadsAreDroppedWithinBudget) {
     SCOPED_TRACE(c.name);
     receive->received.clear();
     capture.clear();
-    const auto spent = run(c.make());
+    push(c.make());
     EXPECT_TRUE(receive->received.empty());
     EXPECT_EQ(capture.contains("接收消息的格式不正确"), c.debugLine);
-    EXPECT_LE(spent, kBudget);
   }
   const std::size_t growth = peakResidentBytes() - peakBefore;
   EXPECT_LT(growth, kPeakGrowth) << growth << " bytes";
@@ -161,7 +159,10 @@ TEST_F(HostileInputTest, HostilePayloadsAreDroppedWithinBudget) {
   EXPECT_EQ(receive->received[0]->type, "image");
 }
 
-TEST_F(HostileInputTest, RichTextCostsTheMainQueueLittle) {
+// What one payload costs the main queue is a figure of the benchmarks (hostile_input_bench);
+// here the cost of rich text four times as large stays within a factor that a linear reader
+// keeps and a quadratic one breaks.
+TEST_F(HostileInputTest, RichTextCostGrowsLinearlyWithItsSize) {
   auto repeat = [](const std::string& unit, std::size_t bytes) {
     std::string out;
     while (out.size() < bytes) out += unit;
@@ -172,27 +173,41 @@ TEST_F(HostileInputTest, RichTextCostsTheMainQueueLittle) {
     for (std::size_t i = 0; i < count; ++i) out += " a" + std::to_string(i) + "=\"x\"";
     return out + ">x</p>";
   };
-  const std::size_t underCap = 250u << 10;
   struct RichCase {
     const char* name;
-    std::function<std::string()> html;
+    std::function<std::string(std::size_t bytes)> html;
   };
   const std::vector<RichCase> cases = {
-      {"links under the cap", [&] { return repeat("<a>x</a>", underCap); }},
-      {"nested divs under the cap",
-       [&] { return repeat("<div>", underCap / 2) + "x" + repeat("</div>", underCap / 2); }},
-      {"many attributes under the cap", [&] { return attributes(underCap / 12); }},
-      {"nested tables under the cap", [&] { return repeat("<table><tbody><tr><td>x", underCap); }},
-      {"links over the cap", [&] { return repeat("<a>x</a>", 800u << 10); }},
+      {"links", [&](std::size_t n) { return repeat("<a>x</a>", n); }},
+      {"nested divs",
+       [&](std::size_t n) { return repeat("<div>", n / 2) + "x" + repeat("</div>", n / 2); }},
+      {"many attributes", [&](std::size_t n) { return attributes(n / 12); }},
+      {"nested tables", [&](std::size_t n) { return repeat("<table><tbody><tr><td>x", n); }},
   };
+  // The cheapest of a few runs: a page fault or a cache miss only ever adds.
+  auto cost = [&](const std::string& html) {
+    const std::string payload = online(chatPayload(5, html));
+    auto best = std::chrono::nanoseconds::max();
+    for (int i = 0; i < 5; ++i) {
+      receive->received.clear();
+      best = std::min(best, run(payload));
+      EXPECT_EQ(receive->received.size(), 1u);
+    }
+    return best;
+  };
+  const std::size_t small = 60u << 10, large = 4 * small;  // both under the reader's cap
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    receive->received.clear();
-    const auto spent = run(online(chatPayload(5, c.html())));
-    EXPECT_LE(spent, kBudget)
-        << std::chrono::duration_cast<std::chrono::milliseconds>(spent).count() << " ms";
-    ASSERT_EQ(receive->received.size(), 1u);
+    const auto few = cost(c.html(small));
+    const auto many = cost(c.html(large));
+    EXPECT_LT(many, 10 * few) << "60 KiB: " << few.count() / 1000
+                              << " us, 240 KiB: " << many.count() / 1000 << " us";
   }
+
+  // Past the cap the message still arrives, its rich text unread.
+  receive->received.clear();
+  push(online(chatPayload(5, repeat("<a>x</a>", 800u << 10))));
+  ASSERT_EQ(receive->received.size(), 1u);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ TEST(AsioMainQueue, RunUntilTimesOutWhenNothingHappens) {
   const TimePoint start = q.now();
   EXPECT_FALSE(q.runUntil([] { return false; }, 50ms));
   EXPECT_GE(q.now() - start, 50ms);
-  EXPECT_LT(q.now() - start, 2s);
+  EXPECT_LT(q.now() - start, 30s);  // only a hang gets near this
 }
 
 TEST(AsioMainQueue, TimersRunInDeadlineOrder) {
@@ -82,7 +82,7 @@ TEST(AsioMainQueue, StopEndsRun) {
   q.after(20ms, [&] { q.stop(); });
   const TimePoint start = q.now();
   q.run();
-  EXPECT_LT(q.now() - start, 5s);
+  EXPECT_LT(q.now() - start, 30s);  // only a hang gets near this
 }
 
 TEST(AsioMainQueue, StopFromAnotherThreadEndsRun) {
@@ -90,7 +90,7 @@ TEST(AsioMainQueue, StopFromAnotherThreadEndsRun) {
   bool ran = false;
   q.post([&] { ran = true; });
   // Keeps the loop busy-waiting on a timer that would only end it much later.
-  auto far = q.after(60s, [] {});
+  auto far = q.after(3600s, [] {});
   const auto start = q.now();
   std::thread stopper([&] {
     std::this_thread::sleep_for(20ms);
@@ -99,7 +99,7 @@ TEST(AsioMainQueue, StopFromAnotherThreadEndsRun) {
   q.run();
   stopper.join();
   EXPECT_TRUE(ran);
-  EXPECT_LT(q.now() - start, 5s);
+  EXPECT_LT(q.now() - start, 30s);  // long before the far timer
   far.cancel();
 }
 

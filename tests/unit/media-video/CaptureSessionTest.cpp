@@ -55,11 +55,10 @@ class CaptureSessionTest : public test::MediaVideoTest {
     EXPECT_FALSE(session.canAddInput(*CaptureDeviceInput::make(front_))) << "one camera at a time";
   }
 
-  // Virtual time in small steps, with real time for workers in between.
+  // Virtual time in small steps; before each the encoders finish what they were given.
   void run(Duration d, Duration step = 20ms) {
     for (Duration done{}; done < d; done += step) {
-      queue_.waitForPosts(1ms);
-      queue_.drain();
+      ASSERT_TRUE(test::settleWorkers(queue_)) << "the workers did not come to rest";
       queue_.advance(step);
     }
     queue_.drain();
