@@ -23,6 +23,11 @@
 
 namespace ovra::platform {
 
+class Button;
+
+// When a text field shows an accessory view (its left view, its clear button).
+enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };
+
 class TextField : public View, private TextViewDelegate {
   Q_OBJECT
 
@@ -51,6 +56,19 @@ class TextField : public View, private TextViewDelegate {
   void setReturnKeyType(ReturnKeyType type);
   TextRange selectedRange() const;
   void setSelectedRange(TextRange range);
+
+  // A view at the left edge (kept at its own size, centred vertically), shown by its mode;
+  // the text starts after it.
+  View* leftView() const { return leftView_; }
+  void setLeftView(std::unique_ptr<View> view);
+  TextFieldViewMode leftViewMode() const { return leftViewMode_; }
+  void setLeftViewMode(TextFieldViewMode mode);
+  // A round clear button at the right edge, shown by its mode while there is text; a tap
+  // empties the field as a user edit.
+  TextFieldViewMode clearButtonMode() const { return clearButtonMode_; }
+  void setClearButtonMode(TextFieldViewMode mode);
+  // The clear button (nullptr until a mode other than Never was set).
+  Button* clearButton() const { return clearButton_; }
 
   // The field is editing while its inner text view is the first responder.
   bool isEditing() const;
@@ -81,9 +99,16 @@ class TextField : public View, private TextViewDelegate {
                                const QString& replacement) override;
   void textViewDidChange(TextView& textView) override;
 
+  bool showsIn(TextFieldViewMode mode) const;
+  void clearText();
+
   DelegatePointer<TextFieldDelegate> delegate_;
   TextView* textView_ = nullptr;
   double paddingLeft_ = 0;
+  View* leftView_ = nullptr;
+  TextFieldViewMode leftViewMode_ = TextFieldViewMode::Never;
+  Button* clearButton_ = nullptr;
+  TextFieldViewMode clearButtonMode_ = TextFieldViewMode::Never;
 };
 
 }  // namespace ovra::platform
