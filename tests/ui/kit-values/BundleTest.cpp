@@ -238,7 +238,7 @@ struct SheetItem {
 };
 
 // True when next to nothing of a picture stands out from background (a white icon drawn for
-// dark screens): under 3% of its opaque pixels differ from it in lightness by more than 0.15.
+// dark screens): under 3% of its opaque pixels differ from it in lightness by more than 0.1.
 bool fadesInto(const QImage& picture, const QColor& background) {
   const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
   double visible = 0, opaque = 0;
@@ -247,7 +247,7 @@ bool fadesInto(const QImage& picture, const QColor& background) {
       const QColor c = argb.pixelColor(x, y);
       if (c.alphaF() < 0.5) continue;
       opaque += 1;
-      visible += std::abs(c.lightnessF() - background.lightnessF()) > 0.15 ? 1 : 0;
+      visible += std::abs(c.lightnessF() - background.lightnessF()) > 0.1 ? 1 : 0;
     }
   }
   return opaque > 0 && visible / opaque < 0.03;
