@@ -12,7 +12,7 @@ void TableGeometry::reset(std::vector<Section> sections, double top, double bott
   rebuild(0);
 }
 
-void TableGeometry::rebuild(std::size_t from) {
+void TableGeometry::rebuild(std::size_t from, std::size_t fromRow) {
   sectionStart_.resize(sections_.size());
   rowStart_.resize(sections_.size());
   double y = from == 0 ? top_ : sectionStart_[from - 1];
@@ -25,9 +25,12 @@ void TableGeometry::rebuild(std::size_t from) {
     sectionStart_[s] = y;
     const Section& section = sections_[s];
     auto& starts = rowStart_[s];
+    // Rows before fromRow kept their heights, so their offsets stand (appending stays cheap).
+    std::size_t i = s == from ? std::min(fromRow, starts.size()) : 0;
     starts.resize(section.rows.size());
-    double r = 0;
-    for (std::size_t i = 0; i < section.rows.size(); ++i) {
+    i = std::min(i, starts.size());
+    double r = i == 0 ? 0 : starts[i - 1] + std::max(0.0, section.rows[i - 1]);
+    for (; i < section.rows.size(); ++i) {
       starts[i] = r;
       r += std::max(0.0, section.rows[i]);
     }
@@ -61,6 +64,13 @@ void TableGeometry::insertRows(int section, const std::vector<int>& rows,
                                const std::vector<double>& heights) {
   if (section < 0 || section >= numberOfSections() || rows.empty()) return;
   auto& old = sections_[section].rows;
+  if (rows.front() >= static_cast<int>(old.size())) {
+    // Added after the last row: the rows there are neither copied nor walked.
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      old.push_back(i < heights.size() ? heights[i] : 0);
+    rebuild(static_cast<std::size_t>(section), old.size() - rows.size());
+    return;
+  }
   std::vector<double> merged;
   merged.reserve(old.size() + rows.size());
   std::size_t kept = 0;
@@ -71,7 +81,7 @@ void TableGeometry::insertRows(int section, const std::vector<int>& rows,
   }
   while (kept < old.size()) merged.push_back(old[kept++]);
   old = std::move(merged);
-  rebuild(static_cast<std::size_t>(section));
+  rebuild(static_cast<std::size_t>(section), static_cast<std::size_t>(std::max(0, rows.front())));
 }
 
 void TableGeometry::removeRows(int section, const std::vector<int>& rows) {

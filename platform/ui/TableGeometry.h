@@ -50,7 +50,8 @@ class TableGeometry {
   std::vector<int> sectionsIn(double top, double bottom) const;
 
  private:
-  void rebuild(std::size_t fromSection);
+  // Offsets from fromSection on; in it, from row fromRow on (the rows before it unchanged).
+  void rebuild(std::size_t fromSection, std::size_t fromRow = 0);
 
   std::vector<Section> sections_;
   // Per section: start offset, and per row: prefix offsets relative to the section start.

@@ -37,7 +37,10 @@ KitTextEngine::TextLimit rowLimit(std::size_t maxUnits) {
 }
 
 void colourMentions(platform::AttributedString& text, const KoxNoxMessage& record) {
-  const auto extra = kitUtils::dictionaryWithJsonString(record.extraText());
+  // Most texts carry no extra: nothing to parse, and no parse failure to log per row.
+  const std::string extraText = record.extraText();
+  if (extraText.empty()) return;
+  const auto extra = kitUtils::dictionaryWithJsonString(extraText);
   if (!extra || !extra->is_object()) return;
   const auto it = extra->find("atNameList");
   if (it == extra->end() || !it->is_string()) return;

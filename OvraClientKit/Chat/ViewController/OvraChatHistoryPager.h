@@ -28,6 +28,8 @@ class OvraChatHistoryPager {
   void pageBefore(std::optional<std::string> cursor);
   // The cursor of the next page: the oldest record's createTime as the service sent it.
   const std::string& lastTime() const { return lastTime_; }
+  // The next page ends at cursor: the screen left its rows before it to the history.
+  void continueBefore(std::string cursor) { lastTime_ = std::move(cursor); }
   void addCommodityCardMessage();
   void addRecord(const OnlineChatRecordModel& record);
 

@@ -110,16 +110,21 @@ void OvraChatIncoming::messageReceived(const std::shared_ptr<OvraMessage>& messa
 }
 
 void OvraChatIncoming::lookUpClientInfo(const NoxMessageRowMapper::ClientInfoLookup& lookup) {
+  // One lookup per sender at a time: a burst of an agent's messages asks once, not per message.
+  if (!asking_->insert(lookup.userId).second) return;
   OnlineRequestManager::sharedCustomerManager().getClientInfoWithSender(
       lookup.userId, lookup.senderType,
-      [lookup](std::shared_ptr<OnlineClientInfoModel> info) {
+      [lookup, asking = asking_](std::shared_ptr<OnlineClientInfoModel> info) {
+        asking->erase(lookup.userId);
         auto& store = NoxMediaManager::sharedManager();
         store.savaHeadImgUrl(info && !info->avatar.empty() ? info->avatar : lookup.fallbackAvatar,
                              lookup.userId);
         store.savaHeadName(info && !info->nickName.empty() ? info->nickName : lookup.fallbackName,
                            lookup.userId);
       },
-      [](std::int64_t, const std::string&) {});
+      [userId = lookup.userId, asking = asking_](std::int64_t, const std::string&) {
+        asking->erase(userId);
+      });
 }
 
 // No agent can take the visitor: the form goes on top, and half a second later this screen

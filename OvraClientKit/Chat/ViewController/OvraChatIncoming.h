@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "OvraClientKit/Chat/Tool/NoxMessageRowMapper.h"
@@ -42,6 +43,8 @@ class OvraChatIncoming {
   void stillArrived(const std::shared_ptr<KoxMessageFrame>& row, const QSizeF& size);
 
   OvraCustomerChatVC& screen_;
+  // Senders whose profile is being looked up; shared with the answers, which may outlive this.
+  std::shared_ptr<std::set<std::string>> asking_ = std::make_shared<std::set<std::string>>();
 };
 
 }  // namespace ovra

@@ -1,8 +1,12 @@
 #include "OvraClientKit/Chat/ViewController/OvraChatRowCells.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "OvraClientKit/Base/OvraBaseTableView.h"
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
@@ -28,6 +32,7 @@
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Event/OSEventSatisfactionCell.h"
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotCombinationCell.h"
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotSelectCombinationCell.h"
+#include "OvraClientKit/Chat/ViewController/OvraChatHistoryPager.h"
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
@@ -136,6 +141,41 @@ std::unique_ptr<platform::TableViewCell> OvraChatRowCells::cellFor(
         screen_.shared_from_this()));
   }
   return cell;
+}
+
+// A new last row joins the table alone: the rows there keep their cells and their layout, so a
+// row costs the same however many the conversation has.
+void OvraChatRowCells::append() {
+  auto& s = screen_;
+  auto* t = s.tableView();
+  const int rows = static_cast<int>(s.dataSource_.size());
+  if (t->numberOfRowsInSection(0) != rows - 1) return s.reloadTable();
+  t->insertRows({platform::IndexPath::forRow(rows - 1, 0)}, platform::TableViewRowAnimation::None);
+  leaveOldestRowsToHistory();
+}
+
+void OvraChatRowCells::leaveOldestRowsToHistory() {
+  auto& s = screen_;
+  auto& rows = s.dataSource_;
+  if (rows.size() <= OvraCustomerChatVC::kRowsKept + OvraCustomerChatVC::kRowsLeftAtOnce) return;
+  auto* t = s.tableView();
+  const std::size_t drop = rows.size() - OvraCustomerChatVC::kRowsKept;
+  const double removedHeight =
+      t->rectForRowAtIndexPath(platform::IndexPath::forRow(static_cast<int>(drop), 0)).y() -
+      t->rectForRowAtIndexPath(platform::IndexPath::forRow(0, 0)).y();
+  std::vector<platform::IndexPath> paths;
+  paths.reserve(drop);
+  for (std::size_t i = 0; i < drop; ++i) {
+    paths.push_back(platform::IndexPath::forRow(static_cast<int>(i), 0));
+  }
+  // The next page of history ends where the rows kept begin.
+  const std::int64_t oldest = kit::millisOf(rows[drop]->model()->message->msgDate);
+  rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(drop));
+  const QPointF offset = t->contentOffset();
+  t->deleteRows(paths, platform::TableViewRowAnimation::None);
+  // What the table showed stays where it was.
+  t->setContentOffset(QPointF(offset.x(), std::max(0.0, offset.y() - removedHeight)));
+  if (oldest > 0) s.historyPager().continueBefore(std::to_string(oldest));
 }
 
 }  // namespace ovra

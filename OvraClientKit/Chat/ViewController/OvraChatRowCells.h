@@ -4,8 +4,12 @@
 // with the screen as its long-press delegate (picture and voice rows ask for their media
 // first). Owned by the screen, whose rows it reads.
 //
+// It also adds each arriving row to the table alone and, past the rows the screen keeps,
+// leaves the oldest to the history.
+//
 //   cells.registerCells(table);
 //   return cells.cellFor(table, indexPath);
+//   cells.append();          // the screen's last row is new
 #pragma once
 
 #include <QString>
@@ -30,8 +34,12 @@ class OvraChatRowCells {
   void registerCells(platform::TableView& table);
   std::unique_ptr<platform::TableViewCell> cellFor(platform::TableView& table,
                                                    const platform::IndexPath& indexPath);
+  // The screen's last row is new: it joins the table by itself (a reload if the table missed
+  // other changes); then the oldest rows past those kept go.
+  void append();
 
  private:
+  void leaveOldestRowsToHistory();
   // A per-row cell (topic and queue rows), configured only when it does not show row yet.
   template <class Cell>
   std::unique_ptr<Cell> onceConfiguredCell(platform::TableView& table, const QString& identifier,

@@ -615,7 +615,11 @@ void OvraCustomerChatVC::addObject(const std::shared_ptr<KoxMessageFrame>& row, 
     dataSource_.push_back(row);
   }
   if (firstHasGetHistoryListFinish != 0 || pageIndex == 1) return;
-  reloadTable();
+  if (isHeaderInsert) {
+    reloadTable();
+  } else {
+    rowCells().append();
+  }
   if (!isHeaderInsert && (isSender || isKeyBoardAppear)) scrollToBottom();
 }
 

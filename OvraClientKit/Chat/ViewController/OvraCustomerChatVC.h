@@ -13,6 +13,7 @@
 
 #include <QPointer>
 #include <QRectF>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -92,6 +93,11 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   static constexpr platform::Duration kScrollDebounce = std::chrono::milliseconds(500);
   static constexpr platform::Duration kHintDebounce = std::chrono::milliseconds(500);
   static constexpr platform::Duration kClosedScrollDelay = std::chrono::milliseconds(500);
+  // Rows the table keeps as messages arrive: far more than a visitor scrolls back through,
+  // and a flood costs a bounded table. Past them, the oldest go in batches (so the table
+  // is not reshaped per message) and stay in the history, which a pull pages back in.
+  static constexpr std::size_t kRowsKept = 2000;
+  static constexpr std::size_t kRowsLeftAtOnce = 500;
 
   OvraCustomerChatVC();
   ~OvraCustomerChatVC() override;

@@ -1,15 +1,22 @@
 // A flood of texts from the service through the real broker into the open conversation
 // screen: read receipts are coalesced, HTTP requests in flight stay bounded, the host lives
-// with its descriptors under 256, every text is shown or in the history, and memory comes
-// back within 10 % of its start once the screen closes.
+// with its descriptors under 256, every text is shown or in the history, the screen still
+// shows a text sent after the flood, and memory comes back within 10 % of its start once the
+// screen closes. The broker keeps a bounded queue for a visitor that reads slower than the
+// service sends and drops what is past it; those texts are the history's to show.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <charconv>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "OvraClientLib/OnLine/OnlineRequest/Model/OnlineChatRecordModel.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineRequestManager.h"
 #include "platform/net/CurlHttpClient.h"
 #include "tests/integration/kit-chat/ChatServiceFixture.h"
+#include "tests/integration/kit-hostile/HostilePayloads.h"
 #include "tests/integration/kit-hostile/HostileTestSupport.h"
 
 namespace ovra::test {
@@ -20,10 +27,71 @@ using namespace std::chrono_literals;
 
 constexpr int kTexts = 100'000;
 constexpr int kRate = 10'000;  // per second
+const std::string kPrefix = "洪水 ";
+
+// The number of a flood text, or none for any other text.
+std::optional<int> floodNumber(const std::string& text) {
+  if (text.compare(0, kPrefix.size(), kPrefix) != 0) return std::nullopt;
+  int n = -1;
+  const char* first = text.data() + kPrefix.size();
+  const char* last = text.data() + text.size();
+  const auto [end, ec] = std::from_chars(first, last, n);
+  if (ec != std::errc() || end != last || n < 0 || n >= kTexts) return std::nullopt;
+  return n;
+}
 
 class MessageFloodServiceTest : public ChatServiceFixture {
  protected:
   std::string visitor = "flood-" + std::to_string(::getpid());
+
+  // Through the control API; the answer is awaited on the main queue.
+  Json control(const std::string& route, const Json& body, std::chrono::seconds timeout) {
+    platform::HttpRequest r;
+    r.method = platform::HttpMethod::Post;
+    r.url = run["controlUrl"].get<std::string>() + "/" + route;
+    r.bodyKind = platform::HttpBodyKind::Json;
+    r.json = body.dump();
+    r.timeout = timeout;
+    std::optional<platform::HttpResponse> reply;
+    platform::HttpClient::shared().send(r, [&](const platform::HttpResponse& got) { reply = got; });
+    waitFor([&] { return reply.has_value(); }, timeout + 30s);
+    return reply ? platform::parseJsonOptional(reply->body).value_or(Json()) : Json();
+  }
+
+  // The flood texts the history holds, paged back from now as the screen's pull does.
+  std::vector<bool> floodTextsInHistory() {
+    std::vector<bool> held(kTexts, false);
+    // A day ahead: the stand-in gives a flood's records a millisecond each, ahead of the
+    // clock, and the cursor is in whole seconds.
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    std::string cursor =
+        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now).count() + 86'400);
+    for (int page = 0; page < kTexts; ++page) {
+      std::optional<std::vector<std::shared_ptr<OnlineChatRecordModel>>> records;
+      OnlineRequestManager::sharedCustomerManager().getChatRecordListLastTime(
+          cursor, "100", [&](auto list) { records = std::move(list); },
+          [&](std::int64_t, const std::string&) { records.emplace(); });
+      if (!waitFor([&] { return records.has_value(); }, 60s) || records->empty()) break;
+      for (const auto& r : *records) {
+        if (!r) continue;
+        if (auto n = floodNumber(r->content)) held[std::size_t(*n)] = true;
+      }
+      if (!records->front() || records->front()->createTime == cursor) break;
+      cursor = records->front()->createTime;
+    }
+    return held;
+  }
+
+  // Flood texts shown by the screen, in the order of its rows.
+  std::vector<int> shownFloodTexts() const {
+    std::vector<int> shown;
+    for (const auto& row : chat->dataSource()) {
+      const auto& m = *row->model()->message;
+      if (m.type != TypeText) continue;
+      if (auto n = floodNumber(m.contentText())) shown.push_back(*n);
+    }
+    return shown;
+  }
 };
 
 TEST_F(MessageFloodServiceTest, HundredThousandTextsLeaveTheHostAliveAndBounded) {
@@ -32,15 +100,17 @@ TEST_F(MessageFloodServiceTest, HundredThousandTextsLeaveTheHostAliveAndBounded)
   ASSERT_TRUE(waitFor([&] { return kit().mqttConnected(); }));
   settle(2s);
   const std::int64_t start = residentBytes();
-  const std::size_t rowsBefore = rows();
 
   // The stand-in publishes them itself, at the rate asked; the control call ends with it.
   platform::HttpRequest r;
   r.method = platform::HttpMethod::Post;
   r.url = run["controlUrl"].get<std::string>() + "/flood";
   r.bodyKind = platform::HttpBodyKind::Json;
-  r.json =
-      Json{{"visitorId", visitor}, {"count", kTexts}, {"rate", kRate}, {"prefix", "洪水"}}.dump();
+  r.json = Json{{"visitorId", visitor},
+                {"count", kTexts},
+                {"rate", kRate},
+                {"prefix", kPrefix.substr(0, kPrefix.size() - 1)}}
+               .dump();
   r.timeout = 120s;
   bool floodDone = false;
   Json floodReply;
@@ -51,40 +121,68 @@ TEST_F(MessageFloodServiceTest, HundredThousandTextsLeaveTheHostAliveAndBounded)
   int maxDescriptors = 0;
   std::size_t maxInFlight = 0;
   auto* curl = dynamic_cast<platform::CurlHttpClient*>(&platform::HttpClient::shared());
+  auto lastSample = platform::Clock::now() - 1s;
+  // Often enough to see a burst of sockets; reading the descriptor table per handler would be
+  // most of the test's own work.
   auto sample = [&] {
+    if (platform::Clock::now() - lastSample < 10ms) return;
+    lastSample = platform::Clock::now();
     maxDescriptors = std::max(maxDescriptors, openDescriptors());
     if (curl) maxInFlight = std::max(maxInFlight, curl->inFlightCount());
   };
-  // Bounded only to catch a hang: the texts arrive as fast as the machine takes them, and the
-  // wait ends early once no new row came for a minute.
+  // The flood is over for the screen once the stand-in has sent it all and no row came for a
+  // while (the broker's queue is long drained by then); bounded only to catch a hang.
   std::size_t lastRows = rows();
   auto lastProgress = platform::Clock::now();
-  const bool delivered = waitFor(
-                             [&] {
-                               sample();
-                               if (rows() != lastRows) {
-                                 lastRows = rows();
-                                 lastProgress = platform::Clock::now();
-                               }
-                               return (floodDone && rows() >= rowsBefore + kTexts) ||
-                                      platform::Clock::now() - lastProgress > 60s;
-                             },
-                             300s) &&
-                         rows() >= rowsBefore + kTexts;
+  const bool settled = waitFor(
+      [&] {
+        sample();
+        if (rows() != lastRows) {
+          lastRows = rows();
+          lastProgress = platform::Clock::now();
+        }
+        return floodDone && platform::Clock::now() - lastProgress > 15s;
+      },
+      600s);
   sample();
   ASSERT_TRUE(floodDone) << "the stand-in never finished the flood";
+  EXPECT_TRUE(settled) << "rows still arriving";
   EXPECT_EQ(floodReply.value("sent", 0), kTexts);
-  EXPECT_TRUE(delivered) << rows() - rowsBefore << " of " << kTexts << " texts shown";
+
+  // What the screen shows comes in the order sent, each text once.
+  const std::vector<int> shown = shownFloodTexts();
+  EXPECT_FALSE(shown.empty());
+  EXPECT_TRUE(std::adjacent_find(shown.begin(), shown.end(), std::greater_equal<int>()) ==
+              shown.end())
+      << "a text shown twice or out of order";
+  // And the screen still answers: a text after the flood arrives and shows.
+  const Json pushed = control(
+      "push",
+      Json{
+          {"visitorId", visitor}, {"type", "text"}, {"payload", hostileChatMessage(1, "洪水之后")}},
+      60s);
+  EXPECT_TRUE(pushed.is_object() && pushed.value("sent", false)) << pushed.dump();
+  EXPECT_TRUE(waitFor([&] { return hasRow(TypeText, "洪水之后"); }, 60s))
+      << "no text shows after the flood";
+
+  // Every text is shown or in the history the visitor pulls.
+  std::vector<bool> seen = floodTextsInHistory();
+  const std::size_t inHistory = std::size_t(std::count(seen.begin(), seen.end(), true));
+  for (int n : shown) seen[std::size_t(n)] = true;
+  const auto missing = std::count(seen.begin(), seen.end(), false);
+  EXPECT_EQ(missing, 0) << missing << " texts neither shown nor in the history";
+
   EXPECT_LT(maxDescriptors, 256);
   EXPECT_LE(maxInFlight, platform::CurlHttpClient::kDefaultMaxInFlight);
   const auto received = standInReceived(run);
   ASSERT_TRUE(received.has_value());
   const std::size_t receipts = (*received)["readReceipts"].size();
-  std::cout << "[flood] rows " << rows() - rowsBefore << ", read receipts " << receipts
-            << ", descriptors at most " << maxDescriptors << ", requests in flight at most "
-            << maxInFlight << ", resident +" << ((residentBytes() - start) >> 20) << " MB"
-            << std::endl;
-  EXPECT_LT(receipts, std::size_t(kTexts / 10)) << "read receipts are not coalesced";
+  std::cout << "[flood] rows shown " << shown.size() << ", in the history " << inHistory
+            << ", read receipts " << receipts << ", descriptors at most " << maxDescriptors
+            << ", requests in flight at most " << maxInFlight << ", resident +"
+            << ((residentBytes() - start) >> 20) << " MB" << std::endl;
+  EXPECT_LT(receipts, std::max<std::size_t>(shown.size() / 10, 10))
+      << "read receipts are not coalesced";
 
   // The screen closes: what it held goes with it.
   nav->setViewControllers({std::make_shared<platform::ViewController>()}, false);
