@@ -27,7 +27,8 @@ void HostHomeViewController::setupSubviews() {
   root.setBackgroundColor(QColor(245, 246, 248));
   FontAliases& fonts = FontAliases::shared();
 
-  auto* card = root.addSubview(std::make_unique<View>(QRectF(16, 20, 343, 56)));
+  card_ = root.addSubview(std::make_unique<View>(QRectF(16, 20, 343, 56)));
+  View* card = card_;
   card->setBackgroundColor(Qt::white);
   card->setCornerRadius(10);
   auto* caption = card->addSubview(std::make_unique<Label>(QRectF(16, 0, 100, 56)));
@@ -83,8 +84,15 @@ void HostHomeViewController::setupSubviews() {
 
 void HostHomeViewController::viewDidLayoutSubviews() {
   OvraBaseViewController::viewDidLayoutSubviews();
+  // Everything follows the width the host window gives.
   const QRectF b = view()->bounds();
-  version_->setFrame(QRectF(16, b.height() - 44, b.width() - 32, 20));
+  const double w = b.width() - 32;
+  card_->setFrame(QRectF(16, 20, w, 56));
+  state_->setFrame(QRectF(120, 0, w - 136, 56));
+  contact_->setFrame(QRectF(16, 96, w, 52));
+  badge_->setFrame(QRectF(b.width() - 46, 88, 24, 24));
+  preview_->setFrame(QRectF(20, 156, b.width() - 40, 22));
+  version_->setFrame(QRectF(16, b.height() - 44, w, 20));
 }
 
 void HostHomeViewController::showConnected(bool connected) {

@@ -10,6 +10,7 @@
 namespace ovra::platform {
 class Button;
 class Label;
+class View;
 }  // namespace ovra::platform
 
 namespace host {
@@ -30,6 +31,7 @@ class HostHomeViewController : public ovra::OvraBaseViewController {
   void openChat();
   void openSettings();
 
+  ovra::platform::View* card_ = nullptr;
   ovra::platform::Label* state_ = nullptr;
   ovra::platform::Button* contact_ = nullptr;
   ovra::platform::Label* badge_ = nullptr;

@@ -2,22 +2,29 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
+#include <QFileInfo>
 #include <QGraphicsView>
 #include <QKeyEvent>
-#include <QTimer>
 #include <QUrlQuery>
+#include <algorithm>
 #include <iostream>
+#include <utility>
 
 #include "HostHomeViewController.h"
+#include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
+#include "OvraClientKit/Chat/Model/KoxMessageModel.h"
+#include "OvraClientKit/Chat/Model/NoxMessageConst.h"
+#include "OvraClientKit/Chat/Tool/NoxRecordManager.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageInvestigationCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageVideoCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageVoiceCell.h"
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Event/OSEventSatisfactionCell.h"
+#include "OvraClientKit/Chat/ViewController/OvraChatVoicePlayer.h"
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "OvraClientKit/Src/OvraClientKit.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/media/audio/AudioPlayer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
@@ -95,18 +102,18 @@ void HostLiveScript::start() {
       });
   if (ovra::OvraClientKit::sharedOvraKit().mqttConnected()) begin();
   if (!started_) {
-    timer_ = MainQueue::current().after(30s, [this] {
+    timer_ = MainQueue::current().after(60s, [this] {
       if (started_) return;
-      std::cout << "live: not connected within 30 s" << std::endl;
+      std::cout << "live: not connected within 60 s" << std::endl;
       finish_(1);
     });
   }
 }
 
 void HostLiveScript::add(std::string name, std::function<void()> action, std::function<bool()> done,
-                         std::chrono::milliseconds bound, bool required, std::string waitingFor) {
-  steps_.push_back(Step{std::move(name), std::move(action), std::move(done), bound, required,
-                        std::move(waitingFor)});
+                         std::chrono::milliseconds bound, std::string waitingFor) {
+  steps_.push_back(
+      Step{std::move(name), std::move(action), std::move(done), bound, std::move(waitingFor)});
 }
 
 void HostLiveScript::buildSteps() {
@@ -115,8 +122,7 @@ void HostLiveScript::buildSteps() {
     return [this, text] { return findDescribing(text) != nullptr; };
   };
   add(
-      "home", [] {}, [this] { return navigation(window_) != nullptr; }, 5s, true,
-      "the home screen");
+      "home", [] {}, [this] { return navigation(window_) != nullptr; }, 20s, "the home screen");
   add(
       "chat",
       [this] {
@@ -125,7 +131,7 @@ void HostLiveScript::buildSteps() {
             nav ? dynamic_cast<HostHomeViewController*>(nav->topViewController()) : nullptr;
         if (home) tap(home->contactButton());
       },
-      chatShown, 10s, true, "the chat screen after 联系客服");
+      chatShown, 30s, "the chat screen after 联系客服");
   add(
       "typed-and-sent",
       [this] {
@@ -133,106 +139,160 @@ void HostLiveScript::buildSteps() {
         typeText(QString::fromUtf8("a😀你"));
         pressKey(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
       },
-      rowWith("a😀你"), 15s, true, "a sent row reading a😀你");
+      rowWith("a😀你"), 30s, "a sent row reading a😀你");
   add(
       "agent-media",
       [this] {
+        seenIds_ = messageIds();
         typeText(QString::fromUtf8("转人工"));
         pressKey(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
       },
-      rowWith("manual.pdf"), 30s, true, "the agent's media rows after 转人工");
+      [this] {
+        // Every kind the agent sends, last the order card; rows above the screen count too.
+        for (std::string_view kind : {ovra::TypeCustomFile, ovra::TypeVoice, ovra::TypeVideo})
+          if (!newRowOf(kind)) return false;
+        return newRowOf(ovra::TypeCommodityCard) || newRowOf(ovra::TypeCommodityCardDetails);
+      },
+      60s, "the agent's media rows after 转人工");
   add(
-      "voice-playing",
+      "voice-playing", [this] { voiceTapped_ = false; },
       [this] {
-        if (auto* voice = revealInChat<ovra::NoxChatMessageVoiceCell>()) tap(voice->voiceButton());
+        // Tapped once its row has stored the downloaded voice, as a visitor hears it then.
+        const auto voice = newRowOf(ovra::TypeVoice);
+        if (!voice) return false;
+        if (!voiceTapped_) {
+          // A shown row fetches its voice.
+          auto* cell = dynamic_cast<ovra::NoxChatMessageVoiceCell*>(revealRow(voice));
+          const std::string& stored = voice->model()->mediaPath;
+          if (!cell || stored.empty() || !QFileInfo::exists(QString::fromStdString(stored)))
+            return false;
+          voiceTapped_ = tap(cell->voiceButton());
+          return false;
+        }
+        auto* cell = dynamic_cast<ovra::NoxChatMessageVoiceCell*>(shownCellOf(voice));
+        auto* player = ovra::NoxRecordManager::shareManager().player();
+        voiceSeconds_ = player ? player->duration() : 0;
+        return cell && cell->voiceIcon() && cell->voiceIcon()->isAnimating() && player &&
+               player->isPlaying();
       },
-      [this] {
-        auto* voice = last<ovra::NoxChatMessageVoiceCell>(chatRoot());
-        return voice && voice->voiceIcon() && voice->voiceIcon()->isAnimating();
-      },
-      5s, false, "the voice row animating after a tap");
+      30s, "the agent's voice to download and play after a tap");
   add(
-      "voice-ended", [] {},
+      "voice-ended", [this] { voiceFailed_ = false; },
       [this] {
-        auto* voice = last<ovra::NoxChatMessageVoiceCell>(chatRoot());
-        return voice && voice->voiceIcon() && !voice->voiceIcon()->isAnimating();
+        // The row stops when the clip has played to its end; one that could not play says so.
+        if (deepestDescribing(window_.rootView(), ovra::OvraChatVoicePlayer::kCannotPlayText))
+          voiceFailed_ = true;
+        auto* cell =
+            dynamic_cast<ovra::NoxChatMessageVoiceCell*>(shownCellOf(newRowOf(ovra::TypeVoice)));
+        auto* player = ovra::NoxRecordManager::shareManager().player();
+        const bool playing = player && player->isPlaying();
+        return !voiceFailed_ && !playing && voiceSeconds_ > 1 && cell && cell->voiceIcon() &&
+               !cell->voiceIcon()->isAnimating();
       },
-      15s, false, "the voice row to stop when the clip ends or cannot play");
+      20s, "the voice row to stop at the end of its clip");
   add(
       "video-playing",
       [this] {
-        if (auto* video = revealInChat<ovra::NoxChatMessageVideoCell>()) tap(video->imageBtn());
+        lastGrab_ = QImage();
+        auto* video =
+            dynamic_cast<ovra::NoxChatMessageVideoCell*>(revealRow(newRowOf(ovra::TypeVideo)));
+        if (video) tap(video->imageBtn());
       },
-      [this] { return pictureMoves(); }, 20s, false,
+      [this] { return pictureMoves(); }, 30s,
       "a moving picture in the video viewer (the video viewer's download and player)");
   add(
       "video-closed", [this] { pressKey(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b")); },
-      chatShown, 5s, true, "Escape to close the video viewer");
+      chatShown, 20s, "Escape to close the video viewer");
   add(
       "file-opened",
       [this] {
-        if (View* card = revealDescribing("manual.pdf")) tap(card);
+        if (View* cell = revealRow(newRowOf(ovra::TypeCustomFile)))
+          tap(deepestDescribing(*cell, "manual.pdf"));
       },
-      [this] { return !dynamic_cast<ovra::OvraCustomerChatVC*>(window_.topViewController()); }, 10s,
-      false, "the file card to open its page (the web engine must start)");
+      [this] { return !dynamic_cast<ovra::OvraCustomerChatVC*>(window_.topViewController()); }, 30s,
+      "the file card to open its page (the web engine must start)");
   add(
       "file-closed",
       [this, chatShown] {
         if (!chatShown()) pressKey(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
       },
-      chatShown, 5s, true, "Escape to go back from the file page");
+      chatShown, 20s, "Escape to go back from the file page");
   add(
       "survey-offered",
       [this] {
         // The visitor ends the session from the more-board.
+        tapped_.clear();
         if (View* plus = findDescribing("chatBox_extendBoard")) tap(plus);
-        timer_ = MainQueue::current().after(1s, [this] {
-          // The item's picture (its title label takes no touches).
-          View* end = findDescribing("onlineCloseChat");
-          tap(end ? end : findDescribing("结束会话"));
-        });
-      },
-      [this] { return last<ovra::OSEventSatisfactionCell>(chatRoot()) != nullptr; }, 15s, false,
-      "the survey row after 结束会话");
-  add(
-      "survey-answered",
-      [this] {
-        tap(findDescribing("非常满意"));
-        timer_ = MainQueue::current().after(800ms, [this] { tap(findDescribing("提交")); });
-      },
-      [this] { return last<ovra::OSEventSatisfactionCell>(chatRoot()) && !findDescribing("提交"); },
-      10s, false, "the survey row closed after 非常满意 and 提交");
-  add(
-      "reopened-after-survey",
-      [this, chatShown] {
-        pressKey(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
-        timer_ = MainQueue::current().after(1500ms, [this, chatShown] {
-          if (chatShown()) pressKey(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
-          timer_ = MainQueue::current().after(1500ms, [this] {
-            auto* nav = navigation(window_);
-            auto* home =
-                nav ? dynamic_cast<HostHomeViewController*>(nav->topViewController()) : nullptr;
-            if (home) tap(home->contactButton());
-          });
-        });
       },
       [this] {
-        // The answered survey of the last session, found again in the reopened chat's history.
-        return revealInChat<ovra::OSEventSatisfactionCell>() && !findDescribing("提交");
+        if (!tapped_.count("end")) {
+          // The item's picture (its title label takes no touches), once the board shows it.
+          if (tapSettled(findDescribing("onlineCloseChat"))) tapped_.insert("end");
+          return false;
+        }
+        return shownCellOf(newRowOf(ovra::TypeInvestigation)) != nullptr;
       },
-      20s, false, "the reopened chat's survey row to show it answered");
+      30s, "the survey row after 结束会话");
+  add(
+      "survey-answered", [this] { tapped_.clear(); },
+      [this] {
+        View* cell = revealRow(newRowOf(ovra::TypeInvestigation));
+        if (!dynamic_cast<ovra::OSEventSatisfactionCell*>(cell)) return false;
+        for (const char* button : {"非常满意", "提交"}) {
+          if (tapped_.count(button)) continue;
+          if (tapSettled(deepestDescribing(*cell, button))) tapped_.insert(button);
+          return false;
+        }
+        return !deepestDescribing(*cell, "提交");
+      },
+      20s, "the survey row closed after 非常满意 and 提交");
+  add(
+      "reopened-after-survey", [this] { tapped_.clear(); },
+      [this] {
+        auto* nav = navigation(window_);
+        if (!nav) return false;
+        // Escape until home (a board that is open closes first), then 联系客服 again; nothing
+        // is pressed while a screen slides.
+        if (nav->isTransitioning()) return false;
+        auto* home = dynamic_cast<HostHomeViewController*>(nav->topViewController());
+        if (!tapped_.count("left")) {
+          if (home) {
+            tapped_.insert("left");
+          } else {
+            pressKey(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+          }
+          return false;
+        }
+        if (home) {
+          tapSettled(home->contactButton());
+          return false;
+        }
+        // The answered survey of the last session, found again in the reopened chat's history:
+        // its row offers no 提交.
+        auto* chat = chatOnTop(window_);
+        if (!chat) return false;
+        std::shared_ptr<ovra::KoxMessageFrame> survey;
+        for (const auto& frame : chat->dataSource())
+          if (frame->model()->message->type == ovra::TypeInvestigation) survey = frame;
+        View* cell = revealRow(survey);
+        return dynamic_cast<ovra::OSEventSatisfactionCell*>(cell) &&
+               !deepestDescribing(*cell, "提交");
+      },
+      30s, "the reopened chat's survey row to show it answered");
   add(
       "resized-500",
       [this] {
         if (QGraphicsView* view = window_.graphicsView()) view->window()->resize(500, 812);
       },
-      [this] { return window_.bounds().width() == 500; }, 5s, true, "the window at 500 wide");
+      [this, chatShown] { return chatShown() && window_.bounds().width() == 500; }, 20s,
+      "the chat in a window 500 wide");
   add(
       "resized-320",
       [this] {
         if (QGraphicsView* view = window_.graphicsView()) view->window()->resize(320, 600);
       },
-      [this] { return window_.bounds().width() == 320; }, 5s, true, "the window at 320 wide");
+      [this, chatShown] { return chatShown() && window_.bounds().width() == 320; }, 20s,
+      "the chat in a window 320 wide");
   add(
       "typed-at-320",
       [this] {
@@ -240,17 +300,16 @@ void HostLiveScript::buildSteps() {
         typeText(QString::fromUtf8("窄窗口也能输入"));
         pressKey(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
       },
-      rowWith("窄窗口也能输入"), 15s, true, "a row sent from the 320-wide window");
+      rowWith("窄窗口也能输入"), 30s, "a row sent from the 320-wide window");
   add(
       "back-home", [this] { pressKey(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b")); },
       [this] { return navigation(window_) && navigation(window_)->viewControllers().size() == 1; },
-      5s, true, "Escape back to the home screen");
+      20s, "Escape back to the home screen");
 }
 
 void HostLiveScript::run(std::size_t index) {
   if (index >= steps_.size()) {
-    std::cout << "live: done, " << failures_ << " required step(s) failed, " << pending_
-              << " step(s) waiting for other work" << std::endl;
+    std::cout << "live: done, " << failures_ << " step(s) failed" << std::endl;
     finish_(failures_ == 0 ? 0 : 2);
     return;
   }
@@ -267,23 +326,18 @@ void HostLiveScript::poll(std::size_t index, TimePoint deadline) {
 }
 
 void HostLiveScript::finishStep(std::size_t index, bool passed) {
-  const Step& step = steps_[index];
   // A moment for the screen to settle before its picture is taken.
   timer_ = MainQueue::current().after(400ms, [this, index, passed] {
     const Step& s = steps_[index];
     shoot(s.name);
     if (passed) {
       std::cout << "live: " << s.name << ": ok" << std::endl;
-    } else if (s.required) {
+    } else {
       ++failures_;
       std::cout << "live: " << s.name << ": FAILED waiting for " << s.waitingFor << std::endl;
-    } else {
-      ++pending_;
-      std::cout << "live: " << s.name << ": PENDING, no " << s.waitingFor << " yet" << std::endl;
     }
     run(index + 1);
   });
-  (void)step;
 }
 
 void HostLiveScript::typeText(const QString& text) {
@@ -300,6 +354,19 @@ void HostLiveScript::pressKey(int key, Qt::KeyboardModifiers modifiers, const QS
   QApplication::sendEvent(view, &press);
   QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
   QApplication::sendEvent(view, &release);
+}
+
+bool HostLiveScript::tapSettled(View* view) {
+  if (!view) {
+    settling_.reset();
+    return false;
+  }
+  const QPointF at = view->mapToScene(view->bounds().center());
+  const bool settled = settling_ && settling_->first == view && settling_->second == at;
+  settling_ = std::make_pair(view, at);
+  if (!settled) return false;
+  settling_.reset();
+  return tap(view);
 }
 
 bool HostLiveScript::tap(View* view) {
@@ -319,6 +386,27 @@ bool HostLiveScript::shoot(const std::string& name) {
   return view->window()->grab().save(path, "PNG");
 }
 
+std::set<std::string> HostLiveScript::messageIds() const {
+  std::set<std::string> ids;
+  if (auto* chat = chatOnTop(window_))
+    for (const auto& frame : chat->dataSource())
+      if (frame->model() && frame->model()->message) ids.insert(frame->model()->message->messageId);
+  return ids;
+}
+
+std::shared_ptr<ovra::KoxMessageFrame> HostLiveScript::newRowOf(std::string_view kind) const {
+  auto* chat = chatOnTop(window_);
+  if (!chat) return nullptr;
+  const auto& rows = chat->dataSource();
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    const auto& model = (*it)->model();
+    if (model && model->message && model->message->type == kind &&
+        !seenIds_.count(model->message->messageId))
+      return *it;
+  }
+  return nullptr;
+}
+
 View* HostLiveScript::chatRoot() const {
   ovra::OvraCustomerChatVC* chat = chatOnTop(window_);
   return chat ? chat->view() : nullptr;
@@ -329,48 +417,48 @@ View* HostLiveScript::findDescribing(const std::string& text) const {
   return root ? deepestDescribing(*root, text) : nullptr;
 }
 
-View* HostLiveScript::revealDescribing(const std::string& text) {
+TableViewCell* HostLiveScript::revealRow(const std::shared_ptr<ovra::KoxMessageFrame>& frame) {
+  auto* chat = chatOnTop(window_);
   auto* table = first<TableView>(chatRoot());
-  if (!table) return nullptr;
-  const QRectF shown = table->mapToScene(table->bounds()).boundingRect();
-  for (double y = table->contentOffset().y();; y -= table->bounds().height() * 0.6) {
-    table->setContentOffset(QPointF(0, std::max(0.0, y)));
-    window_.layoutIfNeeded();
-    View* found = findDescribing(text);
-    if (found && shown.contains(found->mapToScene(found->bounds().center()))) return found;
-    if (y <= 0) return nullptr;
-  }
+  if (!chat || !table || !frame) return nullptr;
+  const auto& rows = chat->dataSource();
+  const auto it = std::find(rows.begin(), rows.end(), frame);
+  if (it == rows.end()) return nullptr;
+  const auto path = IndexPath::forRow(static_cast<int>(it - rows.begin()), 0);
+  // Shown whole, in the middle of the table, as a visitor would look at it.
+  table->scrollToRowAtIndexPath(path, TableViewScrollPosition::Middle, false);
+  window_.layoutIfNeeded();
+  return table->cellForRowAtIndexPath(path);
 }
 
-template <class T>
-T* HostLiveScript::revealInChat() {
+TableViewCell* HostLiveScript::shownCellOf(
+    const std::shared_ptr<ovra::KoxMessageFrame>& frame) const {
+  auto* chat = chatOnTop(window_);
   auto* table = first<TableView>(chatRoot());
-  if (!table) return nullptr;
-  // From the bottom up, a screen at a time.
-  for (double y = table->contentOffset().y(); y >= -table->bounds().height();
-       y -= table->bounds().height() * 0.6) {
-    table->setContentOffset(QPointF(0, std::max(0.0, y)));
-    window_.layoutIfNeeded();
-    if (T* found = last<T>(table)) return found;
-    if (y <= 0) break;
-  }
-  return nullptr;
+  if (!chat || !table || !frame) return nullptr;
+  const auto& rows = chat->dataSource();
+  const auto it = std::find(rows.begin(), rows.end(), frame);
+  if (it == rows.end()) return nullptr;
+  return table->cellForRowAtIndexPath(IndexPath::forRow(static_cast<int>(it - rows.begin()), 0));
 }
 
 bool HostLiveScript::pictureMoves() {
   QGraphicsView* view = window_.graphicsView();
   // Only while a screen is presented over the chat (the video viewer).
-  if (!view || dynamic_cast<ovra::OvraCustomerChatVC*>(window_.topViewController())) return false;
-  const QImage a = view->window()->grab().toImage();
-  QApplication::processEvents();
-  QEventLoop wait;
-  QTimer::singleShot(500, &wait, &QEventLoop::quit);
-  wait.exec();
-  const QImage b = view->window()->grab().toImage();
-  if (a.size() != b.size()) return false;
+  if (!view || dynamic_cast<ovra::OvraCustomerChatVC*>(window_.topViewController())) {
+    lastGrab_ = QImage();
+    return false;
+  }
+  // Two pictures of the window at least half a second apart.
+  const TimePoint now = MainQueue::current().now();
+  if (!lastGrab_.isNull() && now - lastGrabAt_ < 500ms) return false;
+  const QImage grab = view->window()->grab().toImage();
+  const QImage before = std::exchange(lastGrab_, grab);
+  lastGrabAt_ = now;
+  if (before.size() != grab.size()) return false;
   int changed = 0;
-  for (int y = a.height() / 4; y < a.height() * 3 / 4; y += 2)
-    for (int x = 0; x < a.width(); x += 2) changed += a.pixel(x, y) != b.pixel(x, y);
+  for (int y = grab.height() / 4; y < grab.height() * 3 / 4; y += 2)
+    for (int x = 0; x < grab.width(); x += 2) changed += before.pixel(x, y) != grab.pixel(x, y);
   return changed > 200;
 }
 

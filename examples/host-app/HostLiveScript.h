@@ -4,22 +4,34 @@
 // answer the survey, reopen the chat, resize to 500 and 320 points wide and type again, go
 // back with Escape. Every step waits for what it needs with a generous bound, writes
 // <screens>/<step>.png from the window on screen and prints one line; the exit code is 0 when
-// every required step passed and the host is alive at the end.
+// every step passed and the host is alive at the end.
 #pragma once
 
+#include <QImage>
+#include <QPointF>
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/ObserverToken.h"
 
 namespace ovra::platform {
+class TableViewCell;
 class View;
 class Window;
 }  // namespace ovra::platform
+
+namespace ovra {
+class KoxMessageFrame;
+}  // namespace ovra
 
 namespace host {
 
@@ -35,12 +47,11 @@ class HostLiveScript {
     std::function<void()> action;
     std::function<bool()> done;
     std::chrono::milliseconds bound;
-    bool required;
     std::string waitingFor;  // what a failure means, for the line it prints
   };
 
   void add(std::string name, std::function<void()> action, std::function<bool()> done,
-           std::chrono::milliseconds bound, bool required, std::string waitingFor);
+           std::chrono::milliseconds bound, std::string waitingFor);
   void buildSteps();
   void run(std::size_t index);
   void poll(std::size_t index, ovra::platform::TimePoint deadline);
@@ -51,15 +62,22 @@ class HostLiveScript {
   void pressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
                 const QString& text = {});
   bool tap(ovra::platform::View* view);
+  // Taps view once it stayed where it was since the last poll (a view sliding in is left
+  // alone); true when it tapped.
+  bool tapSettled(ovra::platform::View* view);
   bool shoot(const std::string& name);
 
+  // Ids of the chat's rows now; rows made later are new.
+  std::set<std::string> messageIds() const;
+  // The chat's last row of the kind whose id was not among seenIds_.
+  std::shared_ptr<ovra::KoxMessageFrame> newRowOf(std::string_view kind) const;
   ovra::platform::View* chatRoot() const;
   ovra::platform::View* findDescribing(const std::string& text) const;
-  // Scrolls the chat's table until a view describing text is on screen.
-  ovra::platform::View* revealDescribing(const std::string& text);
-  // Scrolls the chat's table until a view of the kind is on screen.
-  template <class T>
-  T* revealInChat();
+  // Scrolls the chat's table so the row of frame is shown whole; its cell, or nullptr.
+  ovra::platform::TableViewCell* revealRow(const std::shared_ptr<ovra::KoxMessageFrame>& frame);
+  // The cell on screen for the row of frame, or nullptr.
+  ovra::platform::TableViewCell* shownCellOf(
+      const std::shared_ptr<ovra::KoxMessageFrame>& frame) const;
   bool pictureMoves();
 
   ovra::platform::Window& window_;
@@ -68,9 +86,16 @@ class HostLiveScript {
   std::vector<Step> steps_;
   ovra::platform::ObserverToken connected_;
   ovra::platform::Timer timer_;
+  std::set<std::string> seenIds_;
+  std::optional<std::pair<ovra::platform::View*, QPointF>> settling_;
+  std::set<std::string> tapped_;  // what the step in progress has tapped already
+  QImage lastGrab_;               // the video step's last picture of the window
+  ovra::platform::TimePoint lastGrabAt_{};
+  bool voiceTapped_ = false;
+  bool voiceFailed_ = false;
+  double voiceSeconds_ = 0;
   bool started_ = false;
   int failures_ = 0;
-  int pending_ = 0;
 };
 
 }  // namespace host
