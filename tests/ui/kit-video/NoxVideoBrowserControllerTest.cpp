@@ -1,7 +1,11 @@
 // The video viewer: the stored copy first, a web video fetched once into the store (kept even
 // when the screen closed, never when the answer was no video), paths given as file URLs, the
-// save sheet and its toasts, and both ways out.
+// save sheet and its toasts, the error of a video that cannot be fetched or played, and both
+// ways out.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "OvraClientKit/Chat/Tool/AVPlayerView/KoxAVPlayerView.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaPaths.h"
@@ -12,6 +16,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Hud.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "tests/ui/kit-video/VideoKitFixture.h"
 
 namespace ovra {
@@ -180,8 +185,11 @@ TEST_F(NoxVideoBrowserControllerTest, AnAnswerThatIsNoVideoIsNotStored) {
   http.answer(0, 404, "<html>not found</html>");
   ui.drain();
   EXPECT_FALSE(test::fileExists(NoxMediaPaths::videoPathWithFileName("m3")));
-  EXPECT_EQ(viewer->playerView(), nullptr) << "the loading animation stays";
-  EXPECT_NE(viewer->imageView()->superview(), nullptr);
+  // The loading ends and the screen says the download failed.
+  EXPECT_EQ(viewer->playerView(), nullptr);
+  ASSERT_NE(viewer->errorLabel(), nullptr);
+  EXPECT_EQ(viewer->errorLabel()->text(), QString::fromUtf8("视频下载失败"));
+  EXPECT_TRUE(ui.dump().find("loadingView") == std::string::npos);
 
   // A live screen shows the player once a good answer arrives.
   viewer->closePlayerViewAction();
@@ -193,6 +201,34 @@ TEST_F(NoxVideoBrowserControllerTest, AnAnswerThatIsNoVideoIsNotStored) {
   EXPECT_EQ(other->curVideoPath(), NoxMediaPaths::videoPathWithFileName("m4"));
   EXPECT_EQ(other->view()->subviews().back(), other->downloadBtn());
   ASSERT_TRUE(waitFor([&] { return playerReady(*other); }));
+}
+
+// A stored copy that is no video: the screen never stays black in its playing state.
+TEST_F(NoxVideoBrowserControllerTest, AnUnplayableVideoShowsItsError) {
+  const std::string stored = NoxMediaPaths::videoPathWithFileName("bad");
+  std::filesystem::create_directories(std::filesystem::path(stored).parent_path());
+  std::ofstream(stored, std::ios::binary) << std::string(
+                                                 "\0\0\0\x18"
+                                                 "ftypisom",
+                                                 12)
+                                          << std::string(4096, '\x7f');
+  auto viewer = open("bad", "https://media.example/v/bad.mp4");
+  EXPECT_TRUE(http.calls.empty());
+  ASSERT_TRUE(waitFor([&] { return viewer->errorLabel() != nullptr; }));
+  EXPECT_EQ(viewer->errorLabel()->text(), QString::fromUtf8("视频无法播放"));
+  ASSERT_NE(viewer->playerView(), nullptr);
+  EXPECT_TRUE(viewer->playerView()->isHidden()) << "no black player with its controls";
+  EXPECT_FALSE(viewer->backButton()->isHidden());
+  EXPECT_TRUE(viewer->downloadBtn()->isHidden()) << "nothing to save";
+  screenshot("viewer-error");
+  const std::string shown = ui.dump();
+  EXPECT_NE(shown.find("视频无法播放"), std::string::npos) << shown;
+
+  // The way back still closes the screen.
+  platform::Button* back = viewer->backButton();
+  ui.tap(back->convertPointTo(back->bounds().center(), nullptr));
+  ui.advance(1s);
+  EXPECT_EQ(host->presentedViewController(), nullptr);
 }
 
 TEST_F(NoxVideoBrowserControllerTest, SavesThePlayedVideoToTheAlbum) {

@@ -20,8 +20,10 @@
 #include "platform/net/Http.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/FontAliases.h"
 #include "platform/ui/Hud.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ScreenProfile.h"
 #include "platform/ui/TapGestureRecognizer.h"
 
@@ -181,8 +183,10 @@ void NoxVideoBrowserController::startDownload(const std::string& messageId,
         if (!reply.ok() || reply.body.empty()) {
           log(__LINE__,
               "视频下载失败 " + (reply.error.empty() ? std::to_string(reply.status) : reply.error));
-          if (auto self = std::static_pointer_cast<NoxVideoBrowserController>(weak.lock()))
+          if (auto self = std::static_pointer_cast<NoxVideoBrowserController>(weak.lock())) {
             self->downloading_ = false;
+            self->showError(QString::fromUtf8(kDownloadFailedText));
+          }
           return;
         }
         // Stored even when the screen has gone, so the next opening finds it.
@@ -213,6 +217,35 @@ void NoxVideoBrowserController::showPlayer() {
   playerView_->setURL(curVideoPath_);
   playerView_->play();
   view()->bringSubviewToFront(downloadBtn());
+}
+
+void NoxVideoBrowserController::videoPlayerDidFailWithError(KoxAVPlayerView&,
+                                                            const KoxVideoPlayerError& error) {
+  log(__LINE__, "视频无法播放 " + error.localizedDescription);
+  showError(QString::fromUtf8(kCannotPlayText));
+}
+
+void NoxVideoBrowserController::showError(const QString& text) {
+  if (imageView_) {
+    imageView_->stopAnimating();
+    imageView_->removeFromSuperview();
+    imageView_ = nullptr;
+  }
+  // The player view may be the caller: it is hidden, not destroyed; its controls go with it.
+  if (playerView_) playerView_->setHidden(true);
+  if (!errorLabel_) {
+    const QRectF b = view()->bounds();
+    errorLabel_ = view()->addSubview(
+        std::make_unique<platform::Label>(QRectF(20, b.height() / 2 - 20, b.width() - 40, 40)));
+    errorLabel_->setFont(platform::FontAliases::shared().font("PingFangSC-Regular", 16));
+    errorLabel_->setTextColor(Qt::white);
+    errorLabel_->setTextAlignment(platform::TextAlignment::Center);
+    errorLabel_->setAccessibilityIdentifier("videoErrorLabel");
+  }
+  errorLabel_->setText(text);
+  // The way back stays; there is nothing to save.
+  view()->bringSubviewToFront(backButton());
+  if (downloadBtn_) downloadBtn_->setHidden(true);
 }
 
 void NoxVideoBrowserController::closePlayerViewAction() {

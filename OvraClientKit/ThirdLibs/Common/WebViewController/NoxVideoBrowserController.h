@@ -1,7 +1,9 @@
 // The full-screen screen that plays a video message: from the media store's copy (message id
 // + ".mp4") when there is one, else a web video fetched once into the store, else the local
 // path given. Playback and its controls are a KoxAVPlayerView; a button offers to save the
-// video to the photo album. The conversation screen presents it modally.
+// video to the photo album. A video that cannot be fetched or played leaves no black player
+// or endless loading behind: the screen says so in its middle. The conversation screen
+// presents it modally.
 //
 //   auto viewer = NoxVideoBrowserController::make(playButtonRect, messageId, videoPath);
 //   chatScreen->presentViewController(viewer, true);
@@ -20,6 +22,7 @@
 namespace ovra::platform {
 class Button;
 class ImageView;
+class Label;
 }  // namespace ovra::platform
 
 namespace ovra {
@@ -33,6 +36,8 @@ class NoxVideoBrowserController : public platform::ViewController,
  public:
   static constexpr std::chrono::seconds kDownloadTimeout{30};
   static constexpr platform::Duration kToastDuration = std::chrono::seconds(2);
+  static constexpr const char* kCannotPlayText = "视频无法播放";
+  static constexpr const char* kDownloadFailedText = "视频下载失败";
 
   // rect: where the tapped row's play button is (not used by the screen). Builds the screen
   // and starts playback or the download at once.
@@ -45,6 +50,8 @@ class NoxVideoBrowserController : public platform::ViewController,
   void closePlayerViewAction() override;
   bool implementsVideoPlayerWithBackTouch() const override { return true; }
   void videoPlayerWithBackTouch(KoxAVPlayerView& view) override;
+  void videoPlayerDidFailWithError(KoxAVPlayerView& view,
+                                   const KoxVideoPlayerError& error) override;
   void tapAction();
   void playerClickPlay();
   void downloadAction();
@@ -63,12 +70,16 @@ class NoxVideoBrowserController : public platform::ViewController,
   platform::Button* startPlayerBtn();
   platform::Button* downloadBtn();
   platform::Button* backButton();
+  // The error shown in the middle of the screen; nullptr while there is none.
+  platform::Label* errorLabel() const { return errorLabel_; }
 
  private:
   void build(const std::string& messageId, const std::string& videoPath);
   void startDownload(const std::string& messageId, const std::string& url);
   void showPlayer();
   void showToast(const QString& text);
+  // Ends the loading animation and the player and says text instead.
+  void showError(const QString& text);
 
   platform::Image image_;
   platform::ImageView* imageView_ = nullptr;
@@ -78,6 +89,7 @@ class NoxVideoBrowserController : public platform::ViewController,
   platform::Button* downloadBtn_ = nullptr;
   platform::Button* backButton_ = nullptr;
   KoxAVPlayerView* playerView_ = nullptr;
+  platform::Label* errorLabel_ = nullptr;
   bool downloading_ = false;
 };
 
