@@ -13,6 +13,19 @@ option(OVRA_WERROR "Treat warnings in project code as errors" ${_werror_default}
 
 option(OVRA_PCH "Precompiled headers for the Qt-heavy targets" ON)
 
+# The CI profile: line tables instead of full debug info (file and line in every backtrace
+# and sanitizer report, no variables) and -O1, which compiles in far less time than -O2.
+# scripts/test switches it on; local builds keep their build type's flags.
+option(OVRA_CI_PROFILE "Build with line tables only and -O1" OFF)
+if(OVRA_CI_PROFILE)
+  # Later options win: these follow the build type's -O2 -g on every command line.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_compile_options(-O1 -gline-tables-only)
+  else()
+    add_compile_options(-O1 -g1)
+  endif()
+endif()
+
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   # Without these, ccache does not cache a compile that uses a precompiled header.
@@ -28,10 +41,12 @@ if(OVRA_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# With OVRA_FUZZ, the project's libraries and the fuzzers carry coverage instrumentation
+# (ovra_add_library, ovra_add_fuzzer), so the fuzzers see inside the code they feed; test
+# programs do without it. Only the fuzzer executables link the libFuzzer driver.
+set(OVRA_FUZZ_COVERAGE OFF)
 if(OVRA_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  # Coverage instrumentation for all code, so the fuzzers see inside the libraries; only
-  # the fuzzer executables link the libFuzzer driver (ovra_add_fuzzer).
-  add_compile_options(-fsanitize=fuzzer-no-link)
+  set(OVRA_FUZZ_COVERAGE ON)
 endif()
 
 # Debug checks at the "main queue only" entry points (platform/foundation/MainQueueCheck.h):

@@ -8,7 +8,10 @@
 #                 [RESOURCE_LOCK <names...>])
 #     Tests holding the same lock never run at the same time (shared service state).
 #     Every test also gets OVRA_LOG_DIR and requires the log-audit fixture.
-#     One GoogleTest executable; each test case becomes a CTest test carrying the labels.
+#     One GoogleTest executable; each of its test suites (fixtures) becomes one CTest test,
+#     <name>:<Suite>, that runs the suite's cases in one process and carries the labels.
+#     TIMEOUT bounds one test case (default 120 s); a suite's entry gets TIMEOUT plus 30 s for
+#     every further case.
 
 set(OVRA_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
 if(OVRA_WERROR)
@@ -56,11 +59,63 @@ function(ovra_add_library)
   add_library(${A_NAME} ${kind} ${sources})
   ovra_project_flags(${A_NAME})
   target_link_libraries(${A_NAME} PUBLIC ${A_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+  if(OVRA_FUZZ_COVERAGE)
+    target_compile_options(${A_NAME} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
-include(GoogleTest)
 # The folder every test process appends its log lines to (platform/foundation Log).
 set(OVRA_LOG_DIR ${CMAKE_BINARY_DIR}/run/logs)
+
+# A list as one bracket argument, so a value that is itself a list keeps its ';' when the
+# CTest include below hands it to set_tests_properties.
+function(ovra_bracket_list out)
+  string(REPLACE "]==]" "] ==]" value "${ARGN}")
+  set(${out} "[==[${value}]==]" PARENT_SCOPE)
+endfunction()
+
+# One CTest test per GoogleTest suite of target. The suites are listed when CTest starts and
+# the program is newer than the last listing (cmake/OvraListGTestSuites.cmake); a program that
+# cannot list its tests becomes one failing test <target>:list instead of none, and one not
+# built yet the failing test <target>_NOT_BUILT, both with the program's labels so that a run
+# of one label still reports them.
+function(ovra_gtest_suite_tests target timeout properties)
+  set(base ${CMAKE_CURRENT_BINARY_DIR}/${target})
+  set(lister ${PROJECT_SOURCE_DIR}/cmake/OvraListGTestSuites.cmake)
+  string(CONCAT content
+    "set(_ovra_exe [==[$<TARGET_FILE:${target}>]==])\n"
+    "set(_ovra_listing [==[${base}_suites.cmake]==])\n"
+    "if(NOT EXISTS \"\${_ovra_exe}\")\n"
+    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+    "  set_tests_properties(${target}_NOT_BUILT PROPERTIES ${properties})\n"
+    "  return()\n"
+    "endif()\n"
+    "if(NOT EXISTS \"\${_ovra_listing}\" OR\n"
+    "   NOT \"\${_ovra_listing}\" IS_NEWER_THAN \"\${_ovra_exe}\" OR\n"
+    "   NOT \"\${_ovra_listing}\" IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")\n"
+    "  include([==[${lister}]==])\n"
+    "  ovra_list_gtest_suites(EXECUTABLE \"\${_ovra_exe}\" OUTPUT \"\${_ovra_listing}\"\n"
+    "    WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==] TIMEOUT 120)\n"
+    "endif()\n"
+    "unset(_ovra_list_error)\n"
+    "set(_ovra_suites)\n"
+    "set(_ovra_counts)\n"
+    "include(\"\${_ovra_listing}\")\n"
+    "if(DEFINED _ovra_list_error)\n"
+    "  add_test(${target}:list \"\${_ovra_exe}\" --gtest_list_tests)\n"
+    "  set_tests_properties(${target}:list PROPERTIES ${properties} TIMEOUT 120)\n"
+    "  return()\n"
+    "endif()\n"
+    "foreach(_ovra_suite _ovra_count IN ZIP_LISTS _ovra_suites _ovra_counts)\n"
+    "  math(EXPR _ovra_timeout \"${timeout} + 30 * (\${_ovra_count} - 1)\")\n"
+    "  add_test(${target}:\${_ovra_suite} \"\${_ovra_exe}\" --gtest_filter=\${_ovra_suite}.*)\n"
+    "  set_tests_properties(${target}:\${_ovra_suite} PROPERTIES ${properties}\n"
+    "    WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==] TIMEOUT \${_ovra_timeout})\n"
+    "endforeach()\n")
+  file(GENERATE OUTPUT ${base}_include.cmake CONTENT "${content}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${base}_include.cmake)
+endfunction()
+
 function(ovra_add_test)
   cmake_parse_arguments(A "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;FIXTURES;ENVIRONMENT;RESOURCE_LOCK" ${ARGN})
   add_executable(${A_NAME} ${A_SOURCES})
@@ -69,27 +124,25 @@ function(ovra_add_test)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
-  set(props LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT})
   # Every test writes its log lines to the run's log folder, and the log audit (tests/audit)
   # checks them for secrets once all tests are done.
   list(APPEND A_FIXTURES log-audit)
   list(APPEND A_ENVIRONMENT OVRA_LOG_DIR=${OVRA_LOG_DIR})
-  # A list inside one property value loses a level of escaping at each of the steps
-  # gtest_discover_tests takes (PRE_TEST), so each ';' needs eight backslashes here.
-  string(REPLACE ";" "\\\\\\\\\\\\\\\\;" fixtures "${A_FIXTURES}")
-  list(APPEND props FIXTURES_REQUIRED "${fixtures}")
-  if(A_RESOURCE_LOCK)
-    list(APPEND props RESOURCE_LOCK "${A_RESOURCE_LOCK}")
-  endif()
-  if(A_ENVIRONMENT)
-    string(REPLACE ";" "\\\\\\\\\\\\\\\\;" env "${A_ENVIRONMENT}")
-    list(APPEND props ENVIRONMENT "${env}")
-  endif()
+  set(props)
+  foreach(pair LABELS:A_LABELS FIXTURES_REQUIRED:A_FIXTURES RESOURCE_LOCK:A_RESOURCE_LOCK
+          ENVIRONMENT:A_ENVIRONMENT)
+    string(REPLACE ":" ";" pair "${pair}")
+    list(GET pair 0 key)
+    list(GET pair 1 var)
+    if(${var})
+      ovra_bracket_list(value ${${var}})
+      string(APPEND props " ${key} ${value}")
+    endif()
+  endforeach()
   if("ui" IN_LIST A_LABELS)
     ovra_qt_pch(${A_NAME} <gtest/gtest.h>)
   endif()
-  gtest_discover_tests(${A_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ${props})
+  ovra_gtest_suite_tests(${A_NAME} ${A_TIMEOUT} "${props}")
 endfunction()
 
 # Adds every direct child folder of the caller that has a CMakeLists.txt.
