@@ -82,8 +82,10 @@ class ImageLoadingServiceTest : public ::testing::Test {
     return std::make_unique<ImageLoadingService>(http_, options);
   }
 
+  // Until pred() holds; the real-time bound only catches a hang (decodes under the sanitizer
+  // on a busy machine take seconds).
   bool pump(const std::function<bool()>& pred) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < deadline) {
       ui_.drain();
       if (pred()) return true;
