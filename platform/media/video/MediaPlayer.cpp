@@ -88,6 +88,9 @@ struct MediaPlayer::Impl : std::enable_shared_from_this<Impl> {
   std::optional<VideoFrame> shown;
   bool videoBusy = false;
   bool videoDone = false;
+  // Set at the end while the decoder is behind: what it still delivers is shown at once, so
+  // the picture left on screen is the video's last, however slow the machine.
+  bool catchingUpToEnd = false;
   std::deque<ffmpeg::DecodedAudio> pcm;
   std::size_t pcmOffset = 0;  // samples of pcm.front() already written
   bool audioBusy = false;
@@ -129,7 +132,7 @@ struct MediaPlayer::Impl : std::enable_shared_from_this<Impl> {
     pcm.clear();
     pcmOffset = 0;
     shown.reset();
-    videoBusy = audioBusy = videoDone = audioDone = false;
+    videoBusy = audioBusy = videoDone = audioDone = catchingUpToEnd = false;
     if (output) output->stop();
     if (worker) {
       // The decoders go with the queue's last task that holds them.
@@ -310,6 +313,7 @@ struct MediaPlayer::Impl : std::enable_shared_from_this<Impl> {
       show(std::move(frames.front()));
       frames.pop_front();
     }
+    catchingUpToEnd = !videoDone;
     clockChanged();
     // The periodic observers hear the end position once: their last regular tick came up to a
     // second before it, and a slider that follows them would never reach its end.
@@ -330,7 +334,7 @@ struct MediaPlayer::Impl : std::enable_shared_from_this<Impl> {
     frames.clear();
     pcm.clear();
     pcmOffset = 0;
-    videoBusy = audioBusy = videoDone = audioDone = false;
+    videoBusy = audioBusy = videoDone = audioDone = catchingUpToEnd = false;
     setAnchor(target);
     audioFrom = target;
     seeking = true;
@@ -432,10 +436,16 @@ struct MediaPlayer::Impl : std::enable_shared_from_this<Impl> {
     videoBusy = false;
     if (!next) {
       videoDone = true;
+      catchingUpToEnd = false;
       return;
     }
     if (!*next) {
       fail(next->error());
+      return;
+    }
+    if (catchingUpToEnd) {
+      show(std::move(**next));
+      requestVideo();
       return;
     }
     frames.push_back(std::move(**next));

@@ -39,13 +39,14 @@ class MediaPlayerTest : public test::MediaVideoTest {
            p.status() == PlayerStatus::ReadyToPlay;
   }
 
-  // Moves virtual time by d in small steps, letting the decoders keep up in real time.
+  // Moves virtual time by d in small steps; before each, and at the end, the decoders finish
+  // what they were given, so they keep up however busy the machine is.
   void play(Duration d) {
     for (Duration done{}; done < d; done += 20ms) {
-      queue_.waitForPosts(2ms);
-      queue_.drain();
+      ASSERT_TRUE(test::settleWorkers(queue_)) << "the workers did not come to rest";
       queue_.advance(20ms);
     }
+    ASSERT_TRUE(test::settleWorkers(queue_)) << "the workers did not come to rest";
   }
 
   std::string clip_;
