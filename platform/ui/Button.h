@@ -55,6 +55,10 @@ class Button : public Control {
   void setContentEdgeInsets(const EdgeInsets& insets);
   void setTitleEdgeInsets(const EdgeInsets& insets);
   void setImageEdgeInsets(const EdgeInsets& insets);
+  EdgeInsets titleEdgeInsets() const { return titleInsets_; }
+  EdgeInsets imageEdgeInsets() const { return imageInsets_; }
+  // The current title's size in the title font (empty without a title).
+  QSizeF titleSize() const;
   // Dims the image while highlighted (the default).
   void setAdjustsImageWhenHighlighted(bool adjusts) { adjustsImage_ = adjusts; }
 
@@ -73,7 +77,6 @@ class Button : public Control {
  private:
   template <class T>
   static const T* lookup(const std::map<unsigned, T>& table, unsigned state);
-  QSizeF titleSize() const;
   void stopBackgroundAnimation();
   void scheduleBackgroundFrame();
 

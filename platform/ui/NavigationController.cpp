@@ -1,12 +1,27 @@
 #include "platform/ui/NavigationController.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/ScreenProfile.h"
 #include "platform/ui/View.h"
 
 namespace ovra::platform {
+namespace {
+
+// The screen below moves a third of the width while the top one crosses it.
+constexpr double kParallax = 0.3;
+constexpr double kFlickVelocity = 500;  // points per second to the right
+constexpr double kSwipeDuration = 0.3;  // seconds for a whole width
+
+Duration secondsOf(double s) {
+  return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(s));
+}
+
+}  // namespace
 
 NavigationController::NavigationController(std::shared_ptr<ViewController> root) {
   if (root) addChildViewController(std::move(root));
@@ -21,6 +36,19 @@ void NavigationController::loadView() {
   auto bar = std::make_unique<NavigationBar>(QRectF(0, 0, container->bounds().width(), barHeight));
   bar->setAutoresizingMask(kAutoresizingFlexibleWidth);
   bar_ = container->addSubview(std::move(bar));
+  auto weak = weak_from_this();
+  auto swipe = std::make_unique<PanGestureRecognizer>([weak](PanGestureRecognizer& pan) {
+    if (auto self = weak.lock())
+      static_cast<NavigationController*>(self.get())->handleNavigationTransition(pan);
+  });
+  swipe->shouldBegin = [this](GestureRecognizer& g) {
+    auto& pan = static_cast<PanGestureRecognizer&>(g);
+    const QPointF moved = pan.translationInView(view());
+    const QPointF start = pan.locationInView(view()) - moved;
+    return childViewControllers().size() > 1 && !navTransitioning_ &&
+           start.x() <= kEdgeSwipeWidth && moved.x() > std::abs(moved.y());
+  };
+  edgeSwipe_ = container->addGestureRecognizer(std::move(swipe));
   setView(std::move(container));
   if (ViewController* top = topViewController()) showTop(top);
 }
@@ -200,6 +228,98 @@ void NavigationController::transition(std::shared_ptr<ViewController> from,
     if (to) endChildAppearance(*to);
     if (self) self->navTransitioning_ = false;
   });
+}
+
+// --- Interactive pop ----------------------------------------------------------------------------
+
+PanGestureRecognizer* NavigationController::interactivePopGestureRecognizer() {
+  view();
+  return edgeSwipe_;
+}
+
+void NavigationController::handleNavigationTransition(PanGestureRecognizer& pan) {
+  const double offset = pan.translationInView(view()).x();
+  switch (pan.state()) {
+    case GestureState::Began:
+      beginInteractivePop();
+      followInteractivePop(offset);
+      break;
+    case GestureState::Changed:
+      followInteractivePop(offset);
+      break;
+    case GestureState::Ended: {
+      const double width = view()->bounds().width();
+      const bool farEnough = offset > width / 2;
+      const bool flicked = pan.velocityInView(view()).x() > kFlickVelocity;
+      endInteractivePop(farEnough || flicked);
+      break;
+    }
+    case GestureState::Cancelled:
+    case GestureState::Failed:
+      endInteractivePop(false);
+      break;
+    case GestureState::Possible:
+      break;
+  }
+}
+
+void NavigationController::beginInteractivePop() {
+  const auto& stack = childViewControllers();
+  if (interactive_.active || navTransitioning_ || stack.size() < 2 || !isVisible()) return;
+  interactive_ = InteractivePop{true, false, stack.back(), stack[stack.size() - 2]};
+  navTransitioning_ = true;
+  View* below = interactive_.below->view();
+  below->setFrame(contentFrame());
+  below->setAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
+  view()->insertSubviewBelow(below, interactive_.top->view());
+  beginChildAppearance(*interactive_.top, false, true);
+  beginChildAppearance(*interactive_.below, true, true);
+}
+
+void NavigationController::placeInteractivePop(double offset) {
+  const double width = view()->bounds().width();
+  const QRectF content = contentFrame();
+  interactive_.top->view()->setFrame(content.translated(offset, 0));
+  interactive_.below->view()->setFrame(
+      content.translated(-width * kParallax * (1 - offset / std::max(1.0, width)), 0));
+}
+
+void NavigationController::followInteractivePop(double offset) {
+  if (!interactive_.active || interactive_.ending) return;
+  placeInteractivePop(std::clamp(offset, 0.0, view()->bounds().width()));
+}
+
+void NavigationController::endInteractivePop(bool finish) {
+  if (!interactive_.active || interactive_.ending) return;
+  interactive_.ending = true;
+  const double width = view()->bounds().width();
+  const double now = interactive_.top->view()->frame().left() - contentFrame().left();
+  const double left = finish ? width - now : now;
+  auto weak = weak_from_this();
+  View::animate(
+      secondsOf(kSwipeDuration * std::clamp(left / std::max(1.0, width), 0.0, 1.0)),
+      [this, finish, width] { placeInteractivePop(finish ? width : 0); },
+      [weak, finish](bool) {
+        auto self = std::static_pointer_cast<NavigationController>(weak.lock());
+        if (!self) return;
+        InteractivePop pop = std::exchange(self->interactive_, InteractivePop{});
+        if (finish) {
+          pop.top->willMoveToParentViewController(nullptr);
+          pop.top->removeFromParentViewController();
+          (void)pop.top->view()->takeFromSuperview();
+          pop.below->view()->setFrame(self->contentFrame());
+        } else {
+          // Back as it was: the top screen appears again and the one below goes.
+          beginChildAppearance(*pop.top, true, true);
+          beginChildAppearance(*pop.below, false, true);
+          (void)pop.below->view()->takeFromSuperview();
+          pop.top->view()->setFrame(self->contentFrame());
+        }
+        endChildAppearance(*pop.top);
+        endChildAppearance(*pop.below);
+        self->navTransitioning_ = false;
+        self->updateNavigationBar();
+      });
 }
 
 }  // namespace ovra::platform

@@ -1,6 +1,7 @@
 // A stack of controllers with a bar on top: push, pop, pop-to, set the stack. The stack is
 // the controller's children; only the top one's view is shown and follows the appearance of
-// the navigation controller. Transitions are refused while one is running.
+// the navigation controller. Transitions are refused while one is running. A swipe from the
+// left edge goes back a screen interactively (the screen follows the finger).
 //
 //   auto nav = std::make_shared<NavigationController>(list);
 //   window.setRootViewController(nav);
@@ -15,6 +16,7 @@
 namespace ovra::platform {
 
 class NavigationBar;
+class PanGestureRecognizer;
 
 class NavigationController : public ViewController {
  public:
@@ -46,6 +48,18 @@ class NavigationController : public ViewController {
   // Rebuilds the bar from the top controller's navigation item (after changing it).
   void updateNavigationBar();
 
+  // Touches that start this close to the left edge can swipe back.
+  static constexpr double kEdgeSwipeWidth = 20;
+  // The edge swipe on the controller's view (made with it): a rightward pan that starts at the
+  // left edge while there is a screen to go back to. Disabling it leaves the back button.
+  PanGestureRecognizer* interactivePopGestureRecognizer();
+  // Drives the interactive pop from a pan: the edge swipe's action, and any other pan's that
+  // wants the same (a full-screen back swipe). While the pan moves, the top screen follows the
+  // finger over the one below; released past half the width, or flicked to the right, the top
+  // screen is popped, otherwise it slides back and the stack stays as it was.
+  void handleNavigationTransition(PanGestureRecognizer& pan);
+  bool isInteractivelyPopping() const { return interactive_.active; }
+
   ViewController* visibleChildForTopLookup() const override { return topViewController(); }
   // Both go back one screen while there is one to go back to; Escape on the root of a
   // presented stack dismisses it.
@@ -62,11 +76,26 @@ class NavigationController : public ViewController {
   void transition(std::shared_ptr<ViewController> from, std::shared_ptr<ViewController> to,
                   bool animated, std::vector<std::shared_ptr<ViewController>> removed);
   void showTop(ViewController* top);
+  void beginInteractivePop();
+  void followInteractivePop(double offset);
+  void endInteractivePop(bool finish);
+  // Places the top screen offset to the right and the one below in its parallax position.
+  void placeInteractivePop(double offset);
+
+  // The screens of an interactive pop while it runs.
+  struct InteractivePop {
+    bool active = false;
+    bool ending = false;
+    std::shared_ptr<ViewController> top;
+    std::shared_ptr<ViewController> below;
+  };
 
   NavigationBar* bar_ = nullptr;
   bool barHidden_ = false;
   bool translucent_ = true;
   bool navTransitioning_ = false;
+  PanGestureRecognizer* edgeSwipe_ = nullptr;
+  InteractivePop interactive_;
 };
 
 }  // namespace ovra::platform
