@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "OvraClientKit/Category/ImageExtension.h"
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
@@ -126,19 +127,33 @@ AnimatedImage NoxMediaManager::decodeForRow(const std::string& path) const {
   return *decoded;
 }
 
-AnimatedImage NoxMediaManager::imageWithLocalPath(std::string_view path, std::string_view msgId) {
-  const std::string key = fs::path(path).filename().string();
-  if (auto hit = photoCache_.objectForKey(key)) return *hit;
+std::vector<std::string> NoxMediaManager::localPictureFiles(std::string_view path,
+                                                            std::string_view msgId) {
   const bool gif = endsWith(path, ".gif");
   if (!gif && !endsWith(path, ".png") && !endsWith(path, ".jpg") && !endsWith(path, ".jpeg")) {
     return {};
   }
-  AnimatedImage picture;
+  std::vector<std::string> files;
   if (!gif && fs::path(path).stem().string().size() >= kMessageIdLength) {
-    picture = decodeForRow((fs::path(path).replace_extension()).string() + "_small.jpeg");
+    files.push_back((fs::path(path).replace_extension()).string() + "_small.jpeg");
   }
-  if (picture.isNull()) picture = decodeForRow(std::string(path));
-  if (picture.isNull()) picture = decodeForRow(siblingNamedById(path, msgId));
+  files.emplace_back(path);
+  if (std::string sibling = siblingNamedById(path, msgId); !sibling.empty()) {
+    files.push_back(std::move(sibling));
+  }
+  return files;
+}
+
+AnimatedImage NoxMediaManager::imageWithLocalPath(std::string_view path, std::string_view msgId) {
+  const std::string key = fs::path(path).filename().string();
+  if (auto hit = photoCache_.objectForKey(key)) return *hit;
+  const std::vector<std::string> files = localPictureFiles(path, msgId);
+  if (files.empty()) return {};
+  AnimatedImage picture;
+  for (const std::string& file : files) {
+    picture = decodeForRow(file);
+    if (!picture.isNull()) break;
+  }
   if (!picture.isNull()) {
     photoCache_.setObject(key, picture);
     return picture;

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/foundation/MemoryCache.h"
 #include "platform/media/image/AnimatedImage.h"
@@ -52,6 +53,9 @@ class NoxMediaManager {
   // The picture of a message row (see the store's lookup rules); the placeholder when
   // nothing decodes; a null image for an unknown extension.
   platform::media::AnimatedImage imageWithLocalPath(std::string_view path, std::string_view msgId);
+  // The files that lookup reads, in its order: the small copy beside a message-id name, the
+  // file itself, the file named by the message id; none for an ending no picture has.
+  static std::vector<std::string> localPictureFiles(std::string_view path, std::string_view msgId);
 
   // --- Chat/MyPic --------------------------------------------------------------------------
   std::string saveImage(const platform::Image& image, std::string_view msgId,

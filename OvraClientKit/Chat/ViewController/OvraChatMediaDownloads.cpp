@@ -16,6 +16,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/media/image/AnimatedImage.h"
+#include "platform/media/image/ImageSource.h"
 #include "platform/media/video/MediaSource.h"
 #include "platform/media/video/VideoFrameReader.h"
 #include "platform/ui/Image.h"
@@ -113,6 +114,30 @@ void OvraChatMediaDownloads::finish(const Job& job, const platform::HttpResponse
       return;
     }
     model.message->voiceDuration = voiceMillis(path);
+    fileDatas_[job.messageId] = path;
+  } else if (const std::string type = kit::imageext::typeForImageData(response.body);
+             type == "png" || type == "jpeg") {
+    // A still is stored as it came and decoded only by its row, off the main queue at the
+    // row's size: here the main queue reads its header, never its pixels (a 49-Mpx photo
+    // would cost seconds and 196 MB). A header the decoders refuse shows the failed picture.
+    auto source = platform::media::ImageSource::fromData(response.body);
+    auto& store = NoxMediaManager::sharedManager();
+    if (source) {
+      // Under the name the store has always used; decoders go by the bytes, not the name.
+      path = store.saveImageData(response.body, job.messageId, "jpg");
+      const auto& info = source->info();
+      using O = platform::ImageOrientation;
+      const bool quarter = info.orientation == O::Left || info.orientation == O::Right ||
+                           info.orientation == O::LeftMirrored ||
+                           info.orientation == O::RightMirrored;
+      model.picWidth = quarter ? info.pixelHeight : info.pixelWidth;
+      model.picHeight = quarter ? info.pixelWidth : info.pixelHeight;
+    } else {
+      const platform::Image failed = NoxChatMessageBaseCell::bundleImage("loadImage");
+      path = store.saveImage(failed, job.messageId, "jpg");
+      model.picWidth = static_cast<std::int32_t>(failed.size().width());
+      model.picHeight = static_cast<std::int32_t>(failed.size().height());
+    }
     fileDatas_[job.messageId] = path;
   } else {
     // Downloaded bytes go through the capped decoders: a crafted picture fails, it does not

@@ -1,11 +1,18 @@
 #include "tests/integration/kit-hostile/HostileTestSupport.h"
 
+#include <malloc.h>
 #include <png.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <vector>
+
+#if defined(__has_include)
+#if __has_include(<sanitizer/allocator_interface.h>)
+#include <sanitizer/allocator_interface.h>
+#endif
+#endif
 
 #include "platform/foundation/AsioMainQueue.h"
 #include "platform/net/Http.h"
@@ -33,6 +40,24 @@ void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 std::int64_t peakResidentBytes() { return statusKb("VmHWM"); }
 std::int64_t residentBytes() { return statusKb("VmRSS"); }
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OVRA_HOSTILE_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define OVRA_HOSTILE_SANITIZED 1
+#endif
+
+std::int64_t heldBytes() {
+#ifdef OVRA_HOSTILE_SANITIZED
+  return static_cast<std::int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
+  ::malloc_trim(0);
+  return residentBytes();
+#endif
+}
 
 int openDescriptors() {
   int n = 0;

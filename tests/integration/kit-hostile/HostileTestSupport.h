@@ -14,6 +14,10 @@ void resetPeakResident();
 std::int64_t peakResidentBytes();
 std::int64_t residentBytes();
 int openDescriptors();
+// Memory the host still holds: resident memory once the allocator gave back what is free;
+// under the address sanitizer, whose quarantine keeps freed memory resident, the bytes
+// allocated and not freed.
+std::int64_t heldBytes();
 // Stores bytes in the stand-in under fileKey (served by its media routes).
 bool putStandInFile(const platform::Json& run, const std::string& fileKey, const std::string& bytes,
                     const std::string& contentType);

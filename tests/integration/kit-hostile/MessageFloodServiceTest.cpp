@@ -5,7 +5,6 @@
 // screen closes. The broker keeps a bounded queue for a visitor that reads slower than the
 // service sends and drops what is past it; those texts are the history's to show.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <charconv>
 #include <optional>
@@ -100,6 +99,7 @@ TEST_F(MessageFloodServiceTest, HundredThousandTextsLeaveTheHostAliveAndBounded)
   ASSERT_TRUE(waitFor([&] { return kit().mqttConnected(); }));
   settle(2s);
   const std::int64_t start = residentBytes();
+  const std::int64_t heldAtStart = heldBytes();
 
   // The stand-in publishes them itself, at the rate asked; the control call ends with it.
   platform::HttpRequest r;
@@ -188,12 +188,10 @@ TEST_F(MessageFloodServiceTest, HundredThousandTextsLeaveTheHostAliveAndBounded)
   nav->setViewControllers({std::make_shared<platform::ViewController>()}, false);
   chat.reset();
   settle(3s);
-  // Freed memory the allocator still keeps is not held by the host.
-  ::malloc_trim(0);
-  const std::int64_t after = residentBytes();
-  std::cout << "[flood] resident after close: start " << (start >> 20) << " MB, now "
+  const std::int64_t after = heldBytes();
+  std::cout << "[flood] held after close: start " << (heldAtStart >> 20) << " MB, now "
             << (after >> 20) << " MB" << std::endl;
-  EXPECT_LE(after, start + start / 10);
+  EXPECT_LE(after, heldAtStart + heldAtStart / 10);
 }
 
 }  // namespace

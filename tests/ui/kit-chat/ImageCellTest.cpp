@@ -23,6 +23,7 @@
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/WorkerPool.h"
 #include "platform/media/image/AnimatedImage.h"
 #include "platform/net/Http.h"
 #include "platform/ui/Button.h"
@@ -89,6 +90,14 @@ class ImageCellTest : public test::ChatCellTest {
   void configure(const std::shared_ptr<KoxMessageFrame>& frame) {
     cell->setModelFrame(frame);
     ui.drain();
+    settle();
+  }
+  // Stored pictures decode off the main queue; a file that fails leads to the next one.
+  void settle() {
+    for (int round = 0; round < 5; ++round) {
+      ASSERT_TRUE(platform::WorkerPool::shared().waitIdle(std::chrono::seconds(60)));
+      ui.drain();
+    }
   }
 
   test::UiTestDriver ui;
@@ -268,6 +277,8 @@ TEST_F(ImageCellTest, APictureTheScreenDownloadsShowsInTheTablesRow) {
   auto done = std::move(http.pending[0]);
   done(reply);
   ui.drain();
+  shown();
+  settle();
   ASSERT_NE(shown(), nullptr);
   EXPECT_EQ(shown()->imageBtn()->animatedBackgroundFrames().size(), 2u);
   nav->setViewControllers({}, false);

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
 #include "platform/foundation/Any.h"
+#include "platform/foundation/WorkerPool.h"
 #include "platform/ui/View.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/ui/kit-rows/RowFixtures.h"
@@ -72,7 +74,11 @@ bool saveRowStrip(const std::vector<std::shared_ptr<KoxMessageFrame>>& rows, con
     if (afterConfigure) afterConfigure(*c);
     y += frame->cellHight;
   }
-  ui.drain();
+  // Stored pictures decode off the main queue; a failed file leads to the next one.
+  for (int round = 0; round < 5; ++round) {
+    platform::WorkerPool::shared().waitIdle(std::chrono::seconds(60));
+    ui.drain();
+  }
   ui.layout();
   return ui.saveScreenshot("cells", state);
 }

@@ -1,6 +1,7 @@
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageImageCell.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -15,10 +16,13 @@
 #include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientLib/Common/Utils/KoxLibUtils.h"
+#include "platform/foundation/Paths.h"
 #include "platform/media/image/AnimatedImage.h"
+#include "platform/media/image/ImageLoadingService.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScreenProfile.h"
 
 namespace ovra {
 namespace {
@@ -49,7 +53,9 @@ NoxChatMessageImageCell::NoxChatMessageImageCell(platform::TableViewCellStyle st
   });
 }
 
-NoxChatMessageImageCell::~NoxChatMessageImageCell() = default;
+NoxChatMessageImageCell::~NoxChatMessageImageCell() {
+  if (ticket_) platform::media::ImageLoadingService::shared().cancel(*ticket_);
+}
 
 platform::Button* NoxChatMessageImageCell::auditStatusBtn() {
   if (!auditStatusBtn_) auditStatusBtn_ = roundedButton();
@@ -80,30 +86,11 @@ platform::Button* NoxChatMessageImageCell::auditApprovedBtn() {
   return auditApprovedBtn_.get();
 }
 
-AnimatedImage NoxChatMessageImageCell::loadPicture(const KoxMessageFrame& frame) const {
-  const KoxMessageModel& model = *frame.model();
-  if (isGifPath(model.mediaPath)) {
-    // Outside bytes decode only through the media decoders, which cap what a header claims.
-    auto decoded = AnimatedImage::fromFile(model.mediaPath);
-    return decoded ? *decoded : AnimatedImage();
-  }
-  auto& store = NoxMediaManager::sharedManager();
-  if (model.mediaPath.empty()) {
-    // Not downloaded yet: the store's placeholder rather than an empty hole in the row.
-    const platform::Image& placeholder = store.placeholderImage();
-    return placeholder.isNull() ? AnimatedImage() : AnimatedImage({placeholder}, {0.0});
-  }
-  const std::string path =
-      store.imagePathWithName(NoxMediaPaths::lastPathComponentOfUrl(model.mediaPath));
-  return store.imageWithLocalPath(path, model.message->messageId);
-}
-
 void NoxChatMessageImageCell::setModelFrame(std::shared_ptr<KoxMessageFrame> frame) {
   NoxChatMessageBaseCell::setModelFrame(frame);
   if (!frame || !frame->model() || !frame->model()->message) return;
   const KoxMessageModel& model = *frame->model();
   readLabel()->setFrame(frame->unReadLabelF);
-  const AnimatedImage picture = loadPicture(*frame);
   imageBtn_->setFrame(frame->picViewF);
   strEnableLookUp_ = model.strEnableLookUp;
   strEnableAudit_ = model.strEnableAudit;
@@ -119,30 +106,86 @@ void NoxChatMessageImageCell::setModelFrame(std::shared_ptr<KoxMessageFrame> fra
   const bool sameMessage = shownMessageId_ && *shownMessageId_ == messageId;
   shownMessageId_ = messageId;
   auto& store = NoxMediaManager::sharedManager();
-  if (model.isSender) {
-    if (picture.isNull()) {
-      KOX_DEBUG("image == nil");
-      if (!sameMessage) mySetImageWithImage(AnimatedImage());
-      return;
-    }
-    mySetImageWithImage(picture);
-    return;
-  }
-  if (isGifPath(model.mediaPath)) {
+  const bool gif = isGifPath(model.mediaPath);
+  std::vector<std::string> files;
+  Fallback none{false, sameMessage};
+  if (gif) {
     // A received animation shows once its download has put the file in place.
-    if (NoxFileTool::fileExistsAtPath(store.smallGifImgPath(*frame))) {
-      mySetImageWithImage(picture);
-    } else if (!sameMessage) {
-      mySetImageWithImage(AnimatedImage());
-    }
-    return;
+    const bool there =
+        model.isSender || NoxFileTool::fileExistsAtPath(store.smallGifImgPath(*frame));
+    if (there) files.push_back(model.mediaPath);
+    // A received animation that is there but does not decode shows nothing.
+    none.keep = sameMessage && (model.isSender || !there);
+  } else if (model.mediaPath.empty()) {
+    // Not downloaded yet: the store's placeholder rather than an empty hole in the row.
+    none = {true, model.isSender && sameMessage};
+  } else {
+    const std::string origin = model.isSender ? std::string() : store.originImgPath(*frame);
+    const std::string path =
+        !origin.empty() && NoxFileTool::fileExistsAtPath(origin)
+            ? origin
+            : store.imagePathWithName(NoxMediaPaths::lastPathComponentOfUrl(model.mediaPath));
+    files = NoxMediaManager::localPictureFiles(path, messageId);
+    none = {!files.empty(), model.isSender && sameMessage};
   }
-  const std::string origin = store.originImgPath(*frame);
-  if (!origin.empty() && NoxFileTool::fileExistsAtPath(origin)) {
-    mySetImageWithImage(store.imageWithLocalPath(origin, model.message->messageId));
-    return;
+  showFiles(std::move(files), none, sameMessage);
+}
+
+int NoxChatMessageImageCell::decodeSize() const {
+  // A power of two covering the picture's longer side in screen pixels: sharp in the row,
+  // and rows of one size share their decodes.
+  const QSizeF size = imageBtn_->frame().size();
+  const double needed =
+      std::max(size.width(), size.height()) * platform::ScreenProfile::main().scale();
+  int pixels = kMinDecodeSize;
+  while (pixels < needed && pixels < kMaxDecodeSize) pixels *= 2;
+  return pixels;
+}
+
+void NoxChatMessageImageCell::showFiles(std::vector<std::string> files, Fallback none,
+                                        bool sameMessage) {
+  auto& loader = platform::media::ImageLoadingService::shared();
+  if (ticket_) loader.cancel(*ticket_);
+  ticket_.reset();
+  ++generation_;
+  if (!sameMessage) mySetImageWithImage(AnimatedImage());
+  tryFile(std::make_shared<const std::vector<std::string>>(std::move(files)), 0, none);
+}
+
+// Stored pictures decode off the main queue at the row's size; the first file that gives a
+// picture (and not the placeholder a failed download left) is shown.
+void NoxChatMessageImageCell::tryFile(std::shared_ptr<const std::vector<std::string>> files,
+                                      std::size_t i, Fallback none) {
+  while (i < files->size() && !platform::isRegularFile((*files)[i])) ++i;
+  if (i == files->size()) return showNoPicture(none);
+  auto& loader = platform::media::ImageLoadingService::shared();
+  const int size = decodeSize();
+  const std::string key = "chat-picture/" + std::to_string(size) + "/" + (*files)[i];
+  auto& store = NoxMediaManager::sharedManager();
+  if (auto hit = loader.cachedImage(key); hit && !hit->isNull()) return mySetImageWithImage(*hit);
+  QPointer<NoxChatMessageImageCell> self(this);
+  ticket_ = loader.loadFile(
+      (*files)[i], key, size,
+      [self, files, i, none, generation = generation_,
+       &store](const platform::media::MediaExpected<AnimatedImage>& got) {
+        if (!self || self->generation_ != generation) return;
+        self->ticket_.reset();
+        if (got && !got->isNull() && !store.looksLikePlaceholder(got->firstFrame())) {
+          self->mySetImageWithImage(*got);
+          return;
+        }
+        self->tryFile(files, i + 1, none);
+      });
+}
+
+void NoxChatMessageImageCell::showNoPicture(Fallback none) {
+  const platform::Image& placeholder = NoxMediaManager::sharedManager().placeholderImage();
+  if (none.placeholder && !placeholder.isNull()) {
+    mySetImageWithImage(AnimatedImage({placeholder}, {0.0}));
+  } else if (!none.keep) {
+    KOX_DEBUG("image == nil");
+    mySetImageWithImage(AnimatedImage());
   }
-  mySetImageWithImage(picture);
 }
 
 void NoxChatMessageImageCell::mySetImageWithImage(const AnimatedImage& image) {

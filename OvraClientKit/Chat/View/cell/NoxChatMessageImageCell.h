@@ -1,15 +1,18 @@
 // The picture row: the row's local picture as the background of one tappable button at the
 // layout's picture rect, over the base row (avatar, name, time line, send state). It reads
-// local files only; the chat screen downloads remote pictures and reloads the row. A tap
+// local files only, decoded off the main queue at the row's size; the chat screen downloads
+// remote pictures and reloads the row. A tap
 // raises HuvRouterEventImageTapEventName with the row and the picture's rects in the window.
 //
 //   cell->setModelFrame(frame);   // picture from frame->model()->mediaPath
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
 
@@ -46,7 +49,18 @@ class NoxChatMessageImageCell : public NoxChatMessageBaseCell {
   void imageApprovedBtnClick();
 
  private:
-  platform::media::AnimatedImage loadPicture(const KoxMessageFrame& frame) const;
+  // What a row shows when none of its files gives a picture: the store's placeholder (when
+  // asked and there is one), else what it showed (keep) or nothing.
+  struct Fallback {
+    bool placeholder = false;
+    bool keep = false;
+  };
+  static constexpr int kMinDecodeSize = 256;
+  static constexpr int kMaxDecodeSize = 1024;
+  int decodeSize() const;
+  void showFiles(std::vector<std::string> files, Fallback none, bool sameMessage);
+  void tryFile(std::shared_ptr<const std::vector<std::string>> files, std::size_t i, Fallback none);
+  void showNoPicture(Fallback none);
 
   platform::Button* imageBtn_ = nullptr;
   std::unique_ptr<platform::Button> auditStatusBtn_;
@@ -56,6 +70,9 @@ class NoxChatMessageImageCell : public NoxChatMessageBaseCell {
   std::string strEnableAudit_;
   std::optional<std::int64_t> msgAuditStatus_;
   std::optional<std::string> shownMessageId_;  // the message of the last configured row
+  // The decode under way, and which configuration asked for it.
+  std::optional<std::uint64_t> ticket_;
+  std::uint64_t generation_ = 0;
 };
 
 }  // namespace ovra
