@@ -54,8 +54,9 @@ std::vector<HostilePayload> hostilePayloads(const std::string& photoKey,
     cases.push_back(
         {"robot answer with 9,000 text elements", {hostileChatMessage(14, answer.dump(), "4")}});
   }
-  cases.push_back({"commodity card with 12,000 extra-info entries",
-                   {hostileChatMessage(10, hostileCard(12'000).dump())}});
+  // As many as fit the client's 1 MiB message with room for the envelope's ids.
+  cases.push_back({"commodity card with 11,000 extra-info entries",
+                   {hostileChatMessage(10, hostileCard(11'000).dump())}});
   cases.push_back({"rich text with 256 KiB of links",
                    {hostileChatMessage(
                        5, repeated("<a href=\"https://shop.example.com/p\">链接</a> ", 6'000))}});
@@ -68,11 +69,12 @@ std::vector<HostilePayload> hostilePayloads(const std::string& photoKey,
            5, "<table>" + repeated("<tr><td>行</td><td>值</td></tr>", 12'000) + "</table>")}});
   {
     Json answer = Json::array();
-    for (int i = 0; i < 8'000; ++i) {
+    // As many as fit the client's 1 MiB message (the answer travels escaped in its envelope).
+    for (int i = 0; i < 7'500; ++i) {
       answer.push_back({{"type", "2"}, {"text", "fixture-jpeg"}, {"name", "p.jpg"}});
     }
     cases.push_back(
-        {"robot answer with 8,000 picture elements", {hostileChatMessage(14, answer.dump(), "4")}});
+        {"robot answer with 7,500 picture elements", {hostileChatMessage(14, answer.dump(), "4")}});
   }
   cases.push_back({"one picture message of a 49-Mpx PNG", {pictureMessage(photoKey, "photo.png")}});
   {
