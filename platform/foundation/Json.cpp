@@ -1,16 +1,62 @@
 #include "platform/foundation/Json.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <limits>
+#include <string>
 #include <utility>
 
 namespace ovra::platform {
 
 namespace {
 
-// Thrown from the parser's callback to stop at the first container past the limit; the
-// parser itself keeps no recursion, and the part built so far is only that deep.
-struct TooDeep {};
+// A first pass that builds nothing: it stops at the first container past the limit or at
+// the first error. (The parser's own callback form would do the same while building, but it
+// walks the enclosing container after every value it ends: a list of 100,000 objects costs
+// 5e9 steps.) The parser keeps no recursion, so deep text costs this pass nothing more.
+class DepthCheck : public nlohmann::json_sax<Json> {
+ public:
+  explicit DepthCheck(int maxDepth) : maxDepth_(maxDepth) {}
+  bool tooDeep = false;
+  bool invalid = false;
+  std::size_t errorAt = 0;
+
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return open(); }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(); }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t position, const std::string&,
+                   const nlohmann::detail::exception&) override {
+    invalid = true;
+    errorAt = position;
+    return false;
+  }
+
+ private:
+  // depth counts the containers around this one.
+  bool open() {
+    if (depth_ >= maxDepth_) {
+      tooDeep = true;
+      return false;
+    }
+    ++depth_;
+    return true;
+  }
+  bool close() {
+    --depth_;
+    return true;
+  }
+  int maxDepth_;
+  int depth_ = 0;
+};
 
 thread_local std::uint64_t limitRefusals = 0;
 
@@ -25,19 +71,15 @@ Expected<Json> parseJson(std::string_view text, const JsonLimits& limits) {
                                 " bytes is larger than " + std::to_string(limits.maxBytes)};
   }
   const int maxDepth = limits.maxDepth;
-  auto bound = [maxDepth](int depth, Json::parse_event_t event, Json&) {
-    // depth counts the containers around this one.
-    if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
-        depth >= maxDepth) {
-      throw TooDeep{};
-    }
-    return true;
-  };
   try {
-    return Json::parse(text.begin(), text.end(), bound);
-  } catch (const TooDeep&) {
-    ++limitRefusals;
-    return Error{EOVERFLOW, "JSON nested deeper than " + std::to_string(maxDepth) + " levels"};
+    DepthCheck check(maxDepth);
+    Json::sax_parse(text.begin(), text.end(), &check);
+    if (check.tooDeep) {
+      ++limitRefusals;
+      return Error{EOVERFLOW, "JSON nested deeper than " + std::to_string(maxDepth) + " levels"};
+    }
+    if (check.invalid) return Error{0, "invalid JSON at byte " + std::to_string(check.errorAt)};
+    return Json::parse(text.begin(), text.end());
   } catch (const Json::parse_error& e) {
     return Error{0, "invalid JSON at byte " + std::to_string(e.byte)};
   } catch (const std::exception&) {
