@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -149,16 +150,19 @@ TEST_F(ImageLoadingServiceTest, LaterContentOnTheSameViewWins) {
   service->setImage(*reused, "https://cdn.test/c.png", "c", placeholder_);
   ASSERT_TRUE(pump([&] { return http_.urls.size() == 2; }));
   settle();
-  EXPECT_EQ(http_.urls,
-            (std::vector<std::string>{"https://cdn.test/a.png", "https://cdn.test/c.png"}));
+  // Both disk lookups run side by side, so either key may be fetched first.
+  auto sorted = http_.urls;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<std::string>{"https://cdn.test/a.png", "https://cdn.test/c.png"}));
+  const std::size_t a = http_.urls[0] == "https://cdn.test/a.png" ? 0 : 1;
   // Once fetching, a replaced load still ends in the cache but not in the view.
   ImageView* third = addView();
   service->setImage(*third, "https://cdn.test/d.png", "d", placeholder_);
   ASSERT_TRUE(pump([&] { return http_.urls.size() == 3; }));
   service->setImage(*third, "https://cdn.test/c.png", "c", placeholder_);
-  http_.answer(1, 200, solidPng(Qt::green));
+  http_.answer(1 - a, 200, solidPng(Qt::green));
   settle();
-  http_.answer(0, 200, solidPng(Qt::red));
+  http_.answer(a, 200, solidPng(Qt::red));
   http_.answer(2, 200, solidPng(Qt::blue));
   settle();
   EXPECT_EQ(shown(*view), QColor(Qt::yellow));
@@ -278,8 +282,10 @@ TEST_F(ImageLoadingServiceTest, AnimatedPicturesPlayAndUrlsStayOutOfTheLog) {
   service->setImage(*view, "https://cdn.test/anim.gif?sign=topsecret1", "anim", placeholder_);
   service->setImage(*broken, "https://cdn.test/gone.gif?sign=topsecret2", "gone", placeholder_);
   ASSERT_TRUE(pump([&] { return http_.urls.size() == 2; }));
-  http_.answer(0, 200, fx::gif(spec));
-  http_.answer(1, 404, "");
+  // Both disk lookups run side by side, so either key may be fetched first.
+  const std::size_t anim = http_.urls[0].find("anim.gif") != std::string::npos ? 0 : 1;
+  http_.answer(anim, 200, fx::gif(spec));
+  http_.answer(1 - anim, 404, "");
   ASSERT_TRUE(pump([&] { return view->isAnimating(); }));
   EXPECT_EQ(view->animationImages().size(), 2u);
   settle();
