@@ -50,6 +50,13 @@ std::int64_t residentBytes() { return statusKb("VmRSS"); }
 #define OVRA_HOSTILE_SANITIZED 1
 #endif
 
+#ifdef OVRA_HOSTILE_SANITIZED
+// The sanitizer keeps freed memory resident in a quarantine of 256 MB by default, which the
+// peak-memory bounds here would read as the host's; a small one keeps its use-after-free
+// checks and lets resident memory mean what the host holds.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=8"; }
+#endif
+
 std::int64_t heldBytes() {
 #ifdef OVRA_HOSTILE_SANITIZED
   return static_cast<std::int64_t>(__sanitizer_get_current_allocated_bytes());
