@@ -412,8 +412,13 @@ TEST_F(KoxFekCameraControllerTest, CancelWhileTheConfirmedVideoExportsSendsNothi
     return n;
   };
   const std::size_t filesBefore = files();
-  ui.tap(centreOf(camera->confirmButton()));
-  ui.tap(centreOf(camera->cancelButton()));  // the export has only started
+  // Both taps in one turn of the main queue: the export's answer, posted to it, cannot come
+  // between them however fast the worker is.
+  for (const QPointF p : {centreOf(camera->confirmButton()), centreOf(camera->cancelButton())}) {
+    ui.window().dispatchTouch(1, platform::TouchPhase::Began, p);
+    ui.window().dispatchTouch(1, platform::TouchPhase::Ended, p);
+  }
+  ui.drain();
   EXPECT_TRUE(live());
   // Time enough for an export that went on to end and be handed back.
   EXPECT_FALSE(runUntil([&] { return videoCalls > 0; }, 8s)) << "nothing handed back";
