@@ -255,7 +255,7 @@ TEST_F(ChatMediaSendTest, SizeRefusalsToastTheLimitAndAddNoRow) {
     if (c.toast) {
       EXPECT_TRUE(showsText(ui.root(), QString::fromUtf8(c.toast)));
     }
-    ui.advance(2100ms);
+    ui.advance(2400ms);  // two seconds, then the text's fade
     EXPECT_EQ(platform::Hud::visibleCount(&ui.root()), 0);
   }
 }
