@@ -61,8 +61,10 @@ std::int64_t heldBytes() {
 #ifdef OVRA_HOSTILE_SANITIZED
   return static_cast<std::int64_t>(__sanitizer_get_current_allocated_bytes());
 #else
-  ::malloc_trim(0);
-  return residentBytes();
+  // The allocator's bytes in use: resident memory would also count freed pages it keeps in
+  // its arenas and the code pages the flood first ran.
+  const struct mallinfo2 info = ::mallinfo2();
+  return static_cast<std::int64_t>(info.uordblks + info.hblkhd);
 #endif
 }
 

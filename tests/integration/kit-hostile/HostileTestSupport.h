@@ -14,9 +14,8 @@ void resetPeakResident();
 std::int64_t peakResidentBytes();
 std::int64_t residentBytes();
 int openDescriptors();
-// Memory the host still holds: resident memory once the allocator gave back what is free;
-// under the address sanitizer, whose quarantine keeps freed memory resident, the bytes
-// allocated and not freed.
+// Memory the host still holds: the bytes allocated and not freed (the allocator's own count,
+// or the address sanitizer's, whose quarantine keeps freed memory resident).
 std::int64_t heldBytes();
 // Stores bytes in the stand-in under fileKey (served by its media routes).
 bool putStandInFile(const platform::Json& run, const std::string& fileKey, const std::string& bytes,
