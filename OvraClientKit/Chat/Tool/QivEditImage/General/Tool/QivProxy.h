@@ -1,7 +1,7 @@
-// The editor toolbox's second weak proxy: stands for a target it holds only weakly, so that a
-// timer or link holding the proxy never keeps the target alive. Calls go to the target while
-// it lives; identity questions (equality, hash, class, description) are the target's; once
-// the target is gone every call does nothing and answers a default (empty) value.
+// The editor toolbox's second weak proxy: the first one's weak hold and calls (a timer or link
+// holding it never keeps the target alive), and identity questions (equality, hash, class,
+// description) are the target's; once the target is gone every call does nothing and answers a
+// default (empty) value.
 //
 //   auto proxy = QivProxy<QivImageView>::proxyWithTarget(view);
 //   timer = queue.every(interval, [proxy] { proxy->perform(&QivImageView::step); });
@@ -9,38 +9,23 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <type_traits>
 #include <typeinfo>
-#include <utility>
+
+#include "OvraClientKit/Chat/Tool/QivEditImage/General/QivAnimateImageView/QivWeakProxy.h"
 
 namespace ovra {
 
 template <class T>
-class QivProxy {
-  static_assert(std::is_base_of_v<QObject, T>, "the target is watched through QObject");
-
+class QivProxy : public QivWeakProxy<T> {
  public:
-  explicit QivProxy(T* target) : target_(target) {}
+  using QivWeakProxy<T>::QivWeakProxy;
+  using QivWeakProxy<T>::target;
   static std::shared_ptr<QivProxy> proxyWithTarget(T* target) {
     return std::make_shared<QivProxy>(target);
-  }
-
-  // The target, or null once it is gone.
-  T* target() const { return target_.data(); }
-  bool isProxy() const { return true; }
-
-  // Calls method on the target with args; a default value when the target is gone.
-  template <class Method, class... Args>
-  auto perform(Method method, Args&&... args) const {
-    using R = std::invoke_result_t<Method, T*, Args...>;
-    T* t = target_.data();
-    if (!t) return R();
-    return std::invoke(method, t, std::forward<Args>(args)...);
   }
 
   // --- Identity, answered by the target ---------------------------------------------------
@@ -73,9 +58,6 @@ class QivProxy {
     return name.isEmpty() ? className() : QStringLiteral("%1(%2)").arg(className(), name);
   }
   QString debugDescription() const { return description(); }
-
- private:
-  QPointer<T> target_;
 };
 
 }  // namespace ovra
