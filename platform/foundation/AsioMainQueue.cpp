@@ -60,8 +60,10 @@ AsioMainQueue::~AsioMainQueue() {
 }
 
 AsioMainQueue& AsioMainQueue::defaultQueue() {
-  static AsioMainQueue queue;
-  return queue;
+  // Never destroyed: a worker still finishing while the process exits may ask it whether it
+  // is the main thread after static destructors ran.
+  static AsioMainQueue* queue = new AsioMainQueue();
+  return *queue;
 }
 
 void AsioMainQueue::post(std::function<void()> fn) {
