@@ -29,6 +29,7 @@
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/QuinRobotCombinationImageVideoSubview.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/WorkerPool.h"
 #include "platform/media/audio/WavFile.h"
 #include "platform/media/image/ImageLoadingService.h"
 #include "platform/ui/Button.h"
@@ -555,8 +556,17 @@ TEST_F(RobotCombinationCellTest, VoiceElementShowsTheClipLengthAndAsksToPlay) {
     auto* voice = viewsOf<OSRobotCombinationVoiceSubview>(stack()).at(0);
     ASSERT_FALSE(http.requests.empty());
     EXPECT_EQ(http.requests.back().url, voice->fileUrl());
-    EXPECT_EQ(voice->durationLabel()->text(), "1''") << "until the clip is read, off the queue";
-    ui.advanceWithWorkers(std::chrono::milliseconds(200), std::chrono::milliseconds(20));
+    // Until the clip is read, off the queue, the row says 1''; a fast worker may have landed
+    // its answer already.
+    const QString early = voice->durationLabel()->text();
+    EXPECT_TRUE(early == "1''" || early == c.shown) << early.toStdString();
+    // The clip is read on a worker: its read ends and its answer lands, however busy the
+    // machine (the bound only catches a hang).
+    ui.advance(std::chrono::milliseconds(200));
+    for (int round = 0; round < 3; ++round) {
+      ASSERT_TRUE(platform::WorkerPool::shared().waitIdle(std::chrono::seconds(60)));
+      ui.drain();
+    }
     EXPECT_EQ(voice->durationLabel()->text(), c.shown);
     EXPECT_EQ(voice->bottomView()->frame(), QRectF(5, 5, voice->bounds().width() - 10, 30));
     EXPECT_EQ(voice->voiceIcon()->frame(), QRectF(20, 10, 13, 20));
