@@ -34,6 +34,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/SecretStore.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/WorkerPool.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Hud.h"
 #include "platform/ui/LocalNotificationCenter.h"
@@ -81,6 +82,9 @@ class ChatServiceFixture : public ::testing::Test {
     nav.reset();
     chat.reset();
     window.reset();
+    // Work still running on the pool (a big picture's decode) ends here, not during the next
+    // test or the process's exit, which takes the application it draws with.
+    EXPECT_TRUE(platform::WorkerPool::shared().waitIdle(std::chrono::seconds(120)));
     if (run.is_object()) control("script", platform::Json{{"closeStyle", "investigation"}});
     kit().resetForTesting();
     KoxClient::resetForTesting();
