@@ -82,9 +82,6 @@ class ChatServiceFixture : public ::testing::Test {
     nav.reset();
     chat.reset();
     window.reset();
-    // Work still running on the pool (a big picture's decode) ends here, not during the next
-    // test or the process's exit, which takes the application it draws with.
-    EXPECT_TRUE(platform::WorkerPool::shared().waitIdle(std::chrono::seconds(120)));
     if (run.is_object()) control("script", platform::Json{{"closeStyle", "investigation"}});
     kit().resetForTesting();
     KoxClient::resetForTesting();
@@ -93,6 +90,10 @@ class ChatServiceFixture : public ::testing::Test {
     platform::UserDefaults::resetForTesting();
     std::error_code ec;
     std::filesystem::remove_all(sandbox, ec);
+    // Work still running on the pool (a big picture's decode, started by a reply that landed
+    // while the calls above waited) ends here, not during the next test or the process's
+    // exit, which takes Qt's drawing state with it.
+    EXPECT_TRUE(platform::WorkerPool::shared().waitIdle(std::chrono::seconds(120)));
   }
   static OvraClientKit& kit() { return OvraClientKit::sharedOvraKit(); }
   bool waitFor(const std::function<bool()>& pred,

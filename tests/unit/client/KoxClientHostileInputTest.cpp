@@ -200,8 +200,12 @@ TEST_F(HostileInputTest, RichTextCostGrowsLinearlyWithItsSize) {
     SCOPED_TRACE(c.name);
     const auto few = cost(c.html(small));
     const auto many = cost(c.html(large));
-    EXPECT_LT(many, 10 * few) << "60 KiB: " << few.count() / 1000
-                              << " us, 240 KiB: " << many.count() / 1000 << " us";
+    // Under the address sanitizer's shadow memory and quarantine, times of a loaded machine
+    // say nothing about the reader's growth; there the cases only have to be read.
+    if (kSlowdown == 1) {
+      EXPECT_LT(many, 10 * few) << "60 KiB: " << few.count() / 1000
+                                << " us, 240 KiB: " << many.count() / 1000 << " us";
+    }
   }
 
   // Past the cap the message still arrives, its rich text unread.
