@@ -212,7 +212,10 @@ TEST_F(VideoCellTest, ARemoteRowWithoutStoredStillGetsOneFromTheVideosFirstBytes
     auto* cell = recorder->addSubview(std::make_unique<NoxChatMessageVideoCell>());
     cell->setFrame(QRectF(0, 40, test::screenWidth(), frame->cellHight));
     cell->setModelFrame(frame);
-    ui.advanceWithWorkers(50ms, 10ms);
+    for (int round = 0; round < 200 && http.calls.size() < static_cast<std::size_t>(n); ++round) {
+      (void)platform::WorkerPool::shared().waitIdle(10s);
+      ui.drain();
+    }
     ASSERT_EQ(http.calls.size(), static_cast<std::size_t>(n));
     const auto& request = http.calls.back().request;
     EXPECT_EQ(request.url, a.urlPath);
@@ -414,8 +417,13 @@ TEST_F(VideoCellTest, Screenshots) {
       cells.push_back(shot.root().addSubview(std::make_unique<NoxChatMessageVideoCell>()));
       cells.back()->setModelFrame(r);
     }
-    shot.advanceWithWorkers(100ms, 10ms);
-    for (std::size_t i = 0; i < http.calls.size(); ++i) http.reply(i, 404, "");
+    // A fetch starts only once the worker has found nothing stored: answer each as it comes.
+    std::size_t answered = 0;
+    for (int round = 0; round < 200 && KoxRowStillReader::readsInFlight() > 0; ++round) {
+      (void)platform::WorkerPool::shared().waitIdle(10s);
+      shot.drain();
+      while (answered < http.calls.size()) http.reply(answered++, 404, "");
+    }
     http.calls.clear();
     test::waitForStills(shot);
     double y = 20;

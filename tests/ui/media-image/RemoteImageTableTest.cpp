@@ -234,7 +234,9 @@ TEST_F(RemoteImageTableTest, FastScrollEndsWithEveryCellShowingItsOwnRow) {
 TEST_F(RemoteImageTableTest, NothingIsFetchedAfterTheTableIsGone) {
   flingTo(100 * kRowHeight);  // leaves fetches queued behind the few in flight
   ui_.drain();
-  table_->removeFromSuperview();
+  // Gone now, not at the end of this turn: a reply or disk miss already queued would
+  // otherwise still find its cell alive and start the next fetch.
+  table_->takeFromSuperview().reset();
   table_ = nullptr;
   const int sentAtRemoval = http_.sent.load();
   EXPECT_GT(pictures_->signatures, sentAtRemoval);  // some loads were still waiting
