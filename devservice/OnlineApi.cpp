@@ -366,6 +366,16 @@ void OnlineApi::investigationInfo(const httplib::Request& req, httplib::Response
          {"star", value},
          {"starDesc", star["desc"]}});
   }
+  // Once answered, the first option is the visitor's own rating and chosen tags, which an
+  // answered survey row shows (also a reopened chat's row of an earlier session).
+  if (auto answer = store_.latestSurveyAnswer(visitorId)) {
+    const nlohmann::json given = answer->value("options", nlohmann::json());
+    if (given.is_array() && !given.empty() && given[0].is_object()) {
+      nlohmann::json first = given[0];
+      first["invitationInitiator"] = "1";
+      options.insert(options.begin(), first);
+    }
+  }
   replies::envelopeOk(res, {{"alreadyInvestigation", session && session->surveySubmitted ? 1 : 0},
                             {"appId", store_.config().appId},
                             {"appName", "devservice"},

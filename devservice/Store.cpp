@@ -310,6 +310,7 @@ bool Store::markSurveyAnswered(const std::string& mainUniqueId, const nlohmann::
     return false;
   }
   s->second.surveySubmitted = true;
+  s->second.surveyAnswer = answer;
   for (auto& [visitor, list] : records_) {
     for (auto& r : list) {
       if (r.value("mainUniqueId", "") == mainUniqueId &&
@@ -320,6 +321,26 @@ bool Store::markSurveyAnswered(const std::string& mainUniqueId, const nlohmann::
     }
   }
   return true;
+}
+
+std::optional<nlohmann::json> Store::latestSurveyAnswer(const std::string& visitorId) const {
+  std::lock_guard lock(mutex_);
+  const Session* latest = nullptr;
+  if (auto cur = currentSession_.find(visitorId); cur != currentSession_.end()) {
+    if (auto s = sessions_.find(cur->second); s != sessions_.end() && s->second.surveySubmitted) {
+      return s->second.surveyAnswer;
+    }
+  }
+  for (const auto& [id, s] : sessions_) {
+    if (s.visitorId == visitorId && s.surveySubmitted &&
+        (!latest || s.startTime > latest->startTime)) {
+      latest = &s;
+    }
+  }
+  if (!latest) {
+    return std::nullopt;
+  }
+  return latest->surveyAnswer;
 }
 
 void Store::removeRecord(const std::string& uniqueId) {

@@ -41,6 +41,7 @@ struct Session {
   SessionState state = SessionState::kOpen;
   std::string lastAgentMessageId;
   bool surveySubmitted = false;
+  nlohmann::json surveyAnswer;    // what the visitor answered, once surveySubmitted
   std::int64_t lastReadTime = 0;  // ms
   std::uint64_t queueTicket = 0;  // bumps to cancel a pending bridge
 };
@@ -98,6 +99,8 @@ class Store {
   // Marks the session answered and its survey records ("alreadyInvestigation" "1") with the
   // answer kept beside them; false when the session is unknown or was already answered.
   bool markSurveyAnswered(const std::string& mainUniqueId, const nlohmann::json& answer);
+  // The visitor's survey answer: the open session's if answered, else the latest answered one.
+  std::optional<nlohmann::json> latestSurveyAnswer(const std::string& visitorId) const;
   int unreadCount(const std::string& mainUniqueId, nlohmann::json& lastMessage) const;
 
   void putFile(const std::string& fileKey, StoredFile file);

@@ -185,6 +185,14 @@ TEST(DevserviceConversation, AnAnsweredSurveyIsRecordedAndItsHistoryRowStaysAnsw
   EXPECT_EQ(row["alreadyInvestigation"], "1") << "a reopened chat finds it answered";
   EXPECT_EQ(row["investigationAnswer"]["options"][0]["star"], 5);
   EXPECT_EQ(row["investigationAnswer"]["remark"], "很好");
+  // The survey info's first option is the answer, which the answered row shows.
+  auto params = c.signedOnline();
+  params.emplace("visitorId", visitor);
+  params.emplace("startTime", "1");
+  const auto info = c.getJson("/api/app/chat_record/investigation", params);
+  ASSERT_FALSE(info["result"]["options"].empty());
+  EXPECT_EQ(info["result"]["options"][0]["star"], 5);
+  EXPECT_EQ(info["result"]["options"][0]["label"], "态度好");
   EXPECT_EQ(submit()["result"]["code"], 1) << "a second answer is refused";
   int recorded = 0;
   const auto received = c.received();
