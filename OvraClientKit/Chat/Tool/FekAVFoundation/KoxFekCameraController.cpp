@@ -1,8 +1,5 @@
 #include "OvraClientKit/Chat/Tool/FekAVFoundation/KoxFekCameraController.h"
 
-#include <QFont>
-#include <QFontMetricsF>
-#include <QPainter>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
@@ -12,30 +9,28 @@
 #include "OvraClientKit/Category/DateCommon.h"
 #include "OvraClientKit/Category/KitDate.h"
 #include "OvraClientKit/Chat/Tool/FekAVFoundation/KoxFekCameraButton.h"
+#include "OvraClientKit/Chat/Tool/FekAVFoundation/KoxFekCameraPermissions.h"
+#include "OvraClientKit/Chat/Tool/FekAVFoundation/KoxFekCameraPictures.h"
+#include "OvraClientKit/Chat/Tool/FekAVFoundation/KoxFekCaptureRig.h"
+#include "OvraClientKit/Chat/Tool/FekAVFoundation/KoxFekShootingOrientation.h"
+#include "OvraClientKit/Chat/Tool/FekAVFoundation/KoxFekVideoRecorder.h"
 #include "OvraClientKit/Chat/Tool/FekPhotoLibraryManager/KoxFekPhotoLibraryManager.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaPaths.h"
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivEditImageController.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
-#include "platform/foundation/ResourceBundle.h"
 #include "platform/media/audio/AudioOutput.h"
-#include "platform/media/audio/AudioSession.h"
-#include "platform/media/capture/CaptureAudioDataOutput.h"
 #include "platform/media/capture/CaptureConnection.h"
 #include "platform/media/capture/CaptureDevice.h"
-#include "platform/media/capture/CaptureDeviceInput.h"
 #include "platform/media/capture/CapturePreviewView.h"
-#include "platform/media/capture/CaptureSession.h"
 #include "platform/media/capture/CaptureStillImageOutput.h"
 #include "platform/media/capture/CaptureVideoDataOutput.h"
 #include "platform/media/device/MediaAuthorization.h"
-#include "platform/media/device/MotionManager.h"
 #include "platform/media/video/MediaAsset.h"
 #include "platform/media/video/MediaPlayer.h"
 #include "platform/media/video/VideoExporter.h"
 #include "platform/media/video/VideoFrameReader.h"
 #include "platform/media/video/VideoOutputView.h"
 #include "platform/media/video/VideoWriter.h"
-#include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/ImageView.h"
@@ -58,7 +53,6 @@ namespace {
 constexpr platform::Duration kShootDelay = 300ms;
 constexpr platform::Duration kCaptureDelay = 500ms;
 const double kShootAnimation = static_cast<double>(0.3f);
-const double kOrientationThreshold = static_cast<double>(0.1f);
 
 void log(std::string_view function, int line, std::string_view text) {
   kitUtils::customLogWithFunction(function, line, text);
@@ -72,15 +66,6 @@ QSizeF screenSize() { return platform::ScreenProfile::main().size(); }
 
 platform::Duration seconds(double s) {
   return std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(s));
-}
-
-bool refused(media::MediaType type) {
-  const auto s = media::MediaAuthorization::shared().status(type);
-  return s == media::AuthorizationStatus::Restricted || s == media::AuthorizationStatus::Denied;
-}
-
-bool authorised(media::MediaType type) {
-  return media::MediaAuthorization::shared().status(type) == media::AuthorizationStatus::Authorized;
 }
 
 std::string fileUrl(const std::string& path) {
@@ -98,11 +83,6 @@ void removeFile(const std::string& path) {
   fs::remove(path, ignored);
 }
 
-QString appName() {
-  const std::string name = platform::ResourceBundle::main().infoString("CFBundleDisplayName");
-  return name.empty() ? QStringLiteral("APP") : QString::fromStdString(name);
-}
-
 }  // namespace
 
 // --- Construction -------------------------------------------------------------------------------
@@ -111,17 +91,17 @@ std::shared_ptr<KoxFekCameraController> KoxFekCameraController::defaultCameraCon
   return std::make_shared<KoxFekCameraController>();
 }
 
-KoxFekCameraController::KoxFekCameraController() = default;
+KoxFekCameraController::KoxFekCameraController()
+    : rig_(std::make_unique<KoxFekCaptureRig>()),
+      recorder_(std::make_unique<KoxFekVideoRecorder>()),
+      orientation_(std::make_unique<KoxFekShootingOrientation>()) {}
 
+// The recorder cancels a recording still being written as it goes.
 KoxFekCameraController::~KoxFekCameraController() {
   *alive_ = false;
   timer_.cancel();
   if (player_) player_->pause();
   if (exporter_) exporter_->cancelExport();
-  std::lock_guard lock(writerLock_);
-  if (assetWriter_ && assetWriter_->status() == media::VideoWriter::Status::Writing) {
-    assetWriter_->cancelWriting();
-  }
   log(__func__, __LINE__, "dealloc");
 }
 
@@ -181,7 +161,7 @@ void KoxFekCameraController::viewDidLoad() {
   viewContainer_->setBackgroundColor(Qt::black);
   makeButtons(root);
 
-  isFocusing_ = isShooting_ = isRotatingCamera_ = canWrite_ = false;
+  isFocusing_ = isShooting_ = isRotatingCamera_ = false;
   beginGestureScale_ = effectiveScale_ = 1.0;
 
   rotateCameraButton_->setImage(bundleImage("icon_change"));
@@ -205,9 +185,14 @@ void KoxFekCameraController::viewDidLoad() {
   rotateCameraButton_->setFrame(
       QRectF(s.width() - lamp.width() - 20 - 36 - 24, lampY + lamp.height() / 2 - 18, 36, 36));
 
-  if (refused(media::MediaType::Video)) requestAuthorizationForVideo();
-  if (refused(media::MediaType::Audio)) requestAuthorizationForVideo();
-  requestAuthorizationForPhotoLibrary();
+  permissions_ = std::make_unique<KoxFekCameraPermissions>(self);
+  if (KoxFekCameraPermissions::refused(media::MediaType::Video)) {
+    permissions_->requestAuthorizationForVideo();
+  }
+  if (KoxFekCameraPermissions::refused(media::MediaType::Audio)) {
+    permissions_->requestAuthorizationForVideo();
+  }
+  permissions_->requestAuthorizationForPhotoLibrary();
   initAVCaptureSession();
 
   auto pinch = std::make_unique<platform::PinchGestureRecognizer>(
@@ -224,76 +209,22 @@ void KoxFekCameraController::viewDidLoad() {
 // --- Session ------------------------------------------------------------------------------------
 
 void KoxFekCameraController::initAVCaptureSession() {
-  captureSession_ = std::make_unique<media::CaptureSession>();
-  if (captureSession_->canSetSessionPreset(media::CaptureSessionPreset::High)) {
-    captureSession_->setSessionPreset(media::CaptureSessionPreset::High);
-  }
-  setupVideo();
-  setupAudio();
-  captureStillImageOutput_ = std::make_shared<media::CaptureStillImageOutput>();
-  if (captureSession_->canAddOutput(captureStillImageOutput_)) {
-    captureSession_->addOutput(captureStillImageOutput_);
-  }
-  auto preview = std::make_unique<media::CapturePreviewView>(QRectF(QPointF(0, 0), screenSize()));
-  preview->setVideoGravity(media::VideoGravity::ResizeAspect);
-  preview->setSession(captureSession_.get());
-  preview->setUserInteractionEnabled(false);
-  previewView_ = viewContainer_->addSubview(std::move(preview));
-  // The loop of a recorded video plays with sound, whatever the voice recorder set before.
-  (void)media::AudioSession::shared().setCategory(media::AudioSession::Category::Playback);
-}
-
-void KoxFekCameraController::setupVideo() {
-  auto camera =
-      media::CaptureDevice::device(media::MediaType::Video, media::CaptureDevicePosition::Back);
-  if (!camera) {
-    log(__func__, __LINE__, "取得后置摄像头时出现问题.");
-    return;
-  }
-  auto input = media::CaptureDeviceInput::make(camera);
-  if (!input.ok()) {
-    log(__func__, __LINE__, "取得设备输入videoInput对象时出错，错误原因：" + input.error().message);
-    return;
-  }
-  videoInput_ = *input;
-  if (captureSession_->canAddInput(videoInput_)) captureSession_->addInput(videoInput_);
-  videoOutput_ = std::make_shared<media::CaptureVideoDataOutput>();
-  videoOutput_->setAlwaysDiscardsLateVideoFrames(true);
   std::weak_ptr<bool> alive = alive_;
-  videoOutput_->setSampleBufferDelegate(
+  rig_->build(
+      *viewContainer_, screenSize(),
       [this, alive](const media::VideoFrame& frame) {
         if (alive.lock()) appendVideoFrame(frame);
       },
-      nullptr);
-  if (captureSession_->canAddOutput(videoOutput_)) captureSession_->addOutput(videoOutput_);
-}
-
-void KoxFekCameraController::setupAudio() {
-  auto input =
-      media::CaptureDeviceInput::make(media::CaptureDevice::defaultDevice(media::MediaType::Audio));
-  if (!input.ok()) {
-    log(__func__, __LINE__, "取得设备输入audioInput对象时出错，错误原因：" + input.error().message);
-    return;
-  }
-  audioInput_ = *input;
-  if (captureSession_->canAddInput(audioInput_)) captureSession_->addInput(audioInput_);
-  audioOutput_ = std::make_shared<media::CaptureAudioDataOutput>();
-  std::weak_ptr<bool> alive = alive_;
-  audioOutput_->setSampleBufferDelegate(
       [this, alive](const media::AudioChunk& chunk) {
         if (alive.lock()) appendAudioChunk(chunk);
-      },
-      nullptr);
-  if (captureSession_->canAddOutput(audioOutput_)) captureSession_->addOutput(audioOutput_);
+      });
 }
 
-void KoxFekCameraController::startSession() {
-  if (captureSession_ && !captureSession_->isRunning()) captureSession_->startRunning();
-}
+media::CaptureSession* KoxFekCameraController::captureSession() const { return rig_->session(); }
 
-void KoxFekCameraController::stopSession() {
-  if (captureSession_ && captureSession_->isRunning()) captureSession_->stopRunning();
-}
+void KoxFekCameraController::startSession() { rig_->start(); }
+
+void KoxFekCameraController::stopSession() { rig_->stop(); }
 
 // --- Appearing ----------------------------------------------------------------------------------
 
@@ -312,7 +243,7 @@ void KoxFekCameraController::viewDidAppear(bool animated) {
 void KoxFekCameraController::viewDidDisappear(bool animated) {
   OvraBaseViewController::viewDidDisappear(animated);
   stopSession();
-  stopUpdateAccelerometer();
+  orientation_->stop();
 }
 
 void KoxFekCameraController::configDefaultUIDisplay() {
@@ -365,7 +296,7 @@ void KoxFekCameraController::configDefaultUIDisplay() {
   root.bringSubviewToFront(cameraButton_);
   root.bringSubviewToFront(focusImageView_);
   focusImageView_->setAlpha(0);
-  startUpdateAccelerometer();
+  orientation_->start();
 }
 
 void KoxFekCameraController::startAnimationGroup() {
@@ -394,28 +325,12 @@ void KoxFekCameraController::didClickOnFlashLampAction() {
 }
 
 media::CaptureDevicePosition KoxFekCameraController::devicePosition() const {
-  if (!videoInput_) return media::CaptureDevicePosition::Back;
-  const auto p = videoInput_->device()->position();
-  return p == media::CaptureDevicePosition::Unspecified ? media::CaptureDevicePosition::Back : p;
+  return rig_->position();
 }
 
 void KoxFekCameraController::rotateCameraBtnFunc() {
   isRotatingCamera_ = true;
-  const bool toFront =
-      videoInput_ && videoInput_->device()->position() == media::CaptureDevicePosition::Back;
-  const auto position =
-      toFront ? media::CaptureDevicePosition::Front : media::CaptureDevicePosition::Back;
-  auto input = media::CaptureDeviceInput::make(
-      media::CaptureDevice::device(media::MediaType::Video, position));
-  captureSession_->beginConfiguration();
-  if (videoInput_) captureSession_->removeInput(videoInput_);
-  videoInput_.reset();
-  if (input.ok() && captureSession_->canAddInput(*input)) {
-    captureSession_->addInput(*input);
-    videoInput_ = *input;
-  }
-  captureSession_->commitConfiguration();
-  previewView_->setMirrored(position == media::CaptureDevicePosition::Front);
+  rig_->flip();
   isRotatingCamera_ = false;
 }
 
@@ -434,19 +349,7 @@ void KoxFekCameraController::setFocusCursorWithPoint(QPointF point) {
   focusImageView_->setCenter(point);
   focusImageView_->setTransform(QTransform::fromScale(1.5, 1.5));
   focusImageView_->setAlpha(1.0);
-  const QPointF interest = previewView_->captureDevicePointOfInterestForPoint(point);
-  changeDeviceProperty([interest](media::CaptureDevice& device) {
-    if (device.isFocusModeSupported(media::FocusMode::ContinuousAutoFocus)) {
-      (void)device.setFocusMode(media::FocusMode::ContinuousAutoFocus);
-    }
-    if (device.isFocusPointOfInterestSupported()) (void)device.setFocusPointOfInterest(interest);
-    if (device.isExposureModeSupported(media::ExposureMode::ContinuousAutoExposure)) {
-      (void)device.setExposureMode(media::ExposureMode::ContinuousAutoExposure);
-    }
-    if (device.isExposurePointOfInterestSupported()) {
-      (void)device.setExposurePointOfInterest(interest);
-    }
-  });
+  rig_->focusAt(rig_->preview()->captureDevicePointOfInterestForPoint(point));
   std::weak_ptr<bool> alive = alive_;
   platform::View::animate(
       1s, [this] { focusImageView_->setTransform(QTransform()); },
@@ -458,120 +361,30 @@ void KoxFekCameraController::setFocusCursorWithPoint(QPointF point) {
 }
 
 void KoxFekCameraController::handlePinchGesture(platform::PinchGestureRecognizer& pinch) {
-  if (isShooting_ || !videoInput_) return;
+  if (isShooting_ || !rig_->hasCamera()) return;
   // Every finger must be on the live picture, not just the point between them.
-  const QRectF inside = previewView_->bounds();
+  media::CapturePreviewView* preview = rig_->preview();
+  const QRectF inside = preview->bounds();
   for (int i = 0; i < pinch.numberOfTouches(); ++i) {
-    if (!inside.contains(pinch.locationOfTouch(i, previewView_))) return;
+    if (!inside.contains(pinch.locationOfTouch(i, preview))) return;
   }
-  const double max = videoInput_->device()->videoMaxZoomFactor();
+  const double max = rig_->maxZoom();
   const double scale = beginGestureScale_ * pinch.scale();
   if (!(scale > 1.0 && scale < std::min(max, 3.0))) return;
   effectiveScale_ = scale;
-  if (effectiveScale_ < max && effectiveScale_ > 1.0) {
-    changeDeviceProperty([this](media::CaptureDevice& device) {
-      (void)device.rampToVideoZoomFactor(effectiveScale_, 10.0);
-    });
-  }
+  if (effectiveScale_ < max && effectiveScale_ > 1.0) rig_->rampZoom(effectiveScale_);
 }
 
-bool KoxFekCameraController::changeDeviceProperty(
-    const std::function<void(media::CaptureDevice&)>& change) {
-  if (!videoInput_) return false;
-  media::CaptureDevice& device = *videoInput_->device();
-  if (auto locked = device.lockForConfiguration(); !locked) {
-    log(__func__, __LINE__, "设置设备属性过程发生错误，错误信息：" + locked.error().message);
-    return false;
-  }
-  change(device);
-  device.unlockForConfiguration();
-  return true;
-}
-
-void KoxFekCameraController::turnTorchOn(bool on) {
-  if (!videoInput_ || !videoInput_->device()->hasTorch() || !videoInput_->device()->hasFlash()) {
-    kitUtils::consoleLog("当前设备没有闪光灯，不能提供手电筒功能");
-    return;
-  }
-  media::CaptureDevice& device = *videoInput_->device();
-  (void)device.lockForConfiguration();
-  (void)device.setTorchMode(on ? media::TorchMode::On : media::TorchMode::Off);
-  device.unlockForConfiguration();
-}
-
-// --- Orientation --------------------------------------------------------------------------------
-
-void KoxFekCameraController::startUpdateAccelerometer() {
-  if (!motionManager_) motionManager_ = std::make_unique<media::MotionManager>();
-  if (!motionManager_->isAccelerometerAvailable() || motionManager_->isAccelerometerActive()) {
-    return;
-  }
-  motionManager_->setAccelerometerUpdateInterval(1s);
-  std::weak_ptr<bool> alive = alive_;
-  motionManager_->startAccelerometerUpdates([this, alive](std::optional<media::Acceleration> a) {
-    if (!alive.lock()) return;
-    const double x = a ? a->x : 0;
-    const double y = a ? a->y : 0;
-    if (std::fabs(y) + kOrientationThreshold >= std::fabs(x)) {
-      shootingOrientation_ = y >= kOrientationThreshold ? 2 : 1;
-    } else {
-      shootingOrientation_ = x >= kOrientationThreshold ? 4 : 3;
-    }
-    static constexpr const char* kWords[] = {"", "Portrait", "Down", "Left", "Right"};
-    log(__func__, __LINE__, kWords[shootingOrientation_]);
-  });
-}
-
-void KoxFekCameraController::stopUpdateAccelerometer() {
-  if (!motionManager_ || !motionManager_->isAccelerometerActive()) return;
-  motionManager_->stopAccelerometerUpdates();
-  motionManager_.reset();
-}
-
-// --- Authorisation ------------------------------------------------------------------------------
-
-void KoxFekCameraController::presentAuthorizationAlert(const QString& message) {
-  auto alert =
-      platform::AlertController::make(QStringLiteral("警告"), message, platform::AlertStyle::Alert);
-  auto self = weakSelf();
-  auto leave = [self] {
-    if (auto c = self.lock()) c->dismissViewController(true);
-  };
-  alert->addAction({QStringLiteral("好的"), platform::AlertActionStyle::Default, leave});
-  // This platform has no settings screen to open, so the action only leaves.
-  alert->addAction({QStringLiteral("设置"), platform::AlertActionStyle::Default, leave});
-  if (!presentViewController(alert, true)) {
-    // Not in a window yet: show it once the screen is up.
-    platform::MainQueue::current().post([self, alert] {
-      if (auto c = self.lock()) c->presentViewController(alert, true);
-    });
-  }
-}
-
-void KoxFekCameraController::requestAuthorizationForVideo() {
-  if (!authorised(media::MediaType::Video)) {
-    presentAuthorizationAlert(QStringLiteral("允许%1访问你的相机？").arg(appName()));
-  } else if (!authorised(media::MediaType::Audio)) {
-    presentAuthorizationAlert(QStringLiteral("允许%1访问你的麦克风？").arg(appName()));
-  }
-}
-
-void KoxFekCameraController::requestAuthorizationForPhotoLibrary() {
-  auto self = weakSelf();
-  KoxFekPhotoLibraryManager::requestALAssetsLibraryAuthorizationWithCompletion(
-      [self](bool granted) {
-        if (granted) return;
-        if (auto c = self.lock()) {
-          c->presentAuthorizationAlert(QStringLiteral("允许%1访问你的相册？").arg(appName()));
-        }
-      });
-}
+void KoxFekCameraController::turnTorchOn(bool on) { rig_->turnTorchOn(on); }
 
 // --- Video recording ----------------------------------------------------------------------------
 
 void KoxFekCameraController::longPressCameraButtonFunc(
     platform::LongPressGestureRecognizer& press) {
-  if (refused(media::MediaType::Video) || refused(media::MediaType::Audio)) return;
+  if (KoxFekCameraPermissions::refused(media::MediaType::Video) ||
+      KoxFekCameraPermissions::refused(media::MediaType::Audio)) {
+    return;
+  }
   switch (press.state()) {
     case platform::GestureState::Began:
       return startVideoRecorder();
@@ -586,7 +399,7 @@ void KoxFekCameraController::longPressCameraButtonFunc(
 
 void KoxFekCameraController::startVideoRecorder() {
   isShooting_ = true;
-  stopUpdateAccelerometer();
+  orientation_->stop();
   cameraButton_->startShootAnimationWithDuration(kShootAnimation);
   std::weak_ptr<bool> alive = alive_;
   startTimer_ = platform::MainQueue::current().after(kShootDelay, [this, alive] {
@@ -622,45 +435,15 @@ std::string KoxFekCameraController::createVideoFilePath() {
 
 void KoxFekCameraController::setUpWriter() {
   if (videoURL_.empty()) return;
-  const QSizeF s = screenSize();
-  const double w = s.width();
-  const double h = s.height();
-  media::VideoWriterSettings settings;
-  const bool tallMode = std::lround(w * platform::ScreenProfile::main().scale()) == 1125 &&
-                        std::lround(h * platform::ScreenProfile::main().scale()) == 2436;
-  settings.width = static_cast<int>(2 * (tallMode ? h - 146 : h));
-  settings.height = static_cast<int>(2 * w);
-  settings.scalingMode = media::VideoGravity::ResizeAspectFill;
-  settings.averageBitRate =
-      static_cast<std::int64_t>(static_cast<double>(static_cast<std::int64_t>(w * h)) * 20.0);
-  settings.expectedFrameRate = 24;
-  settings.maxKeyFrameInterval = 15;
-  settings.profile = media::H264Profile::Main;
-  settings.expectsMediaDataInRealTime = true;
-  settings.hasAudio = audioInput_ != nullptr;
-  settings.audioBitRatePerChannel = 28000;
-  settings.audioChannels = 1;
-  settings.audioSampleRate = 22050;
-
+  const media::VideoWriterSettings settings = KoxFekVideoRecorder::settingsFor(
+      screenSize(), platform::ScreenProfile::main().scale(), pictureTurn(), rig_->hasMicrophone());
   const bool back = devicePosition() == media::CaptureDevicePosition::Back;
-  const int degrees = pictureTurn();
-  settings.transform =
-      degrees == 0 ? media::AffineTransform()
-                   : media::AffineTransform::rotation(degrees, settings.width, settings.height);
-  if (videoOutput_) {
-    if (auto* connection = videoOutput_->connection(media::MediaType::Video)) {
+  if (auto* output = rig_->videoOutput()) {
+    if (auto* connection = output->connection(media::MediaType::Video)) {
       connection->setVideoMirrored(!back);
     }
   }
-  auto writer = media::VideoWriter::create(pathOf(videoURL_), settings);
-  std::lock_guard lock(writerLock_);
-  if (!writer.ok()) {
-    log(__func__, __LINE__, "AssetWriter videoInput append Failed");
-    assetWriter_.reset();
-  } else {
-    assetWriter_ = *writer;
-  }
-  canWrite_ = false;
+  recorder_->begin(pathOf(videoURL_), settings);
 }
 
 void KoxFekCameraController::timerFired() {
@@ -685,42 +468,16 @@ void KoxFekCameraController::timerStop() { timer_.cancel(); }
 
 void KoxFekCameraController::appendVideoFrame(const media::VideoFrame& frame) {
   if (isRotatingCamera_ || !isShooting_) return;
-  std::lock_guard lock(writerLock_);
-  if (!assetWriter_) return;
-  if (!canWrite_) {
-    if (!assetWriter_->startWriting().ok()) return;
-    assetWriter_->startSession(frame.time);
-    canWrite_ = true;
-  }
-  if (!assetWriter_->isReadyForMoreVideo()) return;
-  if (!assetWriter_->appendVideo(frame.image, frame.time).ok() ||
-      assetWriter_->status() == media::VideoWriter::Status::Failed) {
-    std::weak_ptr<bool> alive = alive_;
-    platform::MainQueue::current().post([this, alive] {
-      if (alive.lock()) stopVideoRecorder();
-    });
-  }
+  if (recorder_->appendVideo(frame)) return;
+  std::weak_ptr<bool> alive = alive_;
+  platform::MainQueue::current().post([this, alive] {
+    if (alive.lock()) stopVideoRecorder();
+  });
 }
 
 void KoxFekCameraController::appendAudioChunk(const media::AudioChunk& chunk) {
   if (isRotatingCamera_ || !isShooting_) return;
-  std::lock_guard lock(writerLock_);
-  if (!assetWriter_ || !canWrite_ || !assetWriter_->isReadyForMoreAudio()) return;
-  (void)assetWriter_->appendAudio(chunk);
-}
-
-void KoxFekCameraController::finishCurrentWriter(std::function<void()> done) {
-  std::shared_ptr<media::VideoWriter> writer;
-  {
-    std::lock_guard lock(writerLock_);
-    writer = std::move(assetWriter_);
-    canWrite_ = false;
-  }
-  if (!writer || writer->status() != media::VideoWriter::Status::Writing) {
-    done();
-    return;
-  }
-  writer->finishWriting([writer, done](media::MediaStatus) { done(); });
+  recorder_->appendAudio(chunk);
 }
 
 void KoxFekCameraController::stopVideoRecorder() {
@@ -738,7 +495,7 @@ void KoxFekCameraController::stopVideoRecorder() {
     if (!alive.lock() || ++*finished < 2) return;
     previewVideoAfterShoot();
   };
-  finishCurrentWriter(longEnough ? std::function<void()>(open) : [] {});
+  recorder_->finish(longEnough ? std::function<void()>(open) : [] {});
   if (!longEnough) {
     tipLabel_->setText(kTooShortText);
     tipLabelAnimation();
@@ -887,56 +644,30 @@ std::optional<platform::Image> KoxFekCameraController::thumbnailImageRequestWith
     log(__func__, __LINE__, "截取视频缩略图时发生错误，错误信息：" + frame.error().message);
     return std::nullopt;
   }
-  return rotateImage(platform::Image(frame->image), orientationForTurn(pictureTurn()));
+  return rotateImage(platform::Image(frame->image),
+                     KoxFekShootingOrientation::orientationForTurn(pictureTurn()));
 }
 
 platform::Image KoxFekCameraController::rotateImage(const platform::Image& image,
                                                     platform::ImageOrientation orientation) {
-  const QImage& src = image.pixels();
-  int degrees = 0;
-  switch (orientation) {
-    case platform::ImageOrientation::Down:
-      degrees = 180;
-      break;
-    case platform::ImageOrientation::Left:
-      degrees = 90;
-      break;
-    case platform::ImageOrientation::Right:
-      degrees = 270;
-      break;
-    default:
-      break;
-  }
-  // The canvas keeps the source's size for quarter turns (w × h becomes h × w); the bitmap is
-  // stretched to fill it.
-  const bool quarter = degrees == 90 || degrees == 270;
-  const QSize canvas = quarter ? QSize(src.height(), src.width()) : src.size();
-  QImage out(canvas, QImage::Format_ARGB32_Premultiplied);
-  out.fill(Qt::transparent);
-  QPainter p(&out);
-  p.translate(canvas.width() / 2.0, canvas.height() / 2.0);
-  p.rotate(-degrees);
-  const QSizeF drawn = quarter ? QSizeF(canvas.height(), canvas.width()) : QSizeF(canvas);
-  p.drawImage(QRectF(-drawn.width() / 2, -drawn.height() / 2, drawn.width(), drawn.height()), src);
-  p.end();
-  return platform::Image(out);
+  return KoxFekCameraPictures::rotated(image, orientation);
 }
 
 // --- Photo --------------------------------------------------------------------------------------
 
 void KoxFekCameraController::takePhotos() {
-  if (!captureStillImageOutput_) return;
-  media::CaptureConnection* connection =
-      captureStillImageOutput_->connection(media::MediaType::Video);
+  media::CaptureStillImageOutput* still = rig_->stillOutput();
+  if (!still) return;
+  media::CaptureConnection* connection = still->connection(media::MediaType::Video);
   if (!connection) return;
   const bool front = devicePosition() == media::CaptureDevicePosition::Front;
   connection->setVideoMirrored(front && connection->isVideoMirroringSupported());
   if (onFlashLamp_->isSelected()) turnTorchOn(true);
   std::weak_ptr<bool> alive = alive_;
-  captureTimer_ = platform::MainQueue::current().after(kCaptureDelay, [this, alive] {
+  captureTimer_ = platform::MainQueue::current().after(kCaptureDelay, [this, alive, still] {
     if (!alive.lock()) return;
-    auto* c = captureStillImageOutput_->connection(media::MediaType::Video);
-    captureStillImageOutput_->captureStillImageAsynchronously(
+    auto* c = still->connection(media::MediaType::Video);
+    still->captureStillImageAsynchronously(
         c, [this, alive](media::MediaExpected<std::string> jpeg) {
           if (!alive.lock() || !jpeg.ok() || jpeg->empty()) return;
           platform::Image image = platform::Image::fromData(QByteArray::fromStdString(*jpeg));
@@ -947,46 +678,21 @@ void KoxFekCameraController::takePhotos() {
   });
 }
 
-media::CaptureVideoOrientation KoxFekCameraController::heldOrientation() const {
-  switch (shootingOrientation_) {
-    case 2:
-      return media::CaptureVideoOrientation::PortraitUpsideDown;
-    case 3:
-      return media::CaptureVideoOrientation::LandscapeRight;
-    case 4:
-      return media::CaptureVideoOrientation::LandscapeLeft;
-    default:
-      return media::CaptureVideoOrientation::Portrait;
-  }
+int KoxFekCameraController::shootingOrientation() const {
+  return orientation_->shootingOrientation();
 }
 
-int KoxFekCameraController::pictureTurn() const {
-  return media::CaptureConnection::rotationFor(heldOrientation());
-}
-
-platform::ImageOrientation KoxFekCameraController::orientationForTurn(int degrees) {
-  using O = platform::ImageOrientation;
-  switch (degrees) {
-    case 90:
-      return O::Right;
-    case 180:
-      return O::Down;
-    case 270:
-      return O::Left;
-    default:
-      return O::Up;
-  }
-}
+int KoxFekCameraController::pictureTurn() const { return orientation_->pictureTurn(); }
 
 // The still's pixels already carry the front camera's mirror (its connection mirrors them, as
 // the preview shows them), so both cameras turn their photos alike.
 platform::ImageOrientation KoxFekCameraController::photoOrientation(
     bool /*mirroringSupported*/) const {
-  return orientationForTurn(pictureTurn());
+  return KoxFekShootingOrientation::orientationForTurn(pictureTurn());
 }
 
 void KoxFekCameraController::previewPhotoWithImage(const platform::Image& image) {
-  auto* connection = captureStillImageOutput_->connection(media::MediaType::Video);
+  auto* connection = rig_->stillOutput()->connection(media::MediaType::Video);
   const platform::ImageOrientation o =
       photoOrientation(connection && connection->isVideoMirroringSupported());
   auto editor = std::make_shared<QivEditImageController>();
@@ -1007,36 +713,7 @@ void KoxFekCameraController::previewPhotoWithImage(const platform::Image& image)
 
 platform::Image KoxFekCameraController::lix_WaterImageWithImage(const platform::Image& image,
                                                                 const QString& text) {
-  const QSizeF size = image.size();
-  const double w = size.width();
-  const double h = size.height();
-  const double scale = platform::ScreenProfile::main().scale();
-  QImage canvas(
-      QSize(static_cast<int>(std::lround(w * scale)), static_cast<int>(std::lround(h * scale))),
-      QImage::Format_ARGB32_Premultiplied);
-  canvas.fill(Qt::transparent);
-  QPainter p(&canvas);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setRenderHint(QPainter::TextAntialiasing);
-  p.scale(scale, scale);
-  image.draw(p, QRectF(0, 0, w, h));
-  const QRectF box(0, h - w / 12, w / 3, w / 12);
-  const double line = std::max(1.0, (w / 3) / 100);
-  p.setPen(QPen(QColor(167, 168, 172), line));
-  p.setBrush(Qt::NoBrush);
-  p.drawRect(box);
-  p.fillRect(box,
-             QColor::fromRgbF(107 / 255.0, 111 / 255.0, 126 / 255.0, static_cast<double>(0.7f)));
-  QFont font = platform::FontAliases::shared().font("PingFangSC-Regular", (w / 3) * 11 / 120);
-  p.setFont(font);
-  p.setPen(Qt::white);
-  const QSizeF textSize = QFontMetricsF(font).size(Qt::TextSingleLine, text);
-  p.drawText(
-      QPointF((w / 3 - textSize.width()) / 2,
-              (h - w / 12) + (w / 12 - textSize.height()) / 2 + QFontMetricsF(font).ascent()),
-      text);
-  p.end();
-  return platform::Image(canvas, scale);
+  return KoxFekCameraPictures::dateStamped(image, text);
 }
 
 void KoxFekCameraController::confirmPhoto() {

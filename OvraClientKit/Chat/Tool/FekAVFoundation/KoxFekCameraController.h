@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -30,37 +29,30 @@
 
 namespace ovra::platform {
 class Button;
-class GestureRecognizer;
 class ImageView;
 class Label;
 class LongPressGestureRecognizer;
 class PinchGestureRecognizer;
-class TapGestureRecognizer;
 struct TouchEvent;
 class View;
 namespace media {
-class CaptureDevice;
-class CaptureDeviceInput;
-class CaptureAudioDataOutput;
-class CapturePreviewView;
 class CaptureSession;
-class CaptureStillImageOutput;
-class CaptureVideoDataOutput;
 class MediaPlayer;
-class MotionManager;
 class VideoExporter;
 class VideoOutputView;
-class VideoWriter;
 struct AudioChunk;
 struct VideoFrame;
 enum class CaptureDevicePosition;
-enum class CaptureVideoOrientation;
 }  // namespace media
 }  // namespace ovra::platform
 
 namespace ovra {
 
 class KoxFekCameraButton;
+class KoxFekCameraPermissions;
+class KoxFekCaptureRig;
+class KoxFekShootingOrientation;
+class KoxFekVideoRecorder;
 
 class KoxFekCameraController : public OvraBaseViewController {
  public:
@@ -155,34 +147,23 @@ class KoxFekCameraController : public OvraBaseViewController {
   KoxFekCameraButton* cameraButton() const { return cameraButton_; }
   platform::View* videoPreviewContainerView() const { return videoPreviewContainerView_; }
   platform::View* photoPreviewContainerView() const { return photoPreviewContainerView_; }
-  platform::media::CaptureSession* captureSession() const { return captureSession_.get(); }
+  platform::media::CaptureSession* captureSession() const;
   platform::media::MediaPlayer* player() const { return player_.get(); }
   bool isShooting() const { return isShooting_; }
   bool isFocusing() const { return isFocusing_; }
   double timeLength() const { return timeLength_; }
   double currentVideoTimeLength() const { return currentVideoTimeLength_; }
   double effectiveScale() const { return effectiveScale_; }
-  int shootingOrientation() const { return shootingOrientation_; }
+  int shootingOrientation() const;
   const std::string& videoURL() const { return videoURL_; }
 
  private:
-  platform::media::CaptureVideoOrientation heldOrientation() const;
-  static platform::ImageOrientation orientationForTurn(int degrees);
   void initAVCaptureSession();
-  void setupVideo();
-  void setupAudio();
-  void requestAuthorizationForVideo();
-  void requestAuthorizationForPhotoLibrary();
-  void presentAuthorizationAlert(const QString& message);
-  void startUpdateAccelerometer();
-  void stopUpdateAccelerometer();
-  bool changeDeviceProperty(const std::function<void(platform::media::CaptureDevice&)>& change);
   void setUpWriter();
   void timerFired();
   void timerStop();
   void appendVideoFrame(const platform::media::VideoFrame& frame);
   void appendAudioChunk(const platform::media::AudioChunk& chunk);
-  void finishCurrentWriter(std::function<void()> done);
   void exportRecording(std::function<void(const std::string& out, double seconds, bool ok)> done);
   void confirmPhoto();
   void deleteVideoFile();
@@ -192,7 +173,6 @@ class KoxFekCameraController : public OvraBaseViewController {
 
   // Views (owned by the root view).
   platform::View* viewContainer_ = nullptr;
-  platform::media::CapturePreviewView* previewView_ = nullptr;
   platform::Button* rotateCameraButton_ = nullptr;
   platform::Button* closeButton_ = nullptr;
   platform::Button* cancelButton_ = nullptr;
@@ -206,19 +186,11 @@ class KoxFekCameraController : public OvraBaseViewController {
   platform::View* photoPreviewContainerView_ = nullptr;
   platform::ImageView* photoPreviewImageView_ = nullptr;
 
-  // Capture.
-  std::unique_ptr<platform::media::CaptureSession> captureSession_;
-  std::shared_ptr<platform::media::CaptureDeviceInput> videoInput_;
-  std::shared_ptr<platform::media::CaptureDeviceInput> audioInput_;
-  std::shared_ptr<platform::media::CaptureVideoDataOutput> videoOutput_;
-  std::shared_ptr<platform::media::CaptureAudioDataOutput> audioOutput_;
-  std::shared_ptr<platform::media::CaptureStillImageOutput> captureStillImageOutput_;
-  std::unique_ptr<platform::media::MotionManager> motionManager_;
-
-  // Recording; the writer is replaced and cleared under writerLock_.
-  std::mutex writerLock_;
-  std::shared_ptr<platform::media::VideoWriter> assetWriter_;
-  bool canWrite_ = false;
+  // Capture, recording and the held orientation.
+  std::unique_ptr<KoxFekCaptureRig> rig_;
+  std::unique_ptr<KoxFekVideoRecorder> recorder_;
+  std::unique_ptr<KoxFekShootingOrientation> orientation_;
+  std::unique_ptr<KoxFekCameraPermissions> permissions_;
   platform::Timer timer_;
   double timeLength_ = 0;
   std::string videoURL_;
@@ -241,7 +213,6 @@ class KoxFekCameraController : public OvraBaseViewController {
   bool isRotatingCamera_ = false;
   double beginGestureScale_ = 1;
   double effectiveScale_ = 1;
-  int shootingOrientation_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
