@@ -16,6 +16,7 @@
 #include "GifWriter.h"
 #include "IconPainter.h"
 #include "ImageManifest.h"
+#include "RecipeShapes.h"
 #include "platform/foundation/Paths.h"
 
 namespace ovra::bundle {
@@ -476,14 +477,104 @@ QImage renderSticker(const StickerDrawing& drawing, int scale, double t) {
   return image;
 }
 
+// The editor's tool row: line glyphs in the entry's one colour.
+void drawEditorAgain(QPainter& p, const Entry& e) {
+  const double s = side(e);
+  QPainterPath disc;
+  disc.addEllipse(square(e, 0.5));
+  p.fillPath(disc, colour(e, 0));
+  p.setPen(strokeOf(e, 1, s * 0.08));
+  p.setBrush(Qt::NoBrush);
+  const QRectF ring = square(e, s * 0.27);
+  p.drawArc(ring, 60 * 16, 280 * 16);
+  const QPointF tip(ring.center().x() + ring.width() * 0.25, ring.top() + ring.height() * 0.07);
+  QPolygonF head;
+  head << QPointF(tip.x() - s * 0.13, tip.y() - s * 0.09) << tip
+       << QPointF(tip.x() - s * 0.04, tip.y() + s * 0.13);
+  p.drawPolyline(head);
+}
+
+void drawEditorPen(QPainter& p, const Entry& e) {
+  const double s = side(e);
+  p.setPen(strokeOf(e, 0, s * 0.09));
+  p.setBrush(Qt::NoBrush);
+  QPainterPath pen;
+  pen.moveTo(s * 0.18, s * 0.82);
+  pen.lineTo(s * 0.22, s * 0.62);
+  pen.lineTo(s * 0.66, s * 0.18);
+  pen.lineTo(s * 0.82, s * 0.34);
+  pen.lineTo(s * 0.38, s * 0.78);
+  pen.closeSubpath();
+  p.drawPath(pen);
+  p.drawLine(QPointF(s * 0.56, s * 0.28), QPointF(s * 0.72, s * 0.44));
+}
+
+void drawEditorText(QPainter& p, const Entry& e) {
+  const double s = side(e);
+  p.setPen(strokeOf(e, 0, s * 0.1));
+  p.drawLine(QPointF(s * 0.18, s * 0.2), QPointF(s * 0.82, s * 0.2));
+  p.drawLine(QPointF(s * 0.5, s * 0.2), QPointF(s * 0.5, s * 0.84));
+}
+
+void drawEditorClip(QPainter& p, const Entry& e) {
+  const double s = side(e);
+  p.setPen(strokeOf(e, 0, s * 0.09));
+  p.setBrush(Qt::NoBrush);
+  QPolygonF first, second;
+  first << QPointF(s * 0.26, s * 0.08) << QPointF(s * 0.26, s * 0.74)
+        << QPointF(s * 0.92, s * 0.74);
+  second << QPointF(s * 0.08, s * 0.26) << QPointF(s * 0.74, s * 0.26)
+         << QPointF(s * 0.74, s * 0.92);
+  p.drawPolyline(first);
+  p.drawPolyline(second);
+}
+
+void drawEditorUndo(QPainter& p, const Entry& e) {
+  const double s = side(e);
+  QPainterPath disc;
+  disc.addEllipse(square(e, 0.5));
+  p.fillPath(disc, colour(e, 0));
+  p.setPen(strokeOf(e, 1, s * 0.09));
+  p.setBrush(Qt::NoBrush);
+  QPainterPath arrow;
+  arrow.moveTo(s * 0.3, s * 0.42);
+  arrow.lineTo(s * 0.58, s * 0.42);
+  arrow.cubicTo(QPointF(s * 0.8, s * 0.42), QPointF(s * 0.8, s * 0.74),
+                QPointF(s * 0.58, s * 0.74));
+  arrow.lineTo(s * 0.4, s * 0.74);
+  p.drawPath(arrow);
+  QPolygonF head;
+  head << QPointF(s * 0.42, s * 0.28) << QPointF(s * 0.28, s * 0.42) << QPointF(s * 0.42, s * 0.56);
+  p.drawPolyline(head);
+}
+
+void drawEditorDelete(QPainter& p, const Entry& e) {
+  const double s = side(e);
+  QPainterPath disc;
+  disc.addEllipse(square(e, 0.5));
+  p.fillPath(disc, colour(e, 0));
+  p.setPen(strokeOf(e, 1, s * 0.1));
+  p.drawLine(QPointF(s * 0.33, s * 0.33), QPointF(s * 0.67, s * 0.67));
+  p.drawLine(QPointF(s * 0.67, s * 0.33), QPointF(s * 0.33, s * 0.67));
+}
+
 }  // namespace
 
 const std::vector<Recipe>& editorRecipes() {
   static const std::vector<Recipe> all = {
-      {"editor-rotate", 1, false, drawRotate}, {"editor-tick", 1, false, drawTick},
-      {"editor-mosaic", 1, false, drawMosaic}, {"editor-brush", 1, false, drawBrush},
-      {"mosaic-stamp", 1, false, drawStamp},   {"editor-sticker", 1, false, drawSticker},
+      {"editor-rotate", 1, false, drawRotate},
+      {"editor-tick", 1, false, drawTick},
+      {"editor-mosaic", 1, false, drawMosaic},
+      {"editor-brush", 1, false, drawBrush},
+      {"mosaic-stamp", 1, false, drawStamp},
+      {"editor-sticker", 1, false, drawSticker},
       {"editor-cut", 1, false, drawCut},
+      {"editor-again", 2, false, drawEditorAgain},
+      {"editor-pen", 1, false, drawEditorPen},
+      {"editor-text", 1, false, drawEditorText},
+      {"editor-clip", 1, false, drawEditorClip},
+      {"editor-undo", 2, false, drawEditorUndo},
+      {"editor-delete", 2, false, drawEditorDelete},
   };
   return all;
 }

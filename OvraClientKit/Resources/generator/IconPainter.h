@@ -20,9 +20,10 @@ struct Recipe {
   void (*draw)(QPainter& painter, const ManifestEntry& entry);
 };
 
-// The recipe of that name, or nullptr.
+// The recipe of that name in any family (these, the input bar's, the camera's, the toolbox's and
+// the editor's), or nullptr.
 const Recipe* findRecipe(const QString& name);
-// Every recipe, for listings.
+// The general recipes: placeholders, badges, tiles, bubbles, faces, folders.
 const std::vector<Recipe>& recipes();
 
 }  // namespace ovra::bundle
