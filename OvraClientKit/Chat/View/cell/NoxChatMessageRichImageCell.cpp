@@ -8,6 +8,7 @@
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
+#include "OvraClientKit/Chat/View/cell/NoxElementVideoStill.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/RichTextMessage.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "platform/media/image/ImageLoadingService.h"
@@ -39,10 +40,14 @@ void NoxChatMessageRichImageCell::setWithModel(std::shared_ptr<RichTextMessage> 
     model_->urlPath = OnlineDataSave::shareOnlineDataSave().getOnlineUrl() + model_->urlPath;
   }
   urlPath_ = model_->urlPath;
-  // A video shows the placeholder with the play badge: its remote still is not read here.
+  // A video shows the placeholder with the play badge until its still is read.
   if (model_->type == "video") {
     picView_->setImage(kit::imageext::addImage2(
         NoxChatMessageBaseCell::bundleImage("video_play_btn_bg"), placeholder));
+    QPointer<NoxChatMessageRichImageCell> self(this);
+    NoxElementVideoStill::read(urlPath_, [self, asked = model_](const platform::Image& still) {
+      if (self && self->model_ == asked && !still.isNull()) self->picView_->setImage(still);
+    });
     return;
   }
   if (urlPath_.empty()) return;

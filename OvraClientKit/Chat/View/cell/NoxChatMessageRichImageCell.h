@@ -1,6 +1,7 @@
 // One picture or video element of a rich answer: the picture, aspect-fit in the element's
 // square, with the bundle placeholder until it arrives; a relative address is completed with
-// the service URL once. A tap asks the screen to open the picture or the video.
+// the service URL once; a video shows its first frame with the play badge once read
+// (NoxElementVideoStill). A tap asks the screen to open the picture or the video.
 //
 //   auto view = OvraBaseView::create<NoxChatMessageRichImageCell>(frame);
 //   view->setWithModel(element);

@@ -10,6 +10,7 @@
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Chat/View/cell/NoxCellImageKey.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
+#include "OvraClientKit/Chat/View/cell/NoxElementVideoStill.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/CombinationMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/OnlineSignedUrl.h"
 #include "platform/media/image/ImageLoadingService.h"
@@ -61,10 +62,14 @@ void QuinRobotCombinationImageVideoSubview::setWithCombinationModel(
   picView_->setFrame(QRectF(0, 0, model_->contentF.width, model_->contentF.height));
   const platform::Image placeholder = NoxChatMessageBaseCell::bundleImage("im_photos");
   picView_->setImage(placeholder);
-  // A video shows the placeholder with the play badge: its remote still is not read here.
+  // A video shows the placeholder with the play badge until its still is read.
   if (model_->type != "2") {
     picView_->setImage(kit::imageext::addImage2(
         NoxChatMessageBaseCell::bundleImage("video_play_btn_bg"), placeholder));
+    QPointer<QuinRobotCombinationImageVideoSubview> self(this);
+    NoxElementVideoStill::read(urlPath_, [self, asked = model_](const platform::Image& still) {
+      if (self && self->model_ == asked && !still.isNull()) self->picView_->setImage(still);
+    });
     return;
   }
   // Keyed by the whole address before signing: a signature changes every second, and two

@@ -1,6 +1,7 @@
 // A picture or video element of a robot answer: the picture (its thumbnail, from the signed
 // robot-media address) aspect-fit in the element's square, the bundle placeholder until it
-// arrives. A tap asks the screen to open the full picture or the video.
+// arrives; a video shows its first frame with the play badge once read (NoxElementVideoStill).
+// A tap asks the screen to open the full picture or the video.
 //
 //   auto view = OvraBaseView::create<QuinRobotCombinationImageVideoSubview>(frame);
 //   view->setWithCombinationModel(element);

@@ -1,0 +1,126 @@
+#include "OvraClientKit/Chat/View/cell/NoxElementVideoStill.h"
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "OvraClientKit/Category/ImageExtension.h"
+#include "OvraClientKit/Chat/Model/KoxRowStillReader.h"
+#include "OvraClientKit/Chat/Tool/kitUtils.h"
+#include "OvraClientKit/Chat/View/cell/NoxCellImageKey.h"
+#include "platform/foundation/Digest.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/WorkerPool.h"
+#include "platform/media/image/AnimatedImage.h"
+#include "platform/media/image/ImageEncoder.h"
+#include "platform/media/video/MediaSource.h"
+#include "platform/media/video/VideoFrameReader.h"
+#include "platform/net/Http.h"
+#include "platform/ui/Image.h"
+
+namespace ovra {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Waiting callers by stored path; main queue only.
+std::map<std::string, std::vector<NoxElementVideoStill::Done>>& inFlight() {
+  static std::map<std::string, std::vector<NoxElementVideoStill::Done>> reads;
+  return reads;
+}
+
+bool isServiceAddress(const std::string& address) { return address.rfind("http", 0) == 0; }
+
+void finish(const std::string& path, const platform::Image& still) {
+  auto node = inFlight().extract(path);
+  if (node.empty()) return;
+  for (auto& done : node.mapped()) {
+    if (done) done(still);
+  }
+}
+
+// On a worker.
+platform::Image storedStill(const fs::path& path) {
+  if (!platform::isRegularFile(path)) return {};
+  auto decoded = platform::media::AnimatedImage::fromFile(path);
+  return decoded ? decoded->firstFrame() : platform::Image();
+}
+
+// On a worker: frame 0 of the fetched bytes with the play badge, stored at path.
+platform::Image stillFromBytes(std::string bytes, const fs::path& path,
+                               const platform::Image& badge) {
+  auto reader = platform::media::VideoFrameReader::open(
+      platform::media::MediaSource::bytes(std::move(bytes)));
+  if (!reader) return {};
+  platform::media::FrameOptions options;
+  options.applyTransform = true;
+  auto frame = (*reader)->frameAt(0, options);
+  if (!frame || frame->image.isNull()) return {};
+  const platform::Image still(frame->image);
+  const platform::Image made = badge.isNull() ? still : kit::imageext::addImage2(badge, still);
+  // A still that cannot be stored is made again next time; the element shows it meanwhile.
+  if (platform::ensureDirectory(path.parent_path())) {
+    if (auto encoded = platform::media::ImageEncoder::jpeg(made, 0.9)) {
+      (void)platform::writeFileAtomically(path, *encoded);
+    }
+  }
+  return made;
+}
+
+void fetch(const std::string& address, const std::string& path) {
+  platform::HttpRequest request;
+  request.url = address;
+  request.headers = {
+      {"Range", "bytes=0-" + std::to_string(KoxRowStillReader::kMaxFetchedBytes - 1)}};
+  request.maxBodyBytes = KoxRowStillReader::kMaxFetchedBytes;
+  request.timeout = std::chrono::seconds(30);
+  const platform::Image badge = kitUtils::imageNamed("video_play_btn_bg", "OvraClient");
+  platform::HttpClient::shared().send(std::move(request),
+                                      [path, badge](const platform::HttpResponse& reply) {
+                                        if (!reply.ok() || reply.body.empty())
+                                          return finish(path, {});
+                                        platform::asyncThenMain(
+                                            platform::globalQueue(),
+                                            [bytes = reply.body, path, badge]() mutable {
+                                              return stillFromBytes(std::move(bytes), path, badge);
+                                            },
+                                            [path](platform::Image still) { finish(path, still); });
+                                      });
+}
+
+}  // namespace
+
+std::string NoxElementVideoStill::storedPath(const std::string& address) {
+  if (!isServiceAddress(address)) return {};
+  // The address holds separators and a query: its digest names the file.
+  const std::string name = platform::sha256Hex(NoxCellImageKey::forAddress("", address));
+  return (platform::Paths::caches() / "Chat" / "MyPic" / ("element-" + name + ".jpg")).string();
+}
+
+void NoxElementVideoStill::read(const std::string& address, Done done) {
+  const std::string path = storedPath(address);
+  if (path.empty()) {
+    platform::MainQueue::current().post([done = std::move(done)] {
+      if (done) done(platform::Image());
+    });
+    return;
+  }
+  auto& waiting = inFlight()[path];
+  waiting.push_back(std::move(done));
+  if (waiting.size() > 1) return;  // the read under way answers this caller too
+  platform::asyncThenMain(
+      platform::globalQueue(), [path] { return storedStill(path); },
+      [address, path](platform::Image stored) {
+        if (!stored.isNull()) return finish(path, stored);
+        fetch(address, path);
+      });
+}
+
+std::size_t NoxElementVideoStill::readsInFlight() { return inFlight().size(); }
+
+void NoxElementVideoStill::resetForTesting() { inFlight().clear(); }
+
+}  // namespace ovra
