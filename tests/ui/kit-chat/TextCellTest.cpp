@@ -7,18 +7,23 @@
 #include <QImage>
 #include <QSet>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "OvraClientKit/Category/KitTextEngine.h"
+#include "OvraClientKit/Category/KitTextTapTarget.h"
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
+#include "OvraClientKit/Chat/Model/KoxRowText.h"
+#include "OvraClientKit/Chat/Model/KoxRowTexts.h"
 #include "OvraClientKit/Chat/Model/YodEmotion.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxFaceManager.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/RichLabel.h"
 #include "platform/ui/ScreenProfile.h"
 #include "tests/support/ui/UiTestDriver.h"
@@ -110,6 +115,69 @@ TEST_F(TextCellTest, HtmlLinksRaiseTheirTargetFirstAnchorOnly) {
   const auto v = build(R"(<a href="https://t.example.com/b">13812345678</a>)");
   // The match over the link's visible text wins.
   EXPECT_EQ(tapAll(v), (Events{{kPhone, "13812345678"}}));
+}
+
+TEST_F(TextCellTest, ALinkWhoseAnchorHoldsMarkupIsTappableOverItsWholeText) {
+  using Builder = std::function<platform::AttributedString(const std::string&)>;
+  const QFont font = test::regular(16);
+  const auto target = std::make_shared<KitTextTapTarget>();
+  target->setView(recorder);
+  auto* label = recorder->addSubview(std::make_unique<platform::Label>());
+  // Every row that builds message text: the text row, the rows laid out from their texts
+  // (tagged text, rich-text and robot text elements) and the investigation row.
+  const std::pair<const char*, Builder> builders[] = {
+      {"text row", [&](const std::string& t) { return build(t); }},
+      {"laid-out rows",
+       [&](const std::string& t) {
+         const auto made = KoxRowTexts::messageText(t, Qt::black, 300, nullptr);
+         made->showIn(*label, recorder);
+         return made->text();
+       }},
+      {"investigation row",
+       [&](const std::string& t) {
+         return KitTextEngine::messageText(t, font, Qt::black, KitTextEngine::lineHeight(font),
+                                           target, false);
+       }},
+  };
+  struct Case {
+    std::string html;
+    std::vector<std::pair<QString, std::string>> links;  // shown text, target
+  };
+  const Case cases[] = {
+      {R"(<a href="https://t.example.com/c">点<b>这里</b>看</a>)",
+       {{"点这里看", "https://t.example.com/c"}}},
+      {R"(<a href="https://t.example.com/d"><i>整</i><b>段</b>加<u>粗</u></a>)",
+       {{"整段加粗", "https://t.example.com/d"}}},
+      {R"(先<a href="https://t.example.com/e">一<b>二</b></a>中<a href="https://t.example.com/f"><b>三</b>四</a>)",
+       {{"一二", "https://t.example.com/e"}, {"三四", "https://t.example.com/f"}}},
+  };
+  for (const auto& [name, builder] : builders) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(name) + ": " + c.html);
+      const platform::AttributedString s = builder(c.html);
+      const auto highlights = s.highlights();
+      ASSERT_EQ(highlights.size(), c.links.size());
+      for (std::size_t i = 0; i < c.links.size(); ++i) {
+        EXPECT_EQ(s.substring(highlights[i].first).string(), c.links[i].first);
+        recorder->events.clear();
+        highlights[i].second->tapAction(highlights[i].first, c.links[i].first);
+        EXPECT_EQ(recorder->events, (Events{{kUrl, c.links[i].second}}));
+      }
+    }
+  }
+}
+
+TEST_F(TextCellTest, ATapOnTheStyledPartOfALinkReachesTheScreen) {
+  auto frame = test::row(test::rowArgs(
+      TypeText, std::string(R"(<a href="https://t.example.com/c">点<b>这里</b>看</a>)"), false));
+  cell->setModelFrame(frame);
+  ui.drain();
+  ui.layout();
+  const auto rects = cell->chatLabel()->glyphRectsForRange({1, 2});
+  ASSERT_FALSE(rects.empty());
+  recorder->events.clear();
+  ui.tap(cell->chatLabel()->convertPointTo(rects.front().center(), &ui.root()));
+  EXPECT_EQ(recorder->events, (Events{{kUrl, "https://t.example.com/c"}}));
 }
 
 TEST_F(TextCellTest, HtmlImportLoadsNothing) {
