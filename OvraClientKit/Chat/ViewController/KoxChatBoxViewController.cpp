@@ -195,6 +195,8 @@ std::string KoxChatBoxViewController::currentRecordFileName() {
 void KoxChatBoxViewController::placeBoard(platform::View* board) {
   QRectF f = board->frame();
   f.moveTop(chatBox()->frame().bottom());
+  // A board made after the last layout pass still has the screen's width.
+  if (view()->bounds().width() > 0) f.setWidth(view()->bounds().width());
   board->setFrame(f);
   if (board == chatBoxFaceView_ && faceViewHolder_) view()->addSubview(std::move(faceViewHolder_));
   if (board == chatBoxMoreView_ && moreViewHolder_) view()->addSubview(std::move(moreViewHolder_));

@@ -5,7 +5,6 @@
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBoxMoreViewItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/PageControl.h"
-#include "platform/ui/ScreenProfile.h"
 #include "platform/ui/ScrollView.h"
 
 namespace ovra {
@@ -30,8 +29,7 @@ void NoxChatBoxMoreView::setDelegate(const std::shared_ptr<NoxChatBoxMoreViewDel
 
 platform::View* NoxChatBoxMoreView::topLine() {
   if (topLine_) return topLine_;
-  auto line =
-      std::make_unique<View>(QRectF(0, 0, platform::ScreenProfile::main().size().width(), 1));
+  auto line = std::make_unique<View>(QRectF(0, 0, bounds().width(), 1));
   line->setBackgroundColor(QColor(232, 232, 232));
   topLine_ = addSubview(std::move(line));
   return topLine_;
@@ -64,10 +62,40 @@ void NoxChatBoxMoreView::boundsSizeDidChange(const QSizeF&) { placeSubviews(); }
 
 void NoxChatBoxMoreView::placeSubviews() {
   const QSizeF size = bounds().size();
+  if (topLine_) topLine_->setFrame(QRectF(0, 0, size.width(), 1));
   if (scrollView_) scrollView_->setFrame(QRectF(0, 1, size.width(), size.height()));
   // Directly under the board's bottom edge.
   if (pageControl_) {
     pageControl_->setFrame(QRectF(0, size.height(), size.width(), kPageControlHeight));
+  }
+  placeItems();
+}
+
+// The grid is laid out for the board's current size, so a board made at one width and given
+// another (a resized window) spreads its tiles over the width it has.
+void NoxChatBoxMoreView::placeItems() {
+  if (!scrollView_) return;
+  const int count = static_cast<int>(items_.size());
+  const int pages = count == 0 ? 1 : (count + kItemsPerPage - 1) / kItemsPerPage;
+  scrollView_->setContentSize(
+      QSizeF(scrollView_->frame().width() * pages, scrollView_->frame().height()));
+  const double w = frame().width();
+  const double gap = columnGap();
+  const double secondRow = secondRowTop();
+  double x = kMargin;
+  double y = kMargin;
+  int completedPages = 0;
+  for (int i = 0; i < count; ++i) {
+    const int t = i + 1;
+    items_[static_cast<std::size_t>(i)]->setFrame(
+        QRectF(QPointF(x, y), NoxChatBoxMoreViewItem::kSize));
+    if (t % kItemsPerPage == 0) ++completedPages;
+    if (t % kItemsPerRow != 0) {
+      x += NoxChatBoxMoreViewItem::kSize.width() + gap;
+    } else {
+      x = w * completedPages + kMargin;
+    }
+    y = (t % kItemsPerPage) < kItemsPerRow ? kMargin : secondRow;
   }
 }
 
@@ -87,30 +115,14 @@ void NoxChatBoxMoreView::setItems(std::vector<std::unique_ptr<NoxChatBoxMoreView
   const int pages = count == 0 ? 1 : (count + kItemsPerPage - 1) / kItemsPerPage;
   platform::ScrollView* scroll = scrollView();
   pageControl()->setNumberOfPages(pages);
-  scroll->setContentSize(QSizeF(scroll->frame().width() * pages, scroll->frame().height()));
-
-  const double w = frame().width();
-  const double gap = columnGap();
-  const double secondRow = secondRowTop();
-  double x = kMargin;
-  double y = kMargin;
-  int completedPages = 0;
   for (int i = 0; i < count; ++i) {
-    const int t = i + 1;
     NoxChatBoxMoreViewItem* item = scroll->addSubview(std::move(items[i]));
-    item->setFrame(QRectF(QPointF(x, y), NoxChatBoxMoreViewItem::kSize));
     item->setItemTag(i);
     item->addTarget(platform::kControlEventTouchUpInside,
                     [this](platform::Button& sender) { didSelectedItem(sender); });
     items_.push_back(item);
-    if (t % kItemsPerPage == 0) ++completedPages;
-    if (t % kItemsPerRow != 0) {
-      x += NoxChatBoxMoreViewItem::kSize.width() + gap;
-    } else {
-      x = w * completedPages + kMargin;
-    }
-    y = (t % kItemsPerPage) < kItemsPerRow ? kMargin : secondRow;
   }
+  placeItems();
 }
 
 void NoxChatBoxMoreView::didSelectedItem(platform::Button& sender) {
@@ -131,10 +143,9 @@ void NoxChatBoxMoreView::scrollViewDidEndDecelerating(platform::ScrollView& scro
 }
 
 void NoxChatBoxMoreView::pageControlClicked() {
-  const double screenWidth = platform::ScreenProfile::main().size().width();
-  scrollView()->scrollRectToVisible(QRectF(screenWidth * pageControl()->currentPage(), 0,
-                                           screenWidth, scrollView()->frame().height()),
-                                    true);
+  const double width = frame().width();
+  scrollView()->scrollRectToVisible(
+      QRectF(width * pageControl()->currentPage(), 0, width, scrollView()->frame().height()), true);
 }
 
 }  // namespace ovra

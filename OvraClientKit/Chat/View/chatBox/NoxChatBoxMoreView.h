@@ -67,6 +67,7 @@ class NoxChatBoxMoreView : public platform::View, public platform::ScrollViewDel
 
  private:
   void placeSubviews();
+  void placeItems();
 
   platform::DelegatePointer<NoxChatBoxMoreViewDelegate> delegate_;
   std::vector<NoxChatBoxMoreViewItem*> items_;
