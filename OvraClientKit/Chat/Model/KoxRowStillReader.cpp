@@ -39,6 +39,7 @@ struct StillPlaces {
   fs::path messageStill;  // Chat/MyPic/<message id>.jpg: badged, from an earlier fetch
   fs::path videoStill;    // Chat/VideoPic/<video name>.jpg
   fs::path video;         // Chat/Video/<video name>.mp4
+  fs::path localVideo;    // the video at the row's own local address, when not the one above
   fs::path picture;       // a local picture the row was given as its still
   std::string remote;     // the service's address of the video, when it has one
 };
@@ -54,6 +55,15 @@ std::map<std::string, std::vector<Waiter>>& inFlight() {
 }
 
 bool isRemote(const std::string& path) { return path.rfind("http", 0) == 0; }
+
+// The file a local address names: a path, or a file:// URL (an agent's video a host hands
+// over); "" for a service address or one that names no local file.
+fs::path localFile(const std::string& address) {
+  if (address.empty() || isRemote(address)) return {};
+  auto source = platform::media::MediaSource::fromPathOrUrl(address);
+  if (!source) return {};
+  return fs::path(source->path()).lexically_normal();
+}
 
 std::optional<StillPlaces> placesOf(const KoxMessageModel& model) {
   StillPlaces places;
@@ -71,17 +81,25 @@ std::optional<StillPlaces> placesOf(const KoxMessageModel& model) {
     places.videoStill = caches / "Chat" / "VideoPic" / *still;
     places.video = caches / "Chat" / "Video" / (stem + ".mp4");
   }
-  if (!model.urlPath.empty() && !isRemote(model.urlPath)) places.picture = model.urlPath;
+  const fs::path ownVideo = localFile(model.mediaPath);
+  if (!ownVideo.empty() && ownVideo != places.video.lexically_normal()) {
+    places.localVideo = ownVideo;
+  }
+  // A local urlPath is the row's thumbnail, unless it names the video itself.
+  if (fs::path picture = localFile(model.urlPath); !picture.empty() && picture != ownVideo) {
+    places.picture = std::move(picture);
+  }
   if (isRemote(model.urlPath)) {
     places.remote = model.urlPath;
   } else if (isRemote(model.mediaPath)) {
     places.remote = model.mediaPath;
   }
-  if (places.messageStill.empty() && places.videoStill.empty() && places.picture.empty()) {
+  if (places.messageStill.empty() && places.videoStill.empty() && places.picture.empty() &&
+      places.localVideo.empty()) {
     return std::nullopt;
   }
   places.key = places.messageStill.string() + "|" + places.videoStill.string() + "|" +
-               places.picture.string();
+               places.picture.string() + "|" + places.localVideo.string();
   return places;
 }
 
@@ -113,8 +131,10 @@ Found findStored(const StillPlaces& places) {
   if (platform::Image stored = decodedStill(places.videoStill); !stored.isNull()) {
     return {stored, Kind::Stored};
   }
-  if (!places.video.empty() && platform::isRegularFile(places.video)) {
-    return {firstFrame(platform::media::MediaSource::file(places.video.string())), Kind::Frame};
+  for (const fs::path& video : {places.video, places.localVideo}) {
+    if (video.empty() || !platform::isRegularFile(video)) continue;
+    const auto frame = firstFrame(platform::media::MediaSource::file(video.string()));
+    if (!frame.isNull()) return {frame, Kind::Frame};
   }
   return {};
 }

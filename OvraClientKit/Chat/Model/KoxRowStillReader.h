@@ -1,12 +1,12 @@
 // Finds the still of a video row off the main queue and lays the row out again to its shape:
 // a still stored for the row (Caches/Chat/MyPic/<message id>.jpg or Caches/Chat/VideoPic/
-// <video name>.jpg), else frame 0 of the stored video (Caches/Chat/Video/<video name>.mp4),
-// else frame 0 of the video's first bytes fetched from the service (at most kMaxFetchedBytes,
-// a 2xx reply with a body only), which is then stored as the row's still with the play badge.
-// Nothing is read or decoded on the main queue. The answer comes back on the main queue for
-// the row it was asked for, whatever cell shows that row by then; a row gone by then is left
-// alone, and a still that cannot be made answers with a null picture (the row keeps its
-// placeholder). Reads of one still are shared.
+// <video name>.jpg), else frame 0 of the stored video (Caches/Chat/Video/<video name>.mp4) or
+// of the video at the row's own local address (a path or a file:// URL), else frame 0 of the
+// video's first bytes fetched from the service (at most kMaxFetchedBytes, a 2xx reply with a body
+// only), which is then stored as the row's still with the play badge. Nothing is read or decoded on
+// the main queue. The answer comes back on the main queue for the row it was asked for, whatever
+// cell shows that row by then; a row gone by then is left alone, and a still that cannot be made
+// answers with a null picture (the row keeps its placeholder). Reads of one still are shared.
 //
 //   KoxRowStillReader::readStill(frame, [weak](auto& row, const platform::Image& still) {
 //     if (auto self = weak.lock(); self && self->modelFrame() == row) self->showStill(still);

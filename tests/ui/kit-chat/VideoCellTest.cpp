@@ -133,6 +133,17 @@ TEST_F(VideoCellTest, TheStillComesFromTheStoreTheVideoOrItsThumbnail) {
   red.fill(QColor(220, 30, 30));
   ASSERT_TRUE(red.save(QString::fromStdString(thumb)));
   storeRemoteStill(kId);
+  // An agent's video handed over by a local address, outside the kit's own video folder.
+  const std::string handed = (platform::Paths::tmp() / "handed" / "agent-clip.mp4").string();
+  {
+    test::ClipSpec spec;
+    spec.width = 160;
+    spec.height = 120;
+    spec.frames = 6;
+    spec.audio = false;
+    ASSERT_TRUE(platform::ensureDirectory(platform::Paths::tmp() / "handed"));
+    ASSERT_TRUE(test::writeClip(ui.queue(), handed, spec));
+  }
   struct Case {
     const char* name;
     bool visitor;
@@ -149,6 +160,9 @@ TEST_F(VideoCellTest, TheStillComesFromTheStoreTheVideoOrItsThumbnail) {
        Qt::white},
       {"own fresh video", true, local, "", true, false, Qt::white},
       {"own fresh video with thumbnail", true, local, thumb, true, false, Qt::white},
+      {"agent's video at a file URL", false, "file://" + handed, "file://" + handed, true, false,
+       Qt::white},
+      {"agent's video at a local path", false, handed, handed, true, false, Qt::white},
       {"short path is local, no file", false, "htt", "", false, false, {}},
   };
   for (const auto& c : cases) {
