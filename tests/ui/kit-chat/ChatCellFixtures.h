@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+#include <QRectF>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,6 +22,20 @@
 #include "platform/ui/View.h"
 
 namespace ovra::test {
+
+// How many pixels of a render inside rect (in points; scale pixels per point) are a neutral
+// grey: artwork left grey where it sits on a coloured bubble.
+inline int greyPixels(const QImage& image, const QRectF& rect, double scale) {
+  const QRect area = QRectF(rect.topLeft() * scale, rect.size() * scale).toRect() & image.rect();
+  int grey = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      grey += c.alpha() > 200 && c.hsvSaturation() < 40 && c.value() > 60 && c.value() < 220;
+    }
+  }
+  return grey;
+}
 
 // Rows ask no server for profiles and show the placeholder as the avatar.
 inline void quietCellHooks() {

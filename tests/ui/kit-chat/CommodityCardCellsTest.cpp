@@ -251,6 +251,29 @@ TEST_F(CommodityCardCellsTest, FoldingHidesAllButThreeLinesAndShortensTheRow) {
   EXPECT_EQ(folds->reloads.size(), 2u);
 }
 
+TEST_F(CommodityCardCellsTest, TheChevronOnTheVisitorsBlueCardIsWhiteAsItsTexts) {
+  for (bool folded : {false, true}) {
+    for (bool visitor : {true, false}) {
+      SCOPED_TRACE(std::string(folded ? "folded" : "open") + (visitor ? ", visitor" : ", agent"));
+      auto frame = detailsRow(card(lines(5)), visitor);
+      frame->foldAndUnfold = folded;
+      auto* cell = detailsCell(frame);
+      const QImage shown = ui.render(cell);
+      const double scale = shown.width() / cell->bounds().width();
+      auto* icon = cell->foldAndUnfoldIcon();
+      ASSERT_FALSE(icon->image().isNull());
+      const QRectF area(icon->convertPointTo(QPointF(0, 0), cell),
+                        icon->convertPointTo(icon->bounds().bottomRight(), cell));
+      if (visitor) {
+        EXPECT_EQ(test::greyPixels(shown, area, scale), 0);
+      } else {
+        EXPECT_GT(test::greyPixels(shown, area, scale), 3);
+      }
+      cell->takeFromSuperview().reset();
+    }
+  }
+}
+
 TEST_F(CommodityCardCellsTest, ThreeLinesOrFewerFoldWithoutChange) {
   for (int n : {0, 1, 3}) {
     SCOPED_TRACE(n);

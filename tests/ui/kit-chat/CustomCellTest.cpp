@@ -136,7 +136,13 @@ TEST_F(CustomCellTest, CallRecordsShowTheIconOnTheirSideInTheirColour) {
     // The visitor's icon follows the text, a received one leads it.
     EXPECT_EQ(icons[0].first, c.visitor ? static_cast<std::size_t>(s.size() - 1) : 0u);
     EXPECT_EQ(c.visitor ? s.left(s.size() - 1) : s.mid(1), c.text);
-    EXPECT_TRUE(samePicture(icons[0].second->image, c.audio ? audio : video));
+    const platform::Image& expected = c.audio ? audio : video;
+    if (c.visitor) {
+      // The same shape, drawn in the text's white (see the pixel test below).
+      EXPECT_EQ(icons[0].second->image.pixels().size(), expected.pixels().size());
+    } else {
+      EXPECT_TRUE(samePicture(icons[0].second->image, expected));
+    }
     const double h = std::min(QFontMetricsF(cell->chatLabel()->font()).height(), 20.0);
     EXPECT_EQ(icons[0].second->bounds, QRectF(0, -4, h, h));
     // Text and icon fit the one line the layout gives them.
@@ -148,6 +154,29 @@ TEST_F(CustomCellTest, CallRecordsShowTheIconOnTheirSideInTheirColour) {
                 c.visitor ? QColor(Qt::white) : QColor(Qt::black));
     }
     cell->removeFromSuperview();
+  }
+}
+
+TEST_F(CustomCellTest, TheCallIconOnTheVisitorsBlueBubbleIsWhiteAsItsText) {
+  for (bool audio : {true, false}) {
+    for (bool visitor : {true, false}) {
+      SCOPED_TRACE(std::string(audio ? "audio" : "video") + (visitor ? ", visitor" : ", agent"));
+      auto frame = customRow(call("hangup", audio), visitor);
+      auto* cell = place(frame);
+      const QImage shown = ui.render(cell);
+      const double scale = shown.width() / cell->bounds().width();
+      auto* bubble = cell->bubbleView();
+      const QRectF inside(
+          bubble->convertPointTo(QPointF(4, 4), cell),
+          bubble->convertPointTo(bubble->bounds().bottomRight() - QPointF(4, 4), cell));
+      // The agent's white bubble keeps the grey artwork; on blue it is drawn white.
+      if (visitor) {
+        EXPECT_EQ(test::greyPixels(shown, inside, scale), 0);
+      } else {
+        EXPECT_GT(test::greyPixels(shown, inside, scale), 10);
+      }
+      cell->removeFromSuperview();
+    }
   }
 }
 

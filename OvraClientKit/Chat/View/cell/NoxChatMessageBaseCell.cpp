@@ -1,5 +1,7 @@
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <memory>
 #include <utility>
@@ -108,6 +110,19 @@ NoxChatMessageBaseCell::~NoxChatMessageBaseCell() = default;
 
 platform::Image NoxChatMessageBaseCell::bundleImage(const std::string& name) {
   return kitUtils::imageNamed(name, "OvraClient");
+}
+
+platform::Image NoxChatMessageBaseCell::bundleImage(const std::string& name, const QColor& colour) {
+  const platform::Image image = bundleImage(name);
+  if (image.isNull()) return image;
+  QImage pixels = image.pixels().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&pixels);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+  painter.fillRect(pixels.rect(), colour);
+  painter.end();
+  platform::Image drawn(std::move(pixels), image.scale(), image.orientation());
+  drawn.setName(image.name());
+  return drawn;
 }
 
 void NoxChatMessageBaseCell::setProfileRequestForTesting(ProfileRequest request) {

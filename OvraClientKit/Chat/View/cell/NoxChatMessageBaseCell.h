@@ -8,6 +8,7 @@
 //   cell->setModelFrame(frame);   // subclasses call this first, then lay out their content
 #pragma once
 
+#include <QColor>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -76,6 +77,9 @@ class NoxChatMessageBaseCell : public platform::TableViewCell {
 
   // The bundle picture "OvraClient.bundle/<name>".
   static platform::Image bundleImage(const std::string& name);
+  // The same picture drawn in one colour, its shape kept: artwork on the visitor's coloured
+  // bubble takes the colour of the bubble's text.
+  static platform::Image bundleImage(const std::string& name, const QColor& colour);
 
   // Seams for tests: the profile request and the avatar load (url "" shows the placeholder).
   using ProfileRequest =

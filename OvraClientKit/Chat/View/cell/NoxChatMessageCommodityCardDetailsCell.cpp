@@ -230,7 +230,10 @@ void NoxChatMessageCommodityCardDetailsCell::setModelFrame(std::shared_ptr<KoxMe
 
 void NoxChatMessageCommodityCardDetailsCell::showFoldState(bool folded) {
   foldAndUnfoldBtn_->setSelected(folded);
-  foldAndUnfoldIcon_->setImage(bundleImage(folded ? "topArrow" : "bottomArrow"));
+  const std::string chevron = folded ? "topArrow" : "bottomArrow";
+  // On the visitor's coloured card the chevron is drawn as its texts are.
+  foldAndUnfoldIcon_->setImage(linesOnSender_ ? bundleImage(chevron, Qt::white)
+                                              : bundleImage(chevron));
 }
 
 // The card beside the avatar from the layout's numbers; folded, it loses the hidden lines.

@@ -104,8 +104,10 @@ void NoxChatMessageCustomDeafultCell::setModelFrame(std::shared_ptr<KoxMessageFr
     platform::AttributedString a(QString::fromStdString(text), font);
     auto audio = body->find("onlyAudio");
     const bool onlyAudio = audio != body->end() && audio->is_boolean() && audio->get<bool>();
+    const QColor textColour = model.isSender ? QColor(Qt::white) : QColor(Qt::black);
+    const std::string iconName = onlyAudio ? "stopActionAudio" : "stopActionVideo";
     platform::TextAttachment icon;
-    icon.image = bundleImage(onlyAudio ? "stopActionAudio" : "stopActionVideo");
+    icon.image = model.isSender ? bundleImage(iconName, textColour) : bundleImage(iconName);
     // The layout widens a call record by 20 points for the icon; a larger one would push the
     // last character onto a line the label has no room for.
     const double h = std::min(QFontMetricsF(chatLabel_->font()).height(), 20.0);
@@ -117,7 +119,7 @@ void NoxChatMessageCustomDeafultCell::setModelFrame(std::shared_ptr<KoxMessageFr
       a.insert(0, iconText);
     }
     platform::TextAttributes colour;
-    colour.foregroundColor = model.isSender ? QColor(Qt::white) : QColor(Qt::black);
+    colour.foregroundColor = textColour;
     a.addAttributes({0, a.length()}, colour);
     chatLabel_->setAttributedText(a);
     return;
