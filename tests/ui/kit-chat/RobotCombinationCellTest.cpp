@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
 #include <QSet>
 
@@ -38,6 +39,7 @@
 #include "platform/ui/RichLabel.h"
 #include "platform/ui/ScreenProfile.h"
 #include "platform/ui/ScrollView.h"
+#include "tests/support/media-video/MediaTestSupport.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/ui/kit-chat/ChatCellFixtures.h"
 #include "tests/ui/kit-rows/RowFixtures.h"
@@ -441,6 +443,37 @@ TEST_F(RobotCombinationCellTest, PictureElementTapAsksForTheFullPicture) {
   EXPECT_EQ(full.find("isThumbnail=true"), std::string::npos);
   EXPECT_EQ(recorder->events[1].first, std::string(HuvRouterEventVideoTapEventName));
   EXPECT_TRUE(recorder->events[1].second[std::string(kBtnViewKey)].is<QRectF>());
+}
+
+TEST_F(RobotCombinationCellTest, PicturesWithBlankFileKeysNeverShareAPicture) {
+  OnlineDataSave::shareOnlineDataSave().saveOnlineUrl("https://cs.example.com");
+  auto png = [](const QColor& colour) {
+    QImage picture(40, 40, QImage::Format_RGB32);
+    picture.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    platform::HttpResponse reply;
+    reply.status = 200;
+    reply.body = bytes.toStdString();
+    return reply;
+  };
+  // What the element's picture view shows at its centre, once its load has landed.
+  auto shownColour = [&](const std::string& name) {
+    show(test::robotAnswer(Json::array({{{"type", "2"}, {"text", ""}, {"name", name}}})));
+    auto* media = viewsOf<QuinRobotCombinationImageVideoSubview>(stack()).at(0);
+    EXPECT_TRUE(test::settleWorkers(ui.queue()));
+    const QImage shown = media->picView()->image().uprightPixels();
+    return shown.isNull() ? QColor() : shown.pixelColor(shown.rect().center());
+  };
+  http.replies = {png(Qt::red), png(Qt::blue)};
+  EXPECT_EQ(shownColour("first.png"), QColor(Qt::red));
+  EXPECT_EQ(shownColour("second.png"), QColor(Qt::blue)) << "its own picture, not the first's";
+  ASSERT_EQ(http.requests.size(), 2u);
+  ui.advance(std::chrono::seconds(2));
+  EXPECT_EQ(shownColour("first.png"), QColor(Qt::red)) << "signed anew, the same picture";
+  EXPECT_EQ(http.requests.size(), 2u) << "kept by its address before the signature";
 }
 
 TEST_F(RobotCombinationCellTest, FileIconsFollowTheFirstMarkInTheName) {
