@@ -10,8 +10,8 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/foundation/WorkerPool.h"
 #include "platform/media/video/VideoWriter.h"
+#include "tests/support/foundation/QueueWaits.h"
 
 namespace ovra::test {
 
@@ -96,23 +96,10 @@ std::size_t matrixOffset(const std::string& s, const Box& tkhd) {
 
 bool waitUntil(platform::ManualMainQueue& q, const std::function<bool()>& done,
                std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  q.drain();
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    q.waitForPosts(std::chrono::milliseconds(20));
-    q.drain();
-  }
-  return true;
+  return pumpUntil(q, done, timeout);
 }
 
-bool settleWorkers(platform::ManualMainQueue& q) {
-  for (int round = 0; round < 1000; ++round) {
-    if (!platform::WorkerPool::shared().waitIdle(std::chrono::seconds(60))) return false;
-    if (q.drain() == 0) return true;
-  }
-  return false;
-}
+bool settleWorkers(platform::ManualMainQueue& q) { return settlePool(q); }
 
 MediaStatus writeClip(platform::ManualMainQueue& q, const std::string& path, const ClipSpec& spec) {
   VideoWriterSettings settings;

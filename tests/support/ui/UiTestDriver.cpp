@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTextCharFormat>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -46,20 +47,29 @@ UiTestDriver::UiTestDriver(const QSizeF& size) : scope_((ensureApplication(), qu
 }
 
 UiTestDriver::~UiTestDriver() {
-  settleWorkers();
+  // Work still running on pool threads (a decoder, a file write) posts back to this queue:
+  // it must land here, not in a queue that is gone.
+  settle();
   window_.reset();
-  settleWorkers();
+  settle();
   KeyboardService::shared().resetForTesting();
   ViewAnimator::shared().resetForTesting();
 }
 
-void UiTestDriver::settleWorkers() {
-  // Work still running on pool threads (a decoder, a file write) posts back to this queue:
-  // it must land here, not in a queue that is gone. Landing work may start more.
-  for (int round = 0; round < 20; ++round) {
-    const bool idle = WorkerPool::shared().waitIdle(std::chrono::seconds(5));
-    if (queue_.drain() == 0 && idle) return;
-    if (!idle) return;  // a worker that never rests: leave it rather than hang the test
+bool UiTestDriver::settle(std::chrono::milliseconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= Duration::zero() || !WorkerPool::shared().waitIdle(left)) {
+      std::fprintf(stderr, "UiTestDriver: the worker pool is still busy after %lld ms\n",
+                   static_cast<long long>(bound.count()));
+      return false;
+    }
+    // What lands may start more work (a decode after a disk lookup), and so may layout.
+    std::size_t ran = queue_.drain();
+    layout();
+    ran += queue_.drain();
+    if (ran == 0 && WorkerPool::shared().waitIdle(Duration::zero())) return true;
   }
 }
 
@@ -193,11 +203,14 @@ void UiTestDriver::advance(Duration d) {
 }
 
 void UiTestDriver::advanceWithWorkers(Duration total, Duration step) {
+  // A pool that never rests has been reported once; the steps then go on without waiting.
+  bool settling = true;
   for (Duration done{}; done < total; done += step) {
-    queue_.waitForPosts(std::chrono::milliseconds(1));
+    if (settling) settling = settle();
     drain();
     advance(step);
   }
+  if (settling) settle();
   drain();
 }
 
@@ -208,7 +221,7 @@ void UiTestDriver::drain() {
 }
 
 void UiTestDriver::layout() {
-  window_->layoutIfNeeded();
+  if (window_) window_->layoutIfNeeded();  // gone at the end of the destructor
   // What the Qt event loop does between events in an app: without it the scene's queued
   // bookkeeping (items waiting to be polished) grows with every view added.
   QCoreApplication::sendPostedEvents();

@@ -15,6 +15,7 @@
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -89,9 +90,12 @@ class UiTestDriver {
 
   // --- Time --------------------------------------------------------------------------------
   void advance(Duration d);
-  // Virtual time in steps, with a little real time before each for worker threads (file
-  // writes, decoders) to post what they finished; drained at the end.
+  // Virtual time in steps; before each, the worker pool's work (file writes, decoders) ends
+  // and what it posted lands (settle()), so a busy machine sees the same steps as an idle one.
   void advanceWithWorkers(Duration total, Duration step);
+  // Waits until the worker pool rests and draining starts no more work; the bound only
+  // catches a hang (false then). The virtual clock does not move.
+  bool settle(std::chrono::milliseconds bound = std::chrono::seconds(60));
   void drain();
   // Runs pending layout in the window, then Qt's posted events (as an app's event loop would).
   void layout();
@@ -112,9 +116,6 @@ class UiTestDriver {
 
  private:
   void dispatch(int id, platform::TouchPhase phase, const QPointF& point);
-  // Waits for the worker pool to rest and drains what it posted, so nothing posts to this
-  // queue after it is gone.
-  void settleWorkers();
 
   platform::ManualMainQueue queue_;
   platform::ScopedMainQueue scope_;

@@ -51,19 +51,18 @@ class CameraFixture : public ::testing::Test {
     platform::media::MediaAuthorization::shared().resetForTesting();
   }
 
-  // Virtual time in small steps, with real time for workers (encoders, exports, the album),
-  // until done or max virtual time passed.
+  // Virtual time in small steps until done or max virtual time passed; before each step the
+  // workers (encoders, exports, the album) finish and what they posted lands.
   bool runUntil(const std::function<bool()>& done,
                 platform::Duration max = std::chrono::seconds(30),
                 platform::Duration step = std::chrono::milliseconds(20)) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     for (platform::Duration spent{}; spent <= max; spent += step) {
-      ui.queue().waitForPosts(std::chrono::milliseconds(2));
+      if (!ui.settle()) return false;
       ui.drain();
       if (done()) return true;
-      if (std::chrono::steady_clock::now() > deadline) return false;
       ui.advance(step);
     }
+    ui.settle();
     ui.drain();
     return done();
   }

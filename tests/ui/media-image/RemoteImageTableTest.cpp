@@ -240,12 +240,12 @@ TEST_F(RemoteImageTableTest, NothingIsFetchedAfterTheTableIsGone) {
   table_ = nullptr;
   const int sentAtRemoval = http_.sent.load();
   EXPECT_GT(pictures_->signatures, sentAtRemoval);  // some loads were still waiting
-  for (int i = 0; i < 25; ++i) {
-    ui_.drain();
-    ui_.queue().waitForPosts(20ms);
-  }
+  // Every request already sent completes and what it posted lands: a fetch started after the
+  // removal would have been sent by then, however slow the machine. Then a short pause for
+  // anything still on its way.
+  ASSERT_TRUE(settle([&] { return ui_.settle() && http_.inner.pendingCount() == 0; }));
   std::this_thread::sleep_for(200ms);
-  ui_.drain();
+  ASSERT_TRUE(ui_.settle());
   EXPECT_EQ(http_.sent.load(), sentAtRemoval);
   int served = 0;
   for (const auto& [row, count] : server_.hits()) served += count;

@@ -127,7 +127,9 @@ TEST(UserDefaults, FifoInTheFilesPlaceDoesNotBlockAndIsMovedAside) {
   }
   int status = 0;
   bool exited = false;
-  for (int i = 0; i < 100 && !exited; ++i) {
+  // A blocked open never returns; the bound only tells that from a slow machine.
+  const auto giveUp = std::chrono::steady_clock::now() + 60s;
+  while (!exited && std::chrono::steady_clock::now() < giveUp) {
     exited = ::waitpid(child, &status, WNOHANG) == child;
     if (!exited) std::this_thread::sleep_for(50ms);
   }

@@ -10,6 +10,7 @@
 #include "platform/foundation/ManualMainQueue.h"
 #include "platform/foundation/Paths.h"
 #include "platform/media/audio/WavFile.h"
+#include "tests/support/foundation/QueueWaits.h"
 #include "tests/unit/foundation/TempDir.h"
 #include "tests/unit/media-audio/AudioFixtures.h"
 
@@ -243,10 +244,7 @@ TEST_F(AmrFiles, AsyncConversionsCompleteOnTheMainQueue) {
   AmrCodec::convertAmrToWavAsync(dir / "nothing.amr", dir / "c.wav", [&](MediaStatus s) {
     results.emplace_back(s.ok(), queue.isMainThread());
   });
-  for (int i = 0; i < 100 && results.size() < 3; ++i) {
-    queue.waitForPosts(100ms);
-    queue.drain();
-  }
+  test::pumpUntil(queue, [&] { return results.size() >= 3; });
   ASSERT_EQ(results.size(), 3u);
   EXPECT_EQ(std::count(results.begin(), results.end(), std::pair{true, true}), 2);
   EXPECT_EQ(std::count(results.begin(), results.end(), std::pair{false, true}), 1);

@@ -12,6 +12,7 @@
 #include "platform/media/audio/SyntheticAudioInput.h"
 #include "platform/media/audio/WavFile.h"
 #include "platform/media/device/MediaAuthorization.h"
+#include "tests/support/foundation/QueueWaits.h"
 #include "tests/unit/foundation/TempDir.h"
 
 namespace ovra::platform::media {
@@ -48,10 +49,7 @@ class Recording : public ::testing::Test {
   // Runs the queue until the recorders' workers have reported count times. Every recording
   // that ran reports once; tests wait for it, since the queue must outlive the report.
   void waitForFinish(std::size_t count = 1) {
-    for (int i = 0; i < 200 && finished.size() < count; ++i) {
-      queue.waitForPosts(50ms);
-      queue.drain();
-    }
+    test::pumpUntil(queue, [&] { return finished.size() >= count; });
   }
 
   platform::testing::TempDir temp;
@@ -196,7 +194,7 @@ TEST_F(Recording, DroppingARecorderWhileRecordingCallsNothingAndCompletesTheFile
   queue.advance(1s);
   recorder.reset();
   // The worker still completes the file and reports, to nobody.
-  ASSERT_TRUE(queue.waitForPosts(5s));
+  ASSERT_TRUE(queue.waitForPosts(60s));
   queue.drain();
   EXPECT_TRUE(finished.empty());
   auto info = WavFile::parse(slurp(path));

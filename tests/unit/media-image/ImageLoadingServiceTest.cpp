@@ -95,13 +95,7 @@ class ImageLoadingServiceTest : public ::testing::Test {
     return pred();
   }
   // Lets workers (disk reads, decodes) finish and their results land.
-  void settle() {
-    for (int i = 0; i < 10; ++i) {
-      ui_.drain();
-      ui_.queue().waitForPosts(20ms);
-    }
-    ui_.drain();
-  }
+  void settle() { EXPECT_TRUE(ui_.settle()); }
 
   // Finished cache files (written atomically: a temp file first, then renamed).
   int cachedFiles() const {

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/ManualMainQueue.h"
 #include "platform/media/image/Thumbnailer.h"
+#include "tests/support/foundation/QueueWaits.h"
 #include "tests/support/media/ImageFixtures.h"
 
 namespace ovra::platform::media {
@@ -19,15 +20,7 @@ using namespace std::chrono_literals;
 class ThumbnailerTest : public ::testing::Test {
  protected:
   // Runs the main queue until pred holds (workers post from their threads).
-  bool pump(const std::function<bool()>& pred) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      queue_.drain();
-      if (pred()) return true;
-      queue_.waitForPosts(20ms);
-    }
-    return pred();
-  }
+  bool pump(const std::function<bool()>& pred) { return test::pumpUntil(queue_, pred); }
 
   ManualMainQueue queue_;
   ScopedMainQueue scope_{queue_};

@@ -93,11 +93,9 @@ TEST_F(MediaAssetTest, APlayerPlaysAVoiceWhateverItsExtension) {
     // The decoder is a worker: let it keep the device fed before the clock moves on, as it
     // does in real time, so that a loaded machine does not cut the end off.
     const double due = std::min(7600.0, (i * 0.02 + 0.2) * 8000);
-    for (int wait = 0; wait < 400 && static_cast<double>(speaker->recorded().size()) < due;
-         ++wait) {
-      queue_.waitForPosts(std::chrono::milliseconds(5));
-      queue_.drain();
-    }
+    ASSERT_TRUE(test::waitUntil(
+        queue_, [&] { return static_cast<double>(speaker->recorded().size()) >= due; }))
+        << "step " << i << ": " << speaker->recorded().size() << " of " << due << " samples";
     queue_.advance(std::chrono::milliseconds(20));
   }
   EXPECT_EQ(ends, 1);

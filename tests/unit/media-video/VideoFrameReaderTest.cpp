@@ -205,10 +205,13 @@ TEST_F(VideoFrameReaderTest, NoPacedFrameArrivesAfterCancel) {
   }));
   job->cancel();
   const int seen = frames;
+  // Before each step the decoder has done all it was given, so a frame it let through would
+  // be counted here however slow the machine.
   for (int i = 0; i < 40; ++i) {
-    queue_.waitForPosts(std::chrono::milliseconds(5));
+    ASSERT_TRUE(test::settleWorkers(queue_));
     queue_.advance(std::chrono::milliseconds(50));
   }
+  ASSERT_TRUE(test::settleWorkers(queue_));
   EXPECT_EQ(frames, seen);
   EXPECT_FALSE(ended);
 }
@@ -233,9 +236,10 @@ TEST_F(VideoFrameReaderTest, ADroppedPacedJobIsGoneAtOnceAndDeliversNothingMore)
   EXPECT_TRUE(weak.expired());
   const int seen = frames;
   for (int i = 0; i < 40; ++i) {
-    queue_.waitForPosts(std::chrono::milliseconds(5));
+    ASSERT_TRUE(test::settleWorkers(queue_));
     queue_.advance(std::chrono::milliseconds(50));
   }
+  ASSERT_TRUE(test::settleWorkers(queue_));
   EXPECT_EQ(frames, seen);
   EXPECT_FALSE(ended);
 }
