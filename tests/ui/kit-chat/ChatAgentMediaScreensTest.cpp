@@ -1,7 +1,8 @@
 // What a visitor sees of the agent's media on the conversation screen, made from the samples
 // the stand-in ships (a photo, an animated GIF, a PDF card, an AAC voice): the rows with their
-// pictures, and a voice row that plays its stored voice after a tap and stops at its end.
-// Writes screens/chat/{agent-media,voice-playing}.
+// pictures, and a voice row that plays its stored voice after a tap and stops at its end; an
+// agent's video row with its still, and the picture viewer a picture row opens.
+// Writes screens/chat/{agent-media,voice-playing,video-still} and screens/media/viewer-from-row.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -16,15 +17,21 @@
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/KoxRowStillReader.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/Tool/NoxRecordManager.h"
 #include "OvraClientKit/Chat/Tool/NoxWelcomeMarkStore.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageImageCell.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageVideoCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageVoiceCell.h"
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "OvraClientKit/Src/OvraClientKit.h"
+#include "OvraClientKit/ThirdLibs/Common/WebViewController/NoxPhotoBrowserController.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/FileMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/ImageMessage.h"
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/TextMessage.h"
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/VideoMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/VoiceMessage.h"
 #include "OvraClientLib/Src/Message/OvraMessage.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -39,6 +46,7 @@
 #include "tests/support/net/HeldHttp.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/ui/kit-chat/ChatCellFixtures.h"
+#include "tests/ui/kit-rows/RowFixtures.h"
 #include "tests/unit/kit-values/KitTestSupport.h"
 
 namespace ovra {
@@ -69,13 +77,14 @@ class ChatAgentMediaScreensTest : public ::testing::Test {
     NoxWelcomeMarkStore::resetForTesting();
     test::saveChatSession();
     test::quietCellHooks();
+    beforeChat();
     chat = std::make_shared<OvraCustomerChatVC>();
     nav = std::make_shared<platform::NavigationController>(
         std::make_shared<platform::ViewController>());
     ui.setRootViewController(nav);
     nav->pushViewController(chat, false);
     ui.drain();
-    http.answer(kHistory, Json::array());
+    http.answer(kHistory, history);
     platform::NotificationCenter::defaultCenter().post(kKoxUpdateConnectStatusNotification,
                                                        Json{{"connectStatus", true}});
     ui.drain();
@@ -140,6 +149,16 @@ class ChatAgentMediaScreensTest : public ::testing::Test {
     return colourful;
   }
 
+  // Runs after the stores are reset, before the screen opens.
+  virtual void beforeChat() {}
+  void receiveText(const std::string& text, const std::string& msgId) {
+    auto t = std::make_shared<TextMessage>();
+    t->textContent = text;
+    receive("TextMessage", t, msgId);
+  }
+
+  // The first history page the screen is answered with (oldest first).
+  Json history = Json::array();
   test::UiTestDriver ui;
   test::ScopedSandbox sandbox;
   test::HeldHttp http;
@@ -200,6 +219,94 @@ TEST_F(ChatAgentMediaScreensTest, TheAgentsMediaShowAndItsVoicePlays) {
   // It stops at the clip's end.
   ui.advance(4s);
   EXPECT_FALSE(voiceCell->voiceIcon()->isAnimating());
+}
+
+// A conversation the visitor started: what the agent sends next lands under it.
+class ChatConversationScreensTest : public ChatAgentMediaScreensTest {
+ public:
+  ChatConversationScreensTest() {
+    auto record = [](const char* id, const char* text, const char* senderType, const char* time) {
+      const bool visitor = std::string_view(senderType) == "2";
+      return Json{{"uniqueId", id},           {"messageType", "1"},
+                  {"senderType", senderType}, {"content", text},
+                  {"createTime", time},       {"sender", visitor ? "visitor-1" : "agent-7"},
+                  {"visitorId", "visitor-1"}};
+    };
+    history = Json::array({record("h-1", "你好，我买的扫地机器人不会回充了", "2", "1765799000000"),
+                           record("h-2", "您好，请问是哪个型号？", "1", "1765799030000"),
+                           record("h-3", "X20，上周刚买的", "2", "1765799060000")});
+  }
+  // The agent's name and avatar are known, as after the service's first profile answer.
+  void beforeChat() override {
+    NoxMediaManager::sharedManager().savaHeadName("小欧", "agent-7");
+    NoxMediaManager::sharedManager().savaHeadImgUrl("customer_service_default_avatar", "agent-7");
+  }
+  platform::Button* videoButton(platform::TableViewCell* cell) {
+    auto* video = dynamic_cast<NoxChatMessageVideoCell*>(cell);
+    return video ? video->imageBtn() : nullptr;
+  }
+};
+
+TEST_F(ChatConversationScreensTest, AnAgentsVideoAtALocalAddressShowsItsStillAndPlayBadge) {
+  receiveText("好的，请看这段回充设置的视频", "t-1");
+  auto video = std::make_shared<VideoMessage>();
+  video->videoUrlPath =
+      "file://" + (std::filesystem::path(OVRA_SAMPLES_DIR) / "video.mp4").string();
+  receive("VideoMessage", video, "v-1");
+  // The screen reads the still for the row, then the row's cell reads it for its shape.
+  const auto row = rowOf(TypeVideo);
+  ASSERT_NE(row, nullptr);
+  for (int round = 0; round < 200 && row->model()->picWidth == 0; ++round) {
+    (void)platform::WorkerPool::shared().waitIdle(10s);
+    ui.drain();
+  }
+  ASSERT_GT(row->model()->picWidth, 0) << "the screen read the video's first frame";
+  auto* cell = shown(TypeVideo);
+  ASSERT_NE(cell, nullptr);
+  test::waitForStills(ui);
+  ui.layout();
+  cell = shown(TypeVideo);
+  auto* still = videoButton(cell);
+  ASSERT_NE(still, nullptr);
+  const platform::Image picture = still->imageForState(platform::kControlStateNormal);
+  ASSERT_FALSE(picture.isNull()) << "the row shows the still, not an empty bubble";
+  // A moving picture's frame, with the white play badge in its middle.
+  EXPECT_GT(colourfulPixels(*still), 200);
+  const QImage drawn = ui.render(still);
+  const QColor middle = drawn.pixelColor(drawn.width() / 2, drawn.height() / 2);
+  EXPECT_GT(middle.lightness(), 200) << "the play badge";
+  receiveText("视频里第 3 步是长按回充键 5 秒", "t-2");
+  shown(TypeVideo);
+  EXPECT_TRUE(ui.saveScreenshot("chat", "video-still"));
+}
+
+TEST_F(ChatConversationScreensTest, TappingAPictureRowOpensTheViewerOnThePhoto) {
+  receiveText("麻烦拍一下底部充电片的照片，像这样：", "t-1");
+  auto picture = std::make_shared<ImageMessage>();
+  picture->imgUrlPath = "https://files.example.com/picture.jpg";
+  receive("ImageMessage", picture, "p-1");
+  serve("picture.jpg", sample("picture.jpg"));
+  auto* cell = dynamic_cast<NoxChatMessageImageCell*>(shown(TypePic));
+  ASSERT_NE(cell, nullptr);
+  serve("picture.jpg", sample("picture.jpg"));
+  ui.advanceWithWorkers(1s, 50ms);
+  cell = dynamic_cast<NoxChatMessageImageCell*>(shown(TypePic));
+  ASSERT_NE(cell, nullptr);
+  ASSERT_GT(colourfulPixels(*cell), 500) << "the row shows the photo";
+
+  auto* button = cell->imageBtn();
+  ui.tap(button->convertPointTo(button->bounds().center(), nullptr));
+  auto* viewer = dynamic_cast<NoxPhotoBrowserController*>(chat->presentedViewController());
+  ASSERT_NE(viewer, nullptr) << "a tap on the picture opens the viewer";
+  for (int round = 0; round < 100 && viewer->image().firstFrame().isNull(); ++round) {
+    ui.advanceWithWorkers(50ms, 50ms);
+  }
+  ui.advance(1s);
+  ASSERT_FALSE(viewer->image().firstFrame().isNull()) << "the stored photo is shown";
+  EXPECT_GT(colourfulPixels(*viewer->imageView()), 500);
+  EXPECT_TRUE(ui.saveScreenshot("media", "viewer-from-row"));
+  viewer->dismissViewController(false);
+  ui.drain();
 }
 
 }  // namespace
