@@ -77,9 +77,7 @@ void QivEditImageController::setupUI() {
     const double w = zoom->bounds().width();
     imageView->setFrame(QRectF(0, 0, w, w * image.size().height() / image.size().width()));
   }
-  if (imageView->frame().height() <= zoom->bounds().height()) {
-    imageView->setCenter(QPointF(zoom->bounds().width() / 2, zoom->bounds().height() / 2));
-  }
+  placePhoto();
   std::weak_ptr<QivEditImageController> weak = weakSelf();
   clipObserver_ = platform::NotificationCenter::defaultCenter().observe(
       kImageClippingComplete, [weak](const platform::Notification& n) {
@@ -288,6 +286,21 @@ void QivEditImageController::saveAlbumBtnClicked() {
   dismissViewController(false, [done = returnImage, result = image] { done(result); });
 }
 
+void QivEditImageController::placePhoto() {
+  QivImageZoomView* zoom = zoomView();
+  platform::ImageView* imageView = zoom->imageView();
+  const QSizeF area = zoom->bounds().size();
+  const double h = imageView->frame().height();
+  if (h > area.height()) return;  // a taller photo stays at the top
+  double top = (area.height() - h) / 2;
+  // The palette and the tools sit on black below the photo: a photo that fits above the menu
+  // is lifted just clear of it, so the palette never covers its lower edge, where the camera
+  // puts its date stamp.
+  const double menuTop = area.height() - kMenuHeight;
+  if (h <= menuTop && top + h > menuTop) top = menuTop - h;
+  imageView->setCenter(QPointF(area.width() / 2, top + h / 2));
+}
+
 void QivEditImageController::againShotBtnClicked() { dismissViewController(false); }
 
 void QivEditImageController::imageClippingComplete(const platform::Notification& notification) {
@@ -302,9 +315,7 @@ void QivEditImageController::imageClippingComplete(const platform::Notification&
   platform::ImageView* imageView = zoom->imageView();
   const double w = zoom->bounds().width();
   imageView->setFrame(QRectF(0, 0, w, w * picture->size().height() / picture->size().width()));
-  if (zoom->bounds().height() >= imageView->frame().height()) {
-    imageView->setCenter(QPointF(w / 2, zoom->bounds().height() / 2));
-  }
+  placePhoto();
   zoom->setContentSize(imageView->frame().size());
   if (drawView_) {
     drawView_->setFrame(imageView->bounds());
@@ -327,6 +338,8 @@ void QivEditImageController::zoomViewDidEndMoveImage(QivImageZoomView& zoom) {
   drawView()->lineWidth = kLineWidth / s;
   mosaicView()->squareWidth = kMosaicSquare / s;
   mosaicView()->paintSize = QSizeF(kMosaicPaint / s, kMosaicPaint / s);
+  // Zooming keeps the picture centred; back at its own size it goes clear of the menu again.
+  if (s == 1.0) placePhoto();
 }
 
 // --- Text labels ------------------------------------------------------------------------

@@ -112,6 +112,8 @@ class QivEditImageController : public platform::ViewController, public QivImageZ
 
  private:
   std::weak_ptr<QivEditImageController> weakSelf();
+  // Centres the photo in the zoom view, clear of the menu when it fits above it.
+  void placePhoto();
   void removeSelection();
   void hideSelectionLater();
   void openTextOverlay();
