@@ -11,6 +11,7 @@
 #include "OvraClientKit/Chat/Tool/NoxRecordManager.h"
 #include "OvraClientKit/Chat/Tool/NoxRecordManagerDelegate.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
+#include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotVoiceClips.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
@@ -101,6 +102,11 @@ void OvraChatVoicePlayer::playRobotVoice(const std::string& url, platform::View*
   robotVoice_.cancel();
   if (!toggle(url, dynamic_cast<platform::ImageView*>(voiceIcon))) return;
   if (!isWebUrl(url)) return didFail("no voice address");
+  // A clip its row has fetched already plays at once, signed anew or not.
+  if (auto kept = OSRobotVoiceClips::shared().clipFor(url); kept && kept->bytes) {
+    NoxRecordManager::shareManager().startPlayRecorderWithData(*kept->bytes);
+    return;
+  }
   // The clip is fetched without holding up the main queue; it plays if it is still wanted.
   kitUtils::customLogWithFunction(__func__, __LINE__, "机器人语音 " + platform::redactUrl(url));
   std::weak_ptr<OvraChatVoicePlayer> weak = weak_from_this();

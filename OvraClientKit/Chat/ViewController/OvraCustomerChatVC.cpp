@@ -16,6 +16,7 @@
 #include "OvraClientKit/Chat/Tool/NoxWelcomeMarkStore.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageVideoCell.h"
+#include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotVoiceClips.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBox.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBoxMoreViewItem.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
@@ -83,8 +84,9 @@ OvraCustomerChatVC::~OvraCustomerChatVC() {
             ->transalteEmoticonAttributedString(chatBoxVC_->textView()->attributedText())
             .toStdString());
   }
-  // Voice playback ends with the screen.
+  // Voice playback ends with the screen, and the robot voice clips it kept go with it.
   NoxRecordManager::shareManager().pause();
+  OSRobotVoiceClips::shared().clear();
   if (isFirstResponder()) resignFirstResponder();
   observers_.clear();
 }

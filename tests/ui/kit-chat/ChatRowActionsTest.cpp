@@ -23,6 +23,7 @@
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageCustomFileCell.h"
+#include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotVoiceClips.h"
 #include "OvraClientKit/Chat/ViewController/BrakBaseWebViewController.h"
 #include "OvraClientKit/Chat/ViewController/KoxSatisfactionViewController.h"
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
@@ -37,6 +38,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/audio/AudioOutput.h"
+#include "platform/media/audio/AudioPlayer.h"
 #include "platform/media/audio/RecordingAudioOutput.h"
 #include "platform/media/audio/WavFile.h"
 #include "platform/net/Http.h"
@@ -50,6 +52,7 @@
 #include "platform/ui/RecordingWebView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextView.h"
+#include "tests/support/media-video/MediaTestSupport.h"
 #include "tests/support/net/HeldHttp.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/ui/kit-chat/ChatCellFixtures.h"
@@ -466,6 +469,48 @@ TEST_F(ChatRowActionsTest, VoiceTapsToggleTheSpeakerAndMarkTheFirstPlayRead) {
 
   // A media path whose name is not a safe file name gives no file to play.
   EXPECT_EQ(OvraCustomerChatVC::mediaPath("https://h/x/"), "");
+  platform::media::AudioOutput::setDefaultFactory({});
+}
+
+TEST_F(ChatRowActionsTest, ARobotClipItsRowFetchedPlaysWithoutAFetchWhileTheScreenLives) {
+  platform::media::AudioOutput::setDefaultFactory(
+      [] { return std::make_unique<platform::media::RecordingAudioOutput>(); });
+  OSRobotVoiceClips::shared().clear();
+  const std::vector<std::int16_t> quiet(8000, 0);
+  const std::string wav =
+      platform::media::WavFile::encode(platform::media::AudioFormat{8000, 1}, quiet);
+  // The voice element's row fetched and read the clip.
+  double seconds = 0;
+  OSRobotVoiceClips::shared().lengthOf("https://media.example.com/robot/c.wav?sign=1",
+                                       [&](double s) { seconds = s; });
+  ASSERT_FALSE(http.calls.empty());
+  http.reply(http.calls.size() - 1, 200, wav);
+  ASSERT_TRUE(test::settleWorkers(ui.queue()));
+  ASSERT_NEAR(seconds, 1.0, 0.01);
+
+  // The tap, signed anew, plays the kept clip.
+  const std::size_t asked = http.calls.size();
+  auto icon = speaker();
+  raise(HuvRouterEventCombinationVoiceTapEventName,
+        {{std::string(MessageKey), std::string("https://media.example.com/robot/c.wav?sign=2")},
+         {std::string(VoiceIcon), static_cast<platform::View*>(icon.get())}});
+  EXPECT_EQ(http.calls.size(), asked) << "no second fetch";
+  EXPECT_TRUE(icon->isAnimating());
+  ASSERT_NE(NoxRecordManager::shareManager().player(), nullptr);
+  EXPECT_TRUE(NoxRecordManager::shareManager().player()->isPlaying());
+  NoxRecordManager::shareManager().stopPlayRecorder();
+
+  // The clips go with the screen.
+  std::weak_ptr<OvraCustomerChatVC> gone = chat;
+  nav->setViewControllers({}, false);
+  nav = std::make_shared<RecordingNav>(std::make_shared<platform::ViewController>());
+  ui.setRootViewController(nav);
+  chat.reset();
+  http.calls.clear();  // the fake keeps the completions it answered
+  ui.drain();
+  ASSERT_TRUE(gone.expired());
+  EXPECT_FALSE(OSRobotVoiceClips::shared().clipFor("https://media.example.com/robot/c.wav"));
+  EXPECT_EQ(OSRobotVoiceClips::shared().bytesKept(), 0u);
   platform::media::AudioOutput::setDefaultFactory({});
 }
 
