@@ -315,9 +315,10 @@ std::shared_ptr<KoxRowText> KoxMessageFrame::makeMessageText() const {
                                   model_->isSender ? QColor(Qt::white) : QColor(Qt::black), W);
   } else if (record.type == TypeTextTag) {
     const auto tagModel = record.contentAs<OvraMessageTextTagModel>();
-    made = KoxRowTexts::messageText(tagModel ? tagModel->text : record.contentText(), colour, W);
+    made = KoxRowTexts::messageText(tagModel ? tagModel->text : record.contentText(), colour, W,
+                                    nullptr, 0, model_->isSender);
   } else {
-    made = KoxRowTexts::messageText(record.contentText(), colour, W, &record);
+    made = KoxRowTexts::messageText(record.contentText(), colour, W, &record, 0, model_->isSender);
   }
   ++work().texts;
   work().textUnits += made->text().length();

@@ -56,6 +56,18 @@ void colourMentions(platform::AttributedString& text, const KoxNoxMessage& recor
   }
 }
 
+// Each tappable run drawn in colour and underlined, its tap kept.
+void underlineInTextColour(platform::AttributedString& text, const QColor& colour) {
+  for (const auto& [range, highlight] : text.highlights()) {
+    auto shown = std::make_shared<platform::TextHighlight>(*highlight);
+    shown->color = colour;
+    platform::TextAttributes look;
+    look.highlight = std::move(shown);
+    look.underline = true;
+    text.addAttributes(range, look);
+  }
+}
+
 // A link element: its text, tappable as one run raising the element's target.
 platform::AttributedString linkText(const RichTextMessage& element, const QFont& font,
                                     const QColor& colour,
@@ -93,13 +105,14 @@ QColor KoxRowTexts::noticePill() { return QColor(200, 203, 206); }
 
 std::shared_ptr<KoxRowText> KoxRowTexts::messageText(std::string_view text, const QColor& colour,
                                                      double width, const KoxNoxMessage* record,
-                                                     std::size_t maxUnits) {
+                                                     std::size_t maxUnits, bool onVisitorBubble) {
   const QFont& font = regular(16);
   auto target = std::make_shared<KitTextTapTarget>();
   bool cut = false;
   platform::AttributedString styled = KitTextEngine::messageText(
       text, font, colour, KitTextEngine::lineHeight(font), target, true, rowLimit(maxUnits), &cut);
   if (record) colourMentions(styled, *record);
+  if (onVisitorBubble) underlineInTextColour(styled, colour);
   auto made = KoxRowText::make(std::move(styled), KitTextEngine::labelStyle(font), width, target);
   made->setCut(cut);
   return made;

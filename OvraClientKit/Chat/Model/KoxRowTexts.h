@@ -30,11 +30,13 @@ class KoxRowTexts {
 
   // A message text through the message text builder, in PingFangSC-Regular 16 and colour,
   // laid out in width; record's "atNameList" mentions in red when record is given. At most
-  // maxUnits units are kept (0: the row cap).
+  // maxUnits units are kept (0: the row cap). On the visitor's own bubble the tappable runs
+  // keep the text's colour, underlined: the link blue is unreadable on the blue bubble.
   static std::shared_ptr<KoxRowText> messageText(std::string_view text, const QColor& colour,
                                                  double width,
                                                  const KoxNoxMessage* record = nullptr,
-                                                 std::size_t maxUnits = 0);
+                                                 std::size_t maxUnits = 0,
+                                                 bool onVisitorBubble = false);
   // The unsupported row's placeholder: emoji codes as pictures, nothing else read.
   static std::shared_ptr<KoxRowText> emojiText(std::string_view text, const QColor& colour,
                                                double width);

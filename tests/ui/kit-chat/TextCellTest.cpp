@@ -167,6 +167,32 @@ TEST_F(TextCellTest, ALinkWhoseAnchorHoldsMarkupIsTappableOverItsWholeText) {
   }
 }
 
+// The link blue on the visitor's blue bubble cannot be read: there the runs keep the text's
+// colour and are underlined, and still tap; the received side keeps the link blue.
+TEST_F(TextCellTest, TappableRunsOnTheVisitorsBubbleKeepTheTextColourUnderlined) {
+  const std::string text =
+      "订单号是 20261216-0815，电话 13812345678，见 https://shop.example.com/o/1";
+  auto* label = recorder->addSubview(std::make_unique<platform::Label>());
+  for (const bool visitor : {true, false}) {
+    SCOPED_TRACE(visitor ? "visitor" : "agent");
+    auto frame = test::row(test::rowArgs(TypeText, text, visitor));
+    const platform::AttributedString shown = frame->messageText()->text();
+    const auto highlights = shown.highlights();
+    ASSERT_EQ(highlights.size(), 3u);
+    for (const auto& [range, h] : highlights) {
+      const QColor expected =
+          visitor ? KoxRowTexts::textColour(true) : KitTextEngine::highlightColor();
+      EXPECT_EQ(h->color.rgb(), expected.rgb())
+          << shown.string().mid(range.location, range.length).toStdString();
+      EXPECT_EQ(shown.attributesAt(range.location).underline.value_or(false), visitor);
+    }
+    frame->messageText()->showIn(*label, recorder);
+    recorder->events.clear();
+    highlights[1].second->tapAction(highlights[1].first, "13812345678");
+    EXPECT_EQ(recorder->events, (Events{{kPhone, "13812345678"}}));
+  }
+}
+
 TEST_F(TextCellTest, ATapOnTheStyledPartOfALinkReachesTheScreen) {
   auto frame = test::row(test::rowArgs(
       TypeText, std::string(R"(<a href="https://t.example.com/c">点<b>这里</b>看</a>)"), false));
