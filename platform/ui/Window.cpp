@@ -34,7 +34,12 @@ constexpr int kMouseTouchId = 0;
 // and input methods to the first responder.
 class WindowScene : public QGraphicsScene {
  public:
-  explicit WindowScene(Window* window) : window_(window) {}
+  explicit WindowScene(Window* window) : window_(window) {
+    // A view's bounds change (scrolling, resizing) before its item hears of it, so a spatial
+    // index kept it under rectangles it had left and the next paint read it once destroyed.
+    // Hit testing is the views' own: painting walks the tree unindexed.
+    setItemIndexMethod(QGraphicsScene::NoIndex);
+  }
   Window* window() const { return window_; }
 
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override {
