@@ -23,6 +23,7 @@
 #include "OvraClientKit/Src/OvraClientKit.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/TextMessage.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
+#include "OvraClientLib/Src/Message/KoxCustomizeMessage.h"
 #include "OvraClientLib/Src/Message/KoxTextMessage.h"
 #include "OvraClientLib/Src/Message/OvraMessage.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -339,6 +340,34 @@ TEST_F(ChatScreenTest, HostSendsShowAsVisitorRowsWithTheirOutcome) {
     const auto& row = chat->dataSource().back();
     EXPECT_TRUE(row->model()->isSender);
     EXPECT_EQ(row->model()->message->contentText(), "主人发的");
+    EXPECT_EQ(row->model()->message->deliveryState, c.state);
+  }
+  // The host's customize sends (a call record, a report file) show as their card rows too.
+  struct Custom {
+    std::shared_ptr<KoxCustomizeMessage> content;
+    std::string_view kind;
+    std::int64_t status;
+    DeliveryState state;
+  };
+  const Custom customs[] = {
+      {KoxCustomizeMessage::initMessageWithRTCMedia("1", true, 65, "hangup", ""), TypeCustom, 2,
+       DeliveryState::Sent},
+      {KoxCustomizeMessage::initMessageWithBody("kox-dravoReportFile",
+                                                platform::Json{{"fileName", "报告.pdf"}}, ""),
+       TypeCustomFile, 0, DeliveryState::Failed},
+  };
+  for (const auto& c : customs) {
+    SCOPED_TRACE(c.content->templateName);
+    const std::size_t before = chat->dataSource().size();
+    auto m = std::make_shared<OvraMessage>("uuid-h" + std::to_string(n), "m-h" + std::to_string(n),
+                                           "customize", "visitor-1", "endpoint-1", c.content, 3,
+                                           c.status, 1765800000000.0);
+    ++n;
+    platform::NotificationCenter::defaultCenter().post(kKoxMessageUpdateChatUINotification, m);
+    ASSERT_EQ(chat->dataSource().size(), before + 1);
+    const auto& row = chat->dataSource().back();
+    EXPECT_TRUE(row->model()->isSender);
+    EXPECT_EQ(row->model()->message->type, c.kind);
     EXPECT_EQ(row->model()->message->deliveryState, c.state);
   }
 }
