@@ -239,6 +239,25 @@ TEST_F(BaseCellTest, SlowProfileAnswerAfterReuseLeavesNewRowAlone) {
   EXPECT_EQ(NoxMediaManager::sharedManager().getHeadNameWithUserId("agent-7"), "阿华");
 }
 
+// While an unknown sender's profile is asked, a reused cell shows the default avatar, not the
+// avatar and name of the row it showed before.
+TEST_F(BaseCellTest, WhileTheProfileIsAskedTheDefaultAvatarShows) {
+  NoxMediaManager::sharedManager().savaHeadName("小李", "agent-8");
+  NoxMediaManager::sharedManager().savaHeadImgUrl("https://img.example.com/8.png", "agent-8");
+  auto* cell = addCell();
+  show(cell, textRow(false, "另一位", DeliveryState::Sent, "agent-8"));
+  ASSERT_EQ(loads.back(), "https://img.example.com/8.png");
+  loads.clear();
+  show(cell, textRow(false, "第一条"));  // agent-7, unknown: asks
+  ASSERT_EQ(calls.size(), 1u);
+  ASSERT_FALSE(loads.empty());
+  EXPECT_EQ(loads.back(), "") << "the default avatar, not agent-8's";
+  EXPECT_FALSE(cell->headImageView()->imageView()->image().isNull());
+  calls[0].success(profile("阿华", "https://img.example.com/h.png"));
+  EXPECT_EQ(loads.back(), "https://img.example.com/h.png");
+  EXPECT_EQ(cell->nameLabel()->text(), "阿华");
+}
+
 TEST_F(BaseCellTest, VisitorRowShowsSavedVisitorOnTheRight) {
   OnlineDataSave::shareOnlineDataSave().saveVisitorHeaderUrl("https://img.example.com/v.png");
   for (bool shown : {true, false}) {

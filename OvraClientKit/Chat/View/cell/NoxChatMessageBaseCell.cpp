@@ -248,6 +248,9 @@ void NoxChatMessageBaseCell::showReceived(const std::string& from) {
 void NoxChatMessageBaseCell::askProfile(const std::string& from, const std::string& cachedName,
                                         const std::string& cachedUrl) {
   const auto asked = modelFrame_;
+  // Until the profile comes, what is known: never a blank circle or a reused row's avatar.
+  if (!cachedName.empty()) showName(cachedName);
+  cachedUrl.empty() ? showDefaultAvatar() : loadAvatar(cachedUrl);
   QPointer<NoxChatMessageBaseCell> self(this);
   // The cache is written whatever the cell shows by then; the cell changes only while it
   // still shows the row the answer was asked for.
