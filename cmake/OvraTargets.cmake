@@ -102,6 +102,8 @@ function(ovra_gtest_suite_tests target timeout properties)
     "set(_ovra_counts)\n"
     "include(\"\${_ovra_listing}\")\n"
     "if(DEFINED _ovra_list_error)\n"
+    "  # Not kept: a program caught mid-relink by another build lists again on the next run.\n"
+    "  file(REMOVE \"\${_ovra_listing}\")\n"
     "  add_test(${target}:list \"\${_ovra_exe}\" --gtest_list_tests)\n"
     "  set_tests_properties(${target}:list PROPERTIES ${properties} TIMEOUT 120)\n"
     "  return()\n"
