@@ -500,15 +500,27 @@ TEST_F(ChatRowActionsTest, ARobotClipItsRowFetchedPlaysWithoutAFetchWhileTheScre
   EXPECT_TRUE(NoxRecordManager::shareManager().player()->isPlaying());
   NoxRecordManager::shareManager().stopPlayRecorder();
 
-  // The clips go with the screen.
+  // The clips go with the screen, and so does a fetch still under way.
+  bool late = false;
+  OSRobotVoiceClips::shared().lengthOf("https://media.example.com/robot/d.wav",
+                                       [&](double) { late = true; });
+  const std::size_t underWay = http.calls.size() - 1;
   std::weak_ptr<OvraCustomerChatVC> gone = chat;
   nav->setViewControllers({}, false);
   nav = std::make_shared<RecordingNav>(std::make_shared<platform::ViewController>());
   ui.setRootViewController(nav);
   chat.reset();
+  auto pending = http.calls.at(underWay).completion;
   http.calls.clear();  // the fake keeps the completions it answered
   ui.drain();
   ASSERT_TRUE(gone.expired());
+  platform::HttpResponse reply;
+  reply.status = 200;
+  reply.body = wav;
+  pending(reply);
+  ASSERT_TRUE(test::settleWorkers(ui.queue()));
+  EXPECT_FALSE(late);
+  EXPECT_FALSE(OSRobotVoiceClips::shared().clipFor("https://media.example.com/robot/d.wav"));
   EXPECT_FALSE(OSRobotVoiceClips::shared().clipFor("https://media.example.com/robot/c.wav"));
   EXPECT_EQ(OSRobotVoiceClips::shared().bytesKept(), 0u);
   platform::media::AudioOutput::setDefaultFactory({});

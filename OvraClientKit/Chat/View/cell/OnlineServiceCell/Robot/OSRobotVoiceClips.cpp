@@ -37,21 +37,26 @@ void OSRobotVoiceClips::lengthOf(const std::string& url, std::function<void(doub
   request.url = url;
   request.maxBodyBytes = kMaxClipBytes;
   request.timeout = std::chrono::seconds(30);
-  platform::HttpClient::shared().send(std::move(request), [key](const platform::HttpResponse& r) {
-    if (!r.ok() || r.body.empty()) return shared().finish(key, std::nullopt);
-    auto bytes = std::make_shared<const std::string>(r.body);
-    platform::asyncThenMain(
-        platform::globalQueue(),
-        [bytes]() -> std::optional<Clip> {
-          const auto clip = platform::media::AudioPlayer::decode(*bytes);
-          if (!clip) return std::nullopt;
-          return Clip{bytes, std::chrono::duration<double>(clip->duration()).count()};
-        },
-        [key](std::optional<Clip> clip) { shared().finish(key, std::move(clip)); });
-  });
+  platform::HttpClient::shared().send(
+      std::move(request), [key, generation = generation_](const platform::HttpResponse& r) {
+        if (!r.ok() || r.body.empty()) return shared().finish(key, generation, std::nullopt);
+        auto bytes = std::make_shared<const std::string>(r.body);
+        platform::asyncThenMain(
+            platform::globalQueue(),
+            [bytes]() -> std::optional<Clip> {
+              const auto clip = platform::media::AudioPlayer::decode(*bytes);
+              if (!clip) return std::nullopt;
+              return Clip{bytes, std::chrono::duration<double>(clip->duration()).count()};
+            },
+            [key, generation](std::optional<Clip> clip) {
+              shared().finish(key, generation, std::move(clip));
+            });
+      });
 }
 
-void OSRobotVoiceClips::finish(const std::string& key, std::optional<Clip> clip) {
+void OSRobotVoiceClips::finish(const std::string& key, std::uint64_t generation,
+                               std::optional<Clip> clip) {
+  if (generation != generation_) return;  // asked for by a screen that has gone
   auto node = waiting_.extract(key);
   if (!clip) return;
   keep(key, *clip);
@@ -75,6 +80,8 @@ void OSRobotVoiceClips::keep(const std::string& key, Clip clip) {
 }
 
 void OSRobotVoiceClips::clear() {
+  ++generation_;
+  waiting_.clear();
   clips_.clear();
   order_.clear();
   bytes_ = 0;

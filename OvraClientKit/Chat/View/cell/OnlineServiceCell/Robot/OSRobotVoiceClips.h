@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <map>
@@ -37,20 +38,22 @@ class OSRobotVoiceClips {
   // done(seconds) on the main queue once the clip at url is known: at once when it is kept,
   // else after one fetch shared by every caller; never for a clip that cannot be had.
   void lengthOf(const std::string& url, std::function<void(double seconds)> done);
-  // Forgets every clip (the chat screen went away).
+  // Forgets every clip and every fetch under way, whose answer then keeps nothing (the chat
+  // screen went away).
   void clear();
   std::size_t bytesKept() const { return bytes_; }
   std::size_t fetchesStarted() const { return fetches_; }
 
  private:
   void keep(const std::string& key, Clip clip);
-  void finish(const std::string& key, std::optional<Clip> clip);
+  void finish(const std::string& key, std::uint64_t generation, std::optional<Clip> clip);
 
   std::list<std::string> order_;  // most recent first
   std::map<std::string, std::pair<Clip, std::list<std::string>::iterator>> clips_;
   std::map<std::string, std::vector<std::function<void(double)>>> waiting_;
   std::size_t bytes_ = 0;
   std::size_t fetches_ = 0;
+  std::uint64_t generation_ = 0;  // moved on by clear()
 };
 
 }  // namespace ovra
