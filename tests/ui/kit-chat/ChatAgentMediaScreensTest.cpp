@@ -122,6 +122,19 @@ class ChatAgentMediaScreensTest : public ::testing::Test {
     }
     ui.drain();
   }
+  // A download is asked for only after a worker found nothing on disk: serve the samples as
+  // their requests come in, moving the clock, until done holds (bounded to catch a hang only).
+  bool serveUntil(const std::function<bool()>& done) {
+    for (int round = 0; round < 400 && !done(); ++round) {
+      (void)platform::WorkerPool::shared().waitIdle(std::chrono::seconds(10));
+      ui.drain();
+      for (const char* name : {"picture.jpg", "animation.gif", "voice.mp4"}) {
+        serve(name, sample(name));
+      }
+      ui.advance(std::chrono::milliseconds(50));
+    }
+    return done();
+  }
   std::shared_ptr<KoxMessageFrame> rowOf(std::string_view kind) const {
     for (const auto& row : chat->dataSource())
       if (row->model()->message->type == kind) return row;
@@ -182,15 +195,14 @@ TEST_F(ChatAgentMediaScreensTest, TheAgentsMediaShowAndItsVoicePlays) {
   auto voice = std::make_shared<VoiceMessage>();
   voice->voiceUrlPath = base + "voice.mp4";
   receive("VoiceMessage", voice, "a-1");
-  serve("picture.jpg", sample("picture.jpg"));
-  serve("animation.gif", sample("animation.gif"));
-  serve("voice.mp4", sample("voice.mp4"));
   // Rows shown later ask for their media then.
-  ASSERT_NE(shown(TypePic), nullptr);
-  serve("picture.jpg", sample("picture.jpg"));
-  serve("animation.gif", sample("animation.gif"));
   ASSERT_NE(shown(TypeVoice), nullptr);
-  serve("voice.mp4", sample("voice.mp4"));
+  ASSERT_TRUE(serveUntil([&] { return !rowOf(TypeVoice)->model()->mediaPath.empty(); }))
+      << "the voice was stored";
+  ASSERT_TRUE(serveUntil([&] {
+    auto* cell = shown(TypePic);
+    return cell && colourfulPixels(*cell) > 500;
+  })) << "the photo row shows the photo";
   ui.advance(1s);
 
   // The photo row shows the photo, not a grey placeholder.
@@ -285,22 +297,18 @@ TEST_F(ChatConversationScreensTest, TappingAPictureRowOpensTheViewerOnThePhoto) 
   auto picture = std::make_shared<ImageMessage>();
   picture->imgUrlPath = "https://files.example.com/picture.jpg";
   receive("ImageMessage", picture, "p-1");
-  serve("picture.jpg", sample("picture.jpg"));
+  ASSERT_TRUE(serveUntil([&] {
+    auto* shownCell = shown(TypePic);
+    return shownCell && colourfulPixels(*shownCell) > 500;
+  })) << "the row shows the photo";
   auto* cell = dynamic_cast<NoxChatMessageImageCell*>(shown(TypePic));
   ASSERT_NE(cell, nullptr);
-  serve("picture.jpg", sample("picture.jpg"));
-  ui.advanceWithWorkers(1s, 50ms);
-  cell = dynamic_cast<NoxChatMessageImageCell*>(shown(TypePic));
-  ASSERT_NE(cell, nullptr);
-  ASSERT_GT(colourfulPixels(*cell), 500) << "the row shows the photo";
 
   auto* button = cell->imageBtn();
   ui.tap(button->convertPointTo(button->bounds().center(), nullptr));
   auto* viewer = dynamic_cast<NoxPhotoBrowserController*>(chat->presentedViewController());
   ASSERT_NE(viewer, nullptr) << "a tap on the picture opens the viewer";
-  for (int round = 0; round < 100 && viewer->image().firstFrame().isNull(); ++round) {
-    ui.advanceWithWorkers(50ms, 50ms);
-  }
+  ASSERT_TRUE(serveUntil([&] { return !viewer->image().firstFrame().isNull(); }));
   ui.advance(1s);
   ASSERT_FALSE(viewer->image().firstFrame().isNull()) << "the stored photo is shown";
   EXPECT_GT(colourfulPixels(*viewer->imageView()), 500);
