@@ -94,7 +94,7 @@ std::string ConversationScript::send(const Visitor& visitor, const std::string& 
                                  {"type", type},
                                  {"msgFrom", 3},
                                  {"status", 1},
-                                 {"sendTime", store_.nextTime()},
+                                 {"sendTime", store_.nextTime(visitor.visitorId)},
                                  {"messageUUID", newUuid()},
                                  {"content", content.dump()}};
   if (!mqtt_.publishToUser(store_.config().appId, visitor.userId, "[MESSAGE]|" + record.dump())) {
@@ -109,7 +109,7 @@ std::string ConversationScript::pushPayload(const Visitor& visitor, nlohmann::js
   }
   const std::string id = textOf(payload["messageUniqueId"]);
   if (payload.value("event", "") == "chatMessage") {
-    const std::int64_t time = store_.nextTime();
+    const std::int64_t time = store_.nextTime(visitor.visitorId);
     const std::string senderType = textOf(payload.value("senderType", nlohmann::json("1")));
     nlohmann::json rec = {
         {"uniqueId", id},
@@ -227,7 +227,7 @@ void ConversationScript::onVisitorMessage(const Visitor& visitor, const Upstream
   Session session = store_.openSession(visitor.visitorId);
   const std::string type = textOf(payload.value("messageType", nlohmann::json("1")));
   const std::string content = textOf(payload.value("content", nlohmann::json()));
-  const std::int64_t time = store_.nextTime();
+  const std::int64_t time = store_.nextTime(visitor.visitorId);
   store_.addRecord(visitor.visitorId, {{"uniqueId", message.serverId},
                                        {"mainUniqueId", session.mainUniqueId},
                                        {"enterpriseId", store_.config().enterpriseId},
@@ -370,7 +370,7 @@ void ConversationScript::close(const Visitor& visitor, Session session) {
                             "&accessId=" + store_.config().accessId;
     p["isClose"] = true;
     p["endMessage"] = "感谢您的咨询，请对本次服务做出评价";
-    const std::int64_t time = store_.nextTime();
+    const std::int64_t time = store_.nextTime(visitor.visitorId);
     store_.addRecord(visitor.visitorId, {{"uniqueId", id},
                                          {"mainUniqueId", session.mainUniqueId},
                                          {"enterpriseId", store_.config().enterpriseId},

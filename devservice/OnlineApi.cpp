@@ -279,7 +279,7 @@ void OnlineApi::upload(const httplib::Request& req, httplib::Response& res, cons
                            messageType == 4 ? "video/mp4" : contentTypeFor(part), fileName});
   const Session session = store_.openSession(visitorId);
   const std::string id = store_.nextServerId();
-  const std::int64_t time = store_.nextTime();
+  const std::int64_t time = store_.nextTime(visitorId);
   store_.addRecord(visitorId, {{"uniqueId", id},
                                {"mainUniqueId", session.mainUniqueId},
                                {"enterpriseId", store_.config().enterpriseId},

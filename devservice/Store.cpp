@@ -252,10 +252,11 @@ void Store::updateSession(const Session& session) {
   }
 }
 
-std::int64_t Store::nextTime() {
+std::int64_t Store::nextTime(const std::string& visitorId) {
   std::lock_guard lock(mutex_);
-  lastTime_ = std::max(lastTime_ + 1, nowMs());
-  return lastTime_;
+  std::int64_t& last = lastTimes_[visitorId];
+  last = std::max(last + 1, nowMs());
+  return last;
 }
 
 std::string Store::nextServerId() {

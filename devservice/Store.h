@@ -87,8 +87,10 @@ class Store {
   std::optional<Session> session(const std::string& mainUniqueId) const;
   void updateSession(const Session& session);
 
-  // Assigns strictly increasing millisecond times so history paging never splits a tie.
-  std::int64_t nextTime();
+  // Assigns the visitor strictly increasing millisecond times so history paging never splits
+  // a tie. Per visitor: a flood's times run ahead of the clock, and another visitor's must
+  // not follow them, or a history page "before now" would miss that visitor's latest records.
+  std::int64_t nextTime(const std::string& visitorId);
   std::string nextServerId();
   void addRecord(const std::string& visitorId, nlohmann::json record);
   // Records strictly older than `before` (ms), the newest `limit` of them, oldest first.
@@ -141,7 +143,7 @@ class Store {
   std::map<std::string, std::vector<nlohmann::json>> received_;
   std::vector<std::string> violations_;
   std::set<std::string> secrets_;
-  std::int64_t lastTime_ = 0;
+  std::map<std::string, std::int64_t> lastTimes_;  // by visitor id
   std::uint64_t serial_ = 0;
 };
 

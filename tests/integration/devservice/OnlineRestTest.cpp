@@ -96,6 +96,31 @@ TEST(DevserviceOnlineRest, HistoryPagesOldestFirstWithSecondOrMillisecondCursor)
   EXPECT_EQ(page["result"][0]["uniqueId"], all["result"][1]["uniqueId"]);
 }
 
+TEST(DevserviceOnlineRest, AFloodToOneVisitorLeavesAnotherVisitorsHistoryOnTheClock) {
+  DevserviceTestClient c;
+  const std::string flooded = "flooded-v-" + nonce();
+  c.login(c.visitor(flooded), "flooded-d");
+  c.openSession(flooded);
+  // Made in a few hundredths of a second, the flood's strictly increasing times run seconds
+  // ahead of the clock.
+  const auto flood =
+      c.control("flood", {{"visitorId", flooded}, {"count", 5000}, {"rate", 100000}});
+  ASSERT_EQ(flood.value("sent", 0), 5000);
+
+  const std::string visitor = "after-flood-v-" + nonce();
+  c.visitor(visitor);
+  c.openSession(visitor);
+  ASSERT_EQ(upload(c, "/api/app/message/image", visitor, "image", "p.jpg", "").value("status", 0),
+            200);
+  // The first page a chat screen asks for a moment later: before its clock's second.
+  const auto page = c.getJson(
+      "/api/app/chat_record/list",
+      signedFor(c, visitor, {{"lastTime", std::to_string(nowSeconds() + 1)}, {"limit", "20"}}));
+  expectEnvelopeOk(page);
+  ASSERT_EQ(page["result"].size(), 1u) << "the picture sent after the other visitor's flood";
+  EXPECT_EQ(page["result"][0]["messageType"], "2");
+}
+
 TEST(DevserviceOnlineRest, UploadsStoreFilesAndImageReplyCarriesFileKey) {
   DevserviceTestClient c;
   const std::string visitor = "upload-v-" + nonce();
