@@ -96,8 +96,10 @@ class ChatServiceFixture : public ::testing::Test {
     EXPECT_TRUE(platform::WorkerPool::shared().waitIdle(std::chrono::seconds(120)));
   }
   static OvraClientKit& kit() { return OvraClientKit::sharedOvraKit(); }
+  // The bound only catches a hang: a busy two-core machine under the sanitizers takes many
+  // seconds for the stand-in's round trips, and every wait here ends on its state.
   bool waitFor(const std::function<bool()>& pred,
-               platform::Duration timeout = std::chrono::seconds(15)) {
+               platform::Duration timeout = std::chrono::seconds(60)) {
     return platform::RunLoop::runUntil(pred, timeout);
   }
   void settle(platform::Duration d = std::chrono::milliseconds(800)) {
