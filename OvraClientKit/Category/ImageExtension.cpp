@@ -9,6 +9,8 @@
 #include <filesystem>
 
 #include "OvraClientLib/Common/Utils/KoxLibUtils.h"
+#include "platform/foundation/Paths.h"
+#include "platform/media/image/AnimatedImage.h"
 #include "platform/media/video/VideoFrameReader.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ScreenProfile.h"
@@ -125,13 +127,23 @@ Image videoFramerateWithPath(std::string_view path) {
   const std::string video = std::filesystem::path(path).replace_extension(".mp4").string();
   auto source = platform::media::MediaSource::fromPathOrUrl(video);
   if (!source) return {};
-  auto reader = platform::media::VideoFrameReader::open(*source);
+  return videoFirstFrame(*source);
+}
+
+Image videoFirstFrame(const platform::media::MediaSource& source) {
+  auto reader = platform::media::VideoFrameReader::open(source);
   if (!reader) return {};
   platform::media::FrameOptions options;
   options.applyTransform = true;
   auto frame = (*reader)->frameAt(0, options);
   if (!frame || frame->image.isNull()) return {};
   return Image(frame->image);
+}
+
+Image storedPictureFrame(const std::filesystem::path& path) {
+  if (path.empty() || !platform::isRegularFile(path)) return {};
+  auto decoded = platform::media::AnimatedImage::fromFile(path);
+  return decoded ? decoded->firstFrame() : Image();
 }
 
 }  // namespace ovra::kit::imageext

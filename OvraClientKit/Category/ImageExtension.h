@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QSizeF>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,9 @@ class QPainterPath;
 
 namespace ovra::platform {
 class Image;
+namespace media {
+class MediaSource;
+}  // namespace media
 }  // namespace ovra::platform
 
 namespace ovra::kit::imageext {
@@ -28,6 +32,12 @@ Image ruv_imageWithColor(const QColor& color);
 // picture for a blank path or a file that cannot be read. Decodes: call it where a blocking
 // read of one frame is acceptable (layout without a stored still, composing a still once).
 Image videoFramerateWithPath(std::string_view path);
+// The frame at time 0 of the video, turned as the track shows it; null when it cannot be
+// read. Decodes: for workers (the still readers) and the blocking reader above.
+Image videoFirstFrame(const platform::media::MediaSource& source);
+// The first frame of the picture stored at path (a still or an animation); null when there is
+// no such file or it does not decode. Decodes: for workers.
+Image storedPictureFrame(const std::filesystem::path& path);
 // Wider than high: (screen width, h / w x screen width); else (w / h x screen height, screen
 // height). A size without area gives an empty size.
 QSizeF handleImage(const QSizeF& size);

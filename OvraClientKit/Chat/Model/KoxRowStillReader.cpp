@@ -16,10 +16,8 @@
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/WorkerPool.h"
-#include "platform/media/image/AnimatedImage.h"
 #include "platform/media/image/ImageEncoder.h"
 #include "platform/media/video/MediaSource.h"
-#include "platform/media/video/VideoFrameReader.h"
 #include "platform/net/Http.h"
 #include "platform/ui/Image.h"
 
@@ -103,37 +101,25 @@ std::optional<StillPlaces> placesOf(const KoxMessageModel& model) {
   return places;
 }
 
-platform::Image decodedStill(const fs::path& path) {
-  if (path.empty() || !platform::isRegularFile(path)) return {};
-  auto decoded = platform::media::AnimatedImage::fromFile(path);
-  return decoded ? decoded->firstFrame() : platform::Image();
-}
-
-platform::Image firstFrame(const platform::media::MediaSource& source) {
-  auto reader = platform::media::VideoFrameReader::open(source);
-  if (!reader) return {};
-  platform::media::FrameOptions options;
-  options.applyTransform = true;
-  auto frame = (*reader)->frameAt(0, options);
-  if (!frame || frame->image.isNull()) return {};
-  return platform::Image(frame->image);
-}
-
 // On a worker: what is stored for the row, else the stored video's first frame.
 Found findStored(const StillPlaces& places) {
   using Kind = KoxRowStillReader::Kind;
-  if (platform::Image picture = decodedStill(places.picture); !picture.isNull()) {
+  if (platform::Image picture = kit::imageext::storedPictureFrame(places.picture);
+      !picture.isNull()) {
     return {picture, Kind::Frame};
   }
-  if (platform::Image stored = decodedStill(places.messageStill); !stored.isNull()) {
+  if (platform::Image stored = kit::imageext::storedPictureFrame(places.messageStill);
+      !stored.isNull()) {
     return {stored, Kind::Badged};
   }
-  if (platform::Image stored = decodedStill(places.videoStill); !stored.isNull()) {
+  if (platform::Image stored = kit::imageext::storedPictureFrame(places.videoStill);
+      !stored.isNull()) {
     return {stored, Kind::Stored};
   }
   for (const fs::path& video : {places.video, places.localVideo}) {
     if (video.empty() || !platform::isRegularFile(video)) continue;
-    const auto frame = firstFrame(platform::media::MediaSource::file(video.string()));
+    const auto frame =
+        kit::imageext::videoFirstFrame(platform::media::MediaSource::file(video.string()));
     if (!frame.isNull()) return {frame, Kind::Frame};
   }
   return {};
@@ -141,7 +127,8 @@ Found findStored(const StillPlaces& places) {
 
 // On a worker: frame 0 of fetched bytes, stored badged under the row's still name.
 Found stillFromBytes(std::string bytes, const StillPlaces& places, const platform::Image& badge) {
-  const platform::Image frame = firstFrame(platform::media::MediaSource::bytes(std::move(bytes)));
+  const platform::Image frame =
+      kit::imageext::videoFirstFrame(platform::media::MediaSource::bytes(std::move(bytes)));
   if (frame.isNull()) return {};
   const platform::Image made = badge.isNull() ? frame : kit::imageext::addImage2(badge, frame);
   if (!places.messageStill.empty() &&

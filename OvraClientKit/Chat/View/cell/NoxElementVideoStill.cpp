@@ -14,10 +14,8 @@
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/WorkerPool.h"
-#include "platform/media/image/AnimatedImage.h"
 #include "platform/media/image/ImageEncoder.h"
 #include "platform/media/video/MediaSource.h"
-#include "platform/media/video/VideoFrameReader.h"
 #include "platform/net/Http.h"
 #include "platform/ui/Image.h"
 
@@ -42,24 +40,12 @@ void finish(const std::string& path, const platform::Image& still) {
   }
 }
 
-// On a worker.
-platform::Image storedStill(const fs::path& path) {
-  if (!platform::isRegularFile(path)) return {};
-  auto decoded = platform::media::AnimatedImage::fromFile(path);
-  return decoded ? decoded->firstFrame() : platform::Image();
-}
-
 // On a worker: frame 0 of the fetched bytes with the play badge, stored at path.
 platform::Image stillFromBytes(std::string bytes, const fs::path& path,
                                const platform::Image& badge) {
-  auto reader = platform::media::VideoFrameReader::open(
-      platform::media::MediaSource::bytes(std::move(bytes)));
-  if (!reader) return {};
-  platform::media::FrameOptions options;
-  options.applyTransform = true;
-  auto frame = (*reader)->frameAt(0, options);
-  if (!frame || frame->image.isNull()) return {};
-  const platform::Image still(frame->image);
+  const platform::Image still =
+      kit::imageext::videoFirstFrame(platform::media::MediaSource::bytes(std::move(bytes)));
+  if (still.isNull()) return {};
   const platform::Image made = badge.isNull() ? still : kit::imageext::addImage2(badge, still);
   // A still that cannot be stored is made again next time; the element shows it meanwhile.
   if (platform::ensureDirectory(path.parent_path())) {
@@ -112,7 +98,7 @@ void NoxElementVideoStill::read(const std::string& address, Done done) {
   waiting.push_back(std::move(done));
   if (waiting.size() > 1) return;  // the read under way answers this caller too
   platform::asyncThenMain(
-      platform::globalQueue(), [path] { return storedStill(path); },
+      platform::globalQueue(), [path] { return kit::imageext::storedPictureFrame(path); },
       [address, path](platform::Image stored) {
         if (!stored.isNull()) return finish(path, stored);
         fetch(address, path);
