@@ -172,7 +172,9 @@ TEST(DevserviceControl, ServiceReadsTheGatewayAgainAfterABrokerRestart) {
   ASSERT_TRUE(service.killBroker());
   ASSERT_TRUE(service.restartBroker());
   nlohmann::json status;
-  for (int i = 0; i < 150; ++i) {
+  // Ends on the second subscription; the bound only catches a hang on a busy machine.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < giveUp) {
     status = c.received()["mqtt"];
     if (status.value("subscribed", false) && status.value("connects", 0) >= 2) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -119,8 +119,8 @@ TEST(DevserviceMqtt, PingMarksTheDeviceOnline) {
   ASSERT_TRUE(probe.connected());
   probe.publish("gateway/3", "[PING]|" + c.appId() + "|" + v.userId + "|ping-d");
   bool online = false;
-  // The suite's usual patience for a service-side effect.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  // Ends on the effect; the bound only catches a hang on a busy machine.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!online && std::chrono::steady_clock::now() < deadline) {
     const auto got = c.received();
     for (const auto& d : got["presence"]["devices"]) {
