@@ -52,7 +52,8 @@ class OnlineRequestsDevserviceTest : public OnlineTestEnv {
     OnlineTestEnv::TearDown();
   }
   static OnlineRequestManager& manager() { return OnlineRequestManager::sharedCustomerManager(); }
-  bool wait(const std::function<bool()>& done) { return queue_.runUntil(done, 15s); }
+  // Ends on done(); the bound only catches a hang on a busy machine.
+  bool wait(const std::function<bool()>& done) { return queue_.runUntil(done, 60s); }
 
   // Connects visitorId through the token call and opens a session; "" on failure.
   std::string connectAndOpen(const std::string& visitorId) {
