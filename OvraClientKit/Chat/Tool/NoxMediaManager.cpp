@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -53,11 +54,18 @@ void writePng(const std::string& path, const Image& image) {
   if (bytes) writeBytes(path, *bytes);
 }
 
-Image readStill(const std::string& path) {
-  if (path.empty()) return {};
+// The picture stored at path, decoded whole; none when it is missing, empty or no picture.
+std::optional<AnimatedImage> decodedFile(const std::string& path) {
+  if (path.empty()) return std::nullopt;
   auto bytes = platform::readFile(path);
-  if (!bytes || bytes->empty()) return {};
+  if (!bytes || bytes->empty()) return std::nullopt;
   auto decoded = AnimatedImage::fromData(std::move(*bytes));
+  if (!decoded) return std::nullopt;
+  return std::move(*decoded);
+}
+
+Image readStill(const std::string& path) {
+  const auto decoded = decodedFile(path);
   return decoded ? decoded->firstFrame() : Image();
 }
 
@@ -119,12 +127,9 @@ bool NoxMediaManager::looksLikePlaceholder(const Image& image) const {
 }
 
 AnimatedImage NoxMediaManager::decodeForRow(const std::string& path) const {
-  if (path.empty()) return {};
-  auto bytes = platform::readFile(path);
-  if (!bytes || bytes->empty()) return {};
-  auto decoded = AnimatedImage::fromData(std::move(*bytes));
+  auto decoded = decodedFile(path);
   if (!decoded || decoded->isNull() || looksLikePlaceholder(decoded->firstFrame())) return {};
-  return *decoded;
+  return std::move(*decoded);
 }
 
 std::vector<std::string> NoxMediaManager::localPictureFiles(std::string_view path,
