@@ -423,12 +423,9 @@ void NoxChatBox::talkButtonDragOutside() {
   if (delegate_) delegate_->chatBoxDidDrag(false);
 }
 
-void NoxChatBox::talkButtonTouchCancel() {
-  // A lost touch never releases: without this the recording would be sent at the limit.
-  destroyTimer();
-  if (std::exchange(touchEndedByLimit_, false)) return;
-  if (delegate_) delegate_->chatBoxDidCancelRecordingVoice(*this);
-}
+// A lost touch never releases: without this the recording would be sent at the limit. It ends
+// the recording as a release outside does.
+void NoxChatBox::talkButtonTouchCancel() { talkButtonUpOutside(); }
 
 void NoxChatBox::recordVoiceTimeOver() {
   destroyTimer();
