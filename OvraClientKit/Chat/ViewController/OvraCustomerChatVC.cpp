@@ -384,6 +384,9 @@ OvraChatMediaDownloads& OvraCustomerChatVC::mediaDownloads() {
       if (!s) return;
       const int at = s->rowOfMessageId(id);
       if (at < 0) return;
+      // The download told the row its picture's size or its voice's length: lay it out again.
+      const auto& row = s->dataSource_[static_cast<std::size_t>(at)];
+      row->setModel(row->model());
       s->tableView()->reloadRows({platform::IndexPath::forRow(at, 0)},
                                  platform::TableViewRowAnimation::None);
     });

@@ -165,6 +165,9 @@ TEST_F(ChatDownloadsTest, APictureIsFetchedOncePerMessageIdAndStored) {
   EXPECT_TRUE(chat->hasDownloadFileData("m-pic-1"));
   EXPECT_EQ(row->model()->picWidth, 64);
   EXPECT_EQ(row->model()->picHeight, 48);
+  // Laid out again for the picture's shape, not the square it had before its size was known.
+  EXPECT_DOUBLE_EQ(row->picViewF.height(), 150);
+  EXPECT_NEAR(row->picViewF.width(), 200, 0.5);
   EXPECT_EQ(fs::path(row->model()->mediaPath),
             platform::Paths::caches() / "Chat" / "MyPic" / "m-pic-1.jpg");
   EXPECT_TRUE(fs::exists(row->model()->mediaPath));
