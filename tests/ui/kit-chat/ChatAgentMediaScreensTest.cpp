@@ -79,11 +79,7 @@ class ChatAgentMediaScreensTest : public ::testing::Test {
     test::quietCellHooks();
     beforeChat();
     chat = std::make_shared<OvraCustomerChatVC>();
-    nav = std::make_shared<platform::NavigationController>(
-        std::make_shared<platform::ViewController>());
-    ui.setRootViewController(nav);
-    nav->pushViewController(chat, false);
-    ui.drain();
+    nav = test::pushChat(ui, chat);
     http.answer(kHistory, history);
     platform::NotificationCenter::defaultCenter().post(kKoxUpdateConnectStatusNotification,
                                                        Json{{"connectStatus", true}});

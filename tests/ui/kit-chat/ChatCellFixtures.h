@@ -19,7 +19,10 @@
 #include "platform/foundation/Any.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+#include "tests/support/ui/UiTestDriver.h"
 
 namespace ovra::test {
 
@@ -50,6 +53,18 @@ inline void quietCellHooks() {
 inline void clearCellHooks() {
   NoxChatMessageBaseCell::setProfileRequestForTesting({});
   NoxChatMessageBaseCell::setAvatarLoaderForTesting({});
+}
+
+// A screen pushed without animation on a navigation controller at the window's root, as a
+// host shows the chat, and its first main-queue turn run.
+inline std::shared_ptr<platform::NavigationController> pushChat(
+    UiTestDriver& ui, std::shared_ptr<platform::ViewController> screen) {
+  auto nav = std::make_shared<platform::NavigationController>(
+      std::make_shared<platform::ViewController>());
+  ui.setRootViewController(nav);
+  nav->pushViewController(std::move(screen), false);
+  ui.drain();
+  return nav;
 }
 
 // The saved session a conversation screen opens on; returned for the extras a test adds.

@@ -117,11 +117,7 @@ class ChatDownloadsTest : public ::testing::Test {
     save.saveVisitorId("visitor-1");
     test::quietCellHooks();
     chat = std::make_shared<OvraCustomerChatVC>();
-    nav = std::make_shared<platform::NavigationController>(
-        std::make_shared<platform::ViewController>());
-    ui.setRootViewController(nav);
-    nav->pushViewController(chat, false);
-    ui.drain();
+    nav = test::pushChat(ui, chat);
     http.calls.clear();  // the screen's own start-up requests
   }
   void TearDown() override {

@@ -127,11 +127,7 @@ class ChatHistoryTest : public ::testing::Test {
     if (nav) nav->setViewControllers({}, false);
     chat = std::make_shared<ScrollCountingChat>();
     chat->commodityCardOption = std::move(card);
-    nav = std::make_shared<platform::NavigationController>(
-        std::make_shared<platform::ViewController>());
-    ui.setRootViewController(nav);
-    nav->pushViewController(chat, false);
-    ui.drain();
+    nav = test::pushChat(ui, chat);
     ui.layout();
   }
   std::vector<std::string> texts() const {

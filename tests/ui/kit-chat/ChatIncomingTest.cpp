@@ -97,11 +97,7 @@ class ChatIncomingTest : public ::testing::Test {
   void push() {
     if (nav) nav->setViewControllers({}, false);
     chat = std::make_shared<PagingChat>();
-    nav = std::make_shared<platform::NavigationController>(
-        std::make_shared<platform::ViewController>());
-    ui.setRootViewController(nav);
-    nav->pushViewController(chat, false);
-    ui.drain();
+    nav = test::pushChat(ui, chat);
     // No history before this conversation.
     http.answer(kHistory, Json::array());
     ui.drain();
@@ -500,11 +496,7 @@ TEST_F(ChatIncomingTest, RobotAndAgentNameTheConversationOnlyWhenTheHostGaveNoTi
     if (nav) nav->setViewControllers({}, false);
     chat = std::make_shared<PagingChat>();
     chat->titleName = c.hostTitle;
-    nav = std::make_shared<platform::NavigationController>(
-        std::make_shared<platform::ViewController>());
-    ui.setRootViewController(nav);
-    nav->pushViewController(chat, false);
-    ui.drain();
+    nav = test::pushChat(ui, chat);
     // The saved custom title is what an agent's arrival shows while the host set none.
     OnlineDataSave::shareOnlineDataSave().saveCustomTitle("在线客服");
     receive("RobotBridgeMessage", RobotBridgeMessage::initMessageWithContent(

@@ -132,11 +132,7 @@ class ChatInputAreaWidthTest : public ::testing::Test {
     ui.window().setSize(QSizeF(width, height));
     chat = std::make_shared<OvraCustomerChatVC>();
     chat->titleName = "在线客服";
-    nav = std::make_shared<platform::NavigationController>(
-        std::make_shared<platform::ViewController>());
-    ui.setRootViewController(nav);
-    nav->pushViewController(chat, false);
-    ui.drain();
+    nav = test::pushChat(ui, chat);
     http.answer("/api/app/chat_record/list", Json::array());
     ui.drain();
     const std::string lines[] = {

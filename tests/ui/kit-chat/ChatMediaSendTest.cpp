@@ -37,6 +37,7 @@
 #include "platform/ui/TextBlock.h"
 #include "tests/support/net/HeldHttp.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/ui/kit-chat/ChatCellFixtures.h"
 #include "tests/unit/kit-values/KitTestSupport.h"
 
 namespace ovra {
@@ -93,11 +94,7 @@ class ChatMediaSendTest : public ::testing::Test {
   void push(bool connected = true) {
     if (connected) OvraClientKit::sharedOvraKit().onConnected();
     chat = std::make_shared<OvraCustomerChatVC>();
-    nav = std::make_shared<platform::NavigationController>(
-        std::make_shared<platform::ViewController>());
-    ui.setRootViewController(nav);
-    nav->pushViewController(chat, false);
-    ui.drain();
+    nav = test::pushChat(ui, chat);
     http.answer("/api/app/chat_record/list", Json::array());
     ui.drain();
     ui.layout();

@@ -59,11 +59,7 @@ class ChatResizeTest : public ::testing::Test {
     test::saveChatSession();
     test::quietCellHooks();
     chat = std::make_shared<OvraCustomerChatVC>();
-    nav = std::make_shared<platform::NavigationController>(
-        std::make_shared<platform::ViewController>());
-    ui.setRootViewController(nav);
-    nav->pushViewController(chat, false);
-    ui.drain();
+    nav = test::pushChat(ui, chat);
     http.answer("/api/app/chat_record/list", Json::array());
     ui.drain();
     const std::string longText =

@@ -83,11 +83,7 @@ class ChatScreenTest : public ::testing::Test {
   void push(std::vector<std::string> quickEntries = {}) {
     chat = std::make_shared<CountingChat>();
     chat->quickEntryAllItems = std::move(quickEntries);
-    nav = std::make_shared<platform::NavigationController>(
-        std::make_shared<platform::ViewController>());
-    ui.setRootViewController(nav);
-    nav->pushViewController(chat, false);
-    ui.drain();
+    nav = test::pushChat(ui, chat);
     // No history before this conversation.
     http.answer("/api/app/chat_record/list", Json::array());
     ui.drain();

@@ -110,11 +110,7 @@ class ChatSurveyScreensTest : public ::testing::Test {
   void open(const Json& history, const Json& surveyInfo, const std::string& session) {
     if (nav) nav->setViewControllers({}, false);
     chat = std::make_shared<OvraCustomerChatVC>();
-    nav = std::make_shared<platform::NavigationController>(
-        std::make_shared<platform::ViewController>());
-    ui.setRootViewController(nav);
-    nav->pushViewController(chat, false);
-    ui.drain();
+    nav = test::pushChat(ui, chat);
     http.answer(kSurveyInfo, surveyInfo);
     http.answer(kHistory, history);
     platform::NotificationCenter::defaultCenter().post(kKoxUpdateConnectStatusNotification,

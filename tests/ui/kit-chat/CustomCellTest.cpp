@@ -245,11 +245,7 @@ TEST_F(CustomCellTest, BlankShareFieldsAndRefusedContent) {
 TEST_F(CustomCellTest, TheScreenShowsCustomRowsInThisCell) {
   platform::WebView::setFactoryForTesting(platform::RecordingWebView::factory(&webViews));
   chat = std::make_shared<OvraCustomerChatVC>();
-  nav = std::make_shared<platform::NavigationController>(
-      std::make_shared<platform::ViewController>());
-  ui.setRootViewController(nav);
-  nav->pushViewController(chat, false);
-  ui.drain();
+  nav = test::pushChat(ui, chat);
   chat->addObject(customRow(share("分享", "商品", "正文", ""), false), false, false);
   ui.drain();
   auto cell = chat->cellForRowAtIndexPath(*chat->tableView(), platform::IndexPath::forRow(0, 0));

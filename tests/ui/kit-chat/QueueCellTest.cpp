@@ -87,11 +87,7 @@ class QueueCellTest : public test::ChatCellTest {
     platform::HttpClient::setShared(&http);
     platform::WebView::setFactoryForTesting(platform::RecordingWebView::factory(&webViews));
     chat = std::make_shared<OvraCustomerChatVC>();
-    nav = std::make_shared<platform::NavigationController>(
-        std::make_shared<platform::ViewController>());
-    ui.setRootViewController(nav);
-    nav->pushViewController(chat, false);
-    ui.drain();
+    nav = test::pushChat(ui, chat);
     ui.layout();
   }
   std::unique_ptr<platform::TableViewCell> cellAt(int row) {
