@@ -1,8 +1,10 @@
 #include "platform/ui/NativeOverlay.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGraphicsView>
 #include <QWidget>
+#include <QWindow>
 
 #include "platform/ui/View.h"
 
@@ -45,9 +47,23 @@ void NativeOverlay::show(QWidget* widget, QGraphicsView* graphicsView) {
 }
 
 void NativeOverlay::release() {
+  // The keyboard goes back to the window: a hidden page holding it would leave the window's
+  // shortcuts (Escape, Ctrl+Q) and its text views deaf until the next click.
+  QWidget* top = graphicsView_ ? graphicsView_->window() : nullptr;
+  QWidget* focused = top ? top->focusWidget() : nullptr;
+  const bool hadFocus =
+      widget_ && focused && (focused == widget_ || widget_->isAncestorOf(focused));
+  // The page's own native input window may hold the system's keyboard focus even after the
+  // window's focus moved on; hidden with it, the keyboard would go to no window at all.
+  const bool shownInActiveWindow =
+      widget_ && top && widget_->isVisible() && QApplication::activeWindow() == top;
+  if (hadFocus) graphicsView_->setFocus(Qt::OtherFocusReason);
   if (widget_) {
     widget_->hide();
     widget_->setParent(nullptr);
+  }
+  if ((hadFocus || shownInActiveWindow) && top && top->windowHandle()) {
+    top->windowHandle()->requestActivate();
   }
   widget_ = nullptr;
   if (frame_) frame_->hide();

@@ -1,5 +1,8 @@
 #include "platform/ui/QtWebView.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QGraphicsView>
@@ -268,6 +271,20 @@ void QtWebView::ensureWidget() {
   widget->setPage(page_.get());
   widget->setContextMenuPolicy(Qt::NoContextMenu);  // no long-press menu over pages
   widget_ = widget.release();                       // deleted in the destructor
+  // The page's input widget is made by the engine later: watch the keys the application
+  // hands to anything inside the page.
+  qApp->installEventFilter(this);
+}
+
+bool QtWebView::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress || !widget_) return WebView::eventFilter(watched, event);
+  auto* target = qobject_cast<QWidget*>(watched);
+  if (!target || (target != widget_ && !widget_->isAncestorOf(target))) return false;
+  const auto* key = static_cast<QKeyEvent*>(event);
+  Window* w = window();
+  if (!w) return false;
+  // Before the page sees the key: a screen that goes back takes it, else the page has it.
+  return w->sendNavigationKey({key->key(), int(key->modifiers()), key->text()});
 }
 
 void QtWebView::placeWidget() {

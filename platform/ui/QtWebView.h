@@ -63,6 +63,8 @@ class QtWebView : public WebView {
  protected:
   void didMoveToWindow() override;
   void draw(QPainter& painter) override;
+  // Escape and Alt+Left typed into the page still leave the screen, as anywhere else.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   class Page;

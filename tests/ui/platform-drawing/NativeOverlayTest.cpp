@@ -148,5 +148,16 @@ TEST_F(NativeOverlayTest, HidesWithAHiddenAncestorAndComesBack) {
   EXPECT_EQ(page.parentWidget(), nullptr);  // handed back to its owner
 }
 
+// A page that had the keyboard gives it back to the window when it goes, so the window's
+// shortcuts and text views hear keys again without a click.
+TEST_F(NativeOverlayTest, ThePageGivesTheKeyboardBackWhenItGoes) {
+  ASSERT_TRUE(shown());
+  page.setFocusPolicy(Qt::StrongFocus);
+  page.setFocus(Qt::OtherFocusReason);
+  ASSERT_EQ(graphicsView->window()->focusWidget(), &page);
+  overlay().release();
+  EXPECT_EQ(graphicsView->window()->focusWidget(), graphicsView);
+}
+
 }  // namespace
 }  // namespace ovra::platform

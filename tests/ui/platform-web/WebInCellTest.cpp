@@ -5,10 +5,12 @@
 // machine where the engine cannot start skips instead of hanging.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGraphicsView>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTimer>
@@ -20,12 +22,14 @@
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NativeOverlay.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/QtWebView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 #include "platform/ui/UnavailableWebView.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/support/ui/WebEngineProcess.h"
@@ -319,6 +323,35 @@ TEST(WebEngineStart, AsRootTheEngineNeedsItsSandboxSwitch) {
     SCOPED_TRACE(c.flags.toStdString() + " " + c.arguments.join(' ').toStdString());
     EXPECT_EQ(!QtWebView::startRefusalFor(c.root, c.disableSandbox, c.flags, c.arguments).isEmpty(),
               c.refused);
+  }
+}
+
+// Keys typed into a page (which holds the keyboard once clicked) still go back: Escape and
+// Alt+Left leave the pushed screen that shows it; other keys stay the page's.
+TEST_F(WebInCellTest, EscapeInsideAPageStillGoesBack) {
+  auto home = std::make_shared<ViewController>();
+  auto nav = std::make_shared<NavigationController>(home);
+  ui.setRootViewController(nav);
+  ui.layout();
+  for (const auto& [key, modifiers] : {std::pair{int(Qt::Key_Escape), Qt::NoModifier},
+                                       std::pair{int(Qt::Key_Left), Qt::AltModifier}}) {
+    auto screen = std::make_shared<ViewController>();
+    screen->view()->addSubview(WebView::make(QRectF(0, 0, 375, 600)));
+    ASSERT_TRUE(nav->pushViewController(screen, false));
+    ui.advance(std::chrono::seconds(1));
+    QWidget* page = nullptr;
+    for (QWidget* w : QApplication::allWidgets()) {
+      if (w->inherits("QWebEngineView") && w->isVisible()) page = w;
+    }
+    ASSERT_NE(page, nullptr) << "the page's widget is made once the view is in a window";
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(page, &typed);
+    ui.drain();
+    EXPECT_EQ(nav->viewControllers().size(), 2u) << "a letter stays the page's";
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(page, &press);
+    ui.advance(std::chrono::seconds(1));
+    EXPECT_EQ(nav->viewControllers().size(), 1u) << "went back from inside the page";
   }
 }
 
