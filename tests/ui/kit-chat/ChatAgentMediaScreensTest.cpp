@@ -72,11 +72,7 @@ class ChatAgentMediaScreensTest : public ::testing::Test {
     }
     platform::media::AudioOutput::setDefaultFactory(
         [] { return std::make_unique<platform::media::RecordingAudioOutput>(); });
-    platform::HttpClient::setShared(&http);
-    NoxMediaManager::sharedManager().resetForTesting();
-    NoxWelcomeMarkStore::resetForTesting();
-    test::saveChatSession();
-    test::quietCellHooks();
+    test::prepareChatScreen(http);
     beforeChat();
     chat = std::make_shared<OvraCustomerChatVC>();
     nav = test::pushChat(ui, chat);

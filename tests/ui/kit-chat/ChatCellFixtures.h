@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
+#include "OvraClientKit/Chat/Tool/NoxWelcomeMarkStore.h"
 #include "OvraClientKit/Chat/View/cell/BaseCellDelegate.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "platform/foundation/Any.h"
+#include "platform/net/Http.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
@@ -75,6 +77,16 @@ inline OnlineDataSave& saveChatSession() {
   save.saveEndpointId("endpoint-1");
   save.saveMainUniqueId("mu-1");
   return save;
+}
+
+// A conversation screen's world before it opens: requests go to http, the media store and
+// welcome marks start empty, the saved session is there, rows ask no server for profiles.
+inline OnlineDataSave& prepareChatScreen(platform::HttpClient& http) {
+  platform::HttpClient::setShared(&http);
+  NoxMediaManager::sharedManager().resetForTesting();
+  NoxWelcomeMarkStore::resetForTesting();
+  quietCellHooks();
+  return saveChatSession();
 }
 
 // A row test starts on an empty media cache, with the visitor id saved and quiet row hooks.

@@ -104,14 +104,10 @@ Json textRecord(const std::string& id, const std::string& text, const std::strin
 class ChatHistoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::HttpClient::setShared(&http);
-    NoxMediaManager::sharedManager().resetForTesting();
-    NoxWelcomeMarkStore::resetForTesting();
-    auto& save = test::saveChatSession();
+    auto& save = test::prepareChatScreen(http);
     save.saveAccessId("access-1");
     save.saveEnterpriseId("ent-1");
     save.saveAppSetting(R"({"investigation":{"welcome":"请评价"}})");
-    test::quietCellHooks();
   }
   void TearDown() override {
     if (nav) nav->setViewControllers({}, false);

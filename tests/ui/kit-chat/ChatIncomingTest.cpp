@@ -78,12 +78,8 @@ const double kTime = 1765800000000.0;
 class ChatIncomingTest : public ::testing::Test {
  public:
   void SetUp() override {
-    platform::HttpClient::setShared(&http);
-    NoxMediaManager::sharedManager().resetForTesting();
-    NoxWelcomeMarkStore::resetForTesting();
-    auto& save = test::saveChatSession();
+    auto& save = test::prepareChatScreen(http);
     save.saveAppSetting(R"({"investigation":{"welcome":"请评价"}})");
-    test::quietCellHooks();
   }
   void TearDown() override {
     if (nav) nav->setViewControllers({}, false);

@@ -153,12 +153,8 @@ class ChatRowActionsTest : public ::testing::Test {
   void SetUp() override {
     // Web pages opened from rows are recorded, never the real engine.
     platform::WebView::setFactoryForTesting(platform::RecordingWebView::factory(&webPages));
-    platform::HttpClient::setShared(&http);
-    NoxMediaManager::sharedManager().resetForTesting();
-    NoxWelcomeMarkStore::resetForTesting();
-    auto& save = test::saveChatSession();
+    auto& save = test::prepareChatScreen(http);
     save.saveAccessId("access-1");
-    test::quietCellHooks();
     chat = std::make_shared<ActionChat>();
     nav = std::make_shared<RecordingNav>(std::make_shared<platform::ViewController>());
     ui.setRootViewController(nav);

@@ -82,14 +82,10 @@ Json textRecord(const char* id, const char* text, bool visitor, const char* time
 class ChatSurveyScreensTest : public ::testing::Test {
  public:
   void SetUp() override {
-    platform::HttpClient::setShared(&http);
-    NoxMediaManager::sharedManager().resetForTesting();
-    NoxWelcomeMarkStore::resetForTesting();
-    auto& save = test::saveChatSession();
+    auto& save = test::prepareChatScreen(http);
     save.saveAccessId("access-1");
     save.saveEnterpriseId("ent-1");
     save.saveAppSetting(surveySettings());
-    test::quietCellHooks();
     NoxMediaManager::sharedManager().savaHeadName("小欧", "agent-7");
     NoxMediaManager::sharedManager().savaHeadImgUrl("customer_service_default_avatar", "agent-7");
     auto survey = OvraGetInvestigationInfoModel::shareInvestigationInfoModel();
