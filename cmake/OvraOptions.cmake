@@ -14,9 +14,11 @@ option(OVRA_WERROR "Treat warnings in project code as errors" ${_werror_default}
 option(OVRA_PCH "Precompiled headers for the Qt-heavy targets" ON)
 
 # The CI profile: line tables instead of full debug info (file and line in every backtrace
-# and sanitizer report, no variables) and -O1, which compiles in far less time than -O2.
+# and sanitizer report, no variables) and -O1, which compiles in far less time than -O2; the
+# test programs' own code at -O0 (tests/CMakeLists.txt), since optimising and instrumenting
+# their long test bodies costs most of their compile time and they run little of it.
 # scripts/test switches it on; local builds keep their build type's flags.
-option(OVRA_CI_PROFILE "Build with line tables only and -O1" OFF)
+option(OVRA_CI_PROFILE "Build with line tables only, -O1, and test code at -O0" OFF)
 if(OVRA_CI_PROFILE)
   # Later options win: these follow the build type's -O2 -g on every command line.
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
@@ -24,6 +26,30 @@ if(OVRA_CI_PROFILE)
   else()
     add_compile_options(-O1 -g1)
   endif()
+endif()
+
+# Unity builds: each target's sources compiled in batches of OVRA_UNITY_BATCH, so the headers
+# every file includes (the standard library, Qt, JSON) are parsed and their inline code compiled
+# once per batch instead of once per file. A cold build takes well under half the CPU time;
+# scripts/test switches it on. File-local names must therefore be unique within a target.
+option(OVRA_UNITY_BUILD "Compile each target's sources in batches" OFF)
+set(OVRA_UNITY_BATCH 16 CACHE STRING "Sources per batch of a unity build")
+if(OVRA_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${OVRA_UNITY_BATCH})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # A batch includes .cpp files, so a class there holding a file-local type is taken for a
+    # header's class that would break the one-definition rule; within one file it is not.
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+  endif()
+endif()
+
+# lld links in a fraction of the time of the default linker; most of a build's links are test
+# programs, and on a small machine they are the build's tail.
+option(OVRA_LLD "Link with lld when it is installed" ON)
+find_program(OVRA_LLD_PROGRAM ld.lld)
+if(OVRA_LLD AND OVRA_LLD_PROGRAM)
+  add_link_options(-fuse-ld=lld)
 endif()
 
 find_program(CCACHE_PROGRAM ccache)

@@ -141,7 +141,9 @@ function(ovra_add_test)
       string(APPEND props " ${key} ${value}")
     endif()
   endforeach()
-  if("ui" IN_LIST A_LABELS)
+  # A unity build parses a test program's headers once per batch, and a program has few
+  # batches: its own precompiled header would cost more to build than it saves.
+  if("ui" IN_LIST A_LABELS AND NOT OVRA_UNITY_BUILD)
     ovra_qt_pch(${A_NAME} <gtest/gtest.h>)
   endif()
   ovra_gtest_suite_tests(${A_NAME} ${A_TIMEOUT} "${props}")

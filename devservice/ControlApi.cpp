@@ -71,8 +71,12 @@ httplib::Server::HandlerResponse ControlApi::applyFaults(const httplib::Request&
     return httplib::Server::HandlerResponse::Unhandled;
   }
   const std::string key = endpointKey(req.path);
+  // Each applied fault is recorded once it has run its course, before the reply leaves: a
+  // test reads what was done to its request instead of timing it.
   if (auto pause = faults_.takeDelay(key); pause.count() > 0) {
     std::this_thread::sleep_for(pause);
+    store_.receive("appliedFaults",
+                   {{"endpoint", key}, {"fate", "delayed"}, {"ms", pause.count()}});
   }
   if (auto failure = faults_.takeFailure(key)) {
     if (failure->mode == FailureMode::kMalformed) {
@@ -81,6 +85,8 @@ httplib::Server::HandlerResponse ControlApi::applyFaults(const httplib::Request&
                       "application/json; charset=utf-8");
     } else if (failure->mode == FailureMode::kHang) {
       std::this_thread::sleep_for(failure->hold);
+      store_.receive("appliedFaults",
+                     {{"endpoint", key}, {"fate", "hung"}, {"ms", failure->hold.count()}});
       replies::httpError(res, 504, "injected time-out");
     } else if (failure->httpStatus == 200) {
       replies::json(res, {{"result", 9999},

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "devservice/Signatures.h"
+#include "devservice/Values.h"
 
 namespace devservice {
 namespace {
@@ -17,22 +18,6 @@ std::string newUuid() {
   }
   return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" +
          hex.substr(16, 4) + "-" + hex.substr(20);
-}
-
-std::int64_t nowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-std::string textOf(const nlohmann::json& value) {
-  if (value.is_string()) {
-    return value.get<std::string>();
-  }
-  if (value.is_null()) {
-    return {};
-  }
-  return value.dump();
 }
 
 }  // namespace

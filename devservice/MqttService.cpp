@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "devservice/Values.h"
+
 namespace devservice {
 namespace {
 
@@ -23,12 +25,6 @@ std::vector<std::string> split(const std::string& text) {
     }
     start = bar + 1;
   }
-}
-
-std::int64_t nowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
 }
 
 }  // namespace
@@ -330,8 +326,11 @@ void MqttService::acknowledge(const std::string& appId, const std::string& userI
                      : fate.hold              ? "held"
                      : fate.delay.count() > 0 ? "delayed"
                                               : "sent";
-  store_.receive(
-      "acks", {{"userId", userId}, {"messageUUID", uuid}, {"serverId", serverId}, {"fate", kind}});
+  store_.receive("acks", {{"userId", userId},
+                          {"messageUUID", uuid},
+                          {"serverId", serverId},
+                          {"fate", kind},
+                          {"delayMs", fate.delay.count()}});
   if (fate.drop) {
     return;
   }

@@ -5,6 +5,7 @@
 #include "devservice/MessagingApi.h"
 #include "devservice/Replies.h"
 #include "devservice/Signatures.h"
+#include "devservice/Values.h"
 
 namespace devservice {
 namespace {
@@ -18,13 +19,6 @@ std::int64_t toInt(const std::string& text, std::int64_t fallback) {
   std::int64_t value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc() && end == text.data() + text.size() ? value : fallback;
-}
-
-std::string textOf(const nlohmann::json& value) {
-  if (value.is_string()) {
-    return value.get<std::string>();
-  }
-  return value.is_null() ? std::string() : value.dump();
 }
 
 // Only id-like text goes into the survey page's markup.

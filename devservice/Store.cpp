@@ -6,15 +6,10 @@
 #include <utility>
 
 #include "devservice/Signatures.h"
+#include "devservice/Values.h"
 
 namespace devservice {
 namespace {
-
-std::int64_t nowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 std::string key(const std::string& appId, const std::string& userId) {
   return appId + '\n' + userId;
@@ -266,7 +261,8 @@ std::string Store::nextServerId() {
 
 void Store::addRecord(const std::string& visitorId, nlohmann::json record) {
   std::lock_guard lock(mutex_);
-  records_[visitorId].push_back(std::move(record));
+  const std::int64_t ms = record.value("createTimeMs", std::int64_t{0});
+  records_[visitorId].push_back(Record{ms, std::move(record)});
 }
 
 nlohmann::json Store::history(const std::string& visitorId, std::int64_t before,
@@ -277,17 +273,18 @@ nlohmann::json Store::history(const std::string& visitorId, std::int64_t before,
   if (it == records_.end()) {
     return out;
   }
-  std::vector<const nlohmann::json*> older;
-  for (const auto& r : it->second) {
-    if (r.value("createTimeMs", std::int64_t{0}) < before) {
-      older.push_back(&r);
+  // The last `limit` records older than `before`, in the order they were added.
+  std::vector<const Record*> page;
+  const auto& list = it->second;
+  for (auto r = list.rbegin(); r != list.rend() && page.size() < limit; ++r) {
+    if (r->createTimeMs < before) {
+      page.push_back(&*r);
     }
   }
-  const std::size_t from = older.size() > limit ? older.size() - limit : 0;
-  for (std::size_t i = from; i < older.size(); ++i) {
-    nlohmann::json r = *older[i];
-    r.erase("createTimeMs");
-    out.push_back(std::move(r));
+  for (auto r = page.rbegin(); r != page.rend(); ++r) {
+    nlohmann::json copy = (*r)->body;
+    copy.erase("createTimeMs");
+    out.push_back(std::move(copy));
   }
   return out;
 }
@@ -296,8 +293,8 @@ std::optional<nlohmann::json> Store::record(const std::string& uniqueId) const {
   std::lock_guard lock(mutex_);
   for (const auto& [visitor, list] : records_) {
     for (const auto& r : list) {
-      if (r.value("uniqueId", "") == uniqueId) {
-        return r;
+      if (r.body.value("uniqueId", "") == uniqueId) {
+        return r.body;
       }
     }
   }
@@ -314,10 +311,10 @@ bool Store::markSurveyAnswered(const std::string& mainUniqueId, const nlohmann::
   s->second.surveyAnswer = answer;
   for (auto& [visitor, list] : records_) {
     for (auto& r : list) {
-      if (r.value("mainUniqueId", "") == mainUniqueId &&
-          r.value("type", "") == "chatInvestigation") {
-        r["alreadyInvestigation"] = "1";
-        r["investigationAnswer"] = answer;
+      if (r.body.value("mainUniqueId", "") == mainUniqueId &&
+          r.body.value("type", "") == "chatInvestigation") {
+        r.body["alreadyInvestigation"] = "1";
+        r.body["investigationAnswer"] = answer;
       }
     }
   }
@@ -347,8 +344,7 @@ std::optional<nlohmann::json> Store::latestSurveyAnswer(const std::string& visit
 void Store::removeRecord(const std::string& uniqueId) {
   std::lock_guard lock(mutex_);
   for (auto& [visitor, list] : records_) {
-    std::erase_if(list,
-                  [&](const nlohmann::json& r) { return r.value("uniqueId", "") == uniqueId; });
+    std::erase_if(list, [&](const Record& r) { return r.body.value("uniqueId", "") == uniqueId; });
   }
 }
 
@@ -363,11 +359,11 @@ int Store::unreadCount(const std::string& mainUniqueId, nlohmann::json& lastMess
   if (it == records_.end()) {
     return 0;
   }
-  for (const auto& r : it->second) {
+  for (const auto& [ms, r] : it->second) {
     if (r.value("mainUniqueId", "") != mainUniqueId || r.value("senderType", "") == "2") {
       continue;
     }
-    if (r.value("createTimeMs", std::int64_t{0}) > s->second.lastReadTime) {
+    if (ms > s->second.lastReadTime) {
       ++count;
       nlohmann::json content = {
           {"type", std::strtol(r.value("messageType", "0").c_str(), nullptr, 10)},
@@ -425,7 +421,7 @@ nlohmann::json Store::receivedJson() const {
   nlohmann::json out = nlohmann::json::object();
   for (const char* kind :
        {"upstream", "payloads", "uploads", "surveys", "readReceipts", "logReports", "logins",
-        "logouts", "deviceUpdates", "commits", "surveyPages", "refused", "acks"}) {
+        "logouts", "deviceUpdates", "commits", "surveyPages", "refused", "acks", "appliedFaults"}) {
     out[kind] = nlohmann::json::array();
   }
   for (const auto& [kind, list] : received_) {

@@ -137,7 +137,12 @@ class Store {
   std::map<std::string, std::string> visitorByUser_;
   std::map<std::string, Session> sessions_;
   std::map<std::string, std::string> currentSession_;
-  std::map<std::string, std::vector<nlohmann::json>> records_;
+  // A record with its time read once: a history page scans many of them.
+  struct Record {
+    std::int64_t createTimeMs = 0;
+    nlohmann::json body;
+  };
+  std::map<std::string, std::vector<Record>> records_;
   std::map<std::string, StoredFile> files_;
   std::map<std::string, std::string> uuids_;
   std::map<std::string, std::vector<nlohmann::json>> received_;

@@ -79,6 +79,13 @@ int run(const std::string& brokerJson, const std::string& runFile) {
   // Every test process keeps its clients' connections alive; with the library's few threads,
   // idle keep-alive connections of parallel tests would hold off a new request for seconds.
   server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+  // A reply goes out as headers and body in two writes: without this the body waits for the
+  // client's delayed acknowledgement of the headers, some 40 ms per request on loopback.
+  server.set_tcp_nodelay(true);
+  // A test process on a busy machine may not read or write for seconds; the library's
+  // five-second limits would cut its transfer short. These only catch a hang.
+  server.set_read_timeout(60, 0);
+  server.set_write_timeout(60, 0);
   const int port = server.bind_to_any_port(config.httpHost.c_str());
   if (port <= 0) {
     std::fprintf(stderr, "devservice: cannot bind a loopback port\n");

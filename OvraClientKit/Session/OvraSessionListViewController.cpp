@@ -23,10 +23,7 @@ namespace {
 constexpr auto kRepeatDelay = std::chrono::milliseconds(500);
 const QColor kBackground(244, 241, 241);
 
-double bottomInset() {
-  const QSizeF s = platform::ScreenProfile::main().size();
-  return std::max(s.width(), s.height()) >= 780 ? 34 : 0;
-}
+double bottomInset() { return platform::ScreenProfile::main().isTall() ? 34 : 0; }
 
 }  // namespace
 

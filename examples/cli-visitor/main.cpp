@@ -144,17 +144,42 @@ class Visitor : public ovra::KoxConnectionStatusChangeDelegate,
     handle(line);
   }
 
+  // A /quit closes the session only once every line before it is sent: the close must not
+  // overtake them.
   void handle(const std::string& line) {
-    if (line == "/quit") return quit();
+    if (line == "/quit") {
+      quitAsked_ = true;
+      return quitWhenSent();
+    }
     if (line.empty()) return;
+    ++sending_;
+    std::weak_ptr<Visitor> weak = weak_from_this();
+    auto done = [weak] {
+      if (auto self = weak.lock()) {
+        --self->sending_;
+        self->quitWhenSent();
+      }
+    };
     ovra::OnlineMessageSendManager::sharedOnlineMessageSendManager().sendTextMessageWithMessageStr(
-        line, [](std::shared_ptr<ovra::OvraMessage>) {},
-        [](std::int64_t code, const std::string& text) { fail("send", code, text); });
+        line, [done](std::shared_ptr<ovra::OvraMessage>) { done(); },
+        [done](std::int64_t code, const std::string& text) {
+          fail("send", code, text);
+          done();
+        });
+  }
+
+  void quitWhenSent() {
+    if (!quitAsked_ || sending_ > 0 || quitting_) return;
+    quitting_ = true;
+    quit();
   }
 
   bool connected_ = false;
   bool sessionOpen_ = false;
   bool announced_ = false;
+  bool quitAsked_ = false;
+  bool quitting_ = false;
+  int sending_ = 0;
   std::deque<std::string> held_;
 };
 

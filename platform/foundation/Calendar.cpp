@@ -13,8 +13,7 @@ std::unique_ptr<icu::Calendar> makeCalendar(const std::string& zoneId, std::int6
   std::unique_ptr<icu::TimeZone> zone(
       icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zoneId)));
   UErrorCode status = U_ZERO_ERROR;
-  // en_US: weeks start on Sunday and week 1 holds 1 January, the rule of the calendar the
-  // original's users see.
+  // en_US: weeks start on Sunday and week 1 holds 1 January.
   auto cal = std::make_unique<icu::GregorianCalendar>(zone.release(), icu::Locale("en_US"), status);
   if (U_FAILURE(status)) return nullptr;
   cal->setTime(static_cast<UDate>(millis), status);

@@ -27,7 +27,7 @@ std::unique_ptr<icu::TimeZone> makeZone(std::string_view id) {
   return zone;
 }
 
-std::unique_ptr<icu::Calendar> makeCalendar(std::int64_t millis, std::string_view timeZone) {
+std::unique_ptr<icu::Calendar> calendarInZone(std::int64_t millis, std::string_view timeZone) {
   auto zone = makeZone(timeZone);
   if (!zone) return nullptr;
   UErrorCode status = U_ZERO_ERROR;
@@ -108,7 +108,7 @@ std::optional<std::int64_t> parseDate(std::string_view text, std::string_view pa
 }
 
 std::optional<DateParts> dateParts(std::int64_t millisSinceEpoch, std::string_view timeZone) {
-  auto cal = makeCalendar(millisSinceEpoch, timeZone);
+  auto cal = calendarInZone(millisSinceEpoch, timeZone);
   if (!cal) return std::nullopt;
   UErrorCode status = U_ZERO_ERROR;
   DateParts p;
@@ -125,7 +125,7 @@ std::optional<DateParts> dateParts(std::int64_t millisSinceEpoch, std::string_vi
 }
 
 std::optional<std::int64_t> startOfDay(std::int64_t millisSinceEpoch, std::string_view timeZone) {
-  auto cal = makeCalendar(millisSinceEpoch, timeZone);
+  auto cal = calendarInZone(millisSinceEpoch, timeZone);
   if (!cal) return std::nullopt;
   cal->set(UCAL_HOUR_OF_DAY, 0);
   cal->set(UCAL_MINUTE, 0);
@@ -139,8 +139,8 @@ std::optional<std::int64_t> startOfDay(std::int64_t millisSinceEpoch, std::strin
 
 std::optional<int> calendarDaysBetween(std::int64_t aMillis, std::int64_t bMillis,
                                        std::string_view timeZone) {
-  auto a = makeCalendar(aMillis, timeZone);
-  auto b = makeCalendar(bMillis, timeZone);
+  auto a = calendarInZone(aMillis, timeZone);
+  auto b = calendarInZone(bMillis, timeZone);
   if (!a || !b) return std::nullopt;
   UErrorCode status = U_ZERO_ERROR;
   int32_t ja = a->get(UCAL_JULIAN_DAY, status);

@@ -17,6 +17,11 @@ using Clock = std::chrono::steady_clock;
 using Duration = Clock::duration;
 using TimePoint = Clock::time_point;
 
+// A delay given in seconds, as the kit's animation and timer intervals are.
+inline Duration durationFromSeconds(double seconds) {
+  return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds));
+}
+
 class TimerState;
 
 // Handle to a scheduled callback. Copyable; cancelling any copy cancels the callback.

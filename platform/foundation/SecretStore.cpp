@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace ovra::platform {
 namespace {
-constexpr std::string_view kLog = "SecretStore";
+constexpr std::string_view kSecretsLog = "SecretStore";
 
 std::string describe(std::string_view service, std::string_view account) {
   return "secret for service '" + std::string(service) + "' account '" + std::string(account) + "'";
@@ -117,7 +117,7 @@ class FileBackend : public SecretBackend {
     fs::path aside = file_;
     aside += ".corrupt";
     (void)renameFile(file_, aside);
-    Log::error(kLog, "secrets file was not a JSON object; moved aside, starting empty");
+    Log::error(kSecretsLog, "secrets file was not a JSON object; moved aside, starting empty");
     return Json::object();
   }
 
@@ -255,11 +255,12 @@ std::unique_ptr<SecretBackend> chooseBackend() {
   if (forced == "file") return SecretStore::makeFileBackend(SecretStore::defaultFileFolder());
   auto secret = SecretStore::makeLibSecretBackend();
   if (secret) {
-    Log::info(kLog, "using the Secret Service");
+    Log::info(kSecretsLog, "using the Secret Service");
     return std::move(*secret);
   }
-  if (forced == "libsecret") Log::error(kLog, secret.error().message + "; using the file backend");
-  Log::info(kLog, "using the file backend (" + secret.error().message + ")");
+  if (forced == "libsecret")
+    Log::error(kSecretsLog, secret.error().message + "; using the file backend");
+  Log::info(kSecretsLog, "using the file backend (" + secret.error().message + ")");
   return SecretStore::makeFileBackend(SecretStore::defaultFileFolder());
 }
 
@@ -341,7 +342,7 @@ Expected<std::optional<std::string>> SecretStore::find(std::string_view service,
 std::optional<std::string> SecretStore::get(std::string_view service, std::string_view account) {
   auto r = find(service, account);
   if (!r) {
-    Log::error(kLog, r.error().message);
+    Log::error(kSecretsLog, r.error().message);
     return std::nullopt;
   }
   return *r;

@@ -57,6 +57,9 @@ std::string truncateUtf8Bytes(std::string_view utf8, std::size_t maxBytes);
 // Number of grapheme clusters (user-perceived characters).
 std::size_t graphemeCount(std::string_view utf8);
 
+// The text up to its first zero byte: what a C string holding it would say.
+inline std::string_view untilZero(std::string_view text) { return text.substr(0, text.find('\0')); }
+
 // Trims Unicode white space and line breaks at both ends.
 std::string trimWhitespace(std::string_view utf8);
 // The parts of text between separators, empty parts included ("a,,b" -> {"a", "", "b"};
@@ -66,5 +69,8 @@ std::vector<std::string_view> split(std::string_view text, char separator);
 // Locale-independent case mapping (ICU root locale).
 std::string toLower(std::string_view utf8);
 std::string toUpper(std::string_view utf8);
+// Equal but for the case of ASCII letters: for protocol tokens (schemes, header names, hosts),
+// which are ASCII by definition and must not meet locale or Unicode case rules.
+bool equalsAsciiNoCase(std::string_view a, std::string_view b);
 
 }  // namespace ovra::platform

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace ovra::platform {
 namespace {
-constexpr std::string_view kLog = "UserDefaults";
+constexpr std::string_view kDefaultsLog = "UserDefaults";
 
 fs::path defaultFile() { return Paths::preferences() / (HostConfig::bundleId() + ".json"); }
 }  // namespace
@@ -34,7 +34,7 @@ struct UserDefaults::Impl {
       if (bytes.error().code == ENOENT) return;
       // A folder in the file's place would make every later save fail as well.
       if (bytes.error().code == EINVAL) return moveAside("is not a regular file");
-      Log::error(kLog, bytes.error().message);
+      Log::error(kDefaultsLog, bytes.error().message);
       return;
     }
     auto parsed = parseJsonOptional(*bytes, JsonLimits::ownFile());
@@ -49,18 +49,19 @@ struct UserDefaults::Impl {
     fs::path aside = file;
     aside += ".corrupt";
     Status moved = renameFile(file, aside);
-    Log::error(kLog, "defaults file " + file.string() + " " + std::string(why) + "; " +
-                         (moved ? "moved aside to " + aside.string() + ", starting empty"
-                                : "could not move it aside (" + moved.error().message + ")"));
+    Log::error(kDefaultsLog,
+               "defaults file " + file.string() + " " + std::string(why) + "; " +
+                   (moved ? "moved aside to " + aside.string() + ", starting empty"
+                          : "could not move it aside (" + moved.error().message + ")"));
   }
 
   Status save() {
     if (auto st = ensureDirectory(file.parent_path()); !st) {
-      Log::error(kLog, st.error().message);
+      Log::error(kDefaultsLog, st.error().message);
       return st;
     }
     Status st = writeFileAtomically(file, dumpJson(data, 2) + "\n", 0600);
-    if (!st) Log::error(kLog, st.error().message);
+    if (!st) Log::error(kDefaultsLog, st.error().message);
     return st;
   }
 

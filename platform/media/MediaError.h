@@ -38,6 +38,9 @@ struct MediaError {
 inline MediaError mediaError(MediaErrorKind kind, std::string message) {
   return MediaError{kind, std::move(message)};
 }
+inline MediaError corruptMedia(std::string message) {
+  return mediaError(MediaErrorKind::Corrupt, std::move(message));
+}
 
 // A MediaError of kind None is no error: a status made from one is a success.
 inline bool isNoErrorValue(const MediaError& error) { return error.kind == MediaErrorKind::None; }

@@ -23,6 +23,10 @@ struct MediaLimits {
   static constexpr std::int64_t kMaxProbeBytes = 5LL * 1024 * 1024;
   // Voice: AMR and WAV PCM.
   static constexpr std::int64_t kMaxPcmBytes = 64LL * 1024 * 1024;
+  // Channels of one PCM stream, recorded or resampled.
+  static constexpr int kMaxAudioChannels = 8;
+  // Sample rate of one PCM stream.
+  static constexpr int kMaxAudioRate = 768'000;
 };
 
 }  // namespace ovra::platform::media

@@ -18,6 +18,8 @@
 #include "platform/foundation/HostConfig.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/Text.h"
+#include "platform/net/CurlHandles.h"
 
 namespace ovra::platform {
 namespace {
@@ -49,13 +51,6 @@ bool validHeaderName(std::string_view name) {
   });
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() &&
@@ -77,33 +72,17 @@ HttpResponse cancelledResponse() {
   return r;
 }
 
-struct CurlSlistDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-struct CurlMimeDeleter {
-  void operator()(curl_mime* m) const { curl_mime_free(m); }
-};
-struct CurlEasyDeleter {
-  void operator()(CURL* e) const { curl_easy_cleanup(e); }
-};
-struct CurlUrlDeleter {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-struct CurlStringDeleter {
-  void operator()(char* s) const { curl_free(s); }
-};
-
 // Builds the final URL: the caller's absolute http(s) URL with the encoded query appended.
 Expected<std::string> buildUrl(const HttpRequest& request) {
-  std::unique_ptr<CURLU, CurlUrlDeleter> url(curl_url());
+  curl::Url url(curl_url());
   if (!url || curl_url_set(url.get(), CURLUPART_URL, request.url.c_str(), 0) != CURLUE_OK) {
     return makeError("invalid URL " + redactUrl(request.url));
   }
   char* scheme = nullptr;
   curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0);
-  std::unique_ptr<char, CurlStringDeleter> schemeOwned(scheme);
+  curl::String schemeOwned(scheme);
   const std::string_view s = scheme ? scheme : "";
-  if (!equalsNoCase(s, "http") && !equalsNoCase(s, "https")) {
+  if (!equalsAsciiNoCase(s, "http") && !equalsAsciiNoCase(s, "https")) {
     return makeError("only http and https URLs are allowed: " + redactUrl(request.url));
   }
   if (!request.query.empty()) {
@@ -116,7 +95,7 @@ Expected<std::string> buildUrl(const HttpRequest& request) {
   if (curl_url_get(url.get(), CURLUPART_URL, &out, 0) != CURLUE_OK) {
     return makeError("invalid URL " + redactUrl(request.url));
   }
-  std::unique_ptr<char, CurlStringDeleter> owned(out);
+  curl::String owned(out);
   return std::string(out);
 }
 
@@ -127,9 +106,9 @@ struct Transfer {
   std::string caFile;
   std::string url;
   std::string body;
-  std::unique_ptr<CURL, CurlEasyDeleter> easy;
-  std::unique_ptr<curl_slist, CurlSlistDeleter> headerList;
-  std::unique_ptr<curl_mime, CurlMimeDeleter> mime;
+  curl::Easy easy;
+  curl::Slist headerList;
+  curl::Mime mime;
   HttpResponse response;
   std::size_t maxBodyBytes = 0;
   bool bodyTooLarge = false;
@@ -169,7 +148,7 @@ size_t onHeader(char* data, size_t size, size_t count, Transfer* t) {
 
 bool hasHeader(const HttpParams& headers, std::string_view name) {
   return std::any_of(headers.begin(), headers.end(),
-                     [&](const auto& h) { return equalsNoCase(h.first, name); });
+                     [&](const auto& h) { return equalsAsciiNoCase(h.first, name); });
 }
 
 const char* methodName(HttpMethod m) {
@@ -261,7 +240,7 @@ Status setUp(Transfer& t) {
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   // An https request never goes on in clear: a 307/308 to http would resend its body.
   const bool secure =
-      t.url.size() >= 8 && equalsNoCase(std::string_view(t.url).substr(0, 8), "https://");
+      t.url.size() >= 8 && equalsAsciiNoCase(std::string_view(t.url).substr(0, 8), "https://");
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);

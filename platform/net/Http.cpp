@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "platform/foundation/AsioMainQueue.h"
+#include "platform/foundation/Text.h"
+#include "platform/net/CurlHandles.h"
 #include "platform/net/CurlHttpClient.h"
 
 namespace ovra::platform {
@@ -14,35 +16,14 @@ namespace {
 
 std::atomic<HttpClient*> gSharedOverride{nullptr};
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 bool isUnreserved(unsigned char c) {
   return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
 }
 
-struct CurlUrlDeleter {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-using CurlUrl = std::unique_ptr<CURLU, CurlUrlDeleter>;
-
-struct CurlStringDeleter {
-  void operator()(char* s) const { curl_free(s); }
-};
-using CurlString = std::unique_ptr<char, CurlStringDeleter>;
-
 bool hasSchemeAndHost(CURLU* u) {
   char* host = nullptr;
   if (curl_url_get(u, CURLUPART_HOST, &host, 0) != CURLUE_OK) return false;
-  CurlString owned(host);
+  curl::String owned(host);
   return owned && *owned;
 }
 
@@ -50,7 +31,7 @@ bool hasSchemeAndHost(CURLU* u) {
 
 std::optional<std::string> HttpResponse::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
-    if (equalsNoCase(key, name)) return value;
+    if (equalsAsciiNoCase(key, name)) return value;
   }
   return std::nullopt;
 }
@@ -97,7 +78,7 @@ std::string encodeQuery(const HttpParams& params) {
 }
 
 std::optional<std::string> resolveUrl(std::string_view base, std::string_view ref) {
-  CurlUrl url(curl_url());
+  curl::Url url(curl_url());
   if (!url) return std::nullopt;
   const std::string baseText(base);
   if (curl_url_set(url.get(), CURLUPART_URL, baseText.c_str(), 0) != CURLUE_OK) {
@@ -115,7 +96,7 @@ std::optional<std::string> resolveUrl(std::string_view base, std::string_view re
   }
   char* out = nullptr;
   if (curl_url_get(url.get(), CURLUPART_URL, &out, 0) != CURLUE_OK) return std::nullopt;
-  CurlString owned(out);
+  curl::String owned(out);
   return std::string(owned.get());
 }
 

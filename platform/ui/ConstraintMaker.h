@@ -1,5 +1,5 @@
-// Builds the layout rules of one view for ConstraintLayout::remakeConstraints, in the
-// original's chained style. An item names an attribute; equalTo gives what it equals (a
+// Builds the layout rules of one view for ConstraintLayout::remakeConstraints, in a chained
+// style. An item names an attribute; equalTo gives what it equals (a
 // view's same or named attribute, or a constant); offset and multipliedBy adjust it.
 //
 //   layout.remakeConstraints(icon, [&](ConstraintMaker& make) {

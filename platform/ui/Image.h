@@ -70,7 +70,7 @@ class Image {
   void setName(const QString& name) { name_ = name; }
 
   // Nine-slice copies: the caps keep their size, the middle stretches. stretchable() is the
-  // original's left-cap/top-cap form (right cap = width - left - 1, same for the bottom).
+  // left-cap/top-cap form (right cap = width - left - 1, same for the bottom).
   Image stretchable(double leftCap, double topCap) const;
   Image resizable(const EdgeInsets& caps) const;
   bool isResizable() const { return resizable_; }

@@ -1,5 +1,5 @@
-// A read-only text view: plain text with font, colour, alignment, a line limit and the
-// original's line-break modes, or attributed text. Centred vertically in its bounds.
+// A read-only text view: plain text with font, colour, alignment, a line limit and
+// line-break modes, or attributed text. Centred vertically in its bounds.
 //
 //   auto* label = parent->addSubview(std::make_unique<Label>(QRectF(10, 10, 200, 20)));
 //   label->setFont(font);  // e.g. from the font alias table

@@ -17,10 +17,6 @@ constexpr double kParallax = 0.3;
 constexpr double kFlickVelocity = 500;  // points per second to the right
 constexpr double kSwipeDuration = 0.3;  // seconds for a whole width
 
-Duration secondsOf(double s) {
-  return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(s));
-}
-
 }  // namespace
 
 NavigationController::NavigationController(std::shared_ptr<ViewController> root) {
@@ -297,7 +293,7 @@ void NavigationController::endInteractivePop(bool finish) {
   const double left = finish ? width - now : now;
   auto weak = weak_from_this();
   View::animate(
-      secondsOf(kSwipeDuration * std::clamp(left / std::max(1.0, width), 0.0, 1.0)),
+      durationFromSeconds(kSwipeDuration * std::clamp(left / std::max(1.0, width), 0.0, 1.0)),
       [this, finish, width] { placeInteractivePop(finish ? width : 0); },
       [weak, finish](bool) {
         auto self = std::static_pointer_cast<NavigationController>(weak.lock());

@@ -5,6 +5,7 @@
 
 #include <QRectF>
 #include <QSizeF>
+#include <algorithm>
 
 #include "platform/ui/Geometry.h"
 
@@ -23,6 +24,9 @@ class ScreenProfile {
   EdgeInsets safeAreaInsets() const { return safeArea_; }
   // Status bar height: the top safe-area inset, at least 20.
   double statusBarHeight() const { return safeArea_.top > 20 ? safeArea_.top : 20; }
+  // A screen at least 780 points long: the tall shape whose layouts keep room for the sensor
+  // housing at the top and the home indicator at the bottom.
+  bool isTall() const { return std::max(size_.width(), size_.height()) >= 780; }
 
   InterfaceIdiom interfaceIdiom() const { return idiom_; }
   bool isPhone() const { return idiom_ == InterfaceIdiom::Phone; }

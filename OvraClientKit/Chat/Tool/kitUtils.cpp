@@ -211,6 +211,8 @@ platform::Image kitUtils::imageNamed(std::string_view name, std::string_view bun
   return platform::Image::named(QString::fromStdString(resource));
 }
 
+platform::Image kitUtils::kitImage(std::string_view name) { return imageNamed(name, "OvraClient"); }
+
 std::string kitUtils::mimeTypeForFileAtPath(std::string_view path) {
   std::error_code ec;
   const std::filesystem::path file(path);

@@ -114,6 +114,8 @@ class kitUtils {
   static std::optional<platform::Json> getPlistFile(std::string_view name);
   // The picture "<bundleName>.bundle/<name>" of the main resource folder.
   static platform::Image imageNamed(std::string_view name, std::string_view bundleName);
+  // An image of the kit's own bundle.
+  static platform::Image kitImage(std::string_view name);
   // The file's MIME type by its extension; kDefaultMimeType when missing or unknown.
   static std::string mimeTypeForFileAtPath(std::string_view path);
   // The screen in front: from the key window's root controller.

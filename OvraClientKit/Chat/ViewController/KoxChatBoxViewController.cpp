@@ -46,8 +46,6 @@ namespace {
 
 constexpr double kBoardHeight = HEIGHT_CHATBOXVIEW;
 
-double screenWidth() { return platform::ScreenProfile::main().size().width(); }
-
 void log(int line, const std::string& text) {
   kitUtils::customLogWithFunction("KoxChatBoxViewController", line, text);
 }
@@ -72,7 +70,8 @@ KoxChatBoxViewController::~KoxChatBoxViewController() {
 
 NoxChatBox* KoxChatBoxViewController::chatBox() {
   if (chatBox_) return chatBox_;
-  pendingChatBox_ = std::make_unique<NoxChatBox>(QRectF(0, 0, screenWidth(), kBarHeight));
+  pendingChatBox_ = std::make_unique<NoxChatBox>(
+      QRectF(0, 0, platform::ScreenProfile::main().size().width(), kBarHeight));
   chatBox_ = pendingChatBox_.get();
   chatBox_->setDelegate(this);
   chatBox_->setBarDelegate(this);
@@ -92,8 +91,8 @@ QEmotionBoardView* KoxChatBoxViewController::chatBoxFaceView() {
     }
   }
   QEmotionHelper::sharedEmotionHelper().setEmotionArray(std::move(emotions));
-  auto board =
-      std::make_unique<QEmotionBoardView>(QRectF(0, kBarHeight, screenWidth(), kBoardHeight));
+  auto board = std::make_unique<QEmotionBoardView>(
+      QRectF(0, kBarHeight, platform::ScreenProfile::main().size().width(), kBoardHeight));
   board->setEmotions(QEmotionHelper::sharedEmotionHelper().emotionArray());
   board->setDelegate(static_cast<QEmotionBoardViewDelegate*>(this));
   board->setAccessibilityIdentifier("chatBox.emotionBoard");
@@ -104,8 +103,8 @@ QEmotionBoardView* KoxChatBoxViewController::chatBoxFaceView() {
 
 NoxChatBoxMoreView* KoxChatBoxViewController::chatBoxMoreView() {
   if (chatBoxMoreView_) return chatBoxMoreView_;
-  auto board =
-      std::make_unique<NoxChatBoxMoreView>(QRectF(0, kBarHeight, screenWidth(), kBoardHeight));
+  auto board = std::make_unique<NoxChatBoxMoreView>(
+      QRectF(0, kBarHeight, platform::ScreenProfile::main().size().width(), kBoardHeight));
   board->setDelegate(static_cast<NoxChatBoxMoreViewDelegate*>(this));
   board->setAccessibilityIdentifier("chatBox.moreBoard");
   chatBoxMoreView_ = board.get();
@@ -179,8 +178,7 @@ double KoxChatBoxViewController::getTextviewHeight() {
 }
 
 double KoxChatBoxViewController::bottomInset() {
-  const QSizeF s = platform::ScreenProfile::main().size();
-  return std::max(s.width(), s.height()) >= 780 ? 34 : 0;
+  return platform::ScreenProfile::main().isTall() ? 34 : 0;
 }
 
 std::string KoxChatBoxViewController::currentRecordFileName() {

@@ -35,12 +35,8 @@ constexpr double kFieldRowHeight = 90;
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 QSizeF screenSize() { return platform::ScreenProfile::main().size(); }
-bool isTallPhone() {
-  const QSizeF s = screenSize();
-  return std::max(s.width(), s.height()) >= 780;
-}
-double topBar() { return isTallPhone() ? 88 : 64; }
-double bottomInset() { return isTallPhone() ? 34 : 0; }
+double topBar() { return platform::ScreenProfile::main().isTall() ? 88 : 64; }
+double bottomInset() { return platform::ScreenProfile::main().isTall() ? 34 : 0; }
 
 QString rowIdentifier(const platform::IndexPath& indexPath) {
   return QStringLiteral("CellId%1%2").arg(indexPath.section).arg(indexPath.row);

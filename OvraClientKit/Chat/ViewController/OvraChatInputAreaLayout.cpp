@@ -20,11 +20,6 @@
 namespace ovra {
 namespace {
 
-bool isTallPhone() {
-  const QSizeF s = platform::ScreenProfile::main().size();
-  return std::max(s.width(), s.height()) >= 780;
-}
-
 void setWidth(platform::View* view, double width) {
   if (!view) return;
   QRectF f = view->frame();
@@ -46,8 +41,12 @@ OvraChatInputAreaLayout::OvraChatInputAreaLayout(OvraCustomerChatVC& screen)
       laidOut_(platform::ScreenProfile::main().size().width(),
                platform::ScreenProfile::main().size().height() - topBar()) {}
 
-double OvraChatInputAreaLayout::topBar() { return isTallPhone() ? 88 : 64; }
-double OvraChatInputAreaLayout::bottomInset() { return isTallPhone() ? 34 : 0; }
+double OvraChatInputAreaLayout::topBar() {
+  return platform::ScreenProfile::main().isTall() ? 88 : 64;
+}
+double OvraChatInputAreaLayout::bottomInset() {
+  return platform::ScreenProfile::main().isTall() ? 34 : 0;
+}
 
 double OvraChatInputAreaLayout::quickEntry() const {
   return screen_.quickEntryAllItems.empty() ? 0 : kQuickEntryHeight;

@@ -317,7 +317,7 @@ void drawAvatar(QPainter& p, const Entry& e) {
 
 // A rating face: a disc with eyes and a mouth whose curve goes from a frown (level 1) to a
 // broad smile (level 5).
-void drawFace(QPainter& p, const Entry& e) {
+void drawIconFace(QPainter& p, const Entry& e) {
   const QRectF s = disc(p, e, Qt::NoPen);
   const double w = s.width();
   const QPointF c = s.center();
@@ -384,7 +384,7 @@ const std::vector<Recipe>& recipes() {
       {"bubble-left", 2, false, drawBubbleLeft},
       {"bubble-plain", 2, false, drawBubblePlain},
       {"avatar", 2, false, drawAvatar},
-      {"face", 2, true, drawFace},
+      {"face", 2, true, drawIconFace},
       {"folder", 2, false, drawFolder},
       {"fill", 1, false, drawFill},
       {"cross", 1, false, drawCross},

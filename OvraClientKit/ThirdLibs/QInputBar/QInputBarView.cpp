@@ -26,12 +26,6 @@ constexpr double kSwitchGap = 6;
 constexpr double kTextMargin = 8;
 constexpr double kSwitchDuration = 0.2;
 
-platform::Duration seconds(double s) {
-  return std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(s));
-}
-
-platform::Image bundleImage(const char* name) { return kitUtils::imageNamed(name, "OvraClient"); }
-
 // The side insets of the application's first window (none without a window).
 platform::EdgeInsets firstWindowInsets() {
   const auto& windows = platform::Application::shared().windows();
@@ -93,8 +87,9 @@ platform::Button* QInputBarView::makeSwitch(const QRectF& frame, const char* nor
                                             const char* selected,
                                             void (QInputBarView::*action)(platform::Button&)) {
   auto button = std::make_unique<platform::Button>(frame);
-  button->setBackgroundImage(bundleImage(normal), platform::kControlStateNormal);
-  if (selected) button->setBackgroundImage(bundleImage(selected), platform::kControlStateSelected);
+  button->setBackgroundImage(kitUtils::kitImage(normal), platform::kControlStateNormal);
+  if (selected)
+    button->setBackgroundImage(kitUtils::kitImage(selected), platform::kControlStateSelected);
   button->addTarget(platform::kControlEventTouchUpInside, [this, action](platform::Control& c) {
     (this->*action)(static_cast<platform::Button&>(c));
   });
@@ -153,9 +148,9 @@ void QInputBarView::buildRecordButton(const QInputBarViewConfiguration& configur
   button->setAutoresizingMask(platform::kAutoresizingFlexibleWidth);
   // The pills keep their rounded ends at any width.
   const platform::EdgeInsets caps{10, 10, 10, 10};
-  button->setBackgroundImage(bundleImage("q_white_input_btn").resizable(caps),
+  button->setBackgroundImage(kitUtils::kitImage("q_white_input_btn").resizable(caps),
                              platform::kControlStateNormal);
-  button->setBackgroundImage(bundleImage("q_white_input_press_btn").resizable(caps),
+  button->setBackgroundImage(kitUtils::kitImage("q_white_input_press_btn").resizable(caps),
                              platform::kControlStateHighlighted);
   button->setTitle(configuration.speakButtonTitle.value_or(QStringLiteral("按住说话")));
   button->setAlpha(voiceSwitchButton_ && voiceSwitchButton_->isSelected() ? 1 : 0);
@@ -215,7 +210,7 @@ double QInputBarView::getTextViewContentHeight() const {
 // --- Switches -------------------------------------------------------------------------------
 
 void QInputBarView::showTextView(bool shown) {
-  platform::View::animate(seconds(kSwitchDuration), [this, shown] {
+  platform::View::animate(platform::durationFromSeconds(kSwitchDuration), [this, shown] {
     if (recordButton_) recordButton_->setAlpha(shown ? 0 : 1);
     if (inputTextView_) inputTextView_->setAlpha(shown ? 1 : 0);
   });
@@ -293,16 +288,16 @@ void QInputBarView::contentSizeDidChange() {
     const double d = std::min(h - p, kMaxContentHeight - p);
     if (d != 0) {
       const bool bySend = clearInputTextBySendSoon_;
-      platform::View::animate(seconds(bySend ? sendDuration_ : heightDuration_),
-                              [this, d, shrinking, bySend] {
-                                if (shrinking) resetTextViewHeightBy(d);
-                                QRectF frame = this->frame();
-                                frame.setTop(frame.top() - d);  // keeps the bottom edge
-                                setFrame(frame);
-                                if (!shrinking) resetTextViewHeightBy(d);
-                                if (auto del = liveDelegate())
-                                  del->heightDidChange(*this, *inputTextView_, d, bySend);
-                              });
+      platform::View::animate(
+          platform::durationFromSeconds(bySend ? sendDuration_ : heightDuration_),
+          [this, d, shrinking, bySend] {
+            if (shrinking) resetTextViewHeightBy(d);
+            QRectF frame = this->frame();
+            frame.setTop(frame.top() - d);  // keeps the bottom edge
+            setFrame(frame);
+            if (!shrinking) resetTextViewHeightBy(d);
+            if (auto del = liveDelegate()) del->heightDidChange(*this, *inputTextView_, d, bySend);
+          });
     }
     previousTextViewContentHeight_ = std::min(h, kMaxContentHeight);
   }

@@ -12,10 +12,6 @@
 namespace ovra {
 namespace {
 
-platform::Duration seconds(double s) {
-  return std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(s));
-}
-
 double firstWindowBottomInset() {
   const auto& windows = platform::Application::shared().windows();
   if (windows.empty() || !windows.front()) return 0;
@@ -167,7 +163,7 @@ void QKeyboardManager::hideKeyboardAndSwitchToCurrentBoardView(bool hideAll) {
   emotionBoardView();
   extendBoardView();
   platform::View::animate(
-      seconds(kBoardSwitchDuration),
+      platform::durationFromSeconds(kBoardSwitchDuration),
       [this, hideAll] {
         QRectF r;
         if (hideAll) {
@@ -210,16 +206,18 @@ void QKeyboardManager::onKeyboardWillShowOrHideByNotifications(const QRectF& end
   const double barHeight = inputBarView_->frame().height();
   const double y =
       std::min(host->frame().height() - barHeight - safeAreaInsetsBottom_, keyboardTop - barHeight);
-  platform::View::animate(
-      seconds(duration), platform::Duration::zero(), options, [this, y, previous, showKeyboard] {
-        setY(inputBarView_, y);
-        followBar();
-        if (showKeyboard && previous == kEmotionBoard) switchEmotionBoardView(true);
-        if (showKeyboard && previous == kExtendBoard) switchExtendBoardView(true);
-        callBackWholeInputViewHeightDidChange(
-            wholeInputHeight(),
-            showKeyboard ? kQKeyboardReasonKeyboardShowing : kQKeyboardReasonKeyboardHiding);
-      });
+  platform::View::animate(platform::durationFromSeconds(duration), platform::Duration::zero(),
+                          options, [this, y, previous, showKeyboard] {
+                            setY(inputBarView_, y);
+                            followBar();
+                            if (showKeyboard && previous == kEmotionBoard)
+                              switchEmotionBoardView(true);
+                            if (showKeyboard && previous == kExtendBoard)
+                              switchExtendBoardView(true);
+                            callBackWholeInputViewHeightDidChange(
+                                wholeInputHeight(), showKeyboard ? kQKeyboardReasonKeyboardShowing
+                                                                 : kQKeyboardReasonKeyboardHiding);
+                          });
 }
 
 }  // namespace ovra

@@ -37,9 +37,6 @@ UtilsState& state() {
   return s;
 }
 
-// Text digests hash up to the first zero byte, as C strings do.
-std::string_view untilZero(std::string_view text) { return text.substr(0, text.find('\0')); }
-
 std::string prettyJson(const platform::Json& value) { return platform::dumpJson(value, 2); }
 
 }  // namespace
@@ -125,14 +122,15 @@ std::string KoxLibUtils::phoneModelForMachine(std::string_view machine) {
   return std::string(machine);
 }
 
+// Text digests hash up to the first zero byte, as C strings do.
 std::string KoxLibUtils::sha256HashFor(std::string_view text) {
-  return platform::sha256Hex(untilZero(text));
+  return platform::sha256Hex(platform::untilZero(text));
 }
 
 std::string KoxLibUtils::sha512(std::string_view text) { return platform::sha512Bytes(text); }
 
 std::string KoxLibUtils::md5StringFromString(std::string_view text) {
-  return platform::md5Hex(untilZero(text));
+  return platform::md5Hex(platform::untilZero(text));
 }
 
 std::string KoxLibUtils::dataConversionMD5(std::string_view bytes) {

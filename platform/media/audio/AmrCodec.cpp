@@ -35,34 +35,31 @@ struct DecoderDeleter {
   void operator()(void* state) const { Decoder_Interface_exit(state); }
 };
 
-MediaError corrupt(std::string message) {
-  return mediaError(MediaErrorKind::Corrupt, std::move(message));
-}
-
 }  // namespace
 
 bool AmrCodec::looksLikeAmr(std::string_view bytes) { return bytes.starts_with(kMagic); }
 
 MediaExpected<std::int64_t> AmrCodec::validate(std::string_view amr) {
-  if (!looksLikeAmr(amr)) return corrupt("not an AMR file");
+  if (!looksLikeAmr(amr)) return corruptMedia("not an AMR file");
   std::int64_t frames = 0;
   std::size_t at = kMagic.size();
   while (at < amr.size()) {
     const auto toc = static_cast<unsigned char>(amr[at]);
     // The storage format has no follow-on frames: the F bit is always 0.
-    if (toc & 0x80) return corrupt("invalid AMR frame header");
+    if (toc & 0x80) return corruptMedia("invalid AMR frame header");
     const int size = kFrameSize[(toc >> 3) & 0x0F];
-    if (size < 0) return corrupt("invalid AMR frame type");
-    if (amr.size() - at - 1 < static_cast<std::size_t>(size)) return corrupt("AMR file cut short");
+    if (size < 0) return corruptMedia("invalid AMR frame type");
+    if (amr.size() - at - 1 < static_cast<std::size_t>(size))
+      return corruptMedia("AMR file cut short");
     at += 1 + static_cast<std::size_t>(size);
     if (++frames > kMaxFrames) return mediaError(MediaErrorKind::TooLarge, "AMR file too long");
   }
-  if (frames == 0) return corrupt("AMR file without audio");
+  if (frames == 0) return corruptMedia("AMR file without audio");
   return frames;
 }
 
 MediaExpected<std::string> AmrCodec::encode(std::span<const std::int16_t> pcm) {
-  if (pcm.empty()) return corrupt("no audio to encode");
+  if (pcm.empty()) return corruptMedia("no audio to encode");
   const auto frames = static_cast<std::int64_t>((pcm.size() + kFrameSamples - 1) / kFrameSamples);
   if (frames > kMaxFrames) return mediaError(MediaErrorKind::TooLarge, "voice clip too long");
   std::unique_ptr<void, EncoderDeleter> encoder(Encoder_Interface_init(0));

@@ -9,7 +9,7 @@ namespace ovra::platform::media {
 
 namespace {
 
-AudioInput::Factory& defaultFactory() {
+AudioInput::Factory& inputFactory() {
   static AudioInput::Factory factory;
   return factory;
 }
@@ -17,14 +17,14 @@ AudioInput::Factory& defaultFactory() {
 }  // namespace
 
 std::unique_ptr<AudioInput> AudioInput::makeDefault() {
-  if (auto& factory = defaultFactory()) {
+  if (auto& factory = inputFactory()) {
     if (auto input = factory()) return input;
   }
   if (hasSystemDevice()) return std::make_unique<QtAudioInput>();
   return std::make_unique<SyntheticAudioInput>();
 }
 
-void AudioInput::setDefaultFactory(Factory factory) { defaultFactory() = std::move(factory); }
+void AudioInput::setDefaultFactory(Factory factory) { inputFactory() = std::move(factory); }
 
 bool AudioInput::hasSystemDevice() { return QtAudioInput::deviceAvailable(); }
 

@@ -9,7 +9,7 @@ namespace ovra::platform::media {
 
 namespace {
 
-AudioOutput::Factory& defaultFactory() {
+AudioOutput::Factory& outputFactory() {
   static AudioOutput::Factory factory;
   return factory;
 }
@@ -17,14 +17,14 @@ AudioOutput::Factory& defaultFactory() {
 }  // namespace
 
 std::unique_ptr<AudioOutput> AudioOutput::makeDefault() {
-  if (auto& factory = defaultFactory()) {
+  if (auto& factory = outputFactory()) {
     if (auto output = factory()) return output;
   }
   if (hasSystemDevice()) return std::make_unique<QtAudioOutput>();
   return std::make_unique<RecordingAudioOutput>();
 }
 
-void AudioOutput::setDefaultFactory(Factory factory) { defaultFactory() = std::move(factory); }
+void AudioOutput::setDefaultFactory(Factory factory) { outputFactory() = std::move(factory); }
 
 bool AudioOutput::hasSystemDevice() { return QtAudioOutput::deviceAvailable(); }
 

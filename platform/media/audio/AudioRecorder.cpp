@@ -19,8 +19,6 @@ namespace ovra::platform::media {
 
 namespace {
 
-constexpr int kMaxChannels = 8;
-
 bool writeAll(int fd, const char* data, std::size_t size, off_t offset) {
   while (size > 0) {
     const ssize_t n = ::pwrite(fd, data, size, offset);
@@ -72,7 +70,7 @@ struct AudioRecorder::Sink {
 MediaExpected<std::unique_ptr<AudioRecorder>> AudioRecorder::create(
     const std::filesystem::path& path, const AudioFormat& format,
     std::unique_ptr<AudioInput> input) {
-  if (!format.valid() || format.channels > kMaxChannels) {
+  if (!format.valid() || format.channels > MediaLimits::kMaxAudioChannels) {
     return mediaError(MediaErrorKind::Unsupported, "unsupported recording format");
   }
   auto sink = std::make_shared<Sink>();

@@ -9,12 +9,12 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "platform/media/MediaLimits.h"
+
 namespace ovra::platform::media {
 
 namespace {
 
-constexpr int kMaxChannels = 8;
-constexpr int kMaxRate = 768'000;
 // Input is fed in slices, so one call never asks swresample for a huge buffer at once.
 constexpr std::int64_t kSliceFrames = 16384;
 
@@ -74,7 +74,8 @@ PcmResampler::~PcmResampler() = default;
 MediaExpected<std::unique_ptr<PcmResampler>> PcmResampler::create(const PcmLayout& from,
                                                                   const AudioFormat& to) {
   auto inRange = [](int rate, int channels) {
-    return rate > 0 && rate <= kMaxRate && channels > 0 && channels <= kMaxChannels;
+    return rate > 0 && rate <= MediaLimits::kMaxAudioRate && channels > 0 &&
+           channels <= MediaLimits::kMaxAudioChannels;
   };
   if (!inRange(from.sampleRate, from.channels) || !inRange(to.sampleRate, to.channels)) {
     return mediaError(MediaErrorKind::Unsupported, "unsupported PCM layout");

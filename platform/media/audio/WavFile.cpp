@@ -12,8 +12,6 @@ namespace {
 constexpr std::uint16_t kFormatPcm = 1;
 constexpr std::uint16_t kFormatFloat = 3;
 constexpr std::uint16_t kFormatExtensible = 0xFFFE;
-constexpr int kMaxChannels = 8;
-constexpr int kMaxRate = 768'000;
 // Bytes 2..15 of the KSDATAFORMAT_SUBTYPE GUIDs of PCM and float.
 constexpr unsigned char kSubformatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                               0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
@@ -35,10 +33,6 @@ void put16(std::string& out, std::uint32_t v) {
 void put32(std::string& out, std::uint32_t v) {
   put16(out, v & 0xFFFF);
   put16(out, v >> 16);
-}
-
-MediaError corrupt(std::string message) {
-  return mediaError(MediaErrorKind::Corrupt, std::move(message));
 }
 
 std::optional<PcmSampleFormat> sampleFormat(std::uint16_t tag, int bits) {
@@ -63,27 +57,29 @@ std::optional<PcmSampleFormat> sampleFormat(std::uint16_t tag, int bits) {
 
 // The "fmt " chunk's body: the layout, or why it is unusable.
 MediaExpected<PcmLayout> parseFormat(std::string_view fmt) {
-  if (fmt.size() < 16) return corrupt("WAV format chunk too short");
+  if (fmt.size() < 16) return corruptMedia("WAV format chunk too short");
   std::uint16_t tag = u16(fmt, 0);
   const int channels = u16(fmt, 2);
   const std::uint32_t rate = u32(fmt, 4);
   const int blockAlign = u16(fmt, 12);
   const int bits = u16(fmt, 14);
   if (tag == kFormatExtensible) {
-    if (fmt.size() < 40 || u16(fmt, 16) < 22) return corrupt("WAV extensible format too short");
+    if (fmt.size() < 40 || u16(fmt, 16) < 22)
+      return corruptMedia("WAV extensible format too short");
     if (std::memcmp(fmt.data() + 26, kSubformatTail, sizeof kSubformatTail) != 0) {
       return mediaError(MediaErrorKind::Unsupported, "WAV subformat unsupported");
     }
     tag = u16(fmt, 24);
   }
-  if (channels == 0 || rate == 0) return corrupt("WAV format without channels or rate");
-  if (channels > kMaxChannels || rate > kMaxRate) {
+  if (channels == 0 || rate == 0) return corruptMedia("WAV format without channels or rate");
+  if (channels > MediaLimits::kMaxAudioChannels || rate > MediaLimits::kMaxAudioRate) {
     return mediaError(MediaErrorKind::Unsupported, "WAV layout unsupported");
   }
   auto format = sampleFormat(tag, bits);
   if (!format) return mediaError(MediaErrorKind::Unsupported, "WAV encoding unsupported");
   PcmLayout layout{*format, static_cast<int>(rate), channels};
-  if (blockAlign != layout.bytesPerFrame()) return corrupt("WAV block size contradicts format");
+  if (blockAlign != layout.bytesPerFrame())
+    return corruptMedia("WAV block size contradicts format");
   return layout;
 }
 
@@ -94,9 +90,9 @@ bool WavFile::looksLikeWav(std::string_view bytes) {
 }
 
 MediaExpected<WavInfo> WavFile::parse(std::string_view bytes) {
-  if (!looksLikeWav(bytes)) return corrupt("not a WAV file");
+  if (!looksLikeWav(bytes)) return corruptMedia("not a WAV file");
   const std::uint64_t riffEnd = std::uint64_t{u32(bytes, 4)} + 8;
-  if (riffEnd > bytes.size()) return corrupt("WAV file cut short");
+  if (riffEnd > bytes.size()) return corruptMedia("WAV file cut short");
   const std::string_view body = bytes.substr(0, static_cast<std::size_t>(riffEnd));
 
   std::optional<PcmLayout> layout;
@@ -105,15 +101,15 @@ MediaExpected<WavInfo> WavFile::parse(std::string_view bytes) {
     const std::string_view id = body.substr(at, 4);
     const std::uint64_t size = u32(body, at + 4);
     const std::size_t start = at + 8;
-    if (size > body.size() - start) return corrupt("WAV chunk runs past the end");
+    if (size > body.size() - start) return corruptMedia("WAV chunk runs past the end");
     const std::string_view chunk = body.substr(start, static_cast<std::size_t>(size));
     if (id == "fmt ") {
-      if (layout) return corrupt("WAV file with two format chunks");
+      if (layout) return corruptMedia("WAV file with two format chunks");
       auto parsed = parseFormat(chunk);
       if (!parsed) return parsed.error();
       layout = *parsed;
     } else if (id == "data") {
-      if (!layout) return corrupt("WAV data before its format");
+      if (!layout) return corruptMedia("WAV data before its format");
       WavInfo info;
       info.layout = *layout;
       info.frames = static_cast<std::int64_t>(chunk.size()) / layout->bytesPerFrame();
@@ -126,7 +122,7 @@ MediaExpected<WavInfo> WavFile::parse(std::string_view bytes) {
     }
     at = start + static_cast<std::size_t>(size) + (size & 1);
   }
-  return corrupt(layout ? "WAV file without data" : "WAV file without format");
+  return corruptMedia(layout ? "WAV file without data" : "WAV file without format");
 }
 
 MediaExpected<AudioClip> WavFile::decode(std::string_view bytes) {

@@ -1,5 +1,4 @@
-// Hands every block of microphone PCM to a delegate on the caller's queue, in order (the
-// original's audio data output).
+// Hands every block of microphone PCM to a delegate on the caller's queue, in order.
 #pragma once
 
 #include <functional>

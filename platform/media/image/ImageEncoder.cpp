@@ -13,6 +13,7 @@
 #include "platform/media/image/AnimatedImage.h"
 #include "platform/media/image/ImageScaler.h"
 #include "platform/media/image/ImageSource.h"
+#include "platform/media/image/TurboJpegHandle.h"
 
 namespace ovra::platform::media {
 namespace {
@@ -26,10 +27,6 @@ float percent(double quality) { return static_cast<float>(std::clamp(quality, 0.
 QImage uprightArgb(const Image& image) {
   return image.uprightPixels().convertToFormat(QImage::Format_ARGB32);
 }
-
-struct TjCloser {
-  void operator()(void* handle) const { tjDestroy(handle); }
-};
 
 struct AnimEncoderCloser {
   void operator()(WebPAnimEncoder* e) const { WebPAnimEncoderDelete(e); }
@@ -55,7 +52,7 @@ MediaStatus addWebpFrame(WebPAnimEncoder* encoder, const QImage& pixels, int tim
 MediaExpected<std::string> ImageEncoder::jpeg(const Image& image, double quality) {
   if (image.isNull()) return nullImage();
   const QImage pixels = image.uprightPixels().convertToFormat(QImage::Format_RGB32);
-  std::unique_ptr<void, TjCloser> handle(tjInitCompress());
+  TurboJpegHandle handle(tjInitCompress());
   if (!handle) return mediaError(MediaErrorKind::Io, "TurboJPEG unavailable");
   unsigned char* out = nullptr;
   unsigned long size = 0;

@@ -10,14 +10,10 @@
 
 #include "platform/media/image/ExifReader.h"
 #include "platform/media/image/ImageDecoder.h"
+#include "platform/media/image/TurboJpegHandle.h"
 
 namespace ovra::platform::media {
 namespace {
-
-struct TjCloser {
-  void operator()(void* handle) const { tjDestroy(handle); }
-};
-using TjHandle = std::unique_ptr<void, TjCloser>;
 
 // The smallest DCT scaling whose longer side still reaches minLongSide.
 tjscalingfactor pickScale(int width, int height, int minLongSide) {
@@ -49,7 +45,7 @@ void cmykToRgb(const unsigned char* cmyk, QImage& out) {
 
 class JpegDecoder : public ImageDecoder {
  public:
-  JpegDecoder(SharedBytes bytes, TjHandle handle, ImageInfo info, int colorspace)
+  JpegDecoder(SharedBytes bytes, TurboJpegHandle handle, ImageInfo info, int colorspace)
       : bytes_(std::move(bytes)),
         handle_(std::move(handle)),
         info_(info),
@@ -92,7 +88,7 @@ class JpegDecoder : public ImageDecoder {
 
  private:
   SharedBytes bytes_;
-  TjHandle handle_;
+  TurboJpegHandle handle_;
   ImageInfo info_;
   int colorspace_;
 };
@@ -100,7 +96,7 @@ class JpegDecoder : public ImageDecoder {
 }  // namespace
 
 MediaExpected<std::unique_ptr<ImageDecoder>> openJpegDecoder(SharedBytes bytes) {
-  TjHandle handle(tjInitDecompress());
+  TurboJpegHandle handle(tjInitDecompress());
   if (!handle) return mediaError(MediaErrorKind::Io, "TurboJPEG unavailable");
   if (bytes->size() > std::numeric_limits<unsigned long>::max()) {
     return mediaError(MediaErrorKind::TooLarge, "JPEG too large");

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "platform/foundation/Text.h"
+
 namespace ovra::platform::media {
 namespace {
 
@@ -15,16 +17,6 @@ std::size_t schemeLength(const std::string& text) {
     if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return 0;
   }
   return 0;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
 }
 
 int hexValue(char c) {
@@ -76,14 +68,14 @@ MediaSource MediaSource::bytes(std::shared_ptr<const std::string> data) {
 
 bool MediaSource::isRemoteUrl(const std::string& text) {
   const std::size_t n = schemeLength(text);
-  return n > 0 && !equalsIgnoringCase(std::string_view(text).substr(0, n), "file");
+  return n > 0 && !equalsAsciiNoCase(std::string_view(text).substr(0, n), "file");
 }
 
 MediaExpected<MediaSource> MediaSource::fromPathOrUrl(const std::string& text) {
   if (text.empty()) return mediaError(MediaErrorKind::NotFound, "no media path");
   const std::size_t n = schemeLength(text);
   if (n == 0) return file(text);
-  if (!equalsIgnoringCase(std::string_view(text).substr(0, n), "file")) {
+  if (!equalsAsciiNoCase(std::string_view(text).substr(0, n), "file")) {
     return mediaError(MediaErrorKind::Refused, "remote media is not opened");
   }
   std::string_view rest = std::string_view(text).substr(n + 1);
@@ -95,7 +87,7 @@ MediaExpected<MediaSource> MediaSource::fromPathOrUrl(const std::string& text) {
       return mediaError(MediaErrorKind::Corrupt, "malformed file URL");
     }
     const std::string_view host = rest.substr(0, slash);
-    if (!host.empty() && !equalsIgnoringCase(host, "localhost")) {
+    if (!host.empty() && !equalsAsciiNoCase(host, "localhost")) {
       return mediaError(MediaErrorKind::Refused, "remote media is not opened");
     }
     rest.remove_prefix(slash);

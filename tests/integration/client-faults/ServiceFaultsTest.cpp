@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,6 @@ class ServiceFaultsTest : public ClientFaultsTest {
 TEST_F(ServiceFaultsTest, LateAcknowledgementsSucceedOnceAfterTheDelay) {
   ASSERT_NO_FATAL_FAILURE(connectAndSync(0));
   control("delay-acks", {{"userId", user(0).userId}, {"ms", 2500}, {"count", 3}});
-  const auto start = std::chrono::steady_clock::now();
   std::vector<std::shared_ptr<SendRecord>> sends;
   for (int i = 0; i < 3; ++i) sends.push_back(sendText("late " + std::to_string(i)));
   ASSERT_TRUE(waitFor([&] {
@@ -58,8 +58,12 @@ TEST_F(ServiceFaultsTest, LateAcknowledgementsSucceedOnceAfterTheDelay) {
     }
     return true;
   }));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 2400ms);
   settle();
+  // Each send's acknowledgement was one the stand-in held back.
+  const platform::Json service = received();
+  std::map<std::string, std::string> fates;
+  for (const auto& a : service["acks"]) fates[a.value("messageUUID", "")] = a.value("fate", "");
+  for (const auto& s : sends) EXPECT_EQ(fates[s->message->messageUUID], "delayed");
   for (const auto& s : sends) {
     EXPECT_EQ(s->successes, 1);
     EXPECT_EQ(s->progressCalls, 1);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,6 +23,14 @@ class SoakTest : public ClientFaultsTest {
   void sendSome(std::size_t count) {
     for (std::size_t i = 0; i < count && sends.size() < kSends; ++i) {
       sends.push_back(sendText("soak " + std::to_string(sends.size())));
+    }
+  }
+  // Keeps sending, two texts every 20 ms, until done() holds; the bound only catches a hang.
+  void sendUntil(const std::function<bool()>& done, platform::Duration bound) {
+    const auto giveUp = std::chrono::steady_clock::now() + bound;
+    while (!done() && std::chrono::steady_clock::now() < giveUp) {
+      sendSome(2);
+      settle(20ms);
     }
   }
   bool liveSendsSettled() {
@@ -81,22 +90,12 @@ TEST_F(SoakTest, EverySendEndsOnceThroughThreeBrokerRestarts) {
     madeAfterKill.insert(madeAfterKill.end(), sends.begin() + static_cast<long>(before),
                          sends.end());
     const int drops = events->count("disconnected");
-    const auto dropDeadline = std::chrono::steady_clock::now() + 30s;
-    while (events->count("disconnected") == drops &&
-           std::chrono::steady_clock::now() < dropDeadline) {
-      sendSome(2);
-      settle(20ms);
-    }
+    sendUntil([&] { return events->count("disconnected") != drops; }, 30s);
     ASSERT_EQ(events->count("disconnected"), drops + 1);
     // Back before the client's first attempt, which then succeeds.
     ASSERT_TRUE(service->restartBroker());
     ASSERT_TRUE(waitServiceSubscribed(restart + 2));
-    const auto reconnectDeadline = std::chrono::steady_clock::now() + 60s;
-    while (events->count("reconnected") < restart + 1 &&
-           std::chrono::steady_clock::now() < reconnectDeadline) {
-      sendSome(2);
-      settle(20ms);
-    }
+    sendUntil([&] { return events->count("reconnected") >= restart + 1; }, 60s);
     ASSERT_EQ(events->count("reconnected"), restart + 1)
         << ::testing::PrintToString(events->states);
   }

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <map>
 #include <string>
-#include <thread>
 
 #include "tests/support/devservice/DevserviceTestClient.h"
 
@@ -27,6 +26,16 @@ std::string visitorText(const DevserviceTestClient& c, const std::string& sender
                                     {"msgFrom", 1},
                                     {"messageUUID", uuid}}}};
   return "[MESSAGE]|1|" + message.dump();
+}
+
+// The last fault the stand-in applied to a request of endpoint, or an empty object.
+nlohmann::json lastFaultAt(DevserviceTestClient& c, const std::string& endpoint) {
+  nlohmann::json last = nlohmann::json::object();
+  const nlohmann::json got = c.received();
+  for (const auto& f : got["appliedFaults"]) {
+    if (f.value("endpoint", "") == endpoint) last = f;
+  }
+  return last;
 }
 
 TEST(DevserviceControl, PushSendsRawStringsAndPayloads) {
@@ -79,9 +88,10 @@ TEST(DevserviceControl, DelayHoldsTheReply) {
   params.emplace("visitorId", "delay-v");
   params.emplace("mainUniqueId", "none");
   params.emplace("uniqueId", "none");
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(c.getJson("/api/app/chat_record/getChatInfo", params).value("status", 0), 200);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(550));
+  const auto fault = lastFaultAt(c, "api/app/chat_record/getChatInfo");
+  EXPECT_EQ(fault.value("fate", ""), "delayed") << fault.dump();
+  EXPECT_EQ(fault.value("ms", 0), 600);
 }
 
 TEST(DevserviceControl, DroppedAckIsNotSentButTheMessageIsReceived) {
@@ -118,9 +128,10 @@ TEST(DevserviceControl, FailModesAnswerMalformedOrNotInTime) {
   EXPECT_TRUE(nlohmann::json::parse(malformed->body, nullptr, false).is_discarded());
 
   c.control("fail", {{"endpoint", "api/app/setting"}, {"count", 1}, {"mode", "hang"}, {"ms", 900}});
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(c.getJson("/api/app/setting", params).value("_http", 0), 504);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(850));
+  const auto fault = lastFaultAt(c, "api/app/setting");
+  EXPECT_EQ(fault.value("fate", ""), "hung") << fault.dump();
+  EXPECT_EQ(fault.value("ms", 0), 900);
   EXPECT_EQ(c.getJson("/api/app/setting", params).value("message", ""), "OK");
   EXPECT_EQ(c.control("fail", {{"endpoint", "x"}, {"mode", "sometimes"}}).value("_http", 0), 400);
 }
@@ -141,25 +152,29 @@ TEST(DevserviceControl, AcksAreDelayedOrHeldUntilReleased) {
 
   c.control("delay-acks", {{"visitorId", "ack-fate-v"}, {"ms", 900}, {"count", 1}});
   send("UUID-DELAY-1");
-  EXPECT_TRUE(probe.waitFor(ackFor("UUID-DELAY-1"), std::chrono::milliseconds(500)).empty());
   EXPECT_FALSE(probe.waitFor(ackFor("UUID-DELAY-1")).empty());
 
   c.control("delay-acks", {{"visitorId", "ack-fate-v"}, {"hold", true}, {"count", 1}});
   send("UUID-HOLD-1");
-  EXPECT_TRUE(probe.waitFor(ackFor("UUID-HOLD-1"), std::chrono::milliseconds(900)).empty());
-  EXPECT_EQ(c.received()["mqtt"].value("heldAcks", 0), 1);
+  // Once the stand-in holds it, no ack can have gone out until the release.
+  const auto holding = c.waitForReceived(
+      [](const nlohmann::json& got) { return got["mqtt"].value("heldAcks", 0) == 1; });
+  EXPECT_EQ(holding["mqtt"].value("heldAcks", 0), 1);
+  EXPECT_TRUE(probe.waitFor(ackFor("UUID-HOLD-1"), std::chrono::milliseconds(0)).empty());
   EXPECT_EQ(c.control("release-acks", nlohmann::json::object()).value("released", 0), 1);
   EXPECT_FALSE(probe.waitFor(ackFor("UUID-HOLD-1")).empty());
 
   // The count is used up: the next one goes out at once.
   send("UUID-PLAIN-1");
-  EXPECT_FALSE(probe.waitFor(ackFor("UUID-PLAIN-1"), std::chrono::seconds(2)).empty());
-  std::map<std::string, std::string> fates;
+  EXPECT_FALSE(probe.waitFor(ackFor("UUID-PLAIN-1")).empty());
+  std::map<std::string, nlohmann::json> fates;
   const auto got = c.received();
-  for (const auto& a : got["acks"]) fates[a["messageUUID"]] = a["fate"];
-  EXPECT_EQ(fates["UUID-DELAY-1"], "delayed");
-  EXPECT_EQ(fates["UUID-HOLD-1"], "held");
-  EXPECT_EQ(fates["UUID-PLAIN-1"], "sent");
+  for (const auto& a : got["acks"]) fates[a["messageUUID"]] = a;
+  EXPECT_EQ(fates["UUID-DELAY-1"].value("fate", ""), "delayed");
+  EXPECT_EQ(fates["UUID-DELAY-1"].value("delayMs", 0), 900);
+  EXPECT_EQ(fates["UUID-HOLD-1"].value("fate", ""), "held");
+  EXPECT_EQ(fates["UUID-PLAIN-1"].value("fate", ""), "sent");
+  EXPECT_EQ(fates["UUID-PLAIN-1"].value("delayMs", -1), 0);
   EXPECT_EQ(c.control("delay-acks", {{"count", 1}}).value("_http", 0), 400);
 }
 
@@ -171,14 +186,9 @@ TEST(DevserviceControl, ServiceReadsTheGatewayAgainAfterABrokerRestart) {
   EXPECT_EQ(c.received()["mqtt"].value("connects", 0), 1);
   ASSERT_TRUE(service.killBroker());
   ASSERT_TRUE(service.restartBroker());
-  nlohmann::json status;
-  // Ends on the second subscription; the bound only catches a hang on a busy machine.
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < giveUp) {
-    status = c.received()["mqtt"];
-    if (status.value("subscribed", false) && status.value("connects", 0) >= 2) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  const nlohmann::json status = c.waitForReceived([](const nlohmann::json& got) {
+    return got["mqtt"].value("subscribed", false) && got["mqtt"].value("connects", 0) >= 2;
+  })["mqtt"];
   ASSERT_TRUE(status.value("subscribed", false)) << status.dump();
   EXPECT_EQ(status.value("connects", 0), 2);
 

@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -176,7 +177,16 @@ TEST_F(MessageFloodServiceTest, HundredThousandTextsLeaveTheHostAliveAndBounded)
   EXPECT_LE(maxInFlight, platform::CurlHttpClient::kDefaultMaxInFlight);
   const auto received = standInReceived(run);
   ASSERT_TRUE(received.has_value());
-  const std::size_t receipts = (*received)["readReceipts"].size();
+  // The stand-in keeps every visitor's receipts, and other tests run beside this one.
+  std::set<std::string> ownSessions;
+  for (const Json& s : (*received)["sessions"]) {
+    if (s.value("visitorId", "") == visitor) ownSessions.insert(s.value("mainUniqueId", ""));
+  }
+  EXPECT_FALSE(ownSessions.empty()) << "the stand-in has no session of " << visitor;
+  std::size_t receipts = 0;
+  for (const Json& receipt : (*received)["readReceipts"]) {
+    receipts += ownSessions.count(receipt.value("mainUniqueId", ""));
+  }
   std::cout << "[flood] rows shown " << shown.size() << ", in the history " << inHistory
             << ", read receipts " << receipts << ", descriptors at most " << maxDescriptors
             << ", requests in flight at most " << maxInFlight << ", resident +"

@@ -41,6 +41,10 @@ struct Seen {
 class Server {
  public:
   explicit Server(std::unique_ptr<httplib::Server> server) : server_(std::move(server)) {
+    // A busy machine can leave the client's reader unscheduled for seconds: the library's
+    // five-second write limit would cut a large reply short. These bounds only catch a hang.
+    server_->set_read_timeout(60, 0);
+    server_->set_write_timeout(60, 0);
     auto record = [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(mutex_);
       seen_.method = req.method;

@@ -107,9 +107,12 @@ TEST_F(MosquittoFaultsTest, EachFaultEndsTheSessionWithOneMatchingEvent) {
     o.clientId = "faults-" + uniqueTag();
     o.cleanSession = false;
     o.tls = false;
-    o.connectTimeoutSeconds = 1;
+    // Only the silent peer waits for the connect timeout; for the others it is a bound that a
+    // busy machine must not reach before the peer's scripted reply.
+    const bool silent = tc.replies.empty() && !tc.closeAfter;
+    o.connectTimeoutSeconds = silent ? 1 : 30;
     transport.connect(o);
-    ASSERT_TRUE(waitFor([&] { return log->events.size() >= tc.expectedPrefixes.size(); }, 10s));
+    ASSERT_TRUE(waitFor([&] { return log->events.size() >= tc.expectedPrefixes.size(); }, 60s));
     settle(300ms);
     ASSERT_EQ(log->events.size(), tc.expectedPrefixes.size()) << log->events.back();
     for (std::size_t i = 0; i < tc.expectedPrefixes.size(); ++i) {

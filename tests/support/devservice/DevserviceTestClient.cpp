@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 namespace devservice::test {
 namespace {
@@ -139,6 +140,17 @@ nlohmann::json DevserviceTestClient::control(const std::string& route, const nlo
 }
 
 nlohmann::json DevserviceTestClient::received() { return getJson("/_test/received", {}); }
+
+nlohmann::json DevserviceTestClient::waitForReceived(
+    const std::function<bool(const nlohmann::json&)>& done, std::chrono::seconds bound) {
+  const auto giveUp = std::chrono::steady_clock::now() + bound;
+  nlohmann::json got = received();
+  while (!done(got) && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    got = received();
+  }
+  return got;
+}
 
 Credentials DevserviceTestClient::visitor(const std::string& visitorId) {
   auto params = signedOnline();

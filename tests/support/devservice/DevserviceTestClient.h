@@ -52,6 +52,10 @@ class DevserviceTestClient {
   nlohmann::json postJson(const std::string& path, const nlohmann::json& body);
   nlohmann::json control(const std::string& route, const nlohmann::json& body);
   nlohmann::json received();
+  // received() once done() holds of it, or the last one read when bound passed (the bound
+  // only catches a hang).
+  nlohmann::json waitForReceived(const std::function<bool(const nlohmann::json&)>& done,
+                                 std::chrono::seconds bound = std::chrono::seconds(60));
 
   // Messaging credentials of a visitor from the token endpoint.
   Credentials visitor(const std::string& visitorId);
@@ -74,11 +78,12 @@ class MqttProbe {
 
   bool connected() const { return ready_; }
   bool publish(const std::string& topic, const std::string& payload);
-  // Waits for a message matching `match`; returns it or "" on time-out.
+  // Waits for a message matching `match`; returns it or "" on time-out. The default bound
+  // only catches a hang; a check that nothing comes passes its own short one.
   std::string waitFor(const std::function<bool(const std::string&)>& match,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                      std::chrono::milliseconds timeout = std::chrono::seconds(30));
   std::string waitForPrefix(const std::string& prefix,
-                            std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                            std::chrono::milliseconds timeout = std::chrono::seconds(30));
   std::vector<std::string> messages();
 
  private:

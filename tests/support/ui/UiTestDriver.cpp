@@ -20,6 +20,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/ViewAnimator.h"
 #include "platform/ui/ViewController.h"
+#include "tests/support/foundation/QueueWaits.h"
 
 namespace ovra::test {
 
@@ -35,6 +36,14 @@ void UiTestDriver::ensureApplication() {
   static QApplication* app = new QApplication(argc, argv);  // NOLINT: process lifetime
   (void)app;
   FontAliases::shared().applyDefaultFont();
+}
+
+QPointF centreInWindow(const platform::View* view) {
+  return view->convertPointTo(view->bounds().center(), nullptr);
+}
+
+QRectF rectInWindow(const platform::View* view) {
+  return view->convertRectTo(view->bounds(), nullptr);
 }
 
 UiTestDriver::UiTestDriver() : UiTestDriver(ScreenProfile::main().size()) {}
@@ -218,6 +227,16 @@ void UiTestDriver::drain() {
   queue_.drain();
   layout();
   queue_.drain();
+}
+
+bool UiTestDriver::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound) {
+  return test::pumpUntil(
+      queue_,
+      [&] {
+        drain();
+        return done();
+      },
+      bound);
 }
 
 void UiTestDriver::layout() {

@@ -13,9 +13,11 @@
 #include <QImage>
 #include <QPoint>
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -97,6 +99,10 @@ class UiTestDriver {
   // catches a hang (false then). The virtual clock does not move.
   bool settle(std::chrono::milliseconds bound = std::chrono::seconds(60));
   void drain();
+  // Drains (with layout) and waits for posts from other threads until done() holds; the
+  // bound only catches a hang (false then). The virtual clock does not move.
+  bool pumpUntil(const std::function<bool()>& done,
+                 std::chrono::milliseconds bound = std::chrono::seconds(60));
   // Runs pending layout in the window, then Qt's posted events (as an app's event loop would).
   void layout();
 
@@ -124,5 +130,10 @@ class UiTestDriver {
 
 // The dump of one subtree (free function so tests can dump views outside a driver).
 std::string dumpViewTree(const platform::View& view);
+
+// The centre of view in window coordinates: where a finger taps it.
+QPointF centreInWindow(const platform::View* view);
+// view's bounds in window coordinates.
+QRectF rectInWindow(const platform::View* view);
 
 }  // namespace ovra::test

@@ -12,8 +12,14 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+
+#include "tests/support/ui/UiTestDriver.h"
 
 namespace ovra::test {
 
@@ -45,6 +51,24 @@ inline bool prepareWebEngineProcess() {
   ::testing::UnitTest::GetInstance()->listeners().Append(new WebEngineQuickExit);
 #endif
   return true;
+}
+
+// How long a page may take to load: real time, since the engine runs in its own processes; only
+// an engine that cannot start here gets near it.
+inline constexpr int kEngineLoadTimeoutMs = 30000;
+
+// Runs Qt's event loop (the engine answers through it) and the driver's queue until done() or
+// timeoutMs of real time.
+inline bool runEngineUntil(const std::function<bool()>& done, int timeoutMs, UiTestDriver& ui) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < timeoutMs) {
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+    ui.drain();
+  }
+  return done();
 }
 
 }  // namespace ovra::test

@@ -138,10 +138,9 @@ class ChatBoxTest : public ::testing::Test {
     NoxChatBox::setInputHintSenderForTesting({});
     platform::KeyboardService::shared().resetForTesting();
   }
-  QPointF centerOf(platform::View* v) { return v->convertPointTo(v->bounds().center(), nullptr); }
   void tap(platform::View* v) {
     ui.layout();
-    ui.tap(centerOf(v));
+    ui.tap(test::centreInWindow(v));
     ui.advance(400ms);
   }
   void focus() {
@@ -230,8 +229,8 @@ TEST_F(ChatBoxTest, ControllerEdgeCases) {
   d.heights.clear();
   tap(bar->faceButton());
   EXPECT_EQ(d.heights.back(), 56 + 258);
-  ui.tap(centerOf(bar->faceButton()));
-  ui.tap(centerOf(bar->faceButton()));
+  ui.tap(test::centreInWindow(bar->faceButton()));
+  ui.tap(test::centreInWindow(bar->faceButton()));
   ui.advance(400ms);
   EXPECT_EQ(bar->status(), 1);
   EXPECT_TRUE(boardShown(box->chatBoxFaceView()));
@@ -481,7 +480,7 @@ class HoldToTalkTest : public ChatBoxTest {
     NoxRecordManager::shareManager().resetForTesting();
     ChatBoxTest::SetUp();
     tap(bar->voiceButton());
-    talk = centerOf(bar->talkButton());
+    talk = test::centreInWindow(bar->talkButton());
   }
   void TearDown() override {
     NoxRecordManager::shareManager().resetForTesting();

@@ -120,7 +120,7 @@ class ChatScreenInputTest : public ::testing::Test {
   double V() { return chat->view()->frame().bottom(); }
   QPointF centerOf(platform::View* v) {
     ui.layout();
-    return v->convertPointTo(v->bounds().center(), nullptr);
+    return test::centreInWindow(v);
   }
   void tap(platform::View* v) {
     ui.tap(centerOf(v));

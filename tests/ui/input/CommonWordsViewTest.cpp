@@ -39,8 +39,6 @@ class CommonWordsViewTest : public ::testing::Test {
     return dynamic_cast<CommonWordsCell*>(
         picker->tableView()->cellForRowAtIndexPath(IndexPath{0, i}));
   }
-  QPointF centreOf(platform::View* v) { return v->convertPointTo(v->bounds().center(), nullptr); }
-
   test::UiTestDriver ui;
   CommonWordsView* picker = nullptr;
 };
@@ -86,15 +84,15 @@ TEST_F(CommonWordsViewTest, TappedRowReportsItsPhraseAndCloseButtonItsClosing) {
   std::vector<std::string> chosen;
   int closed = 0;
   // Without callbacks taps do nothing.
-  ui.tap(centreOf(row(1)));
+  ui.tap(test::centreInWindow(row(1)));
   ui.advance(test::UiTestDriver::kNextTapDelay);
   picker->setCallbackForSelected([&](const std::string& phrase) { chosen.push_back(phrase); });
   picker->setCallbackForClosed([&] { ++closed; });
-  ui.tap(centreOf(row(1)));
+  ui.tap(test::centreInWindow(row(1)));
   ui.advance(test::UiTestDriver::kNextTapDelay);
   EXPECT_EQ(chosen, std::vector<std::string>{"正在为您的爱车排放机油"});
   EXPECT_FALSE(picker->tableView()->indexPathForSelectedRow().has_value());
-  ui.tap(centreOf(picker->topCloseBtn()));
+  ui.tap(test::centreInWindow(picker->topCloseBtn()));
   EXPECT_EQ(closed, 1);
   EXPECT_EQ(chosen.size(), 1u);
 }

@@ -50,7 +50,7 @@ class MoreBoardTest : public ::testing::Test {
   }
   void tapItem(int i) {
     platform::Button* b = board->items()[i]->button();
-    ui.tap(b->convertPointTo(b->bounds().center(), nullptr));
+    ui.tap(test::centreInWindow(b));
     ui.advance(std::chrono::milliseconds(300));
   }
   test::UiTestDriver ui;

@@ -42,8 +42,8 @@ Records gifs(int count) {
 }
 
 // Counts the three emoji notifications and keeps the chosen records' names.
-struct Recorder {
-  Recorder() {
+struct EmotionNotices {
+  EmotionNotices() {
     auto& nc = platform::NotificationCenter::defaultCenter();
     tokens.push_back(
         nc.observe(HuvEmotionDidSelectNotification, [this](const platform::Notification& n) {
@@ -74,7 +74,7 @@ class OldEmojiBoardTest : public ::testing::Test {
     return list;
   }
   void tapView(platform::View* v) {
-    ui.tap(v->convertPointTo(v->bounds().center(), nullptr));
+    ui.tap(test::centreInWindow(v));
     ui.advance(std::chrono::milliseconds(300));
   }
   test::UiTestDriver ui;
@@ -184,7 +184,7 @@ TEST_F(OldEmojiBoardTest, BoardStartsOnTheCustomTabAboveTheTabRow) {
 }
 
 TEST_F(OldEmojiBoardTest, TapsPostSelectDeleteAndSend) {
-  Recorder rec;
+  EmotionNotices rec;
   makeBoard();
   NoxEmotionPageView* page = board->custumListView()->pages()[0];
   const auto faces = NoxFaceManager::customEmotion();
@@ -212,7 +212,7 @@ TEST_F(OldEmojiBoardTest, DraggingHalfAPageMovesTheIndicator) {
   EXPECT_EQ(l->scrollView()->contentOffset().x(), 375);
   EXPECT_EQ(l->pageControl()->currentPage(), 1);
   // A tap on the second page still reaches the center.
-  Recorder rec;
+  EmotionNotices rec;
   tapView(l->pages()[1]->emotionButtons()[0]);
   ASSERT_EQ(rec.selected.size(), 1u);
   EXPECT_EQ(rec.selected[0], (*NoxFaceManager::customEmotion())[20]->face_name);

@@ -65,7 +65,7 @@ TEST_F(QuickEntryRowTest, PillsAreTitlePlus24WideEightApartFrom16) {
 TEST_F(QuickEntryRowTest, TappingThePillsReportsTheirIndexes) {
   makeRow({"常见问题", "人工客服", "订单"});
   const auto shown = shownPills();
-  ui.tap(shown[1]->convertPointTo(shown[1]->bounds().center(), nullptr));
+  ui.tap(test::centreInWindow(shown[1]));
   ui.advance(std::chrono::milliseconds(400));
   ui.tap(shown[2]->convertPointTo(QPointF(3, 3), nullptr));
   EXPECT_EQ(delegate.indexes, (std::vector<int>{1, 2}));

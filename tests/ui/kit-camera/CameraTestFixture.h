@@ -67,9 +67,6 @@ class CameraFixture : public ::testing::Test {
     return done();
   }
   void run(platform::Duration d) { ui.advanceWithWorkers(d, std::chrono::milliseconds(20)); }
-  QPointF centreOf(const platform::View* v) {
-    return v->convertPointTo(v->bounds().center(), nullptr);
-  }
 
   UiTestDriver ui;
   std::shared_ptr<platform::ViewController> host;

@@ -73,7 +73,7 @@ class KoxFekCameraControllerTest : public test::CameraFixture {
   QivEditImageController* editor() {
     return dynamic_cast<QivEditImageController*>(camera->presentedViewController());
   }
-  QPointF shutterCentre() { return centreOf(shutter()); }
+  QPointF shutterCentre() { return test::centreInWindow(shutter()); }
   // Holds the shutter for hold, then lets go.
   void record(platform::Duration hold) {
     ui.touchDown(shutterCentre());
@@ -123,9 +123,9 @@ TEST_F(KoxFekCameraControllerTest, OpensLiveWithTheShutterAndTheHint) {
   run(4s);
   EXPECT_NEAR(camera->tipLabel()->presentationAlpha(), 0, 1e-9);
 
-  ui.tap(centreOf(camera->onFlashLamp()));
+  ui.tap(test::centreInWindow(camera->onFlashLamp()));
   EXPECT_TRUE(camera->onFlashLamp()->isSelected());
-  ui.tap(centreOf(camera->closeButton()));
+  ui.tap(test::centreInWindow(camera->closeButton()));
   run(500ms);
   EXPECT_EQ(host->presentedViewController(), nullptr);
   EXPECT_EQ(photoCalls + videoCalls, 0);
@@ -156,7 +156,7 @@ TEST_F(KoxFekCameraControllerTest, ARefusedCameraShowsTheAlertIgnoresPressesAndL
   // Behind the alert nothing records.
   camera->startSession();
   EXPECT_FALSE(camera->isShooting());
-  ui.tap(centreOf(alert->actionButtons()[0]));
+  ui.tap(test::centreInWindow(alert->actionButtons()[0]));
   run(1s);
   EXPECT_EQ(host->presentedViewController(), nullptr);
 }
@@ -168,7 +168,7 @@ TEST_F(KoxFekCameraControllerTest, AMissingMicrophoneOrAlbumPermissionAlsoAsks) 
   auto* alert = dynamic_cast<platform::AlertController*>(camera->presentedViewController());
   ASSERT_NE(alert, nullptr);
   EXPECT_EQ(alert->message(), "允许APP访问你的麦克风？");
-  ui.tap(centreOf(alert->actionButtons()[1]));
+  ui.tap(test::centreInWindow(alert->actionButtons()[1]));
   run(1s);
   EXPECT_EQ(host->presentedViewController(), nullptr);
 
@@ -206,7 +206,7 @@ TEST_F(KoxFekCameraControllerTest, APhotoGoesToTheEditorAndItsSendHandsItBackFro
         << "the editor shows it upright";
   }
 
-  ui.tap(centreOf(editor()->saveAlbumBtn()));
+  ui.tap(test::centreInWindow(editor()->saveAlbumBtn()));
   ASSERT_TRUE(runUntil([&] { return photoCalls > 0; }));
   EXPECT_EQ(photoCalls, 1);
   ASSERT_TRUE(photo.has_value());
@@ -235,7 +235,7 @@ TEST_F(KoxFekCameraControllerTest, AnAlbumFailureReportsTheErrorForPhotos) {
   ui.tap(shutterCentre());
   ASSERT_TRUE(runUntil([&] { return editor() != nullptr; }));
   media::MediaAuthorization::shared().setStatus(media::MediaType::PhotoLibrary, Status::Denied);
-  ui.tap(centreOf(editor()->saveAlbumBtn()));
+  ui.tap(test::centreInWindow(editor()->saveAlbumBtn()));
   ASSERT_TRUE(runUntil([&] { return photoCalls > 0; }));
   EXPECT_FALSE(photo.has_value());
   ASSERT_TRUE(photoError.has_value());
@@ -267,7 +267,7 @@ TEST_F(KoxFekCameraControllerTest, TheHeldOrientationTurnsThePhoto) {
     EXPECT_EQ(camera->photoOrientation(true), c.turned);
     EXPECT_EQ(camera->pictureTurn(), c.degrees);
   }
-  ui.tap(centreOf(camera->rotateCameraButton()));
+  ui.tap(test::centreInWindow(camera->rotateCameraButton()));
   EXPECT_EQ(camera->devicePosition(), media::CaptureDevicePosition::Front);
   for (const Case& c : cases) {
     accelerometer.set(c.reading);
@@ -275,7 +275,7 @@ TEST_F(KoxFekCameraControllerTest, TheHeldOrientationTurnsThePhoto) {
     EXPECT_EQ(camera->photoOrientation(true), c.turned);
     EXPECT_EQ(camera->photoOrientation(false), c.turned);
   }
-  ui.tap(centreOf(camera->rotateCameraButton()));
+  ui.tap(test::centreInWindow(camera->rotateCameraButton()));
   EXPECT_EQ(camera->devicePosition(), media::CaptureDevicePosition::Back);
 }
 
@@ -347,7 +347,7 @@ TEST_F(KoxFekCameraControllerTest, HoldingRecordsWithTheRingAndConfirmHandsBackT
   run(2500ms);
   EXPECT_TRUE(camera->player()->isPlaying());
 
-  ui.tap(centreOf(camera->confirmButton()));
+  ui.tap(test::centreInWindow(camera->confirmButton()));
   ASSERT_TRUE(runUntil([&] { return videoCalls > 0; }));
   EXPECT_EQ(videoCalls, 1);
   EXPECT_FALSE(videoError.has_value());
@@ -392,7 +392,7 @@ TEST_F(KoxFekCameraControllerTest, CancellingTheVideoDeletesItAndGoesLive) {
   record(2500ms);
   const std::string recording = localPath(camera->videoURL());
   ASSERT_TRUE(runUntil([&] { return camera->videoPreviewContainerView() != nullptr; }));
-  ui.tap(centreOf(camera->cancelButton()));
+  ui.tap(test::centreInWindow(camera->cancelButton()));
   run(200ms);
   EXPECT_TRUE(live());
   EXPECT_FALSE(fs::exists(recording));
@@ -414,7 +414,8 @@ TEST_F(KoxFekCameraControllerTest, CancelWhileTheConfirmedVideoExportsSendsNothi
   const std::size_t filesBefore = files();
   // Both taps in one turn of the main queue: the export's answer, posted to it, cannot come
   // between them however fast the worker is.
-  for (const QPointF p : {centreOf(camera->confirmButton()), centreOf(camera->cancelButton())}) {
+  for (const QPointF p : {test::centreInWindow(camera->confirmButton()),
+                          test::centreInWindow(camera->cancelButton())}) {
     ui.window().dispatchTouch(1, platform::TouchPhase::Began, p);
     ui.window().dispatchTouch(1, platform::TouchPhase::Ended, p);
   }
@@ -462,7 +463,7 @@ TEST_F(KoxFekCameraControllerTest, AnAlbumFailureReportsTheErrorForVideos) {
   record(2500ms);
   ASSERT_TRUE(runUntil([&] { return camera->videoPreviewContainerView() != nullptr; }));
   media::MediaAuthorization::shared().setStatus(media::MediaType::PhotoLibrary, Status::Denied);
-  ui.tap(centreOf(camera->confirmButton()));
+  ui.tap(test::centreInWindow(camera->confirmButton()));
   ASSERT_TRUE(runUntil([&] { return videoCalls > 0; }));
   EXPECT_TRUE(videoUrl.empty());
   EXPECT_EQ(videoDuration, 0);

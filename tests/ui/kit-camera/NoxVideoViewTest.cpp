@@ -53,7 +53,7 @@ class NoxVideoViewTest : public test::CameraFixture {
     NoxVideoManager::shareManager().setVideoPreviewLayer(*panel->videoLayerView());
     ui.layout();
   }
-  QPointF recordCentre() { return centreOf(panel->recordBtn()); }
+  QPointF recordCentre() { return test::centreInWindow(panel->recordBtn()); }
   bool finished() {
     return std::find(sink->names.begin(), sink->names.end(),
                      std::string(HuvRouterEventVideoRecordFinish)) != sink->names.end();
@@ -164,7 +164,7 @@ TEST_F(NoxVideoViewTest, TheLimitEndsALongPressOnceAndCancelLeaves) {
   run(1500ms);
   EXPECT_EQ(sink->names, std::vector<std::string>{std::string(HuvRouterEventVideoRecordFinish)});
 
-  ui.tap(centreOf(panel->cancelButton()));
+  ui.tap(test::centreInWindow(panel->cancelButton()));
   EXPECT_EQ(sink->names, (std::vector<std::string>{std::string(HuvRouterEventVideoRecordFinish),
                                                    std::string(HuvRouterEventVideoRecordExit)}));
 }

@@ -55,10 +55,6 @@ namespace {
 using namespace std::chrono_literals;
 using platform::Json;
 
-const std::string kReady = "/api/app/visitor/visitor_ready";
-const std::string kHistory = "/api/app/chat_record/list";
-const double kTime = 1765800000000.0;
-
 std::string sample(const std::string& name) {
   std::ifstream in(std::filesystem::path(OVRA_SAMPLES_DIR) / name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
@@ -76,11 +72,11 @@ class ChatAgentMediaScreensTest : public ::testing::Test {
     beforeChat();
     chat = std::make_shared<OvraCustomerChatVC>();
     nav = test::pushChat(ui, chat);
-    http.answer(kHistory, history);
+    http.answer(test::kHistoryPath, history);
     platform::NotificationCenter::defaultCenter().post(kKoxUpdateConnectStatusNotification,
                                                        Json{{"connectStatus", true}});
     ui.drain();
-    http.answer(kReady, Json{{"mainUniqueId", "mu-1"}, {"visitorId", "visitor-1"}});
+    http.answer(test::kReadyPath, Json{{"mainUniqueId", "mu-1"}, {"visitorId", "visitor-1"}});
     ui.drain();
   }
   void TearDown() override {
@@ -97,7 +93,7 @@ class ChatAgentMediaScreensTest : public ::testing::Test {
   template <class C>
   void receive(const std::string& type, std::shared_ptr<C> content, const std::string& msgId) {
     auto m = std::make_shared<OvraMessage>("uuid-" + msgId, msgId, type, "agent-7", "visitor-1",
-                                           std::move(content), 3, 2, kTime);
+                                           std::move(content), 3, 2, test::kRecordTime);
     platform::NotificationCenter::defaultCenter().post(kKoxMessageReceivedNotification, m);
     ui.drain();
   }
@@ -297,7 +293,7 @@ TEST_F(ChatConversationScreensTest, TappingAPictureRowOpensTheViewerOnThePhoto) 
   ASSERT_NE(cell, nullptr);
 
   auto* button = cell->imageBtn();
-  ui.tap(button->convertPointTo(button->bounds().center(), nullptr));
+  ui.tap(test::centreInWindow(button));
   auto* viewer = dynamic_cast<NoxPhotoBrowserController*>(chat->presentedViewController());
   ASSERT_NE(viewer, nullptr) << "a tap on the picture opens the viewer";
   ASSERT_TRUE(serveUntil([&] { return !viewer->image().firstFrame().isNull(); }));

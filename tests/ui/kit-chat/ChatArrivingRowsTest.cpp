@@ -30,7 +30,7 @@ using platform::Json;
 constexpr std::int64_t kFirstTime = 1'800'000'000'000;  // ms
 
 // Counts the heights the table asks for: a reload asks for every row, an insert for the new.
-class CountingChat : public OvraCustomerChatVC {
+class HeightCountingChat : public OvraCustomerChatVC {
  public:
   int heightsAsked = 0;
   double heightForRowAtIndexPath(platform::TableView& table,
@@ -47,9 +47,9 @@ class ChatArrivingRowsTest : public ::testing::Test {
     NoxMediaManager::sharedManager().resetForTesting();
     test::saveChatSession();
     test::quietCellHooks();
-    chat = std::make_shared<CountingChat>();
+    chat = std::make_shared<HeightCountingChat>();
     nav = test::pushChat(ui, chat);
-    http.answer("/api/app/chat_record/list", Json::array());
+    http.answer(test::kHistoryPath, Json::array());
     ui.drain();
   }
   void TearDown() override {
@@ -82,7 +82,7 @@ class ChatArrivingRowsTest : public ::testing::Test {
   test::HeldHttp http;
   test::UiTestDriver ui;
   test::ScopedSandbox sandbox;
-  std::shared_ptr<CountingChat> chat;
+  std::shared_ptr<HeightCountingChat> chat;
   std::shared_ptr<platform::NavigationController> nav;
 };
 
@@ -128,10 +128,10 @@ TEST_F(ChatArrivingRowsTest, PastTheRowsKeptTheOldestAreLeftToTheHistory) {
 
   // A pull pages in what is before the oldest row kept (the pull asks with lastTime()).
   EXPECT_EQ(chat->lastTime(), std::to_string(kFirstTime + firstKept * 1000));
-  const int asked = http.count("/api/app/chat_record/list");
+  const int asked = http.count(test::kHistoryPath);
   chat->loadMore();
   ui.drain();
-  ASSERT_EQ(http.count("/api/app/chat_record/list"), asked + 1);
+  ASSERT_EQ(http.count(test::kHistoryPath), asked + 1);
 
   // The next batch goes only once as many more have arrived.
   arrive(n++);

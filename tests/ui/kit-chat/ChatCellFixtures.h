@@ -24,9 +24,16 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
+#include "tests/support/media/ImageFixtures.h"
 #include "tests/support/ui/UiTestDriver.h"
 
 namespace ovra::test {
+
+// The customer-service calls a chat screen makes when it opens.
+inline const std::string kReadyPath = "/api/app/visitor/visitor_ready";
+inline const std::string kHistoryPath = "/api/app/chat_record/list";
+// A record time (ms since the epoch) in December 2025.
+inline constexpr double kRecordTime = 1765800000000.0;
 
 // How many pixels of a render inside rect (in points; scale pixels per point) are a neutral
 // grey: artwork left grey where it sits on a coloured bubble.
@@ -40,6 +47,13 @@ inline int greyPixels(const QImage& image, const QRectF& rect, double scale) {
     }
   }
   return grey;
+}
+
+// A PNG of one colour, as a server would send a picture.
+inline std::string pngBytes(int w, int h, QColor colour) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(colour);
+  return fixtures::png(image);
 }
 
 // Rows ask no server for profiles and show the placeholder as the avatar.
@@ -116,6 +130,16 @@ class RecordingCellDelegate : public BaseCellDelegate {
   }
   bool implementsReSendMessage() const override { return answersOptional; }
   void reSendMessage(NoxChatMessageBaseCell&) override { ++resends; }
+};
+
+// A parent view that keeps every router event it hears, with its user info.
+class EventRecorder : public platform::View {
+ public:
+  using View::View;
+  std::vector<std::pair<std::string, platform::AnyMap>> events;
+  void routerEvent(const std::string& name, const platform::AnyMap& info) override {
+    events.emplace_back(name, info);
+  }
 };
 
 class RouterRecorder : public platform::View {

@@ -3,7 +3,6 @@
 // no data; a memory warning clears the tables so the next display fetches again.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QImage>
 #include <filesystem>
 #include <fstream>
@@ -69,16 +68,6 @@ class MediaHttp : public platform::HttpClient {
     done(r);
   }
 };
-
-std::string pngBytes(int w, int h) {
-  QImage image(w, h, QImage::Format_RGB32);
-  image.fill(QColor(30, 140, 90));
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes.toStdString();
-}
 
 // A mono 16-bit 8 kHz WAV of ms milliseconds.
 std::string wavBytes(int ms) {
@@ -156,7 +145,7 @@ TEST_F(ChatDownloadsTest, APictureIsFetchedOncePerMessageIdAndStored) {
   show(0);
   ASSERT_EQ(http.count(url), 1);
   EXPECT_TRUE(chat->hasDownloadOperation("m-pic-1"));
-  http.reply(0, 200, pngBytes(64, 48));
+  http.reply(0, 200, test::pngBytes(64, 48, QColor(30, 140, 90)));
   EXPECT_FALSE(chat->hasDownloadOperation("m-pic-1"));
   EXPECT_TRUE(chat->hasDownloadFileData("m-pic-1"));
   EXPECT_EQ(row->model()->picWidth, 64);
@@ -214,7 +203,7 @@ TEST_F(ChatDownloadsTest, OneDownloadAtATime) {
   show(0);
   show(1);
   ASSERT_EQ(http.calls.size(), 1u);
-  http.reply(0, 200, pngBytes(10, 10));
+  http.reply(0, 200, test::pngBytes(10, 10, QColor(30, 140, 90)));
   ASSERT_EQ(http.calls.size(), 2u);
   EXPECT_EQ(http.calls[1].request.url, "https://media.example.com/b.png");
 }

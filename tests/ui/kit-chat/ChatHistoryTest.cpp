@@ -42,8 +42,6 @@ namespace {
 using namespace std::chrono_literals;
 using platform::Json;
 
-const std::string kHistory = "/api/app/chat_record/list";
-
 // Keeps every request; answers only when a test says so.
 class PagedHttp : public platform::HttpClient {
  public:
@@ -149,8 +147,9 @@ class ChatHistoryTest : public ::testing::Test {
 
 TEST_F(ChatHistoryTest, PagesGoAboveTheRowsShownAndTheCursorFollowsTheOldestRecord) {
   push();
-  ASSERT_EQ(http.pending(kHistory).size(), 1u) << "the first page is asked for with the screen";
-  const auto first = http.pending(kHistory).front();
+  ASSERT_EQ(http.pending(test::kHistoryPath).size(), 1u)
+      << "the first page is asked for with the screen";
+  const auto first = http.pending(test::kHistoryPath).front();
   EXPECT_EQ(http.param(*first, "limit"), "20");
   const std::string now = http.param(*first, "lastTime");
   EXPECT_EQ(now, chat->lastTime());
@@ -164,8 +163,8 @@ TEST_F(ChatHistoryTest, PagesGoAboveTheRowsShownAndTheCursorFollowsTheOldestReco
   a.msgId = "new-1";
   chat->addObject(NoxMessageHelper::createMessageFrame(a), false, false);
 
-  http.answer(kHistory, Json::array({textRecord("h-0", "最早", "1765700000000"),
-                                     textRecord("h-1", "其次", "1765700060000")}));
+  http.answer(test::kHistoryPath, Json::array({textRecord("h-0", "最早", "1765700000000"),
+                                               textRecord("h-1", "其次", "1765700060000")}));
   EXPECT_EQ(texts(), (std::vector<std::string>{"最早", "其次", "新消息"}));
   EXPECT_EQ(chat->lastTime(), "1765700000000") << "the oldest record's createTime, as sent";
   EXPECT_EQ(chat->firstHasGetHistoryListFinish, 0);
@@ -176,17 +175,17 @@ TEST_F(ChatHistoryTest, PagesGoAboveTheRowsShownAndTheCursorFollowsTheOldestReco
 
   // The next page starts from that cursor and goes above again.
   chat->loadMore();
-  ASSERT_EQ(http.pending(kHistory).size(), 1u);
-  EXPECT_EQ(http.param(*http.pending(kHistory).front(), "lastTime"), "1765700000000");
-  http.answer(kHistory, Json::array({textRecord("h-2", "更早", "1765600000000")}));
+  ASSERT_EQ(http.pending(test::kHistoryPath).size(), 1u);
+  EXPECT_EQ(http.param(*http.pending(test::kHistoryPath).front(), "lastTime"), "1765700000000");
+  http.answer(test::kHistoryPath, Json::array({textRecord("h-2", "更早", "1765600000000")}));
   EXPECT_EQ(texts(), (std::vector<std::string>{"更早", "最早", "其次", "新消息"}));
   EXPECT_EQ(chat->lastTime(), "1765600000000");
 
   // The end of the history, and a failed page: nothing changes and the next pull asks again.
   for (int status : {200, 500}) {
     chat->loadMore();
-    EXPECT_EQ(http.param(*http.pending(kHistory).front(), "lastTime"), "1765600000000");
-    http.answer(kHistory, Json::array(), status);
+    EXPECT_EQ(http.param(*http.pending(test::kHistoryPath).front(), "lastTime"), "1765600000000");
+    http.answer(test::kHistoryPath, Json::array(), status);
     EXPECT_EQ(chat->dataSource().size(), 4u) << status;
     EXPECT_EQ(chat->lastTime(), "1765600000000") << status;
     EXPECT_EQ(chat->pageIndex, 0);
@@ -195,12 +194,12 @@ TEST_F(ChatHistoryTest, PagesGoAboveTheRowsShownAndTheCursorFollowsTheOldestReco
 
 TEST_F(ChatHistoryTest, TheHeaderStopsAfterEveryKindOfAnswer) {
   push();
-  http.answer(kHistory, Json::array());
+  http.answer(test::kHistoryPath, Json::array());
   // The header is installed by a successful open.
   platform::NotificationCenter::defaultCenter().post(kKoxUpdateConnectStatusNotification,
                                                      Json{{"connectStatus", true}});
   ui.drain();
-  http.answer("/api/app/visitor/visitor_ready", Json{{"mainUniqueId", "mu-1"}});
+  http.answer(test::kReadyPath, Json{{"mainUniqueId", "mu-1"}});
   ui.drain();
   auto* header = chat->tableView()->refreshControl();
   ASSERT_NE(header, nullptr);
@@ -209,7 +208,7 @@ TEST_F(ChatHistoryTest, TheHeaderStopsAfterEveryKindOfAnswer) {
   for (const Json& answer : answers) {
     header->beginRefreshing();
     chat->loadMore();
-    http.answer(kHistory, answer);
+    http.answer(test::kHistoryPath, answer);
     ui.advance(1s);
     EXPECT_FALSE(header->isRefreshing()) << answer.dump();
   }
@@ -217,7 +216,7 @@ TEST_F(ChatHistoryTest, TheHeaderStopsAfterEveryKindOfAnswer) {
 
 TEST_F(ChatHistoryTest, EachKindOfRecordBecomesItsRow) {
   push();
-  http.answer(kHistory, Json::array());
+  http.answer(test::kHistoryPath, Json::array());
   const std::string fileUrl = "https://cs.example.com/api/app/message/file?fileKey=";
   struct Case {
     std::string name;
@@ -356,7 +355,7 @@ TEST_F(ChatHistoryTest, APendingCardIsOfferedOnceAfterTheFirstPageWhileTheSessio
   auto& save = OnlineDataSave::shareOnlineDataSave();
   save.saveMainUniqueIdRunningStatus("mu-1", "StartStatus");
   push(card);
-  http.answer(kHistory, Json::array({textRecord("h-0", "最早", "1765700000000")}));
+  http.answer(test::kHistoryPath, Json::array({textRecord("h-0", "最早", "1765700000000")}));
   ASSERT_EQ(chat->dataSource().size(), 2u);
   const auto& offer = *chat->dataSource().back()->model();
   EXPECT_EQ(offer.message->type, TypeCommodityCard);
@@ -369,27 +368,27 @@ TEST_F(ChatHistoryTest, APendingCardIsOfferedOnceAfterTheFirstPageWhileTheSessio
 
   // A later page, and a second screen of the same session, offer nothing more.
   chat->loadMore();
-  http.answer(kHistory, Json::array());
+  http.answer(test::kHistoryPath, Json::array());
   EXPECT_EQ(chat->dataSource().size(), 2u);
   push(card);
-  http.answer(kHistory, Json::array());
+  http.answer(test::kHistoryPath, Json::array());
   EXPECT_TRUE(chat->dataSource().empty());
 
   // Without a card, or with a session in another state, there is no offer either.
   save.saveMainUniqueIdRunningStatus("mu-1", "StartStatus");
   push(nullptr);
-  http.answer(kHistory, Json::array());
+  http.answer(test::kHistoryPath, Json::array());
   EXPECT_TRUE(chat->dataSource().empty());
   EXPECT_EQ(save.getMainUniqueIdRunningStatus("mu-1"), "StartStatus");
   save.saveMainUniqueIdRunningStatus("mu-1", "ClosedStatus");
   push(card);
-  http.answer(kHistory, Json::array());
+  http.answer(test::kHistoryPath, Json::array());
   EXPECT_TRUE(chat->dataSource().empty());
 
   // A failed first page still offers it.
   save.saveMainUniqueIdRunningStatus("mu-1", "StartStatus");
   push(card);
-  http.answer(kHistory, Json(), 500);
+  http.answer(test::kHistoryPath, Json(), 500);
   ASSERT_EQ(chat->dataSource().size(), 1u);
   EXPECT_EQ(chat->dataSource().front()->model()->message->type, TypeCommodityCard);
 }
@@ -401,7 +400,7 @@ TEST_F(ChatHistoryTest, OlderRowsDoNotMoveTheTableToTheBottom) {
     page.push_back(textRecord("h-" + std::to_string(i), "第" + std::to_string(i) + "条",
                               std::to_string(1765700000000 + i * 1000)));
   }
-  http.answer(kHistory, page);
+  http.answer(test::kHistoryPath, page);
   ui.advance(2s);
   ui.layout();
   auto* table = chat->tableView();
@@ -415,8 +414,8 @@ TEST_F(ChatHistoryTest, OlderRowsDoNotMoveTheTableToTheBottom) {
   table->setContentOffset(QPointF(0, 0), false);
   const int scrolls = chat->innerScrolls;
   chat->loadMore();
-  http.answer(kHistory, Json::array({textRecord("o-0", "更早甲", "1765600000000"),
-                                     textRecord("o-1", "更早乙", "1765600001000")}));
+  http.answer(test::kHistoryPath, Json::array({textRecord("o-0", "更早甲", "1765600000000"),
+                                               textRecord("o-1", "更早乙", "1765600001000")}));
   ui.advance(2s);
   ui.layout();
   EXPECT_EQ(chat->innerScrolls, scrolls);

@@ -71,10 +71,6 @@ class PagingChat : public OvraCustomerChatVC {
   }
 };
 
-const std::string kReady = "/api/app/visitor/visitor_ready";
-const std::string kHistory = "/api/app/chat_record/list";
-const double kTime = 1765800000000.0;
-
 class ChatIncomingTest : public ::testing::Test {
  public:
   void SetUp() override {
@@ -95,7 +91,7 @@ class ChatIncomingTest : public ::testing::Test {
     chat = std::make_shared<PagingChat>();
     nav = test::pushChat(ui, chat);
     // No history before this conversation.
-    http.answer(kHistory, Json::array());
+    http.answer(test::kHistoryPath, Json::array());
     ui.drain();
     ui.layout();
   }
@@ -104,7 +100,7 @@ class ChatIncomingTest : public ::testing::Test {
     platform::NotificationCenter::defaultCenter().post(kKoxUpdateConnectStatusNotification,
                                                        Json{{"connectStatus", true}});
     ui.drain();
-    http.answer(kReady, Json{{"mainUniqueId", "mu-1"}, {"visitorId", "visitor-1"}});
+    http.answer(test::kReadyPath, Json{{"mainUniqueId", "mu-1"}, {"visitorId", "visitor-1"}});
     ui.drain();
     // Held completions keep their screens; earlier screens must not see later messages.
     http.calls.clear();
@@ -114,7 +110,7 @@ class ChatIncomingTest : public ::testing::Test {
   void receive(const std::string& type, std::shared_ptr<C> content,
                const std::string& msgId = "m-1") {
     auto m = std::make_shared<OvraMessage>("uuid-" + msgId, msgId, type, "agent-7", "visitor-1",
-                                           std::move(content), 3, 2, kTime);
+                                           std::move(content), 3, 2, test::kRecordTime);
     platform::NotificationCenter::defaultCenter().post(kKoxMessageReceivedNotification, m);
   }
   const KoxMessageModel& lastModel() const { return *chat->dataSource().back()->model(); }
@@ -402,8 +398,8 @@ TEST_F(ChatIncomingTest, PullingTheTableAsksForOlderRowsOnceTheSessionIsOpen) {
   ui.touchUp(from + QPointF(0, 200));
   ui.advance(1s);
   EXPECT_EQ(chat->loadMores, 1);
-  EXPECT_EQ(http.count(kHistory), 1);
-  http.answer(kHistory, Json::array());
+  EXPECT_EQ(http.count(test::kHistoryPath), 1);
+  http.answer(test::kHistoryPath, Json::array());
   ui.advance(1s);
   EXPECT_FALSE(header->isRefreshing()) << "no older rows: the header goes away";
 

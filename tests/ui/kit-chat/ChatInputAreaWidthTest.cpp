@@ -42,8 +42,6 @@ namespace {
 using namespace std::chrono_literals;
 using platform::Json;
 
-QRectF inWindow(const platform::View* view) { return view->convertRectTo(view->bounds(), nullptr); }
-
 bool within(const QRectF& inner, const QRectF& outer) {
   return inner.left() >= outer.left() - 0.5 && inner.right() <= outer.right() + 0.5 &&
          inner.top() >= outer.top() - 0.5 && inner.bottom() <= outer.bottom() + 0.5;
@@ -133,7 +131,7 @@ class ChatInputAreaWidthTest : public ::testing::Test {
     chat = std::make_shared<OvraCustomerChatVC>();
     chat->titleName = "在线客服";
     nav = test::pushChat(ui, chat);
-    http.answer("/api/app/chat_record/list", Json::array());
+    http.answer(test::kHistoryPath, Json::array());
     ui.drain();
     const std::string lines[] = {
         "您好，我上周下的订单一直没有发货，能帮我查一下吗？",
@@ -152,7 +150,7 @@ class ChatInputAreaWidthTest : public ::testing::Test {
   }
   void tap(platform::View* v) {
     ui.layout();
-    ui.tap(inWindow(v).center());
+    ui.tap(test::rectInWindow(v).center());
     settle();
   }
   NoxChatBox* bar() { return chat->chatBoxVC()->chatBox(); }
@@ -176,7 +174,7 @@ TEST_F(ChatInputAreaWidthTest, BoardsAndTheBackButtonFollowTheWidthTheyAreGiven)
     platform::Button* back = nav->navigationBar()->backButton();
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->currentTitle(), QString::fromUtf8("返回"));
-    const QRectF backRect = inWindow(back);
+    const QRectF backRect = test::rectInWindow(back);
     const QImage shot = ui.render();
     const double scale = shot.width() / width;
     auto inkRight = [&] {
@@ -196,32 +194,32 @@ TEST_F(ChatInputAreaWidthTest, BoardsAndTheBackButtonFollowTheWidthTheyAreGiven)
     // title inside it, the last column as far from the right edge as the first from the left.
     tap(bar()->moreButton());
     NoxChatBoxMoreView* more = chat->chatBoxVC()->chatBoxMoreView();
-    const QRectF board = inWindow(more);
+    const QRectF board = test::rectInWindow(more);
     EXPECT_NEAR(board.width(), width, 0.5);
-    EXPECT_NEAR(inWindow(more->topLine()).width(), width, 0.5);
+    EXPECT_NEAR(test::rectInWindow(more->topLine()).width(), width, 0.5);
     ASSERT_GE(more->items().size(), 5u);
     for (NoxChatBoxMoreViewItem* item : more->items()) {
       SCOPED_TRACE(item->title().toStdString());
-      const QRectF tile = inWindow(item->button());
+      const QRectF tile = test::rectInWindow(item->button());
       EXPECT_TRUE(within(tile, board)) << describe(tile) << " in " << describe(board);
-      const QRectF text = inWindow(item->titleLabel());
+      const QRectF text = test::rectInWindow(item->titleLabel());
       const double textWidth = item->titleLabel()->sizeThatFits(QSizeF(1000, 1000)).width();
       EXPECT_GE(text.center().x() - textWidth / 2, board.left() - 0.5);
       EXPECT_LE(text.center().x() + textWidth / 2, board.right() + 0.5);
     }
-    const QRectF first = inWindow(more->items()[0]);
-    const QRectF fourth = inWindow(more->items()[3]);
+    const QRectF first = test::rectInWindow(more->items()[0]);
+    const QRectF fourth = test::rectInWindow(more->items()[3]);
     EXPECT_NEAR(first.left() - board.left(), board.right() - fourth.right(), 0.5);
-    EXPECT_NEAR(inWindow(more->items()[4]).left(), first.left(), 0.5) << "second row";
+    EXPECT_NEAR(test::rectInWindow(more->items()[4]).left(), first.left(), 0.5) << "second row";
     ui.saveScreenshot(QStringLiteral("input"), QStringLiteral("more-board-") + suffix);
 
     // Emoji board: the grid, the send and delete buttons and the top line are laid out for the
     // board's width.
     tap(bar()->faceButton());
     QEmotionBoardView* face = chat->chatBoxVC()->chatBoxFaceView();
-    const QRectF faceRect = inWindow(face);
+    const QRectF faceRect = test::rectInWindow(face);
     EXPECT_NEAR(faceRect.width(), width, 0.5);
-    EXPECT_NEAR(inWindow(face->topLineView()).width(), width, 0.5);
+    EXPECT_NEAR(test::rectInWindow(face->topLineView()).width(), width, 0.5);
     UIEmotionPageView* page = face->verticalScrollView()->pageView();
     ASSERT_FALSE(page->emotionHittingRects().empty());
     double rightmost = 0;
@@ -230,17 +228,17 @@ TEST_F(ChatInputAreaWidthTest, BoardsAndTheBackButtonFollowTheWidthTheyAreGiven)
     }
     EXPECT_LE(rightmost, faceRect.right() + 0.5);
     EXPECT_GT(rightmost, faceRect.right() - 60) << "the grid fills the width";
-    const QRectF send = inWindow(face->sendButton());
+    const QRectF send = test::rectInWindow(face->sendButton());
     EXPECT_NEAR(faceRect.right() - send.right(), face->sendButtonMargins().right, 0.5);
-    EXPECT_TRUE(within(inWindow(face->deleteButton()), faceRect));
+    EXPECT_TRUE(within(test::rectInWindow(face->deleteButton()), faceRect));
     ui.saveScreenshot(QStringLiteral("input"), QStringLiteral("emoji-board-") + suffix);
 
     // Voice: the talk button spans the bar between its buttons.
     tap(bar()->voiceButton());
     ASSERT_FALSE(bar()->talkButton()->isHidden());
-    const QRectF talk = inWindow(bar()->talkButton());
-    EXPECT_GE(talk.left(), inWindow(bar()->voiceButton()).right());
-    EXPECT_LE(talk.right(), inWindow(bar()->faceButton()).left());
+    const QRectF talk = test::rectInWindow(bar()->talkButton());
+    EXPECT_GE(talk.left(), test::rectInWindow(bar()->voiceButton()).right());
+    EXPECT_LE(talk.right(), test::rectInWindow(bar()->faceButton()).left());
     EXPECT_GT(talk.width(), width - 180);
 
     nav->setViewControllers({}, false);
@@ -261,10 +259,10 @@ TEST_F(ChatInputAreaWidthTest, TheKeyboardRaisesTableAndInputAreaTogether) {
   settle();
 
   const QRectF keys = platform::KeyboardService::shared().frame();
-  const QRectF barRect = inWindow(bar());
+  const QRectF barRect = test::rectInWindow(bar());
   EXPECT_NEAR(barRect.bottom(), keys.top(), 0.5) << "the bar sits on the keyboard";
   auto* table = chat->tableView();
-  const QRectF tableRect = inWindow(table);
+  const QRectF tableRect = test::rectInWindow(table);
   EXPECT_NEAR(tableRect.bottom(), barRect.top(), 0.5) << "the table ends where the bar begins";
   const int last = table->numberOfRowsInSection(0) - 1;
   ASSERT_GE(last, 0);

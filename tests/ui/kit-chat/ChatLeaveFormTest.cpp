@@ -92,9 +92,7 @@ class ChatLeaveFormTest : public ::testing::Test {
   platform::TableViewCell* rowCell(int row) {
     return table().cellForRowAtIndexPath(IndexPath::forRow(row, 0));
   }
-  QPointF centerInWindow(platform::View& v) {
-    return v.convertRectTo(v.bounds(), nullptr).center();
-  }
+  QPointF centerInWindow(platform::View& v) { return test::rectInWindow(&v).center(); }
   // Types into the field of row through a real tap, as a visitor would.
   void typeInto(int row, const QString& text) {
     table().scrollToRowAtIndexPath(IndexPath::forRow(row, 0),

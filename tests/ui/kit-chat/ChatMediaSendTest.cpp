@@ -95,7 +95,7 @@ class ChatMediaSendTest : public ::testing::Test {
     if (connected) OvraClientKit::sharedOvraKit().onConnected();
     chat = std::make_shared<OvraCustomerChatVC>();
     nav = test::pushChat(ui, chat);
-    http.answer("/api/app/chat_record/list", Json::array());
+    http.answer(test::kHistoryPath, Json::array());
     ui.drain();
     ui.layout();
   }

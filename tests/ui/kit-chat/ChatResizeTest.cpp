@@ -38,8 +38,6 @@ using namespace std::chrono_literals;
 using platform::Json;
 
 // A visible frame of a view in window coordinates.
-QRectF inWindow(const platform::View* view) { return view->convertRectTo(view->bounds(), nullptr); }
-
 // The first label under view showing text, or nullptr.
 const platform::Label* labelShowing(const platform::View& view, const QString& text) {
   if (auto* label = dynamic_cast<const platform::Label*>(&view)) {
@@ -60,7 +58,7 @@ class ChatResizeTest : public ::testing::Test {
     test::quietCellHooks();
     chat = std::make_shared<OvraCustomerChatVC>();
     nav = test::pushChat(ui, chat);
-    http.answer("/api/app/chat_record/list", Json::array());
+    http.answer(test::kHistoryPath, Json::array());
     ui.drain();
     const std::string longText =
         "您好，请问您的订单号是多少？我们会尽快为您查询物流信息，并在核实后第一时间回复您，"
@@ -101,7 +99,7 @@ class ChatResizeTest : public ::testing::Test {
       rows.push_back(table->rectForRowAtIndexPath(path));
       auto* cell = dynamic_cast<NoxChatMessageBaseCell*>(table->cellForRowAtIndexPath(path));
       ASSERT_TRUE(cell);
-      EXPECT_LE(inWindow(cell->bubbleView()).right(), width + 0.5) << "row " << path.row;
+      EXPECT_LE(test::rectInWindow(cell->bubbleView()).right(), width + 0.5) << "row " << path.row;
     }
     std::sort(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.y() < b.y(); });
     for (std::size_t i = 1; i < rows.size(); ++i) {
@@ -111,11 +109,11 @@ class ChatResizeTest : public ::testing::Test {
   // The input bar sits inside the window, as wide as it, with its text view reachable.
   void expectInputBarInside(double width, double height) {
     NoxChatBox* bar = chat->chatBoxVC()->chatBox();
-    const QRectF barRect = inWindow(bar);
+    const QRectF barRect = test::rectInWindow(bar);
     EXPECT_NEAR(barRect.width(), width, 0.5);
     EXPECT_GE(barRect.top(), 0);
     EXPECT_LE(barRect.bottom(), height + 0.5);
-    const QRectF text = inWindow(bar->textView());
+    const QRectF text = test::rectInWindow(bar->textView());
     EXPECT_LE(text.right(), width + 0.5);
     EXPECT_LE(text.bottom(), height + 0.5);
     EXPECT_NEAR(chat->tableView()->frame().bottom(), chat->chatBoxVC()->view()->frame().top(), 0.5)
@@ -152,13 +150,13 @@ TEST_F(ChatResizeTest, TheScreenFollowsTheWindowAndLaysItsRowsOutAgain) {
     // The more-board opens inside the window with all five actions, "结束会话" among them.
     chat->chatBoxVC()->chatBox()->switchTextEditing();
     ui.drain();
-    ui.tap(inWindow(chat->chatBoxVC()->chatBox()->moreButton()).center());
+    ui.tap(test::rectInWindow(chat->chatBoxVC()->chatBox()->moreButton()).center());
     ui.advance(1s);
     ui.layout();
     const platform::Label* end =
         labelShowing(*chat->chatBoxVC()->chatBoxMoreView(), QStringLiteral("结束会话"));
     ASSERT_TRUE(end) << "the end-chat action is on the board";
-    const QRectF endRect = inWindow(end);
+    const QRectF endRect = test::rectInWindow(end);
     EXPECT_GE(endRect.left(), 0);
     EXPECT_LE(endRect.right(), c.width + 0.5);
     EXPECT_LE(endRect.bottom(), c.height + 0.5);

@@ -160,7 +160,7 @@ class ChatRowActionsTest : public ::testing::Test {
     ui.setRootViewController(nav);
     nav->pushViewController(chat, false);
     ui.drain();
-    http.answer("/api/app/chat_record/list", Json::array());
+    http.answer(test::kHistoryPath, Json::array());
     ui.drain();
     ui.layout();
   }
@@ -689,8 +689,7 @@ TEST_F(ChatRowActionsTest, LongPressOffersCopyOnTextRowsOnlyAndCopiesTheirText) 
     ASSERT_TRUE(text->isFirstResponder());
     platform::Pasteboard::general().setString("before");
 
-    const QPointF point =
-        cell->bubbleView()->convertPointTo(cell->bubbleView()->bounds().center(), nullptr);
+    const QPointF point = test::centreInWindow(cell->bubbleView());
     ui.longPress(point);
     ui.drain();
     EXPECT_TRUE(chat->isFirstResponder()) << "the input box loses the focus for every row";
@@ -706,7 +705,7 @@ TEST_F(ChatRowActionsTest, LongPressOffersCopyOnTextRowsOnlyAndCopiesTheirText) 
       ASSERT_TRUE(ui.saveScreenshot("chat", "copy-menu"));
     }
     platform::Button* item = menu.menuView()->itemButtons().at(0);
-    ui.tap(item->convertRectTo(item->bounds(), nullptr).center());
+    ui.tap(test::rectInWindow(item).center());
     ui.drain();
     EXPECT_FALSE(menu.isMenuVisible());
     EXPECT_EQ(platform::Pasteboard::general().string().toStdString(), *c.copied);

@@ -85,7 +85,7 @@ class ChatScreenTest : public ::testing::Test {
     chat->quickEntryAllItems = std::move(quickEntries);
     nav = test::pushChat(ui, chat);
     // No history before this conversation.
-    http.answer("/api/app/chat_record/list", Json::array());
+    http.answer(test::kHistoryPath, Json::array());
     ui.drain();
     ui.layout();
   }
@@ -109,21 +109,19 @@ class ChatScreenTest : public ::testing::Test {
   std::shared_ptr<CountingChat> chat;
 };
 
-const std::string kReady = "/api/app/visitor/visitor_ready";
-
 TEST_F(ChatScreenTest, OpenIsRetriedPerConnectedStatusUntilItSucceeds) {
   push();
-  EXPECT_EQ(http.count(kReady), 0) << "not connected at push";
+  EXPECT_EQ(http.count(test::kReadyPath), 0) << "not connected at push";
   connected(true);
   connected(false);
   connected(true);
-  EXPECT_EQ(http.count(kReady), 2);
+  EXPECT_EQ(http.count(test::kReadyPath), 2);
   EXPECT_FALSE(chat->isOpenSession());
-  http.answer(kReady, Json{{"mainUniqueId", "mu-2"}, {"visitorId", "visitor-1"}});
+  http.answer(test::kReadyPath, Json{{"mainUniqueId", "mu-2"}, {"visitorId", "visitor-1"}});
   ui.drain();
   EXPECT_TRUE(chat->isOpenSession());
   connected(true);
-  EXPECT_EQ(http.count(kReady), 2) << "an open session is not opened again";
+  EXPECT_EQ(http.count(test::kReadyPath), 2) << "an open session is not opened again";
 }
 
 TEST_F(ChatScreenTest, TimeLineEvery180SecondsAfterTheLastShownOne) {

@@ -40,11 +40,8 @@ namespace {
 using namespace std::chrono_literals;
 using platform::Json;
 
-const std::string kReady = "/api/app/visitor/visitor_ready";
-const std::string kHistory = "/api/app/chat_record/list";
 const std::string kSurveyInfo = "/api/app/chat_record/investigation";
 const std::string kSubmit = "/api/app/chat_interact/investigation?";
-const double kTime = 1765800000000.0;
 
 // Five faces, each with the tags a visitor may add.
 std::string surveySettings() {
@@ -68,7 +65,7 @@ std::string surveySettings() {
       .dump();
 }
 
-Json textRecord(const char* id, const char* text, bool visitor, const char* time) {
+Json surveyTextRecord(const char* id, const char* text, bool visitor, const char* time) {
   return Json{{"uniqueId", id},
               {"messageType", "1"},
               {"senderType", visitor ? "2" : "1"},
@@ -108,17 +105,17 @@ class ChatSurveyScreensTest : public ::testing::Test {
     chat = std::make_shared<OvraCustomerChatVC>();
     nav = test::pushChat(ui, chat);
     http.answer(kSurveyInfo, surveyInfo);
-    http.answer(kHistory, history);
+    http.answer(test::kHistoryPath, history);
     platform::NotificationCenter::defaultCenter().post(kKoxUpdateConnectStatusNotification,
                                                        Json{{"connectStatus", true}});
     ui.drain();
-    http.answer(kReady, Json{{"mainUniqueId", session}, {"visitorId", "visitor-1"}});
+    http.answer(test::kReadyPath, Json{{"mainUniqueId", session}, {"visitorId", "visitor-1"}});
     ui.advance(1s);
   }
   template <class C>
   void receive(const std::string& type, std::shared_ptr<C> content, const std::string& msgId) {
     auto m = std::make_shared<OvraMessage>("uuid-" + msgId, msgId, type, "agent-7", "visitor-1",
-                                           std::move(content), 3, 2, kTime);
+                                           std::move(content), 3, 2, test::kRecordTime);
     platform::NotificationCenter::defaultCenter().post(kKoxMessageReceivedNotification, m);
     ui.drain();
   }
@@ -135,7 +132,7 @@ class ChatSurveyScreensTest : public ::testing::Test {
     return nullptr;
   }
   void tapView(platform::View* view) {
-    ui.tap(view->convertPointTo(view->bounds().center(), nullptr));
+    ui.tap(test::centreInWindow(view));
     ui.drain();
     ui.layout();
   }
@@ -164,10 +161,11 @@ class ChatSurveyScreensTest : public ::testing::Test {
 };
 
 TEST_F(ChatSurveyScreensTest, AnAnsweredSurveyClosesOnItsAnswerAndStaysClosedAfterReopening) {
-  const Json history = Json::array(
-      {textRecord("h-1", "请问订单什么时候发货？", true, "1765799000000"),
-       textRecord("h-2", "您好，您的订单已于今天上午发出，预计明天送达", false, "1765799040000"),
-       textRecord("h-3", "好的，谢谢", true, "1765799100000")});
+  const Json history =
+      Json::array({surveyTextRecord("h-1", "请问订单什么时候发货？", true, "1765799000000"),
+                   surveyTextRecord("h-2", "您好，您的订单已于今天上午发出，预计明天送达", false,
+                                    "1765799040000"),
+                   surveyTextRecord("h-3", "好的，谢谢", true, "1765799100000")});
   open(history, Json::object(), "mu-1");
   auto survey = std::make_shared<ChatInvestigationMessage>();
   survey->content = Json{{"mainUniqueId", "mu-1"}, {"event", "chatInvestigation"}}.dump();
@@ -209,7 +207,7 @@ TEST_F(ChatSurveyScreensTest, AnAnsweredSurveyClosesOnItsAnswerAndStaysClosedAft
                        {"createTime", "1765800000000"},
                        {"sender", "agent-7"},
                        {"visitorId", "visitor-1"}});
-  later.push_back(textRecord("h-4", "会话已结束", false, "1765800010000"));
+  later.push_back(surveyTextRecord("h-4", "会话已结束", false, "1765800010000"));
   later.back()["senderType"] = "3";
   const Json answered = {
       {"alreadyInvestigation", "1"},

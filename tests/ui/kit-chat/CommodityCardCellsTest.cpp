@@ -4,7 +4,6 @@
 // the chat screen makes for these kinds.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QImage>
 #include <memory>
 #include <string>
@@ -65,24 +64,9 @@ class PictureHttp : public platform::HttpClient {
   }
 };
 
-std::string pngBytes(int w, int h, QColor colour) {
-  QImage image(w, h, QImage::Format_RGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes.toStdString();
-}
+using test::pngBytes;
 
-class EventRecorder : public platform::View {
- public:
-  using View::View;
-  std::vector<std::pair<std::string, platform::AnyMap>> events;
-  void routerEvent(const std::string& name, const platform::AnyMap& info) override {
-    events.emplace_back(name, info);
-  }
-};
+using test::EventRecorder;
 
 class FoldDelegate : public NoxChatMessageCommodityCardDetailsCellDelegate {
  public:

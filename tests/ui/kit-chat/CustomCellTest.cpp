@@ -3,7 +3,7 @@
 // content it refuses, and the cell the conversation screen hands out for the kind.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
+#include <QFontMetricsF>
 #include <QImage>
 #include <algorithm>
 #include <chrono>
@@ -36,15 +36,7 @@ namespace {
 
 using platform::Json;
 
-std::string pngBytes(int w, int h, QColor colour) {
-  QImage image(w, h, QImage::Format_RGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes.toStdString();
-}
+using test::pngBytes;
 
 std::shared_ptr<KoxMessageFrame> customRow(const Json& content, bool visitor) {
   return test::row(test::rowArgs(TypeCustom, content.dump(), visitor));

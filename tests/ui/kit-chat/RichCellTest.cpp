@@ -46,14 +46,7 @@ class NoHttp : public platform::HttpClient {
   void cancel(platform::HttpRequestId) override {}
 };
 
-class EventRecorder : public platform::View {
- public:
-  using View::View;
-  std::vector<std::pair<std::string, platform::AnyMap>> events;
-  void routerEvent(const std::string& name, const platform::AnyMap& info) override {
-    events.emplace_back(name, info);
-  }
-};
+using test::EventRecorder;
 
 struct QuoteLoad {
   std::string url;

@@ -53,14 +53,7 @@ using platform::Json;
 using Answer = std::vector<std::shared_ptr<CombinationMessage>>;
 
 // Keeps every router event with its whole userInfo.
-class EventRecorder : public platform::View {
- public:
-  using View::View;
-  std::vector<std::pair<std::string, platform::AnyMap>> events;
-  void routerEvent(const std::string& name, const platform::AnyMap& info) override {
-    events.emplace_back(name, info);
-  }
-};
+using test::EventRecorder;
 
 Json questions(int n) {
   Json list = Json::array();
@@ -654,7 +647,7 @@ bool robotRowPainted(const QImage& shot, const QRectF& area) {
 }
 
 // Rows on one picture as tall as they need (the screen's height at least).
-void screenshot(const std::vector<Answer>& answers, const char* state) {
+void screenshotAnswers(const std::vector<Answer>& answers, const char* state) {
   std::vector<std::shared_ptr<KoxMessageFrame>> frames;
   double height = 40;
   for (const auto& answer : answers) {
@@ -685,7 +678,7 @@ TEST_F(RobotCombinationCellTest, Screenshots) {
   NoxMediaManager::sharedManager().savaHeadName("智能助手小欧", "agent-7");
   NoxMediaManager::sharedManager().savaHeadImgUrl("customer_service_default_avatar", "agent-7");
   recorder->setHidden(true);
-  screenshot(
+  screenshotAnswers(
       {test::robotAnswer(Json::array(
            {{{"type", "5"},
              {"text",
@@ -701,19 +694,20 @@ TEST_F(RobotCombinationCellTest, Screenshots) {
   Json many = Json::array({"如何退货？", "多久发货？", "怎么开发票？", "转人工",
                            "退款多久到账？这个问题比较长，需要两行才能放得下，看看换行的效果",
                            "会员积分怎么用？", "修改收货地址"});
-  screenshot({test::robotAnswer(Json::array(
-                  {{{"type", "5"}, {"text", "<p>请问有什么可以帮您？</p>"}},
-                   {{"type", "15"},
-                    {"text", "猜你想问"},
-                    {"cards", {"如何退货？", "多久发货？", "怎么开发票？", "转人工"}}}})),
-              test::robotAnswer(Json::array({{{"type", "15"}, {"text", ""}, {"cards", many}}})),
-              test::robotAnswer(
-                  Json::array({{{"type", "16"},
-                                {"text", "热门问题"},
-                                {"data",
-                                 {{{"name", "订单"}, {"topics", {"修改地址", "取消订单"}}},
-                                  {{"name", "售后"}, {"topics", {"申请退款", "维修进度"}}}}}}}))},
-             "robot-hot-issues");
+  screenshotAnswers(
+      {test::robotAnswer(
+           Json::array({{{"type", "5"}, {"text", "<p>请问有什么可以帮您？</p>"}},
+                        {{"type", "15"},
+                         {"text", "猜你想问"},
+                         {"cards", {"如何退货？", "多久发货？", "怎么开发票？", "转人工"}}}})),
+       test::robotAnswer(Json::array({{{"type", "15"}, {"text", ""}, {"cards", many}}})),
+       test::robotAnswer(
+           Json::array({{{"type", "16"},
+                         {"text", "热门问题"},
+                         {"data",
+                          {{{"name", "订单"}, {"topics", {"修改地址", "取消订单"}}},
+                           {{"name", "售后"}, {"topics", {"申请退款", "维修进度"}}}}}}}))},
+      "robot-hot-issues");
 }
 
 }  // namespace

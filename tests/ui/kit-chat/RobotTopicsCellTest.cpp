@@ -37,7 +37,7 @@ class TopicRecorder : public test::RecordingCellDelegate {
   void sendCombinaMessage(const std::string& title) override { sent.push_back(title); }
 };
 
-const QColor kBlue(24, 144, 255);
+const QColor kTopicBlue(24, 144, 255);
 
 Json categories(std::vector<std::pair<std::string, std::vector<std::string>>> list) {
   Json data = Json::array();
@@ -135,7 +135,7 @@ TEST_F(RobotTopicsCellTest, TitleTabsAndTopicsComeFromTheContentAndTheLayout) {
   EXPECT_EQ(titles(*cell), (std::vector<QString>{"A", "B"}));
   EXPECT_EQ(cell->selectBtnArr()[0]->frame(), QRectF(0, 0, 120, 25));
   EXPECT_EQ(cell->selectBtnArr()[1]->frame(), QRectF(120, 0, 120, 25));
-  EXPECT_EQ(cell->selectBtnArr()[0]->titleColorForState(platform::kControlStateNormal), kBlue);
+  EXPECT_EQ(cell->selectBtnArr()[0]->titleColorForState(platform::kControlStateNormal), kTopicBlue);
   EXPECT_EQ(cell->selectBtnArr()[1]->titleColorForState(platform::kControlStateNormal),
             QColor(Qt::black));
   EXPECT_EQ(cell->selectBtnLine()->frame(), QRectF(0, 26, 120, 1));
@@ -145,7 +145,7 @@ TEST_F(RobotTopicsCellTest, TitleTabsAndTopicsComeFromTheContentAndTheLayout) {
   auto* topic = cell->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(1, 1));
   ASSERT_TRUE(topic);
   EXPECT_EQ(topic->textLabel().text(), QStringLiteral("a2"));
-  EXPECT_EQ(topic->textLabel().textColor(), kBlue);
+  EXPECT_EQ(topic->textLabel().textColor(), kTopicBlue);
   EXPECT_TRUE(cell->selectView()->isDescendantOfView(cell->tableView()));
 
   // A real tap on tab B swaps the topics in place and moves the underline.
@@ -157,7 +157,7 @@ TEST_F(RobotTopicsCellTest, TitleTabsAndTopicsComeFromTheContentAndTheLayout) {
   EXPECT_EQ(cell->selectBtnLine()->frame(), QRectF(120, 26, 120, 1));
   EXPECT_EQ(cell->selectBtnArr()[0]->titleColorForState(platform::kControlStateNormal),
             QColor(Qt::black));
-  EXPECT_EQ(cell->selectBtnArr()[1]->titleColorForState(platform::kControlStateNormal), kBlue);
+  EXPECT_EQ(cell->selectBtnArr()[1]->titleColorForState(platform::kControlStateNormal), kTopicBlue);
   EXPECT_EQ(cell->tableView()->frame().height(), height);
   EXPECT_TRUE(delegate->sent.empty());
   tapTopic(*cell, 0);

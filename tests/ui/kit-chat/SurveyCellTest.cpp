@@ -28,6 +28,7 @@
 #include "platform/ui/Hud.h"
 #include "platform/ui/Label.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/ui/kit-chat/ChatCellFixtures.h"
 #include "tests/ui/kit-rows/RowFixtures.h"
 #include "tests/unit/kit-values/KitTestSupport.h"
 
@@ -36,14 +37,7 @@ namespace {
 
 using platform::Json;
 
-class EventRecorder : public platform::View {
- public:
-  using View::View;
-  std::vector<std::pair<std::string, platform::AnyMap>> events;
-  void routerEvent(const std::string& name, const platform::AnyMap& info) override {
-    events.emplace_back(name, info);
-  }
-};
+using test::EventRecorder;
 
 struct Submit {
   std::string uniqueId;

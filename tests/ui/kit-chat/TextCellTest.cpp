@@ -68,7 +68,7 @@ class TextCellTest : public test::ChatCellTest {
   std::string face1, face2;
 };
 
-const std::string kUrl(LumvoRouterClickEventUrl);
+const std::string kUrlClickEvent(LumvoRouterClickEventUrl);
 const std::string kPhone(LumvoRouterClickEventPhone);
 const std::string kOrder(LumvoRouterClickEventOrderNumber);
 
@@ -84,7 +84,7 @@ TEST_F(TextCellTest, RunsBecomeTheirHighlights) {
       {"HTTP://WWW.EXAMPLE.COM", {{kOrder, "HTTP://WWW.EXAMPLE.COM"}}},
       {"访问192.168.1.1吧", {{kPhone, "192.168.1.1"}}},
       {"看 https://shop.example.com/a?b=1 和 www.example.com",
-       {{kUrl, "https://shop.example.com/a?b=1"}, {kUrl, "www.example.com"}}},
+       {{kUrlClickEvent, "https://shop.example.com/a?b=1"}, {kUrlClickEvent, "www.example.com"}}},
       {"没有可点的 1234", {}},
       {"[不存在的]", {}},
   };
@@ -99,7 +99,7 @@ TEST_F(TextCellTest, CatalogueEmojiBecomePicturesAndRangesFollow) {
   const platform::AttributedString s = build(text);
   EXPECT_EQ(s.attachments().size(), 2u);
   EXPECT_EQ(s.string(), QString(QChar(0xFFFC)) + QChar(0xFFFC) + "https://example.com/x");
-  EXPECT_EQ(tapAll(s), (Events{{kUrl, "https://example.com/x"}}));
+  EXPECT_EQ(tapAll(s), (Events{{kUrlClickEvent, "https://example.com/x"}}));
   const platform::AttributedString unknown = build("[不在目录里]" + face1);
   EXPECT_EQ(unknown.attachments().size(), 1u);
   EXPECT_TRUE(unknown.string().startsWith("[不在目录里]"));
@@ -111,7 +111,7 @@ TEST_F(TextCellTest, CatalogueEmojiBecomePicturesAndRangesFollow) {
 TEST_F(TextCellTest, HtmlLinksRaiseTheirTargetFirstAnchorOnly) {
   const auto s = build(
       R"(<a href="https://t.example.com/a">点这里</a>或<a href="https://t.example.com/a">那里</a>)");
-  EXPECT_EQ(tapAll(s), (Events{{kUrl, "https://t.example.com/a"}}));
+  EXPECT_EQ(tapAll(s), (Events{{kUrlClickEvent, "https://t.example.com/a"}}));
   const auto v = build(R"(<a href="https://t.example.com/b">13812345678</a>)");
   // The match over the link's visible text wins.
   EXPECT_EQ(tapAll(v), (Events{{kPhone, "13812345678"}}));
@@ -161,7 +161,7 @@ TEST_F(TextCellTest, ALinkWhoseAnchorHoldsMarkupIsTappableOverItsWholeText) {
         EXPECT_EQ(s.substring(highlights[i].first).string(), c.links[i].first);
         recorder->events.clear();
         highlights[i].second->tapAction(highlights[i].first, c.links[i].first);
-        EXPECT_EQ(recorder->events, (Events{{kUrl, c.links[i].second}}));
+        EXPECT_EQ(recorder->events, (Events{{kUrlClickEvent, c.links[i].second}}));
       }
     }
   }
@@ -203,7 +203,7 @@ TEST_F(TextCellTest, ATapOnTheStyledPartOfALinkReachesTheScreen) {
   ASSERT_FALSE(rects.empty());
   recorder->events.clear();
   ui.tap(cell->chatLabel()->convertPointTo(rects.front().center(), &ui.root()));
-  EXPECT_EQ(recorder->events, (Events{{kUrl, "https://t.example.com/c"}}));
+  EXPECT_EQ(recorder->events, (Events{{kUrlClickEvent, "https://t.example.com/c"}}));
 }
 
 TEST_F(TextCellTest, HtmlImportLoadsNothing) {

@@ -32,14 +32,7 @@ namespace {
 using platform::Json;
 
 // Router events with their whole user info.
-class EventRecorder : public platform::View {
- public:
-  using View::View;
-  std::vector<std::pair<std::string, platform::AnyMap>> events;
-  void routerEvent(const std::string& name, const platform::AnyMap& info) override {
-    events.emplace_back(name, info);
-  }
-};
+using test::EventRecorder;
 
 std::shared_ptr<OvraMessageTextTagModel> tags(
     const std::string& text, const std::vector<std::pair<std::string, std::string>>& list) {

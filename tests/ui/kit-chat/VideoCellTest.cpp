@@ -49,14 +49,7 @@ using namespace std::chrono_literals;
 using test::SilentHttp;
 
 // Keeps the whole userInfo of every router event.
-class EventRecorder : public platform::View {
- public:
-  using View::View;
-  std::vector<std::pair<std::string, platform::AnyMap>> events;
-  void routerEvent(const std::string& name, const platform::AnyMap& info) override {
-    events.emplace_back(name, info);
-  }
-};
+using test::EventRecorder;
 
 constexpr const char* kId = "0A1B2C3D-0000-4000-8000-000000000001";
 
@@ -282,7 +275,7 @@ TEST_F(VideoCellTest, ATapSendsTheRowAndTheStillsPlaceInTheWindow) {
   storeRemoteStill(kId);
   auto frame = videoRow(false, "https://v.example.com/a.mp4", "https://v.example.com/a.mp4");
   auto* cell = addCell(frame, 60);
-  const QRectF inWindow = cell->imageBtn()->convertRectTo(cell->imageBtn()->bounds(), nullptr);
+  const QRectF inWindow = test::rectInWindow(cell->imageBtn());
   ui.tap(inWindow.center());
   ASSERT_EQ(recorder->events.size(), 1u);
   const auto& [name, info] = recorder->events[0];

@@ -4,9 +4,6 @@
 // the real web engine draws the pages for the pictures.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -185,19 +182,6 @@ TEST_F(WelcomeCellsTest, AReusedCellNeverShowsAnotherMessagesPages) {
   EXPECT_TRUE(robot2->webView2()->isHidden()) << "w-6 has no second page";
 }
 
-// Runs Qt's event loop (the engine answers through it) until done() or the time is up.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs, test::UiTestDriver& ui) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < timeoutMs) {
-    QEventLoop loop;
-    QTimer::singleShot(20, &loop, &QEventLoop::quit);
-    loop.exec();
-    ui.drain();
-  }
-  return done();
-}
-
 // The page shows some text: a dark pixel in what it painted. A hidden page counts as shown.
 bool showsText(platform::WebView* view) {
   auto* real = dynamic_cast<platform::QtWebView*>(view);
@@ -251,7 +235,7 @@ void shoot(const std::shared_ptr<KoxMessageFrame>& row, const std::string& sende
       ++finished;
     };
   }
-  const bool shown = waitUntil(
+  const bool shown = test::runEngineUntil(
       [&] {
         if (finished < pages.size()) return false;
         for (auto* p : pages) {

@@ -69,7 +69,6 @@ class VideoTrimBarTest : public ::testing::Test {
     }
     ui.layout();
   }
-  QPointF centreOf(platform::View* v) { return v->convertPointTo(v->bounds().center(), nullptr); }
   std::vector<platform::ImageView*> thumbnails(QivEditVideoClipping* bar) {
     std::vector<platform::ImageView*> out;
     for (auto* v : bar->contentView()->subviews()) {
@@ -120,7 +119,7 @@ TEST_F(VideoTrimBarTest, HandlesReportWholeSecondsAndKeepOneSecond) {
   EXPECT_EQ(box->rightTime()->text(), "||");
 
   // Left handle to 0.55 of the box: 5.5 s becomes 5 s.
-  const QPointF left = centreOf(box->leftTime());
+  const QPointF left = test::centreInWindow(box->leftTime());
   ui.drag(left, left + QPointF(0.55 * w, 0), 10);
   ASSERT_FALSE(begins.empty());
   // The press itself only shows the border; moves report 2, the release 3.
@@ -134,7 +133,7 @@ TEST_F(VideoTrimBarTest, HandlesReportWholeSecondsAndKeepOneSecond) {
 
   // The right handle cannot come closer than 1 s to the left one: refused, logged, reported.
   const size_t before = ends.size();
-  const QPointF right = centreOf(box->rightTime());
+  const QPointF right = test::centreInWindow(box->rightTime());
   ui.drag(right, right - QPointF(0.44 * w, 0), 2);  // one move past the limit
   EXPECT_TRUE(log.contains("视频超出了裁剪范围或裁剪后的时长小于1s"));
   ASSERT_GE(ends.size(), before + 2);
@@ -177,7 +176,7 @@ TEST_F(VideoTrimBarTest, BothButtonsTakeTheBarAwayAndExit) {
     auto* bar = show(clip(160, 120, 30, 10));
     int exits = 0;
     bar->setExitClipping([&] { ++exits; });
-    ui.tap(centreOf(done ? bar->doneBtn() : bar->cancleBtn()));
+    ui.tap(test::centreInWindow(done ? bar->doneBtn() : bar->cancleBtn()));
     EXPECT_EQ(exits, 1);
     EXPECT_TRUE(ui.root().subviews().empty());
   }

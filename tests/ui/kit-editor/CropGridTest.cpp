@@ -41,9 +41,7 @@ class CropGridTest : public ::testing::Test {
     ui.layout();
     ui.advance(1s);
   }
-  static QPointF centre(platform::View* v) {
-    return v->convertPointTo(v->bounds().center(), nullptr);
-  }
+  static QPointF centre(platform::View* v) { return test::centreInWindow(v); }
   // Drags handle so that its rounded translation is t: the pan begins after 10 points of
   // travel and counts that first stretch twice, so the finger moves t less that stretch.
   void dragHandle(QivResizeControl* handle, QPointF t, bool lift = true) {

@@ -35,8 +35,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QPointF centreOf(platform::View* v) { return v->convertPointTo(v->bounds().center(), nullptr); }
-
 // A landscape scene in portrait: sky, sun, hills and a house, 3:4.
 platform::Image scenePhoto() {
   QImage p(750, 1000, QImage::Format_ARGB32_Premultiplied);
@@ -122,20 +120,20 @@ class EditorClipTest : public ::testing::Test {
     host->presentViewController(editor, false);
     ui.layout();
     ui.drain();
-    ui.tap(centreOf(editor->editMenuView()->menuBtns().at(2)));
+    ui.tap(test::centreInWindow(editor->editMenuView()->menuBtns().at(2)));
     ui.advance(1s);
     clip = std::dynamic_pointer_cast<QivImageClipController>(
         editor->presentedViewController() ? editor->presentedViewController()->shared_from_this()
                                           : nullptr);
   }
   void tap(platform::View* v) {
-    ui.tap(centreOf(v));
+    ui.tap(test::centreInWindow(v));
     ui.advance(1s);
   }
   // Drags a handle by t (the pan counts its first ten points twice); answers where the
   // finger is.
   QPointF dragHandle(QivResizeControl* handle, QPointF t, bool lift = true) {
-    const QPointF from = centreOf(handle);
+    const QPointF from = test::centreInWindow(handle);
     const QPointF first = std::abs(t.x()) >= std::abs(t.y()) ? QPointF(t.x() < 0 ? -10 : 10, 0)
                                                              : QPointF(0, t.y() < 0 ? -10 : 10);
     ui.touchDown(from);
@@ -400,7 +398,7 @@ TEST_F(EditorClipTest, ATurnedCropIsSentTheWayTheVisitorSawIt) {
   platform::ImageView* shown = editor->zoomView()->imageView();
   EXPECT_NEAR(shown->frame().width() / shown->frame().height(),
               clipped.size().width() / clipped.size().height(), 0.02);
-  ui.tap(centreOf(editor->saveAlbumBtn()));
+  ui.tap(test::centreInWindow(editor->saveAlbumBtn()));
   ui.drain();
   ASSERT_EQ(sent.size(), 1u);
   auto jpeg = platform::media::ImageEncoder::jpeg(sent[0], 0.9);

@@ -16,22 +16,12 @@
 #include "platform/ui/ScreenProfile.h"
 #include "platform/ui/TextView.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/ui/kit-editor/EditorPhotos.h"
 
 namespace ovra {
 namespace {
 
 using namespace std::chrono_literals;
-
-QPointF centreOf(platform::View* v) { return v->convertPointTo(v->bounds().center(), nullptr); }
-
-platform::Image photo() {
-  QImage p(750, 1000, QImage::Format_ARGB32_Premultiplied);
-  QPainter g(&p);
-  g.fillRect(QRect(0, 0, 750, 500), QColor(120, 170, 220));
-  g.fillRect(QRect(0, 500, 750, 500), QColor(70, 110, 60));
-  g.end();
-  return platform::Image(p, 1.0);
-}
 
 TEST(EditorDeviceTest, ButtonsSitWhereTheDeviceNeedsThem) {
   struct Case {
@@ -54,7 +44,7 @@ TEST(EditorDeviceTest, ButtonsSitWhereTheDeviceNeedsThem) {
       auto host = std::make_shared<platform::ViewController>();
       ui.setRootViewController(host);
       auto editor = std::make_shared<QivEditImageController>();
-      editor->image = photo();
+      editor->image = test::skyOverGroundPhoto();
       host->presentViewController(editor, false);
       ui.layout();
       EXPECT_EQ(editor->againShotBtn()->frame().y(), c.againShootY);
@@ -76,18 +66,18 @@ TEST(EditorDeviceTest, ASecondFingerOnSendWhileDrawingDoesNothingUntilTheStrokeE
   auto host = std::make_shared<platform::ViewController>();
   ui.setRootViewController(host);
   auto editor = std::make_shared<QivEditImageController>();
-  editor->image = photo();
+  editor->image = test::skyOverGroundPhoto();
   std::vector<platform::Image> results;
   editor->returnImage = [&](const platform::Image& edited) { results.push_back(edited); };
   editor->setModalPresentationStyle(platform::ModalPresentationStyle::OverFullScreen);
   host->presentViewController(editor, false);
   ui.layout();
   ui.drain();
-  ui.tap(centreOf(editor->editMenuView()->menuBtns().at(0)));  // graffiti
+  ui.tap(test::centreInWindow(editor->editMenuView()->menuBtns().at(0)));  // graffiti
   ui.advance(200ms);
   EXPECT_TRUE(editor->drawView()->isExclusiveTouch());
 
-  const QPointF send = centreOf(editor->saveAlbumBtn());
+  const QPointF send = test::centreInWindow(editor->saveAlbumBtn());
   ui.touchDown({60, 300}, 1);
   ui.touchMove({120, 300}, 1);
   ui.touchDown(send, 2);

@@ -24,8 +24,6 @@ using namespace std::chrono_literals;
 
 constexpr QRgb kGround = 0xff466e3c;  // (70, 110, 60)
 
-QRectF inWindow(const platform::View* v) { return v->convertRectTo(v->bounds(), nullptr); }
-
 std::string describe(const QRectF& r) {
   return "(" + std::to_string(r.x()) + ", " + std::to_string(r.y()) + ", " +
          std::to_string(r.width()) + " x " + std::to_string(r.height()) + ")";
@@ -70,7 +68,7 @@ TEST(EditorPaletteTest, TheColourDotsNeverCoverTheDateStamp) {
       ui.layout();
       ui.drain();
       platform::Button* graffiti = editor->editMenuView()->menuBtns().at(0);
-      ui.tap(inWindow(graffiti).center());
+      ui.tap(test::rectInWindow(graffiti).center());
       ui.advance(200ms);
       ui.layout();
       QivSubmenuGraffitiView* palette = editor->editMenuView()->submenuGraffiti();
@@ -78,15 +76,15 @@ TEST(EditorPaletteTest, TheColourDotsNeverCoverTheDateStamp) {
 
       platform::ImageView* imageView = editor->zoomView()->imageView();
       EXPECT_NEAR(imageView->frame().top(), c.photoTop, 0.01) << describe(imageView->frame());
-      const QRectF shown = inWindow(imageView);
+      const QRectF shown = test::rectInWindow(imageView);
       const double w = shown.width();
       const QRectF stamp(shown.left(), shown.bottom() - w / 12, w / 3, w / 12);
       for (int i = 0; i < 8; ++i) {
-        const QRectF dot = inWindow(palette->viewWithTag(10 + i));
+        const QRectF dot = test::rectInWindow(palette->viewWithTag(10 + i));
         EXPECT_FALSE(dot.intersects(stamp))
             << "dot " << i << " " << describe(dot) << " over " << describe(stamp);
       }
-      EXPECT_LE(shown.bottom(), inWindow(palette).top() + 0.01);
+      EXPECT_LE(shown.bottom(), test::rectInWindow(palette).top() + 0.01);
 
       // The stamp's grey box shows over the ground where the dots would have been.
       const QImage shot = ui.render();

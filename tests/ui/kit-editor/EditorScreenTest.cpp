@@ -22,27 +22,12 @@
 #include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/ScreenProfile.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/ui/kit-editor/EditorPhotos.h"
 
 namespace ovra {
 namespace {
 
 using namespace std::chrono_literals;
-
-QPointF centreInWindow(platform::View* v) {
-  return v->convertPointTo(v->bounds().center(), nullptr);
-}
-
-// A 3:4 photo: sky over a darker ground, so strokes and labels show against both.
-platform::Image photo(QSize pixels = QSize(750, 1000)) {
-  QImage p(pixels, QImage::Format_ARGB32_Premultiplied);
-  QPainter painter(&p);
-  painter.fillRect(QRect(0, 0, pixels.width(), pixels.height() / 2), QColor(120, 170, 220));
-  painter.fillRect(
-      QRect(0, pixels.height() / 2, pixels.width(), pixels.height() - pixels.height() / 2),
-      QColor(70, 110, 60));
-  painter.end();
-  return platform::Image(p, 1.0);
-}
 
 class EditorScreenTest : public ::testing::Test {
  protected:
@@ -53,7 +38,7 @@ class EditorScreenTest : public ::testing::Test {
     ui.drain();
   }
 
-  void open(const platform::Image& picture = photo()) {
+  void open(const platform::Image& picture = test::skyOverGroundPhoto()) {
     ui.setRootViewController(host);
     editor = std::make_shared<QivEditImageController>();
     editor->assetCollectionName = "相册";
@@ -66,18 +51,18 @@ class EditorScreenTest : public ::testing::Test {
   }
   platform::Button* tool(int i) { return editor->editMenuView()->menuBtns().at(i); }
   void tapTool(int i) {
-    ui.tap(centreInWindow(tool(i)));
+    ui.tap(test::centreInWindow(tool(i)));
     ui.advance(200ms);
   }
   QivSubmenuGraffitiView* palette() { return editor->editMenuView()->submenuGraffiti(); }
   void tapColour(int i) {
-    ui.tap(centreInWindow(palette()->viewWithTag(10 + i)));
+    ui.tap(test::centreInWindow(palette()->viewWithTag(10 + i)));
     ui.advance(200ms);
   }
   platform::ImageView* imageView() { return editor->zoomView()->imageView(); }
   // The send button's own tap.
   void send() {
-    ui.tap(centreInWindow(editor->saveAlbumBtn()));
+    ui.tap(test::centreInWindow(editor->saveAlbumBtn()));
     ui.drain();
   }
 
@@ -109,7 +94,7 @@ TEST_F(EditorScreenTest, OpensWithThePhotoFillingTheWidthAndCentred) {
 }
 
 TEST_F(EditorScreenTest, ATallPhotoStaysAtTheTop) {
-  open(photo(QSize(400, 1200)));
+  open(test::skyOverGroundPhoto(QSize(400, 1200)));
   EXPECT_EQ(imageView()->frame(), QRectF(0, 0, 375, 1125));
 }
 
@@ -164,7 +149,7 @@ TEST_F(EditorScreenTest, StrokesTakeThePaletteColourHideTheMenuAndUndo) {
   EXPECT_EQ(draw->lineArray()[1].color, QColor(17, 174, 254));
   EXPECT_TRUE(ui.saveScreenshot("editor", "graffiti"));
 
-  ui.tap(centreInWindow(palette()->viewWithTag(17)));  // back
+  ui.tap(test::centreInWindow(palette()->viewWithTag(17)));  // back
   ui.advance(200ms);
   EXPECT_EQ(draw->lineArray().size(), 1u);
 
@@ -239,7 +224,7 @@ TEST_F(EditorScreenTest, SendWithoutACallbackKeepsTheEditorOpen) {
 
 TEST_F(EditorScreenTest, AgainShootClosesWithoutAResult) {
   open();
-  ui.tap(centreInWindow(editor->againShotBtn()));
+  ui.tap(test::centreInWindow(editor->againShotBtn()));
   ui.drain();
   EXPECT_EQ(host->presentedViewController(), nullptr);
   EXPECT_TRUE(results.empty());

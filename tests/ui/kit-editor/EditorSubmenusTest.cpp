@@ -25,10 +25,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QPointF centreInWindow(platform::View* v) {
-  return v->convertPointTo(v->bounds().center(), nullptr);
-}
-
 // A photo behind the menu, as the editor shows it: a beach under an evening sky.
 platform::Image beach() {
   QImage p(750, 1000, QImage::Format_ARGB32_Premultiplied);
@@ -71,7 +67,7 @@ class EditorSubmenusTest : public ::testing::Test {
 };
 
 TEST_F(EditorSubmenusTest, StickerStripShowsFourAcrossPlaysTheAnimatedOnesAndReportsATap) {
-  ui.tap(centreInWindow(menu->menuBtns().at(1)));  // sticker tool of the video set
+  ui.tap(test::centreInWindow(menu->menuBtns().at(1)));  // sticker tool of the video set
   ui.advance(200ms);
   QivSubmenuStickingView* stickers = menu->submenuSticking();
   EXPECT_FALSE(stickers->isHidden());
@@ -100,7 +96,7 @@ TEST_F(EditorSubmenusTest, StickerStripShowsFourAcrossPlaysTheAnimatedOnesAndRep
 
   // A tap reports the sticker with its frames.
   reports.clear();
-  ui.tap(centreInWindow(stickers->cells()[2]));
+  ui.tap(test::centreInWindow(stickers->cells()[2]));
   ui.advance(400ms);
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].code, 3u);
@@ -109,7 +105,7 @@ TEST_F(EditorSubmenusTest, StickerStripShowsFourAcrossPlaysTheAnimatedOnesAndRep
   EXPECT_GT(QivImage::fromImage(*chosen).frameCount(), 1);
 
   // A second tap on the tool hides the strip again; leaving the window stops the playing.
-  ui.tap(centreInWindow(menu->menuBtns().at(1)));
+  ui.tap(test::centreInWindow(menu->menuBtns().at(1)));
   ui.advance(200ms);
   EXPECT_TRUE(stickers->isHidden());
   EXPECT_TRUE(reports.back().info.at("hidden").valueOr(false));
@@ -130,7 +126,7 @@ TEST_F(EditorSubmenusTest, MosaicTypesToggleAndReport) {
   EXPECT_FALSE(square->imageForState(platform::kControlStateNormal).isNull());
   EXPECT_FALSE(brush->imageForState(platform::kControlStateSelected).isNull());
 
-  ui.tap(centreInWindow(brush));
+  ui.tap(test::centreInWindow(brush));
   EXPECT_EQ(mosaic->currentTypeIndex, 1);
   EXPECT_TRUE(brush->isSelected());
   EXPECT_FALSE(square->isSelected());
@@ -139,10 +135,10 @@ TEST_F(EditorSubmenusTest, MosaicTypesToggleAndReport) {
   EXPECT_EQ(reports.back().info.at("mosaicType").valueOr(std::int64_t{-1}), 1);
 
   ui.advance(200ms);
-  ui.tap(centreInWindow(brush));  // the selected type stays selected
+  ui.tap(test::centreInWindow(brush));  // the selected type stays selected
   EXPECT_TRUE(brush->isSelected());
   ui.advance(200ms);
-  ui.tap(centreInWindow(mosaic->viewWithTag(12)));
+  ui.tap(test::centreInWindow(mosaic->viewWithTag(12)));
   EXPECT_TRUE(reports.back().info.count("goBack"));
 
   // A rebuild keeps the chosen type.

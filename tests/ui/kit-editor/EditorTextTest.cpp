@@ -21,6 +21,7 @@
 #include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/TextView.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/ui/kit-editor/EditorPhotos.h"
 
 namespace ovra {
 namespace {
@@ -29,19 +30,6 @@ using namespace std::chrono_literals;
 
 constexpr double kKeyboard = 291;
 
-QPointF centreInWindow(platform::View* v) {
-  return v->convertPointTo(v->bounds().center(), nullptr);
-}
-
-platform::Image photo() {
-  QImage p(750, 1000, QImage::Format_ARGB32_Premultiplied);
-  QPainter painter(&p);
-  painter.fillRect(QRect(0, 0, 750, 500), QColor(120, 170, 220));
-  painter.fillRect(QRect(0, 500, 750, 500), QColor(70, 110, 60));
-  painter.end();
-  return platform::Image(p, 1.0);
-}
-
 class EditorTextTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -49,7 +37,7 @@ class EditorTextTest : public ::testing::Test {
     host = std::make_shared<platform::ViewController>();
     ui.setRootViewController(host);
     editor = std::make_shared<QivEditImageController>();
-    editor->image = photo();
+    editor->image = test::skyOverGroundPhoto();
     editor->returnImage = [this](const platform::Image& edited) { results.push_back(edited); };
     host->presentViewController(editor, false);
     ui.layout();
@@ -67,7 +55,7 @@ class EditorTextTest : public ::testing::Test {
     return nullptr;
   }
   QivEditTextView* openOverlay() {
-    ui.tap(centreInWindow(editor->editMenuView()->menuBtns().at(1)));
+    ui.tap(test::centreInWindow(editor->editMenuView()->menuBtns().at(1)));
     ui.advance(400ms);
     return overlay();
   }
@@ -77,7 +65,7 @@ class EditorTextTest : public ::testing::Test {
     EXPECT_NE(o, nullptr);
     if (!o) return nullptr;
     ui.typeText(text);
-    ui.tap(centreInWindow(o->doneEditBtn()));
+    ui.tap(test::centreInWindow(o->doneEditBtn()));
     ui.drain();
     if (editor->watermarkArray().empty()) return nullptr;
     return dynamic_cast<QivPaddingLabel*>(editor->watermarkArray().back());
@@ -114,7 +102,7 @@ TEST_F(EditorTextTest, OverlayRaisesTheKeyboardWithTheColourRowAboveIt) {
   EXPECT_GT(o->textView()->frame().height(), 60);
   EXPECT_LE(o->textView()->frame().bottom(), 812 - kKeyboard - 60);
 
-  ui.tap(centreInWindow(o->viewWithTag(12)));
+  ui.tap(test::centreInWindow(o->viewWithTag(12)));
   EXPECT_TRUE(ui.saveScreenshot("editor", "text-typing"));
   EXPECT_EQ(o->currentIndex, 2);
   EXPECT_EQ(o->textView()->textColor(), QColor(253, 82, 79));
@@ -135,7 +123,7 @@ TEST_F(EditorTextTest, DoneMakesAPaddedLabelAndCancelNone) {
   o->editTextCompleted = [&](std::unique_ptr<QivPaddingLabel> l) { made.push_back(std::move(l)); };
   ui.typeText(QStringLiteral("第一行\n第二行\n第三行"));
   const QRectF field = o->textView()->frame();
-  ui.tap(centreInWindow(o->doneEditBtn()));
+  ui.tap(test::centreInWindow(o->doneEditBtn()));
   ASSERT_EQ(made.size(), 1u);
   ASSERT_NE(made[0], nullptr);
   EXPECT_EQ(made[0]->bounds().width(), field.width());
@@ -151,7 +139,7 @@ TEST_F(EditorTextTest, DoneMakesAPaddedLabelAndCancelNone) {
   second->editTextCompleted = [&](std::unique_ptr<QivPaddingLabel> l) {
     made.push_back(std::move(l));
   };
-  ui.tap(centreInWindow(second->cancleEditBtn()));
+  ui.tap(test::centreInWindow(second->cancleEditBtn()));
   ASSERT_EQ(made.size(), 2u);
   EXPECT_EQ(made[1], nullptr);
   EXPECT_TRUE(editor->watermarkArray().empty());
@@ -220,11 +208,11 @@ TEST_F(EditorTextTest, TappingAnotherLabelMovesTheSelectionAndRestartsTheWait) {
   QivPaddingLabel* b = addLabel(QStringLiteral("乙"));
   ASSERT_NE(b, nullptr);
   ui.advance(1100ms);
-  ui.tap(centreInWindow(a));
+  ui.tap(test::centreInWindow(a));
   ui.advance(500ms);
   EXPECT_TRUE(selectionShows(a));
   EXPECT_EQ(editor->watermarkArray().back(), a);
-  ui.tap(centreInWindow(b));
+  ui.tap(test::centreInWindow(b));
   ui.advance(500ms);
   EXPECT_TRUE(selectionShows(b));
   EXPECT_EQ(editor->watermarkArray().back(), b);
@@ -240,7 +228,7 @@ TEST_F(EditorTextTest, DraggingOffThePhotoPullsTheLabelBack) {
   QivPaddingLabel* label = addLabel(QStringLiteral("拖动"));
   ASSERT_NE(label, nullptr);
   const double w = label->frame().width();
-  const QPointF start = centreInWindow(label);
+  const QPointF start = test::centreInWindow(label);
 
   // A quarter of its width past the right edge: it stays.
   const double toQuarter = 375 + w / 4 - label->frame().right();
@@ -250,7 +238,7 @@ TEST_F(EditorTextTest, DraggingOffThePhotoPullsTheLabelBack) {
   EXPECT_FALSE(editor->editMenuView()->isHidden());
 
   // Half past it: back to the visible centre.
-  const QPointF now = centreInWindow(label);
+  const QPointF now = test::centreInWindow(label);
   ui.drag(now, now + QPointF(w / 4 + 5, 0), 10, 16ms);
   ui.advance(100ms);
   EXPECT_EQ(label->center(), QPointF(187.5, 250));
@@ -260,7 +248,7 @@ TEST_F(EditorTextTest, PinchingALabelScalesItWithoutZoomingThePhoto) {
   QivPaddingLabel* label = addLabel(QStringLiteral("缩放文字"));
   ASSERT_NE(label, nullptr);
   ui.advance(1100ms);
-  ui.pinch(centreInWindow(label), 40, 80);
+  ui.pinch(test::centreInWindow(label), 40, 80);
   ui.advance(100ms);
   EXPECT_NEAR(label->transform().m11(), 2.0, 0.1);
   EXPECT_EQ(editor->zoomView()->zoomScale(), 1.0);
@@ -293,7 +281,7 @@ TEST_F(EditorTextTest, DoubleTapEditsTheLabelAgainInPlace) {
   ASSERT_NE(label, nullptr);
   label->setTransform(QTransform().rotate(20));
   ui.advance(1100ms);
-  ui.tap(centreInWindow(label), 2);
+  ui.tap(test::centreInWindow(label), 2);
   ui.advance(400ms);
   QivEditTextView* o = overlay();
   ASSERT_NE(o, nullptr);
@@ -301,7 +289,7 @@ TEST_F(EditorTextTest, DoubleTapEditsTheLabelAgainInPlace) {
   EXPECT_EQ(o->textView()->text(), QStringLiteral("旧的"));
   EXPECT_EQ(o->currentIndex, 0);
   ui.typeText(QStringLiteral("新"));
-  ui.tap(centreInWindow(o->doneEditBtn()));
+  ui.tap(test::centreInWindow(o->doneEditBtn()));
   ui.drain();
   ASSERT_EQ(editor->watermarkArray().size(), 1u);
   auto* fresh = dynamic_cast<QivPaddingLabel*>(editor->watermarkArray().back());
@@ -313,10 +301,10 @@ TEST_F(EditorTextTest, DoubleTapEditsTheLabelAgainInPlace) {
 
   // Cancel keeps the old label as it was.
   ui.advance(1100ms);
-  ui.tap(centreInWindow(fresh), 2);
+  ui.tap(test::centreInWindow(fresh), 2);
   ui.advance(400ms);
   ASSERT_NE(overlay(), nullptr);
-  ui.tap(centreInWindow(overlay()->cancleEditBtn()));
+  ui.tap(test::centreInWindow(overlay()->cancleEditBtn()));
   ui.drain();
   EXPECT_FALSE(fresh->isHidden());
   EXPECT_EQ(editor->watermarkArray().back(), fresh);
@@ -326,7 +314,7 @@ TEST_F(EditorTextTest, SendLeavesTheSelectionOutOfTheResult) {
   QivPaddingLabel* label = addLabel(QStringLiteral("发送"));
   ASSERT_NE(label, nullptr);
   ASSERT_TRUE(selectionShows(label));
-  ui.tap(centreInWindow(editor->saveAlbumBtn()));
+  ui.tap(test::centreInWindow(editor->saveAlbumBtn()));
   ui.drain();
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(editor->selectedBox()->superview(), nullptr);

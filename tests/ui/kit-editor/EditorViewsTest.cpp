@@ -25,10 +25,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QPointF centreInWindow(platform::View* v) {
-  return v->convertPointTo(v->bounds().center(), nullptr);
-}
-
 TEST(QivImageRender, RoundsBoundsByTheRemainder) {
   struct Case {
     double value;
@@ -217,7 +213,7 @@ class EditMenuTest : public ::testing::Test {
     ui.layout();
   }
   void tapTool(int i) {
-    ui.tap(centreInWindow(menu->menuBtns().at(i)));
+    ui.tap(test::centreInWindow(menu->menuBtns().at(i)));
     ui.advance(200ms);
   }
   static bool hidden(const Report& r) {
@@ -276,14 +272,14 @@ TEST_F(EditMenuTest, ColourAndBackTapsAreReported) {
   tapTool(0);
   QivSubmenuGraffitiView* palette = menu->submenuGraffiti();
   reports.clear();
-  ui.tap(centreInWindow(palette->subviews()[2]));
+  ui.tap(test::centreInWindow(palette->subviews()[2]));
   ASSERT_FALSE(reports.empty());
   EXPECT_EQ(colour(reports.back()), QColor(253, 82, 79));
   EXPECT_EQ(palette->currentColorIndex, 2);
   EXPECT_EQ(palette->viewWithTag(12)->borderWidth(), 4);
   EXPECT_EQ(palette->viewWithTag(10)->borderWidth(), 2);
   ui.advance(200ms);
-  ui.tap(centreInWindow(palette->viewWithTag(17)));
+  ui.tap(test::centreInWindow(palette->viewWithTag(17)));
   EXPECT_TRUE(reports.back().info.count("goBack"));
   EXPECT_EQ(reports.back().code, 1u);
 }

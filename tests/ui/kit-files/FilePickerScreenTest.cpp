@@ -108,9 +108,7 @@ class FilePickerScreenTest : public ::testing::Test {
     platform::TableViewCell* cell = table.platform::TableView::cellForRowAtIndexPath({0, row});
     return table.isEditing() && cell ? cell->deleteButton() : nullptr;
   }
-  static QPointF centerOf(const platform::View& view) {
-    return view.convertRectTo(view.bounds(), nullptr).center();
-  }
+  static QPointF centerOf(const platform::View& view) { return test::rectInWindow(&view).center(); }
   void settle() {
     platform::WorkerPool::shared().waitIdle(2s);
     ui.advanceWithWorkers(600ms, 20ms);

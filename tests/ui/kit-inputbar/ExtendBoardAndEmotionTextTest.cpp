@@ -137,12 +137,12 @@ TEST(ExtendBoardTest, TapsReachTheDelegateAndOneItemReloads) {
   auto* shown = ui.root().addSubview(std::move(board));
   ui.layout();
   auto* button = shown->cells()[2]->extendItemButton();
-  ui.tap(button->convertPointTo(button->bounds().center(), nullptr));
+  ui.tap(test::centreInWindow(button));
   ASSERT_EQ(picks->picked.size(), 1u);
   EXPECT_EQ(picks->picked[0], std::make_pair(QString("文件"), 2u));
   // Items replaced without a reload: a tag past the list is ignored.
   shown->setExtendBoardItems(items(2));
-  ui.tap(button->convertPointTo(button->bounds().center(), nullptr));
+  ui.tap(test::centreInWindow(button));
   EXPECT_EQ(picks->picked.size(), 1u);
   shown->reloadItemOfIndex(1, kitUtils::imageNamed("onlinePic", "OvraClient"), "改名");
   EXPECT_EQ(shown->cells()[1]->extendItemTitleLabel()->text(), "改名");

@@ -92,7 +92,7 @@ class InputBarTest : public ::testing::Test {
     ui.root().addSubview(std::move(strip));
   }
   void tapView(platform::View* view) {
-    ui.tap(view->convertPointTo(view->bounds().center(), nullptr));
+    ui.tap(test::centreInWindow(view));
     ui.advance(milliseconds(300));
   }
   void focusText() {

@@ -36,7 +36,7 @@ constexpr double kBarHeight = 58;
 constexpr double kExtendHeight = 270;  // both rows of the extend board above its indicator
 constexpr double kEmotionHeight = 220;
 
-class Reports : public InputBoardDelegate {
+class BoardReports : public InputBoardDelegate {
  public:
   void onWholeInputViewHeightDidChange(QKeyboardManager&, double height, unsigned reason) override {
     got.emplace_back(height, reason);
@@ -115,7 +115,7 @@ class KeyboardManagerTest : public ::testing::Test {
   }
   void focus() {
     const platform::View* text = bar->inputTextView();
-    ui.tap(text->convertPointTo(text->bounds().center(), nullptr));
+    ui.tap(test::centreInWindow(text));
   }
   void resign() { bar->textViewResignFirstResponder(); }
   void openExtend() { manager->switchToExtendBoardKeyboard(); }
@@ -126,7 +126,7 @@ class KeyboardManagerTest : public ::testing::Test {
 
   test::UiTestDriver ui;
   std::shared_ptr<platform::ViewController> screen;
-  std::shared_ptr<Reports> reports = std::make_shared<Reports>();
+  std::shared_ptr<BoardReports> reports = std::make_shared<BoardReports>();
   std::shared_ptr<BarOwner> owner = std::make_shared<BarOwner>();
   std::unique_ptr<QKeyboardManager> manager;
   QInputBarView* bar = nullptr;

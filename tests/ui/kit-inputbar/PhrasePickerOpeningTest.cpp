@@ -61,8 +61,6 @@ class PhrasePickerOpeningTest : public ::testing::Test {
     return dynamic_cast<CommonWordsCell*>(
         host->shown->customView()->tableView()->cellForRowAtIndexPath(platform::IndexPath{0, i}));
   }
-  QPointF centreOf(platform::View* v) { return v->convertPointTo(v->bounds().center(), nullptr); }
-
   test::UiTestDriver ui;
   std::shared_ptr<Host> host;
   NoxChatBox* bar = nullptr;
@@ -96,7 +94,7 @@ TEST_F(PhrasePickerOpeningTest, FromVoiceItShowsTheTextViewAndAChosenPhraseRepla
   EXPECT_TRUE(bar->talkButton()->isHidden());
   ASSERT_EQ(host->shown->customView()->tableView()->numberOfRowsInSection(0), 2);
   const size_t heightsBefore = host->heights.size();
-  ui.tap(centreOf(row(1)));
+  ui.tap(test::centreInWindow(row(1)));
   ui.advance(test::UiTestDriver::kNextTapDelay);
   EXPECT_EQ(bar->textView()->text(), "请稍等片刻");
   EXPECT_GT(host->heights.size(), heightsBefore) << "the bar measured itself as for typing";
@@ -110,7 +108,7 @@ TEST_F(PhrasePickerOpeningTest, ClosingChangesNothingAndAnEmptyListShowsNoRows) 
   bar->wordsButtonDown();
   ui.layout();
   EXPECT_EQ(host->shown->customView()->tableView()->numberOfRowsInSection(0), 0);
-  ui.tap(centreOf(host->shown->customView()->topCloseBtn()));
+  ui.tap(test::centreInWindow(host->shown->customView()->topCloseBtn()));
   EXPECT_EQ(host->cancels, 1);
   EXPECT_EQ(bar->textView()->text(), "保留");
 }

@@ -23,9 +23,12 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/ui/kit-legacy/LegacyFixtures.h"
 
 namespace ovra {
 namespace {
+
+using test::pixelAt;
 
 // A 100-point tile of colour with the name's first character, at scale 2.
 platform::Image initialTile(const QString& name, const QColor& colour) {
@@ -39,10 +42,6 @@ platform::Image initialTile(const QString& name, const QColor& colour) {
   p.drawText(QRectF(0, 0, 200, 200), Qt::AlignCenter, name.left(1));
   p.end();
   return platform::Image(pixels, 2.0);
-}
-
-QColor pixelAt(const QImage& image, const QPointF& point) {
-  return image.pixelColor(static_cast<int>(point.x() * 2), static_cast<int>(point.y() * 2));
 }
 
 const std::vector<QColor> kTiles = {QColor(64, 158, 255), QColor(255, 153, 0), QColor(52, 199, 89),

@@ -25,14 +25,12 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/ui/kit-legacy/LegacyFixtures.h"
 
 namespace ovra {
 namespace {
 
-std::string imageName(const platform::Image& image) {
-  const QString name = image.name();
-  return name.mid(name.lastIndexOf('/') + 1).toStdString();
-}
+using test::imageName;
 
 std::vector<std::shared_ptr<KoxContactDetail>> members(std::size_t count) {
   std::vector<std::shared_ptr<KoxContactDetail>> list;

@@ -34,44 +34,26 @@
 #include "platform/ui/TableView.h"
 #include "tests/support/media-video/MediaTestSupport.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/ui/kit-legacy/LegacyFixtures.h"
 #include "tests/unit/foundation/TempDir.h"
 
 namespace ovra {
 namespace {
 
+using test::fileFolder;
+using test::fileMessage;
+using test::imageName;
+using test::writeBytes;
+
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 namespace media = platform::media;
-
-// The picture's bundle name ("OvraClient.bundle/Filedoc" -> "Filedoc").
-std::string imageName(const platform::Image& image) {
-  const QString name = image.name();
-  return name.mid(name.lastIndexOf('/') + 1).toStdString();
-}
-
-fs::path fileFolder() {
-  const fs::path folder = platform::Paths::caches() / "Chat" / "File";
-  fs::create_directories(folder);
-  return folder;
-}
-
-void writeBytes(const fs::path& path, std::size_t bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
-}
 
 // seconds of a quiet tone, 8 kHz mono.
 fs::path writeWav(const fs::path& path, double seconds) {
   std::vector<std::int16_t> samples(static_cast<std::size_t>(seconds * 8000), 800);
   std::ofstream(path, std::ios::binary) << media::WavFile::encode({8000, 1}, samples);
   return path;
-}
-
-std::shared_ptr<KoxNoxMessage> fileMessage(const std::string& key, const platform::Json& link) {
-  auto message = std::make_shared<KoxNoxMessage>();
-  message->fileKey = key;
-  message->lnk = link.is_string() ? link.get<std::string>() : link.dump();
-  return message;
 }
 
 class LegacyFileRowsTest : public ::testing::Test {

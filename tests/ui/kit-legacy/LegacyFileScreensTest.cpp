@@ -28,37 +28,20 @@
 #include "platform/ui/ProgressView.h"
 #include "tests/support/media-video/MediaTestSupport.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/ui/kit-legacy/LegacyFixtures.h"
 #include "tests/unit/foundation/TempDir.h"
 
 namespace ovra {
 namespace {
 
+using test::fileFolder;
+using test::fileMessage;
+using test::pixelAt;
+using test::writeBytes;
+
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 namespace media = platform::media;
-
-fs::path fileFolder() {
-  const fs::path folder = platform::Paths::caches() / "Chat" / "File";
-  fs::create_directories(folder);
-  return folder;
-}
-
-void writeBytes(const fs::path& path, std::size_t bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
-}
-
-std::shared_ptr<KoxNoxMessage> fileMessage(const std::string& key, const platform::Json& link) {
-  auto message = std::make_shared<KoxNoxMessage>();
-  message->fileKey = key;
-  message->lnk = link.dump();
-  return message;
-}
-
-// The screenshot's pixel at a point (in points).
-QColor pixelAt(const QImage& image, const QPointF& point, double scale = 2) {
-  return image.pixelColor(static_cast<int>(point.x() * scale), static_cast<int>(point.y() * scale));
-}
 
 class LegacyFileScreensTest : public ::testing::Test {
  protected:

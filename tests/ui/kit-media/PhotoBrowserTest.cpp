@@ -133,9 +133,7 @@ class PhotoBrowserTest : public ::testing::Test {
   }
   bool shown() const { return root->presentedViewController() == viewer.get(); }
   fs::path picFolder() const { return platform::Paths::caches() / "Chat" / "MyPic"; }
-  QPointF imageCentre() {
-    return viewer->imageView()->convertPointTo(viewer->imageView()->bounds().center(), nullptr);
-  }
+  QPointF imageCentre() { return test::centreInWindow(viewer->imageView()); }
   std::string dump() { return ui.dump(viewer->view()); }
   void saveThroughSheet() {
     ui.longPress(imageCentre());
@@ -148,7 +146,7 @@ class PhotoBrowserTest : public ::testing::Test {
     EXPECT_EQ(sheet->preferredStyle(), platform::AlertStyle::ActionSheet);
     auto* save = sheet->actionButtons().at(1);
     const int toasts = platform::Hud::visibleCount(viewer->view());
-    ui.tap(save->convertPointTo(save->bounds().center(), nullptr));
+    ui.tap(test::centreInWindow(save));
     settle([&] { return platform::Hud::visibleCount(viewer->view()) > toasts; });
   }
   // Lets workers (album, decoder) finish: until done() holds, or about 5 s of real time.

@@ -3,9 +3,6 @@
 // PDF and text files shown by the screen, and its back and close items.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -229,19 +226,6 @@ TEST_F(WebPageScreenTest, BackAndCloseItemsGoBackInThePageOrLeaveTheScreen) {
   EXPECT_NE(nav->topViewController(), web.get());
 }
 
-// Runs Qt's event loop (the engine answers through it) until done() or the time is up.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs, test::UiTestDriver& ui) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < timeoutMs) {
-    QEventLoop loop;
-    QTimer::singleShot(20, &loop, &QEventLoop::quit);
-    loop.exec();
-    ui.drain();
-  }
-  return done();
-}
-
 TEST_F(WebPageScreenTest, RealEngineShowsATextFile) {
   platform::WebView::setFactoryForTesting({});
   const std::string url = "https://f.example.com/notice.txt";
@@ -258,7 +242,7 @@ TEST_F(WebPageScreenTest, RealEngineShowsATextFile) {
                                                     [](WebPolicy) {});
   ui.drain();
   // Some dark pixel: the text has been painted.
-  const bool painted = waitUntil(
+  const bool painted = test::runEngineUntil(
       [&] {
         const QImage image = real->grabContent(1);
         for (int y = 0; y < image.height(); y += 2) {

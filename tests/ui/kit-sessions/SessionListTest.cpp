@@ -212,7 +212,7 @@ TEST_F(SessionListTest, TapsWithinHalfASecondSelectOnce) {
   auto a = session("a", "image");
   a->sessionType = 3;
   show({a, session("b", "image")});
-  auto centre = [&](int i) { return row(i)->convertPointTo(row(i)->bounds().center(), nullptr); };
+  auto centre = [&](int i) { return test::centreInWindow(row(i)); };
   ui.tap(centre(0));
   ui.advance(std::chrono::milliseconds(200));
   ui.tap(centre(1));

@@ -53,7 +53,6 @@ class KoxAVPlayerViewTest : public test::VideoKitFixture {
     return v;
   }
   std::vector<KoxAVPlayerView*> views;
-  QPointF centerOf(platform::View* v) { return v->convertPointTo(v->bounds().center(), nullptr); }
   Reports reports;
 };
 
@@ -92,7 +91,7 @@ TEST_F(KoxAVPlayerViewTest, PlaysPausesAndReplaysThroughItsButton) {
   EXPECT_TRUE(view->player()->isPlaying());
   screenshot("player-playing");
 
-  ui.tap(centerOf(view->playButton()));
+  ui.tap(test::centreInWindow(view->playButton()));
   EXPECT_TRUE(view->playButton()->isSelected());
   EXPECT_FALSE(view->isPlaying());
   EXPECT_FALSE(view->player()->isPlaying());
@@ -104,7 +103,7 @@ TEST_F(KoxAVPlayerViewTest, PlaysPausesAndReplaysThroughItsButton) {
   EXPECT_FALSE(view->player()->isPlaying()) << "a pause stays a pause";
   screenshot("player-paused");
 
-  ui.tap(centerOf(view->playButton()));
+  ui.tap(test::centreInWindow(view->playButton()));
   EXPECT_FALSE(view->playButton()->isSelected());
   EXPECT_TRUE(view->player()->isPlaying());
   play(2000ms);
@@ -118,7 +117,7 @@ TEST_F(KoxAVPlayerViewTest, PlaysPausesAndReplaysThroughItsButton) {
   EXPECT_FLOAT_EQ(view->progressView()->value(), view->progressView()->maximumValue());
   ASSERT_FALSE(reports.times.empty());
   EXPECT_NEAR(reports.times.back(), 3, 0.05) << "the end position is reported";
-  ui.tap(centerOf(view->playButton()));
+  ui.tap(test::centreInWindow(view->playButton()));
   ui.drain();
   EXPECT_TRUE(waitFor([&] { return view->getCurrentPlayTime() < 0.5; }));
   EXPECT_TRUE(view->player()->isPlaying());
@@ -142,7 +141,7 @@ TEST_F(KoxAVPlayerViewTest, SeeksInWholeSecondsAndOnlyOnceReady) {
   // A slider drag that ends seeks to where it stopped and shows the pause picture.
   view->playButton()->setSelected(true);
   view->progressView()->setMaximumValue(4);
-  const QRectF track = view->progressView()->convertRectTo(view->progressView()->bounds(), nullptr);
+  const QRectF track = test::rectInWindow(view->progressView());
   const double thumbX = track.left() + track.width() * view->progressView()->value() / 4;
   ui.drag(QPointF(thumbX + 2, track.center().y()),
           QPointF(track.left() + track.width() * 0.3, track.center().y()));
@@ -192,13 +191,13 @@ TEST_F(KoxAVPlayerViewTest, BackButtonStopsOnlyForADelegateThatAnswersIt) {
   ASSERT_TRUE(waitFor([&] { return reports.ready == 1; }));
 
   reports.answersBack = false;
-  ui.tap(centerOf(view->backButton()));
+  ui.tap(test::centreInWindow(view->backButton()));
   ui.drain();
   EXPECT_NE(view->player(), nullptr) << "a delegate that does not answer: nothing happens";
   EXPECT_EQ(reports.backs, 0);
 
   reports.answersBack = true;
-  ui.tap(centerOf(view->backButton()));
+  ui.tap(test::centreInWindow(view->backButton()));
   EXPECT_EQ(view->player(), nullptr) << "stopped at once";
   ui.drain();
   EXPECT_EQ(reports.backs, 1);
@@ -209,7 +208,7 @@ TEST_F(KoxAVPlayerViewTest, BackButtonStopsOnlyForADelegateThatAnswersIt) {
   view->setURL(file);
   view->play();
   play(1500ms);
-  ui.tap(centerOf(view->backButton()));
+  ui.tap(test::centreInWindow(view->backButton()));
   ui.drain();
   EXPECT_NE(view->player(), nullptr);
 }

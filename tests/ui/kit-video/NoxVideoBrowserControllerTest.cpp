@@ -77,7 +77,7 @@ class NoxVideoBrowserControllerTest : public test::VideoKitFixture {
     ui.advance(1s);
     for (platform::Button* b : sheet->actionButtons()) {
       if (b->titleForState(platform::kControlStateNormal) == title) {
-        ui.tap(b->convertPointTo(b->bounds().center(), nullptr));
+        ui.tap(test::centreInWindow(b));
         ui.advance(1s);
         return;
       }
@@ -111,7 +111,7 @@ TEST_F(NoxVideoBrowserControllerTest, PlaysTheStoredCopyWithoutAnyRequest) {
 
   // The player's back button closes the screen.
   platform::Button* back = viewer->playerView()->backButton();
-  ui.tap(back->convertPointTo(back->bounds().center(), nullptr));
+  ui.tap(test::centreInWindow(back));
   ui.advance(1s);
   EXPECT_EQ(host->presentedViewController(), nullptr);
 }
@@ -226,7 +226,7 @@ TEST_F(NoxVideoBrowserControllerTest, AnUnplayableVideoShowsItsError) {
 
   // The way back still closes the screen.
   platform::Button* back = viewer->backButton();
-  ui.tap(back->convertPointTo(back->bounds().center(), nullptr));
+  ui.tap(test::centreInWindow(back));
   ui.advance(1s);
   EXPECT_EQ(host->presentedViewController(), nullptr);
 }

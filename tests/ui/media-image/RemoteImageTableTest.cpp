@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <atomic>
@@ -19,6 +18,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
+#include "tests/support/media/ImageFixtures.h"
 #include "tests/support/ui/UiTestDriver.h"
 
 namespace ovra::platform::media {
@@ -38,11 +38,7 @@ const QColor kPlaceholder(200, 200, 200);
 std::string pngOf(QColor color) {
   QImage image(48, 48, QImage::Format_RGB32);
   image.fill(color);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes.toStdString();
+  return test::fixtures::png(image);
 }
 
 // Serves /img/<row>.png and counts the requests per row.
@@ -155,16 +151,7 @@ class RemoteImageTableTest : public ::testing::Test {
   }
 
   // Real replies arrive from curl's thread: run the main queue while they come in.
-  bool settle(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      ui_.drain();
-      ui_.layout();
-      if (done()) return true;
-      ui_.queue().waitForPosts(20ms);
-    }
-    return done();
-  }
+  bool settle(const std::function<bool()>& done) { return ui_.pumpUntil(done); }
 
   std::vector<PictureCell*> visibleCells() {
     std::vector<PictureCell*> cells;

@@ -52,7 +52,7 @@ TEST(PlayerScreenTest, PlaysWhenShownPausesOnTapAndDismissesOnDone) {
   EXPECT_EQ(test::quadrantsOf(video->displayedImage()), (std::vector<int>{0, 1, 2, 3}));
 
   Button* play = screen->playButton();
-  const QPointF playCenter = play->convertPointTo(play->bounds().center(), nullptr);
+  const QPointF playCenter = test::centreInWindow(play);
   ui.tap(playCenter);
   EXPECT_FALSE(player.isPlaying());
   EXPECT_FALSE(play->isSelected());
@@ -63,7 +63,7 @@ TEST(PlayerScreenTest, PlaysWhenShownPausesOnTapAndDismissesOnDone) {
   ui.tap(playCenter);
   EXPECT_TRUE(player.isPlaying());
   Button* done = screen->doneButton();
-  ui.tap(done->convertPointTo(done->bounds().center(), nullptr));
+  ui.tap(test::centreInWindow(done));
   ui.advance(1s);
   EXPECT_EQ(host->presentedViewController(), nullptr);
   EXPECT_FALSE(player.isPlaying()) << "a dismissed player stops";

@@ -100,7 +100,7 @@ TEST_F(ControllerLifecycleTest, BarShowsTheTopTitleAndABackButtonThatPops) {
   Button* back = nav->navigationBar()->backButton();
   ASSERT_NE(back, nullptr);
   ui.layout();
-  QPointF center = back->convertRectTo(back->bounds(), nullptr).center();
+  QPointF center = test::rectInWindow(back).center();
   EXPECT_EQ(ui.viewAt(center), back);
   ui.tap(center);
   ui.advance(ViewController::kTransitionDuration);
@@ -182,7 +182,7 @@ TEST_F(ControllerLifecycleTest, AlertActionDismissesThenCallsItsHandler) {
   EXPECT_NE(dump.find("text=\"Message\""), std::string::npos);
   Button* ok = alert->actionButtons()[1];
   ui.layout();
-  ui.tap(ok->convertRectTo(ok->bounds(), nullptr).center());
+  ui.tap(test::rectInWindow(ok).center());
   EXPECT_TRUE(handled.empty());  // after the dismissal
   ui.advance(ViewController::kTransitionDuration);
   EXPECT_EQ(handled, (std::vector<std::string>{"ok"}));

@@ -12,9 +12,9 @@
 namespace ovra::platform {
 namespace {
 
-class CountingView : public View {
+class LoggingView : public View {
  public:
-  CountingView(std::string name, std::vector<std::string>& log, const QRectF& frame = {})
+  LoggingView(std::string name, std::vector<std::string>& log, const QRectF& frame = {})
       : View(frame), name_(std::move(name)), log_(log) {}
   void layoutSubviews() override { log_.push_back(name_); }
   void didMoveToWindow() override { log_.push_back(name_ + (window() ? ".in" : ".out")); }
@@ -42,7 +42,7 @@ TEST(HierarchyAndLayoutTest, MovingAViewCarriesItsOwnershipAndWindow) {
   std::vector<std::string> log;
   test::UiTestDriver ui;
   View other;
-  auto* v = ui.root().addSubview(std::make_unique<CountingView>("v", log));
+  auto* v = ui.root().addSubview(std::make_unique<LoggingView>("v", log));
   EXPECT_EQ(v->window(), &ui.window());
   other.addSubview(v);
   EXPECT_EQ(v->superview(), &other);
@@ -69,8 +69,8 @@ TEST(HierarchyAndLayoutTest, RemovedViewCanBeReaddedBeforeTheEventEnds) {
 TEST(HierarchyAndLayoutTest, LayoutRunsOnceTopDownAfterTheEvent) {
   std::vector<std::string> log;
   test::UiTestDriver ui;
-  auto* parent = ui.root().addSubview(std::make_unique<CountingView>("parent", log));
-  auto* child = parent->addSubview(std::make_unique<CountingView>("child", log));
+  auto* parent = ui.root().addSubview(std::make_unique<LoggingView>("parent", log));
+  auto* child = parent->addSubview(std::make_unique<LoggingView>("child", log));
   ui.drain();
   log.clear();
   child->setNeedsLayout();

@@ -101,7 +101,7 @@ TEST(HitTestTest, BoundsOriginShiftsChildrenLikeAScrollOffset) {
   auto* scroller = ui.root().addSubview(std::make_unique<View>(QRectF(0, 100, 375, 300)));
   auto* row = scroller->addSubview(std::make_unique<View>(QRectF(0, 200, 375, 50)));
   scroller->setBounds(QRectF(0, 150, 375, 300));
-  EXPECT_EQ(row->convertRectTo(row->bounds(), nullptr), QRectF(0, 150, 375, 50));
+  EXPECT_EQ(test::rectInWindow(row), QRectF(0, 150, 375, 50));
   EXPECT_EQ(ui.viewAt({10, 160}), row);
   EXPECT_EQ(scroller->convertPointTo(QPointF(0, 150), nullptr), QPointF(0, 100));
 }

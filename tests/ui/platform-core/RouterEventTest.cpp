@@ -101,7 +101,7 @@ TEST_F(RouterEventTest, TappedButtonInATableCellReachesTheEndResponder) {
   ASSERT_FALSE(table->visibleCells().empty());
   View* button = table->cellForRowAtIndexPath(IndexPath::forRow(1, 0))->contentView().subviews()[0];
 
-  ui_.tap(button->convertRectTo(button->bounds(), nullptr).center());
+  ui_.tap(test::rectInWindow(button).center());
 
   EXPECT_EQ(end_.names, (std::vector<std::string>{"RowTap"}));
   EXPECT_EQ(end_.texts, (std::vector<std::string>{"row 1"}));

@@ -29,7 +29,6 @@ namespace ovra::platform {
 namespace {
 
 using namespace std::chrono_literals;
-constexpr double kPi = std::numbers::pi;
 
 // Renders are premultiplied: the colour as drawn, with its alpha.
 QColor pixel(const QImage& image, const QPointF& point) {
@@ -129,8 +128,9 @@ Ring addRing(View& parent, const QRectF& frame) {
   gradient->setColors({QColor(76, 192, 29), QColor(76, 192, 29)});
   auto mask = std::make_unique<ShapeView>(gradient->bounds());
   const double r = (frame.width() - 3) / 2;
-  mask->setPath(BezierPath::bezierPathWithArcCenter(gradient->bounds().center(), r, -kPi / 2,
-                                                    3 * kPi / 2, true)
+  mask->setPath(BezierPath::bezierPathWithArcCenter(gradient->bounds().center(), r,
+                                                    -std::numbers::pi / 2, 3 * std::numbers::pi / 2,
+                                                    true)
                     .path());
   mask->setFillColor(QColor());
   mask->setStrokeColor(Qt::black);
@@ -146,7 +146,7 @@ TEST_F(DrawingTest, AShapeMaskShowsOnlyItsStrokeAndFollowsItsAnimation) {
   ui.drain();
   const QPointF centre(137.5, 137.5);
   auto onRing = [&](double f) {
-    const double a = -kPi / 2 + 2 * kPi * f;
+    const double a = -std::numbers::pi / 2 + 2 * std::numbers::pi * f;
     return centre + 36 * QPointF(std::cos(a), std::sin(a));
   };
   EXPECT_EQ(pixel(ui.render(), onRing(0.1)).alpha(), 0);  // stroke end 0: nothing
@@ -331,7 +331,7 @@ TEST_F(DrawingTest, MaskScreenshot) {
   auto star = std::make_unique<ShapeView>(photo->bounds());
   BezierPath path;
   for (int i = 0; i < 5; ++i) {
-    const double a = -kPi / 2 + i * 4 * kPi / 5;
+    const double a = -std::numbers::pi / 2 + i * 4 * std::numbers::pi / 5;
     const QPointF p(125 + 120 * std::cos(a), 130 + 120 * std::sin(a));
     if (i == 0) {
       path.moveToPoint(p);

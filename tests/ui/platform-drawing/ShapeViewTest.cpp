@@ -25,7 +25,6 @@ namespace ovra::platform {
 namespace {
 
 using namespace std::chrono_literals;
-constexpr double kPi = std::numbers::pi;
 
 // Alpha of the pixel at a point of the window (scale 2 render).
 int alphaAt(const QImage& image, const QPointF& point) {
@@ -89,8 +88,9 @@ TEST(PathTrimmingTest, KeepsTheAskedPartOfTheLength) {
 
 TEST(PathTrimmingTest, CurvesSplitWhereTheirLengthSays) {
   const QPointF c(50, 50);
-  const auto ring = BezierPath::bezierPathWithArcCenter(c, 40, -kPi / 2, 3 * kPi / 2, true);
-  EXPECT_NEAR(pathLength(ring.path()), 2 * kPi * 40, 0.05);
+  const auto ring = BezierPath::bezierPathWithArcCenter(c, 40, -std::numbers::pi / 2,
+                                                        3 * std::numbers::pi / 2, true);
+  EXPECT_NEAR(pathLength(ring.path()), 2 * std::numbers::pi * 40, 0.05);
   // Clockwise from the top: a quarter ends at three o'clock, half at six.
   const QPainterPath quarter = trimPath(ring.path(), 0, 0.25);
   EXPECT_NEAR(quarter.currentPosition().x(), 90, 0.05);
@@ -116,10 +116,14 @@ TEST(BezierPathTest, ArcsRunClockwiseWithGrowingAnglesOnScreen) {
   };
   const double d = 10 / std::sqrt(2.0);
   const Case cases[] = {
-      {"quarter clockwise goes through the lower right", 0, kPi / 2, true, {d, d}},
-      {"same angles anticlockwise go the long way, over the top", 0, kPi / 2, false, {0, -10}},
-      {"clockwise with a smaller end wraps round", kPi / 2, 0, true, {-10, 0}},
-      {"a sweep past a full turn stops at the circle", 0, 5 * kPi, true, {-10, 0}},
+      {"quarter clockwise goes through the lower right", 0, std::numbers::pi / 2, true, {d, d}},
+      {"same angles anticlockwise go the long way, over the top",
+       0,
+       std::numbers::pi / 2,
+       false,
+       {0, -10}},
+      {"clockwise with a smaller end wraps round", std::numbers::pi / 2, 0, true, {-10, 0}},
+      {"a sweep past a full turn stops at the circle", 0, 5 * std::numbers::pi, true, {-10, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,8 +136,10 @@ TEST(BezierPathTest, ArcsRunClockwiseWithGrowingAnglesOnScreen) {
     EXPECT_LT(nearest, 0.1);
   }
   // A full turn is as long as the circle and no longer.
-  EXPECT_NEAR(pathLength(BezierPath::bezierPathWithArcCenter({0, 0}, 10, 0, 5 * kPi, true).path()),
-              2 * kPi * 10, 0.01);
+  EXPECT_NEAR(
+      pathLength(
+          BezierPath::bezierPathWithArcCenter({0, 0}, 10, 0, 5 * std::numbers::pi, true).path()),
+      2 * std::numbers::pi * 10, 0.01);
 }
 
 TEST(BezierPathTest, RoundedRectsAndFillRules) {
@@ -166,8 +172,9 @@ class ShapeViewTest : public ::testing::Test {
 TEST_F(ShapeViewTest, TheRingDrawsClockwiseFromTheTopAsItsStrokeEndAnimates) {
   // The shutter's progress ring: 75 points, radius 36, width 3, square caps.
   ShapeView* ring = addShape(QRectF(100, 100, 75, 75));
-  ring->setPath(
-      BezierPath::bezierPathWithArcCenter({37.5, 37.5}, 36, -kPi / 2, 3 * kPi / 2, true).path());
+  ring->setPath(BezierPath::bezierPathWithArcCenter({37.5, 37.5}, 36, -std::numbers::pi / 2,
+                                                    3 * std::numbers::pi / 2, true)
+                    .path());
   ring->setFillColor(QColor());
   ring->setStrokeColor(Qt::black);
   ring->setLineWidth(3);
@@ -176,7 +183,7 @@ TEST_F(ShapeViewTest, TheRingDrawsClockwiseFromTheTopAsItsStrokeEndAnimates) {
   ui.drain();
   const QPointF centre(137.5, 137.5);
   auto onRing = [&](double fractionFromTop) {
-    const double a = -kPi / 2 + 2 * kPi * fractionFromTop;
+    const double a = -std::numbers::pi / 2 + 2 * std::numbers::pi * fractionFromTop;
     return centre + 36 * QPointF(std::cos(a), std::sin(a));
   };
   struct Sample {
@@ -286,8 +293,8 @@ TEST_F(ShapeViewTest, Screenshot) {
   auto* shutter = ui.root().addSubview(std::make_unique<View>(QRectF(40, 90, 75, 75)));
   shutter->setBackgroundColor(QColor(225, 225, 230));
   shutter->setCornerRadius(37);
-  const auto ring =
-      BezierPath::bezierPathWithArcCenter({37.5, 37.5}, 36, -kPi / 2, 3 * kPi / 2, true);
+  const auto ring = BezierPath::bezierPathWithArcCenter({37.5, 37.5}, 36, -std::numbers::pi / 2,
+                                                        3 * std::numbers::pi / 2, true);
   auto* progress = shutter->addSubview(std::make_unique<ShapeView>(shutter->bounds()));
   progress->setPath(ring.path());
   progress->setFillColor(QColor());
@@ -300,7 +307,8 @@ TEST_F(ShapeViewTest, Screenshot) {
   inner->setCornerRadius(27.5);
   // A spinner arc and a dashed rounded rectangle beside it.
   auto* arc = ui.root().addSubview(std::make_unique<ShapeView>(QRectF(150, 90, 75, 75)));
-  arc->setPath(BezierPath::bezierPathWithArcCenter({37.5, 37.5}, 30, 0, 2 * kPi, true).path());
+  arc->setPath(
+      BezierPath::bezierPathWithArcCenter({37.5, 37.5}, 30, 0, 2 * std::numbers::pi, true).path());
   arc->setFillColor(QColor());
   arc->setStrokeColor(QColor(0, 122, 255));
   arc->setLineWidth(6);

@@ -31,7 +31,7 @@ class AlertContentTest : public ::testing::Test {
     ui.layout();
     return alert;
   }
-  static QRectF inWindow(View* v) { return v->convertRectTo(v->bounds(), nullptr); }
+  static QRectF inWindow(View* v) { return test::rectInWindow(v); }
   std::shared_ptr<ViewController> root = std::make_shared<ViewController>();
   test::UiTestDriver ui;
   int sent = 0;

@@ -41,7 +41,7 @@ struct Chat {
   }
   QPointF itemCenter(std::size_t i) const {
     Button* b = menu().menuView()->itemButtons().at(i);
-    return b->convertRectTo(b->bounds(), nullptr).center();
+    return test::rectInWindow(b).center();
   }
   test::UiTestDriver ui;
   ScrollView* scroll = nullptr;
@@ -55,7 +55,7 @@ class EditMenuTest : public ::testing::Test, public Chat {};
 TEST_F(EditMenuTest, FloatsAboveTheTargetCentredOnIt) {
   show();
   ASSERT_TRUE(menu().isMenuVisible());
-  const QRectF target = bubble->convertRectTo(bubble->bounds(), nullptr);
+  const QRectF target = test::rectInWindow(bubble);
   const QRectF frame = menu().menuFrame();
   EXPECT_DOUBLE_EQ(frame.bottom(), target.top());
   EXPECT_NEAR(frame.center().x(), target.center().x(), 0.5);
@@ -68,7 +68,7 @@ TEST_F(EditMenuTest, GoesBelowWhenThereIsNoRoomAboveAndStaysOnScreen) {
   row->setFrame(QRectF(0, 300, 375, 80));
   bubble->setFrame(QRectF(300, 10, 70, 60));
   show();
-  const QRectF target = bubble->convertRectTo(bubble->bounds(), nullptr);
+  const QRectF target = test::rectInWindow(bubble);
   const QRectF frame = menu().menuFrame();
   EXPECT_DOUBLE_EQ(frame.top(), target.bottom());
   EXPECT_LE(frame.right(), 375 - 8);

@@ -34,7 +34,7 @@ class PullToRefreshTest : public ::testing::Test {
     ui.advance(200ms);
     ui.touchUp({187, 200 + distance});
   }
-  QRectF headerOnScreen() const { return header->convertRectTo(header->bounds(), nullptr); }
+  QRectF headerOnScreen() const { return test::rectInWindow(header); }
   HistoryRows rows{60};
   test::UiTestDriver ui;
   TableView* table = nullptr;

@@ -7,13 +7,10 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGraphicsView>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QTimer>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -41,21 +38,7 @@ namespace {
 // Before the application object exists.
 [[maybe_unused]] const bool kEngineReady = test::prepareWebEngineProcess();
 
-constexpr int kLoadTimeoutMs = 30000;
 constexpr int kPaintTimeoutMs = 10000;
-
-// Runs Qt's event loop (the engine answers through it) until done() or the time is up.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs, test::UiTestDriver& ui) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < timeoutMs) {
-    QEventLoop loop;
-    QTimer::singleShot(20, &loop, &QEventLoop::quit);
-    loop.exec();
-    ui.drain();
-  }
-  return done();
-}
 
 const char kGreenPage[] =
     "<html><body style='margin:0;background:#34c759;font:22px sans-serif;color:white'>"
@@ -110,8 +93,9 @@ class WebInCellTest : public ::testing::Test {
     bool finished = false;
     rows.page->didFinishNavigation = [&] { finished = true; };
     rows.page->loadHTMLString(kGreenPage);
-    if (!waitUntil([&] { return finished; }, kLoadTimeoutMs, ui)) return false;
-    return waitUntil(
+    if (!test::runEngineUntil([&] { return finished; }, test::kEngineLoadTimeoutMs, ui))
+      return false;
+    return test::runEngineUntil(
         [&] {
           const QImage image = ui.render();
           const QColor c = QColor::fromRgba(image.pixel((probe * 2).toPoint()));
@@ -184,7 +168,7 @@ TEST_F(WebInCellTest, OffscreenRendersDrawThePageAndAPlaceholderUntilThen) {
   EXPECT_LT(at(ui.render(), 40, 200).red(), 250);
   if (!loadGreenPage(QPointF(135, 200))) {
     GTEST_SKIP() << "the web engine did not load and paint offscreen within "
-                 << (kLoadTimeoutMs + kPaintTimeoutMs) / 1000 << " s";
+                 << (test::kEngineLoadTimeoutMs + kPaintTimeoutMs) / 1000 << " s";
   }
   // The page's words are drawn too, not only its background (white pixels over the green).
   auto hasWords = [&] {
@@ -197,7 +181,7 @@ TEST_F(WebInCellTest, OffscreenRendersDrawThePageAndAPlaceholderUntilThen) {
     }
     return false;
   };
-  EXPECT_TRUE(waitUntil(hasWords, kPaintTimeoutMs, ui));
+  EXPECT_TRUE(test::runEngineUntil(hasWords, kPaintTimeoutMs, ui));
   const QImage image = ui.render();
   EXPECT_GT(at(image, 135, 200).green(), 180);        // the page, where its cell shows it
   EXPECT_EQ(at(image, 135, 70), QColor(Qt::white));   // above the table: cut away
@@ -227,14 +211,14 @@ TEST_F(WebInCellTest, PdfOpensInTheEnginesViewerForThatViewOnly) {
   document->loadData(pdf, "application/pdf", "UTF-8", QUrl("https://files.example.invalid/a.pdf"));
   EXPECT_TRUE(document->showsPdfViewer());
   EXPECT_FALSE(html->showsPdfViewer());  // plugins stay off for every other view
-  if (!waitUntil([&] { return finished; }, kLoadTimeoutMs, ui)) {
-    GTEST_SKIP() << "the web engine did not load offscreen within " << kLoadTimeoutMs / 1000
-                 << " s";
+  if (!test::runEngineUntil([&] { return finished; }, test::kEngineLoadTimeoutMs, ui)) {
+    GTEST_SKIP() << "the web engine did not load offscreen within "
+                 << test::kEngineLoadTimeoutMs / 1000 << " s";
   }
   ASSERT_TRUE(ok) << "the PDF did not open";
   // The viewer's dark frame is drawn (a disabled viewer would leave a blank page). Offscreen,
   // without a GPU, the engine draws the viewer but not the document's pages.
-  const bool viewerDrawn = waitUntil(
+  const bool viewerDrawn = test::runEngineUntil(
       [&] {
         const QColor c = QColor::fromRgba(ui.render().pixel(QPoint(375, 400)));
         return c.red() < 120 && c.green() < 120 && c.blue() < 120;
@@ -260,13 +244,15 @@ TEST_F(WebInCellTest, AnEndedRendererShowsTheLoadFailureUntilTheNextLoad) {
     return c.green() > 180 && c.red() < 90;
   };
   page->loadHTMLString(kGreenPage);
-  if (!waitUntil([&] { return finished == 1 && showsGreen(); }, kLoadTimeoutMs, ui) ||
+  if (!test::runEngineUntil([&] { return finished == 1 && showsGreen(); },
+                            test::kEngineLoadTimeoutMs, ui) ||
       page->renderProcessPid() <= 0) {
     GTEST_SKIP() << "the web engine did not load and paint offscreen";
   }
   platform::LogCapture capture;
   ASSERT_EQ(::kill(pid_t(page->renderProcessPid()), SIGKILL), 0);
-  ASSERT_TRUE(waitUntil([&] { return !page->loadFailure().isEmpty(); }, kLoadTimeoutMs, ui));
+  ASSERT_TRUE(test::runEngineUntil([&] { return !page->loadFailure().isEmpty(); },
+                                   test::kEngineLoadTimeoutMs, ui));
   EXPECT_TRUE(failure.contains("renderer")) << failure.toStdString();
   EXPECT_TRUE(capture.contains("page cannot be shown"));
   const QImage shot = ui.render();
@@ -276,7 +262,8 @@ TEST_F(WebInCellTest, AnEndedRendererShowsTheLoadFailureUntilTheNextLoad) {
 
   page->loadHTMLString(kGreenPage);
   EXPECT_TRUE(page->loadFailure().isEmpty());
-  EXPECT_TRUE(waitUntil([&] { return finished == 2 && showsGreen(); }, kLoadTimeoutMs, ui));
+  EXPECT_TRUE(test::runEngineUntil([&] { return finished == 2 && showsGreen(); },
+                                   test::kEngineLoadTimeoutMs, ui));
 }
 
 // Where the engine cannot start, a screen's page view loads nothing and shows the failure.

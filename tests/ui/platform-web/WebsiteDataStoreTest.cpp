@@ -5,13 +5,10 @@
 // waits are bounded and a machine where the engine cannot load skips.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkCookie>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,23 +17,10 @@
 #include "platform/ui/WebView.h"
 #include "platform/ui/WebsiteDataStore.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/support/ui/WebEngineProcess.h"
 
 namespace ovra::platform {
 namespace {
-
-constexpr int kLoadTimeoutMs = 30000;
-
-bool waitUntil(const std::function<bool()>& done, int timeoutMs, test::UiTestDriver& ui) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < timeoutMs) {
-    QEventLoop loop;
-    QTimer::singleShot(20, &loop, &QEventLoop::quit);
-    loop.exec();
-    ui.drain();
-  }
-  return done();
-}
 
 // Answers every request with a small page and keeps each request's headers by path; "/set"
 // also gives the cookie fromPage=1.
@@ -105,7 +89,8 @@ class WebsiteDataStoreTest : public ::testing::Test {
     bool finished = false;
     web->didFinishNavigation = [&finished] { finished = true; };
     web->loadRequest(QUrl(server.url(path)));
-    const bool ok = waitUntil([&] { return finished && server.got(path); }, kLoadTimeoutMs, ui);
+    const bool ok = test::runEngineUntil([&] { return finished && server.got(path); },
+                                         test::kEngineLoadTimeoutMs, ui);
     web->didFinishNavigation = nullptr;
     return ok;
   }
@@ -157,7 +142,7 @@ TEST_F(WebsiteDataStoreTest, SharedPagesCarryItsAgentAndCookiesAndAreSeenWhileTh
     all = std::move(cookies);
     answered = true;
   });
-  ASSERT_TRUE(waitUntil([&] { return answered; }, kLoadTimeoutMs, ui));
+  ASSERT_TRUE(test::runEngineUntil([&] { return answered; }, test::kEngineLoadTimeoutMs, ui));
   std::vector<QByteArray> names;
   for (const QNetworkCookie& c : all) names.push_back(c.name());
   EXPECT_NE(std::find(names.begin(), names.end(), "visitor"), names.end());

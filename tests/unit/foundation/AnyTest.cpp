@@ -11,7 +11,7 @@
 namespace ovra::platform {
 namespace {
 
-struct Content {
+struct SharedContent {
   int n = 0;
 };
 
@@ -33,12 +33,12 @@ TEST(Any, CheckedGettersReturnNullForOtherTypes) {
 }
 
 TEST(Any, SharedObjects) {
-  auto c = std::make_shared<Content>(Content{3});
+  auto c = std::make_shared<SharedContent>(SharedContent{3});
   Any a = c;
-  EXPECT_EQ(a.getShared<Content>(), c);
+  EXPECT_EQ(a.getShared<SharedContent>(), c);
   EXPECT_EQ(a.getShared<std::string>(), nullptr);
   Any copy = a;
-  EXPECT_EQ(copy.getShared<Content>()->n, 3);
+  EXPECT_EQ(copy.getShared<SharedContent>()->n, 3);
 }
 
 TEST(Expected, ValueOrError) {

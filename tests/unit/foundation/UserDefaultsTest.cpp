@@ -161,16 +161,19 @@ TEST(UserDefaults, FileSurvivesAKilledWriter) {
       }
       _exit(0);
     }
-    // Kill it only once it has written at least once, at a different moment each round.
-    const auto giveUp = std::chrono::steady_clock::now() + 10s;
+    // Kill it only once it has written at least once, at a different moment each round; the
+    // bound only catches a writer that never writes.
+    const auto giveUp = std::chrono::steady_clock::now() + 60s;
     while (!isRegularFile(file) && std::chrono::steady_clock::now() < giveUp) {
       std::this_thread::sleep_for(1ms);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5 + 13 * round));
+    const bool wrote = isRegularFile(file);
+    if (wrote) std::this_thread::sleep_for(std::chrono::milliseconds(5 + 13 * round));
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(wrote) << "round " << round << ": the writer never wrote";
 
     auto bytes = readFile(file);
     ASSERT_TRUE(bytes) << bytes.error().message;

@@ -28,15 +28,15 @@ class QivKeyChainTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::getenv("OVRA_EXPECT_SECRET_SERVICE")) {
-      // The keyring daemon may still be starting: ask until it answers (bounded, for a hang).
-      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      for (;;) {
+      // The keyring daemon may still be starting: ask until it answers (bounded, for a hang:
+      // each attempt waits up to 2 s for an answer).
+      for (int attempt = 1;; ++attempt) {
         auto backend = SecretStore::makeLibSecretBackend(2000);
         if (backend) {
           SecretStore::setSharedForTesting(std::move(*backend));
           break;
         }
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << backend.error().message;
+        ASSERT_LT(attempt, 300) << backend.error().message;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
       ASSERT_EQ(SecretStore::shared().backendKind(), SecretBackendKind::LibSecret);

@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string slurp(const fs::path& path) {
+std::string recordedBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -75,7 +75,7 @@ TEST_F(Recording, OneAndAHalfSecondsMakeAVoiceWavFinishedOnTheMainQueue) {
   EXPECT_TRUE(finishedOnMain);
   EXPECT_TRUE(errors.empty());
 
-  auto info = WavFile::parse(slurp(path));
+  auto info = WavFile::parse(recordedBytes(path));
   ASSERT_TRUE(info) << info.error().message;
   EXPECT_EQ(info->layout.sampleFormat, PcmSampleFormat::S16);
   EXPECT_EQ(info->layout.sampleRate, 8000);
@@ -154,7 +154,7 @@ TEST_F(Recording, RefusalsAtCreationAndStart) {
   fs::create_symlink(temp.path() / "target", temp.path() / "link.wav");
   EXPECT_EQ(AudioRecorder::create(temp.path() / "link.wav", {8000, 1}).error().kind,
             MediaErrorKind::Refused);
-  EXPECT_EQ(slurp(temp.path() / "target"), "keep");
+  EXPECT_EQ(recordedBytes(temp.path() / "target"), "keep");
 
   for (auto status : {AuthorizationStatus::Denied, AuthorizationStatus::Restricted}) {
     MediaAuthorization::shared().setStatus(MediaType::Audio, status);
@@ -183,7 +183,7 @@ TEST_F(Recording, DeviceFailureFinishesUnsuccessfullyWithAValidFile) {
   EXPECT_EQ(finished, std::vector<bool>{false});
   EXPECT_EQ(errors, std::vector<MediaErrorKind>{MediaErrorKind::DeviceFailure});
   EXPECT_FALSE(recorder->isRecording());
-  auto info = WavFile::parse(slurp(path));
+  auto info = WavFile::parse(recordedBytes(path));
   ASSERT_TRUE(info);
   EXPECT_NEAR(static_cast<double>(info->frames), 3200, 160);
 }
@@ -197,7 +197,7 @@ TEST_F(Recording, DroppingARecorderWhileRecordingCallsNothingAndCompletesTheFile
   ASSERT_TRUE(queue.waitForPosts(60s));
   queue.drain();
   EXPECT_TRUE(finished.empty());
-  auto info = WavFile::parse(slurp(path));
+  auto info = WavFile::parse(recordedBytes(path));
   ASSERT_TRUE(info);
   EXPECT_EQ(info->frames, 8000);
 }

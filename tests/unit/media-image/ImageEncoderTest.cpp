@@ -20,7 +20,7 @@ QImage decodedUpright(const std::string& bytes) {
   return image ? image->uprightPixels() : QImage();
 }
 
-QColor at(const QImage& image, double x, double y) {
+QColor fractionPixel(const QImage& image, double x, double y) {
   return image.pixelColor(int(x * image.width()), int(y * image.height()));
 }
 
@@ -47,7 +47,8 @@ TEST(ImageEncoder, OrientationIsBakedIntoThePixels) {
     ASSERT_EQ(decoded.size(), QSize(64, 32));
     for (const char* corner : {"tl", "tr", "bl", "br"}) {
       const double x = corner[1] == 'l' ? 0.25 : 0.75, y = corner[0] == 't' ? 0.25 : 0.75;
-      EXPECT_TRUE(fx::near(at(decoded, x, y), fx::quadrantColor(corner), c.tolerance)) << corner;
+      EXPECT_TRUE(fx::near(fractionPixel(decoded, x, y), fx::quadrantColor(corner), c.tolerance))
+          << corner;
     }
   }
 }
@@ -95,7 +96,7 @@ TEST(ImageEncoder, ThumbnailJpegHasTheAskedSize) {
   ASSERT_TRUE(turned);
   const QImage upright = decodedUpright(*turned);
   EXPECT_EQ(upright.size(), QSize(264, 198));
-  EXPECT_TRUE(fx::near(at(upright, 0.25, 0.25), fx::quadrantColor("tl"), 40));
+  EXPECT_TRUE(fx::near(fractionPixel(upright, 0.25, 0.25), fx::quadrantColor("tl"), 40));
   EXPECT_EQ(ImageEncoder::thumbnailJpeg("not an image at all, really", 10, 10, 0.1), std::nullopt);
 }
 

@@ -85,15 +85,7 @@ class ImageLoadingServiceTest : public ::testing::Test {
 
   // Until pred() holds; the real-time bound only catches a hang (decodes under the sanitizer
   // on a busy machine take seconds).
-  bool pump(const std::function<bool()>& pred) {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      ui_.drain();
-      if (pred()) return true;
-      ui_.queue().waitForPosts(20ms);
-    }
-    return pred();
-  }
+  bool pump(const std::function<bool()>& pred) { return ui_.pumpUntil(pred); }
   // Lets workers (disk reads, decodes) finish and their results land.
   void settle() { EXPECT_TRUE(ui_.settle()); }
 

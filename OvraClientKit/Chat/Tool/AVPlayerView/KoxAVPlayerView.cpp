@@ -30,10 +30,6 @@ void log(int line, const std::string& text) {
   kitUtils::customLogWithFunction("KoxAVPlayerView", line, text);
 }
 
-platform::Image bundleImage(const char* name) {
-  return platform::Image::named(QStringLiteral("OvraClient.bundle/") + QString::fromUtf8(name));
-}
-
 // Both initialisers ready the session for playback; a failure is only noted.
 void setUpAudioSession() {
   auto& session = AudioSession::shared();
@@ -67,16 +63,15 @@ void KoxAVPlayerView::setAudioOutputForTesting(
 }
 
 double KoxAVPlayerView::topInset() const {
-  const QSizeF screen = platform::ScreenProfile::main().size();
-  return std::max(screen.width(), screen.height()) >= 780 ? 48 : 24;
+  return platform::ScreenProfile::main().isTall() ? 48 : 24;
 }
 
 platform::Button* KoxAVPlayerView::playButton() {
   if (!playButton_) {
     playButton_ =
         addSubview(std::make_unique<platform::Button>(QRectF(10, bounds().height() - 100, 40, 40)));
-    playButton_->setImage(bundleImage("videoPause"), platform::kControlStateNormal);
-    playButton_->setImage(bundleImage("videoPlay"), platform::kControlStateSelected);
+    playButton_->setImage(kitUtils::kitImage("videoPause"), platform::kControlStateNormal);
+    playButton_->setImage(kitUtils::kitImage("videoPlay"), platform::kControlStateSelected);
     playButton_->setAccessibilityIdentifier("playButton");
     playButton_->addTarget(platform::kControlEventTouchUpInside, [this] { playButtonTouch(); });
   }
@@ -86,7 +81,7 @@ platform::Button* KoxAVPlayerView::playButton() {
 platform::Button* KoxAVPlayerView::backButton() {
   if (!backButton_) {
     backButton_ = addSubview(std::make_unique<platform::Button>(QRectF(10, topInset(), 40, 40)));
-    backButton_->setImage(bundleImage("navi_back"));
+    backButton_->setImage(kitUtils::kitImage("navi_back"));
     backButton_->setAccessibilityIdentifier("backButton");
     backButton_->addTarget(platform::kControlEventTouchUpInside, [this] { backTouch(); });
   }

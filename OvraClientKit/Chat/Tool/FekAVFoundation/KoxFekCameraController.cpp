@@ -54,19 +54,7 @@ constexpr platform::Duration kShootDelay = 300ms;
 constexpr platform::Duration kCaptureDelay = 500ms;
 const double kShootAnimation = static_cast<double>(0.3f);
 
-void log(std::string_view function, int line, std::string_view text) {
-  kitUtils::customLogWithFunction(function, line, text);
-}
-
-platform::Image bundleImage(std::string_view name) {
-  return kitUtils::imageNamed(name, "OvraClient");
-}
-
 QSizeF screenSize() { return platform::ScreenProfile::main().size(); }
-
-platform::Duration seconds(double s) {
-  return std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(s));
-}
 
 std::string fileUrl(const std::string& path) {
   return QUrl::fromLocalFile(QString::fromStdString(path)).toString().toStdString();
@@ -102,7 +90,7 @@ KoxFekCameraController::~KoxFekCameraController() {
   timer_.cancel();
   if (player_) player_->pause();
   if (exporter_) exporter_->cancelExport();
-  log(__func__, __LINE__, "dealloc");
+  kitUtils::customLogWithFunction(__func__, __LINE__, "dealloc");
 }
 
 std::weak_ptr<KoxFekCameraController> KoxFekCameraController::weakSelf() {
@@ -127,7 +115,7 @@ void KoxFekCameraController::makeButtons(platform::View& root) {
   });
   closeButton_ = root.addSubview(
       std::make_unique<platform::Button>(QRectF(s.width() / 4 - 40, rowCentre - 20, 40, 40)));
-  closeButton_->setImage(bundleImage("sight_video_close"));
+  closeButton_->setImage(kitUtils::kitImage("sight_video_close"));
   closeButton_->setEnlargedEdge(10);
   closeButton_->addTarget(platform::kControlEventTouchUpInside, [self](platform::Control&) {
     if (auto c = self.lock()) c->closeBtnFunc();
@@ -164,20 +152,20 @@ void KoxFekCameraController::viewDidLoad() {
   isFocusing_ = isShooting_ = isRotatingCamera_ = false;
   beginGestureScale_ = effectiveScale_ = 1.0;
 
-  rotateCameraButton_->setImage(bundleImage("icon_change"));
-  focusImageView_->setImage(bundleImage("sight_video_focus"));
-  cancelButton_->setImage(bundleImage("icon_return_n"));
-  cancelButton_->setImage(bundleImage("icon_return_p"), platform::kControlStateHighlighted);
-  confirmButton_->setImage(bundleImage("icon_finish_p"));
+  rotateCameraButton_->setImage(kitUtils::kitImage("icon_change"));
+  focusImageView_->setImage(kitUtils::kitImage("sight_video_focus"));
+  cancelButton_->setImage(kitUtils::kitImage("icon_return_n"));
+  cancelButton_->setImage(kitUtils::kitImage("icon_return_p"), platform::kControlStateHighlighted);
+  confirmButton_->setImage(kitUtils::kitImage("icon_finish_p"));
 
-  const platform::Image off = bundleImage("offFlashLamp");
+  const platform::Image off = kitUtils::kitImage("offFlashLamp");
   const QSizeF lamp = off.isNull() ? QSizeF(30, 30) : off.size();
   const QSizeF s = screenSize();
-  const double lampY = std::max(s.width(), s.height()) >= 780 ? 64 : 40;
+  const double lampY = platform::ScreenProfile::main().isTall() ? 64 : 40;
   onFlashLamp_ = root.addSubview(std::make_unique<platform::Button>(
       QRectF(s.width() - lamp.width() - 20, lampY, lamp.width(), lamp.height())));
   onFlashLamp_->setImage(off);
-  onFlashLamp_->setImage(bundleImage("onFlashLamp"), platform::kControlStateSelected);
+  onFlashLamp_->setImage(kitUtils::kitImage("onFlashLamp"), platform::kControlStateSelected);
   auto self = weakSelf();
   onFlashLamp_->addTarget(platform::kControlEventTouchUpInside, [self](platform::Control&) {
     if (auto c = self.lock()) c->didClickOnFlashLampAction();
@@ -449,9 +437,10 @@ void KoxFekCameraController::setUpWriter() {
 void KoxFekCameraController::timerFired() {
   timeLength_ = 0;
   std::weak_ptr<bool> alive = alive_;
-  timer_ = platform::MainQueue::current().every(seconds(kTickSeconds), [this, alive] {
-    if (alive.lock()) timerRecord();
-  });
+  timer_ = platform::MainQueue::current().every(platform::durationFromSeconds(kTickSeconds),
+                                                [this, alive] {
+                                                  if (alive.lock()) timerRecord();
+                                                });
 }
 
 void KoxFekCameraController::timerRecord() {
@@ -580,14 +569,15 @@ void KoxFekCameraController::exportRecording(
   exporter_->exportAsynchronously([alive, output, limit, done](const media::ExportResult& r) {
     if (!alive.lock()) return;
     if (r.status == media::ExportStatus::Failed) {
-      log("exportAsynchronously", __LINE__, "合成失败：" + r.error.message);
+      kitUtils::customLogWithFunction("exportAsynchronously", __LINE__,
+                                      "合成失败：" + r.error.message);
     }
     done(output, limit, r.status == media::ExportStatus::Completed);
   });
 }
 
 void KoxFekCameraController::confirmBtnFunc() {
-  log(__func__, __LINE__, "点击确认拍摄按钮");
+  kitUtils::customLogWithFunction(__func__, __LINE__, "点击确认拍摄按钮");
   if (photoPreviewImageView_) return confirmPhoto();
   // A failed export already threw the recording away: nothing is left to confirm.
   if (videoURL_.empty() || exporter_) return;
@@ -601,7 +591,7 @@ void KoxFekCameraController::confirmBtnFunc() {
     }
     exporter_.reset();
     if (!ok) {
-      log("confirmBtnFunc", __LINE__, "保存视频失败!");
+      kitUtils::customLogWithFunction("confirmBtnFunc", __LINE__, "保存视频失败!");
       deleteVideoFile();
       removeFile(out);
       return;
@@ -614,11 +604,11 @@ void KoxFekCameraController::confirmBtnFunc() {
                                            const KoxFekPhotoLibraryManager::Error& e) {
           if (!alive.lock() || generation != handBackGeneration_ || !shootCompletionBlock) return;
           if (e) {
-            log("confirmBtnFunc", __LINE__, "保存视频失败!");
+            kitUtils::customLogWithFunction("confirmBtnFunc", __LINE__, "保存视频失败!");
             shootCompletionBlock({}, 0, nullptr, e);
             return;
           }
-          log("confirmBtnFunc", __LINE__, "保存视频成功!");
+          kitUtils::customLogWithFunction("confirmBtnFunc", __LINE__, "保存视频成功!");
           auto thumbnail = thumbnailImageRequestWithVideoUrl(pathOf(saved), 0.01);
           const ShootCompletion callback = shootCompletionBlock;
           deleteVideoFile();
@@ -632,7 +622,8 @@ std::optional<platform::Image> KoxFekCameraController::thumbnailImageRequestWith
   if (videoURL_.empty()) return std::nullopt;
   auto reader = media::VideoFrameReader::open(media::MediaSource::file(path));
   if (!reader.ok()) {
-    log(__func__, __LINE__, "截取视频缩略图时发生错误，错误信息：" + reader.error().message);
+    kitUtils::customLogWithFunction(
+        __func__, __LINE__, "截取视频缩略图时发生错误，错误信息：" + reader.error().message);
     return std::nullopt;
   }
   // Whole tenths of a second, as the request's time scale keeps them.
@@ -641,7 +632,8 @@ std::optional<platform::Image> KoxFekCameraController::thumbnailImageRequestWith
   options.applyTransform = false;
   auto frame = (*reader)->frameAt(at, options);
   if (!frame.ok()) {
-    log(__func__, __LINE__, "截取视频缩略图时发生错误，错误信息：" + frame.error().message);
+    kitUtils::customLogWithFunction(__func__, __LINE__,
+                                    "截取视频缩略图时发生错误，错误信息：" + frame.error().message);
     return std::nullopt;
   }
   return rotateImage(platform::Image(frame->image),
@@ -729,11 +721,11 @@ void KoxFekCameraController::handBackPhoto(const platform::Image& image) {
       [this, alive](const platform::Image* saved, const KoxFekPhotoLibraryManager::Error& e) {
         if (!alive.lock() || !takePhotosCompletionBlock) return;
         if (e) {
-          log("handBackPhoto", __LINE__, "保存照片失败!");
+          kitUtils::customLogWithFunction("handBackPhoto", __LINE__, "保存照片失败!");
           takePhotosCompletionBlock(nullptr, e);
           return;
         }
-        log("handBackPhoto", __LINE__, "保存照片成功!");
+        kitUtils::customLogWithFunction("handBackPhoto", __LINE__, "保存照片成功!");
         takePhotosCompletionBlock(saved, std::nullopt);
       });
 }

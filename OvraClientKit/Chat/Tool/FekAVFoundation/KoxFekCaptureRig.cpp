@@ -15,14 +15,6 @@ namespace ovra {
 
 namespace media = platform::media;
 
-namespace {
-
-void log(std::string_view function, int line, std::string_view text) {
-  kitUtils::customLogWithFunction(function, line, text);
-}
-
-}  // namespace
-
 KoxFekCaptureRig::KoxFekCaptureRig() = default;
 KoxFekCaptureRig::~KoxFekCaptureRig() = default;
 
@@ -51,12 +43,13 @@ void KoxFekCaptureRig::setupVideo(VideoSink sink) {
   auto camera =
       media::CaptureDevice::device(media::MediaType::Video, media::CaptureDevicePosition::Back);
   if (!camera) {
-    log(__func__, __LINE__, "取得后置摄像头时出现问题.");
+    kitUtils::customLogWithFunction(__func__, __LINE__, "取得后置摄像头时出现问题.");
     return;
   }
   auto input = media::CaptureDeviceInput::make(camera);
   if (!input.ok()) {
-    log(__func__, __LINE__, "取得设备输入videoInput对象时出错，错误原因：" + input.error().message);
+    kitUtils::customLogWithFunction(
+        __func__, __LINE__, "取得设备输入videoInput对象时出错，错误原因：" + input.error().message);
     return;
   }
   videoInput_ = *input;
@@ -71,7 +64,8 @@ void KoxFekCaptureRig::setupAudio(AudioSink sink) {
   auto input =
       media::CaptureDeviceInput::make(media::CaptureDevice::defaultDevice(media::MediaType::Audio));
   if (!input.ok()) {
-    log(__func__, __LINE__, "取得设备输入audioInput对象时出错，错误原因：" + input.error().message);
+    kitUtils::customLogWithFunction(
+        __func__, __LINE__, "取得设备输入audioInput对象时出错，错误原因：" + input.error().message);
     return;
   }
   audioInput_ = *input;
@@ -122,7 +116,8 @@ bool KoxFekCaptureRig::changeDeviceProperty(
   if (!videoInput_) return false;
   media::CaptureDevice& device = *videoInput_->device();
   if (auto locked = device.lockForConfiguration(); !locked) {
-    log(__func__, __LINE__, "设置设备属性过程发生错误，错误信息：" + locked.error().message);
+    kitUtils::customLogWithFunction(
+        __func__, __LINE__, "设置设备属性过程发生错误，错误信息：" + locked.error().message);
     return false;
   }
   change(device);

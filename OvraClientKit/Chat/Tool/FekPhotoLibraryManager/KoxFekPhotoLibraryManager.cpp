@@ -16,10 +16,6 @@ namespace media = platform::media;
 
 namespace {
 
-void log(std::string_view function, int line, std::string_view text) {
-  kitUtils::customLogWithFunction(function, line, text);
-}
-
 std::filesystem::path localPath(const std::string& videoUrl) {
   const QUrl url(QString::fromStdString(videoUrl));
   if (url.isLocalFile()) return url.toLocalFile().toStdString();
@@ -40,7 +36,8 @@ void KoxFekPhotoLibraryManager::requestALAssetsLibraryAuthorizationWithCompletio
   auto& auth = media::MediaAuthorization::shared();
   if (auth.status(media::MediaType::PhotoLibrary) == media::AuthorizationStatus::Authorized) return;
   auth.request(media::MediaType::PhotoLibrary, [completion](bool granted) {
-    log(__func__, __LINE__, granted ? "用户允许访问相册！" : "用户拒绝访问相册！");
+    kitUtils::customLogWithFunction(__func__, __LINE__,
+                                    granted ? "用户允许访问相册！" : "用户拒绝访问相册！");
     if (completion) completion(granted);
   });
 }
@@ -50,7 +47,7 @@ void KoxFekPhotoLibraryManager::savePhotoWithImage(
     PhotoCompletion completion) {
   auto bytes = media::ImageEncoder::jpeg(image, 1.0);
   if (!bytes.ok()) {
-    log(__func__, __LINE__, "error1" + bytes.error().message);
+    kitUtils::customLogWithFunction(__func__, __LINE__, "error1" + bytes.error().message);
     if (completion) completion(nullptr, bytes.error());
     return;
   }
@@ -58,11 +55,11 @@ void KoxFekPhotoLibraryManager::savePhotoWithImage(
       std::move(*bytes), albumName(assetCollectionName),
       [image, completion](media::MediaExpected<media::PhotoAsset> saved) {
         if (!saved.ok()) {
-          log(__func__, __LINE__, "保存照片失败!");
+          kitUtils::customLogWithFunction(__func__, __LINE__, "保存照片失败!");
           if (completion) completion(nullptr, saved.error());
           return;
         }
-        log(__func__, __LINE__, "保存照片成功!");
+        kitUtils::customLogWithFunction(__func__, __LINE__, "保存照片成功!");
         if (completion) completion(&image, std::nullopt);
       });
 }
@@ -74,11 +71,11 @@ void KoxFekPhotoLibraryManager::saveVideoWithVideoUrl(
       localPath(videoUrl), albumName(assetCollectionName),
       [videoUrl, completion](media::MediaExpected<media::PhotoAsset> saved) {
         if (!saved.ok()) {
-          log(__func__, __LINE__, "保存视频失败!");
+          kitUtils::customLogWithFunction(__func__, __LINE__, "保存视频失败!");
           if (completion) completion({}, saved.error());
           return;
         }
-        log(__func__, __LINE__, "保存视频成功!");
+        kitUtils::customLogWithFunction(__func__, __LINE__, "保存视频成功!");
         if (completion) completion(videoUrl, std::nullopt);
       });
 }

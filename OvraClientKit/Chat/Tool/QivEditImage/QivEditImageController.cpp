@@ -41,12 +41,6 @@ QSizeF screenSize() { return platform::ScreenProfile::main().size(); }
 
 // A phone with a tall screen (812 points and more) keeps its buttons clear of the sensor
 // housing; tablets and shorter phones do not need to.
-bool tallPhone() {
-  const platform::ScreenProfile& screen = platform::ScreenProfile::main();
-  const QSizeF s = screen.size();
-  return screen.isPhone() && std::max(s.width(), s.height()) >= 780;
-}
-
 bool flag(const platform::AnyMap& info, const char* key) {
   auto it = info.find(key);
   return it != info.end() && it->second.valueOr(false);
@@ -118,7 +112,8 @@ QivBlurView* QivEditImageController::againShotBtn() {
   if (againShotBtn_) return againShotBtn_;
   const platform::Image picture =
       kitUtils::imageNamed("QivEditImage_editImage_againShoot", "OvraClient");
-  const double y = tallPhone() ? 60.0 : 36.0;
+  const platform::ScreenProfile& screen = platform::ScreenProfile::main();
+  const double y = screen.isPhone() && screen.isTall() ? 60.0 : 36.0;
   auto box = std::make_unique<QivBlurView>(QRectF(QPointF(19, y), picture.size()));
   box->blurView()->setHidden(true);
   auto* button = box->addSubview(std::make_unique<platform::Button>(box->bounds()));

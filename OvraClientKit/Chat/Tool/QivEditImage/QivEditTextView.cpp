@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivPaddingLabel.h"
+#include "OvraClientKit/Chat/Tool/QivEditImage/QivSubmenuGraffitiView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FontAliases.h"
@@ -14,24 +15,13 @@
 namespace ovra {
 namespace {
 
-constexpr int kTagBase = 10;
-constexpr double kDot = 20;
+constexpr int kColorTagBase = 10;
+constexpr double kColorDot = 20;
 constexpr double kFieldX = 30;
 constexpr double kFieldY = 100;
 
 // A phone with a tall screen keeps the buttons clear of the sensor housing; a tablet does not
 // need to.
-bool tallPhone() {
-  const platform::ScreenProfile& screen = platform::ScreenProfile::main();
-  const QSizeF s = screen.size();
-  return screen.isPhone() && std::max(s.width(), s.height()) >= 780;
-}
-
-void markSelected(platform::View& button, bool selected) {
-  button.setBorderWidth(selected ? 4 : 2);
-  button.setTransform(selected ? QTransform() : QTransform::fromScale(0.8, 0.8));
-}
-
 }  // namespace
 
 QivEditTextView::QivEditTextView(const QRectF& frame) : platform::View(frame) {
@@ -90,8 +80,10 @@ platform::TextView* QivEditTextView::textView() {
 
 platform::Button* QivEditTextView::cancleEditBtn() {
   if (cancleEditBtn_) return cancleEditBtn_;
+  const platform::ScreenProfile& screen = platform::ScreenProfile::main();
+  const bool tallPhone = screen.isPhone() && screen.isTall();
   cancleEditBtn_ =
-      addSubview(std::make_unique<platform::Button>(QRectF(18, tallPhone() ? 59 : 35, 32, 25)));
+      addSubview(std::make_unique<platform::Button>(QRectF(18, tallPhone ? 59 : 35, 32, 25)));
   cancleEditBtn_->setTitle(QStringLiteral("取消"));
   cancleEditBtn_->setTitleColor(Qt::white);
   cancleEditBtn_->setTitleFont(platform::FontAliases::shared().font("PingFangSC-Regular", 14));
@@ -104,8 +96,10 @@ platform::Button* QivEditTextView::cancleEditBtn() {
 
 platform::Button* QivEditTextView::doneEditBtn() {
   if (doneEditBtn_) return doneEditBtn_;
+  const platform::ScreenProfile& screen = platform::ScreenProfile::main();
+  const bool tallPhone = screen.isPhone() && screen.isTall();
   doneEditBtn_ = addSubview(std::make_unique<platform::Button>(
-      QRectF(bounds().width() - 45 - 13, tallPhone() ? 56 : 32, 45, 26)));
+      QRectF(bounds().width() - 45 - 13, tallPhone ? 56 : 32, 45, 26)));
   doneEditBtn_->setBackgroundColor(QColor(28, 105, 212));
   doneEditBtn_->setTitle(QStringLiteral("完成"));
   doneEditBtn_->setTitleColor(Qt::white);
@@ -124,19 +118,20 @@ void QivEditTextView::didMoveToSuperview() {
 
 void QivEditTextView::colorSelectionView(double keyboardHeight) {
   for (platform::View* v : std::vector<platform::View*>(subviews())) {
-    if (v->tag() >= kTagBase) v->removeFromSuperview();
+    if (v->tag() >= kColorTagBase) v->removeFromSuperview();
   }
   const int n = static_cast<int>(colors_.size());
-  const double gap = (bounds().width() - n * kDot) / (n + 1);
+  const double gap = (bounds().width() - n * kColorDot) / (n + 1);
   QPointer<QivEditTextView> weak(this);
   for (int i = 0; i < n; ++i) {
     auto* button = addSubview(std::make_unique<platform::Button>(
-        QRectF(gap + i * (kDot + gap), bounds().height() - keyboardHeight - 40, kDot, kDot)));
+        QRectF(gap + i * (kColorDot + gap), bounds().height() - keyboardHeight - 40, kColorDot,
+               kColorDot)));
     button->setBackgroundColor(colors_[i]);
-    button->setTag(i + kTagBase);
-    button->setCornerRadius(kDot / 2);
+    button->setTag(i + kColorTagBase);
+    button->setCornerRadius(kColorDot / 2);
     button->setBorderColor(Qt::white);
-    markSelected(*button, i == currentIndex);
+    QivSubmenuGraffitiView::markColorDot(*button, i == currentIndex);
     button->addTarget(platform::kControlEventTouchUpInside, [weak](platform::Button& b) {
       if (weak) weak->textColorBtnClicked(b);
     });
@@ -171,9 +166,10 @@ void QivEditTextView::touchesBegan(const Touches&, const platform::TouchEvent&) 
 }
 
 void QivEditTextView::textColorBtnClicked(platform::Button& button) {
-  if (platform::View* old = viewWithTag(currentIndex + kTagBase)) markSelected(*old, false);
-  markSelected(button, true);
-  currentIndex = button.tag() - kTagBase;
+  if (platform::View* old = viewWithTag(currentIndex + kColorTagBase))
+    QivSubmenuGraffitiView::markColorDot(*old, false);
+  QivSubmenuGraffitiView::markColorDot(button, true);
+  currentIndex = button.tag() - kColorTagBase;
   currentColor = button.backgroundColor();
   if (colorSwitch) {
     textView()->setBackgroundColor(currentColor);

@@ -8,13 +8,8 @@
 namespace ovra {
 namespace {
 
-constexpr double kDot = 24;
-constexpr int kTagBase = 10;
-
-void markSelected(platform::Button& button, bool selected) {
-  button.setBorderWidth(selected ? 4 : 2);
-  button.setTransform(selected ? QTransform() : QTransform::fromScale(0.8, 0.8));
-}
+constexpr double kBrushColorDot = 24;
+constexpr int kBrushColorTagBase = 10;
 
 }  // namespace
 
@@ -37,13 +32,14 @@ void QivSubmenuGraffitiView::createSubmenu() {
   while (!subviews().empty()) subviews().back()->removeFromSuperview();
   const auto& colors = paletteColors();
   const int n = static_cast<int>(colors.size());
-  const double gap = (bounds().width() - n * kDot) / (n + 1);
+  const double gap = (bounds().width() - n * kBrushColorDot) / (n + 1);
   QPointer<QivSubmenuGraffitiView> weak(this);
   for (int i = 0; i < n; ++i) {
     auto* button = addSubview(std::make_unique<platform::Button>(
-        QRectF(gap + i * (kDot + gap), (bounds().height() - kDot) / 2, kDot, kDot)));
+        QRectF(gap + i * (kBrushColorDot + gap), (bounds().height() - kBrushColorDot) / 2,
+               kBrushColorDot, kBrushColorDot)));
     button->setBackgroundColor(colors[i]);
-    button->setTag(i + kTagBase);
+    button->setTag(i + kBrushColorTagBase);
     if (i == n - 1) {
       button->setImage(kitUtils::imageNamed("QivEditImage_EditMenuGraffitiBack", "OvraClient"));
       button->addTarget(platform::kControlEventTouchUpInside, [weak](platform::Button& b) {
@@ -54,10 +50,10 @@ void QivSubmenuGraffitiView::createSubmenu() {
     button->addTarget(platform::kControlEventTouchUpInside, [weak](platform::Button& b) {
       if (weak) weak->colorBtnClicked(b);
     });
-    button->setCornerRadius(kDot / 2);
+    button->setCornerRadius(kBrushColorDot / 2);
     button->setBorderColor(Qt::white);
     const bool selected = i == currentColorIndex;
-    markSelected(*button, selected);
+    markColorDot(*button, selected);
     if (selected) {
       currentColor = colors[i];
       if (selectedLineColor) selectedLineColor(currentColor);
@@ -65,11 +61,17 @@ void QivSubmenuGraffitiView::createSubmenu() {
   }
 }
 
+void QivSubmenuGraffitiView::markColorDot(platform::View& dot, bool selected) {
+  dot.setBorderWidth(selected ? 4 : 2);
+  dot.setTransform(selected ? QTransform() : QTransform::fromScale(0.8, 0.8));
+}
+
 void QivSubmenuGraffitiView::colorBtnClicked(platform::Button& button) {
-  if (auto* old = dynamic_cast<platform::Button*>(viewWithTag(currentColorIndex + kTagBase)))
-    markSelected(*old, false);
-  markSelected(button, true);
-  currentColorIndex = button.tag() - kTagBase;
+  if (auto* old =
+          dynamic_cast<platform::Button*>(viewWithTag(currentColorIndex + kBrushColorTagBase)))
+    markColorDot(*old, false);
+  markColorDot(button, true);
+  currentColorIndex = button.tag() - kBrushColorTagBase;
   currentColor = button.backgroundColor();
   if (selectedLineColor) selectedLineColor(currentColor);
 }

@@ -21,6 +21,8 @@ class QivSubmenuGraffitiView : public platform::View {
 
   // The palette in order; the last (clear) entry is the back button's place.
   static const std::vector<QColor>& paletteColors();
+  // A colour dot of a palette: a thicker ring at full size when selected, smaller otherwise.
+  static void markColorDot(platform::View& dot, bool selected);
 
   std::int32_t currentColorIndex = 0;
   QColor currentColor = Qt::white;

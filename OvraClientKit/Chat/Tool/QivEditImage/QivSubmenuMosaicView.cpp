@@ -9,7 +9,7 @@
 namespace ovra {
 namespace {
 
-constexpr int kTagBase = 10;
+constexpr int kMosaicTypeTagBase = 10;
 constexpr double kSide = 50;
 
 }  // namespace
@@ -35,7 +35,7 @@ void QivSubmenuMosaicView::createSubmenu() {
   for (int i = 0; i < n; ++i) {
     auto* button = addSubview(std::make_unique<platform::Button>(
         QRectF(gap + i * (kSide + gap), (h - kSide) / 2, kSide, kSide)));
-    button->setTag(i + kTagBase);
+    button->setTag(i + kMosaicTypeTagBase);
     // The kit ships these pictures in its own bundle.
     button->setImage(kitUtils::imageNamed(kNormal[i], "OvraClient"));
     button->setImage(kitUtils::imageNamed(kSelected[i], "OvraClient"),
@@ -58,9 +58,10 @@ void QivSubmenuMosaicView::createSubmenu() {
 
 void QivSubmenuMosaicView::mosaicTypeBtnClicked(platform::Button& button) {
   button.setSelected(!button.isSelected());
-  if (auto* old = dynamic_cast<platform::Button*>(viewWithTag(int(currentTypeIndex) + kTagBase)))
+  if (auto* old =
+          dynamic_cast<platform::Button*>(viewWithTag(int(currentTypeIndex) + kMosaicTypeTagBase)))
     old->setSelected(!old->isSelected());
-  currentTypeIndex = button.tag() - kTagBase;
+  currentTypeIndex = button.tag() - kMosaicTypeTagBase;
   if (selectedMosaicType) selectedMosaicType(currentTypeIndex);
 }
 

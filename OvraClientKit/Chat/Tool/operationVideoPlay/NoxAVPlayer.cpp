@@ -3,6 +3,7 @@
 #include <QString>
 #include <utility>
 
+#include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "platform/media/audio/AudioOutput.h"
 #include "platform/media/video/MediaPlayer.h"
 #include "platform/media/video/MediaSource.h"
@@ -16,13 +17,6 @@
 #include "platform/ui/Window.h"
 
 namespace ovra {
-namespace {
-
-platform::Image bundleImage(const char* name) {
-  return platform::Image::named(QStringLiteral("OvraClient.bundle/") + QString::fromUtf8(name));
-}
-
-}  // namespace
 
 NoxAVPlayer::NoxAVPlayer(const std::string& url,
                          std::unique_ptr<platform::media::AudioOutput> output)
@@ -50,7 +44,7 @@ NoxAVPlayer::~NoxAVPlayer() { releasePlayer(); }
 platform::Button* NoxAVPlayer::topBtn() {
   if (!topBtn_) {
     auto button = std::make_unique<platform::Button>();
-    button->setImage(bundleImage("MMVideoPreviewPlay"));
+    button->setImage(kitUtils::kitImage("MMVideoPreviewPlay"));
     button->setCornerRadius(5);
     button->setClipsToBounds(true);
     button->sizeToFit();
@@ -66,7 +60,7 @@ platform::Button* NoxAVPlayer::topBtn() {
 platform::Button* NoxAVPlayer::backBtn() {
   if (!backBtn_) {
     auto button = std::make_unique<platform::Button>();
-    button->setImage(bundleImage("navi_back"));
+    button->setImage(kitUtils::kitImage("navi_back"));
     button->setCornerRadius(5);
     button->setClipsToBounds(true);
     button->sizeToFit();

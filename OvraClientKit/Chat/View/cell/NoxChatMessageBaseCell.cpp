@@ -109,7 +109,7 @@ NoxChatMessageBaseCell::NoxChatMessageBaseCell(platform::TableViewCellStyle styl
 NoxChatMessageBaseCell::~NoxChatMessageBaseCell() = default;
 
 platform::Image NoxChatMessageBaseCell::bundleImage(const std::string& name) {
-  return kitUtils::imageNamed(name, "OvraClient");
+  return kitUtils::kitImage(name);
 }
 
 platform::Image NoxChatMessageBaseCell::bundleImage(const std::string& name, const QColor& colour) {

@@ -24,7 +24,7 @@
 namespace ovra {
 namespace {
 
-constexpr double kSide = 12;
+constexpr double kCardInset = 12;
 constexpr double kPicture = 80;
 
 QFont regular(double size) {
@@ -89,15 +89,16 @@ void NoxChatMessageCommodityCardCell::layoutSubviews() {
   const QRectF row = cardModelFrame_ ? cardModelFrame_->bubbleViewF : QRectF();
   const double width = row.width() > 0 ? row.width() : contentView().bounds().width();
   const double height = row.height() > 0 ? row.height() : contentView().bounds().height();
-  card_->setFrame(QRectF(kSide, 6, std::max(0.0, width - 2 * kSide), std::max(0.0, height - 12)));
+  card_->setFrame(
+      QRectF(kCardInset, 6, std::max(0.0, width - 2 * kCardInset), std::max(0.0, height - 12)));
   const QRectF c = card_->bounds();
   const bool picture = !commodityPic_->isHidden();
-  commodityPic_->setFrame(QRectF(kSide, (c.height() - kPicture) / 2, kPicture, kPicture));
-  const double x = picture ? commodityPic_->frame().right() + kSide : kSide;
-  const double textWidth = std::max(0.0, c.width() - x - kSide);
+  commodityPic_->setFrame(QRectF(kCardInset, (c.height() - kPicture) / 2, kPicture, kPicture));
+  const double x = picture ? commodityPic_->frame().right() + kCardInset : kCardInset;
+  const double textWidth = std::max(0.0, c.width() - x - kCardInset);
   commodityTitle_->setFrame(QRectF(x, commodityPic_->frame().y(), textWidth, 42));
   const double bottom = commodityPic_->frame().bottom();
-  sender_->setFrame(QRectF(c.width() - kSide - 64, bottom - 28, 64, 28));
+  sender_->setFrame(QRectF(c.width() - kCardInset - 64, bottom - 28, 64, 28));
   price_->setFrame(QRectF(x, bottom - 26, std::max(0.0, sender_->frame().x() - x - 8), 24));
 }
 

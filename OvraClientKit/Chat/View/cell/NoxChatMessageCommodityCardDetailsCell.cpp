@@ -33,12 +33,12 @@ constexpr const char* kTransportCell = "NoxTransportDetailsTableCell";
 constexpr double kInset = 12;
 constexpr double kHeader = 30;      // order number and time
 constexpr double kStatusLine = 30;  // transport status and the fold toggle
-constexpr double kPicture = 64;
+constexpr double kThumbSide = 64;
 
-QFont regular(double size) {
+QFont regularFont(double size) {
   return platform::FontAliases::shared().font("PingFangSC-Regular", size);
 }
-QFont medium(double size) {
+QFont mediumFont(double size) {
   return platform::FontAliases::shared().font("PingFangSC-Medium", size);
 }
 
@@ -140,17 +140,17 @@ NoxChatMessageCommodityCardDetailsCell::NoxChatMessageCommodityCardDetailsCell(
   view_ = content.addSubview(std::make_unique<platform::View>());
   view_->setCornerRadius(8);
   view_->setClipsToBounds(true);
-  orderNumber_ = addLabel(*view_, regular(13), QColor(89, 89, 89));
-  time_ = addLabel(*view_, regular(12), QColor(140, 140, 140));
+  orderNumber_ = addLabel(*view_, regularFont(13), QColor(89, 89, 89));
+  time_ = addLabel(*view_, regularFont(12), QColor(140, 140, 140));
   time_->setTextAlignment(platform::TextAlignment::Right);
   commodityPic_ = view_->addSubview(std::make_unique<platform::ImageView>());
   commodityPic_->setContentMode(platform::ContentMode::ScaleAspectFill);
   commodityPic_->setClipsToBounds(true);
   commodityPic_->setCornerRadius(4);
-  commodityTitle_ = addLabel(*view_, medium(15), QColor(38, 38, 38));
-  commoditySubTitle_ = addLabel(*view_, regular(13), QColor(140, 140, 140));
-  price_ = addLabel(*view_, medium(15), QColor(245, 72, 59));
-  transportStatus_ = addLabel(*view_, regular(14), QColor(24, 144, 255));
+  commodityTitle_ = addLabel(*view_, mediumFont(15), QColor(38, 38, 38));
+  commoditySubTitle_ = addLabel(*view_, regularFont(13), QColor(140, 140, 140));
+  price_ = addLabel(*view_, mediumFont(15), QColor(245, 72, 59));
+  transportStatus_ = addLabel(*view_, regularFont(14), QColor(24, 144, 255));
   foldAndUnfoldIcon_ = view_->addSubview(std::make_unique<platform::ImageView>());
   foldAndUnfoldBtn_ = view_->addSubview(std::make_unique<platform::Button>());
   QPointer<NoxChatMessageCommodityCardDetailsCell> self(this);
@@ -249,7 +249,8 @@ void NoxChatMessageCommodityCardDetailsCell::placeCard() {
   orderNumber_->setFrame(QRectF(kInset, 10, w * 0.6 - kInset, 20));
   time_->setFrame(QRectF(w * 0.6, 10, w * 0.4 - kInset, 20));
   const bool picture = !commodityPic_->isHidden();
-  commodityPic_->setFrame(QRectF(kInset, kHeader + (block - kPicture) / 2, kPicture, kPicture));
+  commodityPic_->setFrame(
+      QRectF(kInset, kHeader + (block - kThumbSide) / 2, kThumbSide, kThumbSide));
   const double x = picture ? commodityPic_->frame().right() + kInset : kInset;
   const double textW = std::max(0.0, w - x - kInset);
   commodityTitle_->setFrame(QRectF(x, kHeader + 8, textW, 22));

@@ -33,7 +33,7 @@ bool isRemote(const std::string& path) {
   return path.size() >= 4 && path.compare(0, 4, "http") == 0;
 }
 
-std::unique_ptr<platform::Button> roundedButton() {
+std::unique_ptr<platform::Button> roundedStillButton() {
   auto button = std::make_unique<platform::Button>();
   button->setImageEdgeInsets(platform::EdgeInsets{0, 0, 0, 0});
   button->setCornerRadius(5.0);
@@ -47,7 +47,7 @@ NoxChatMessageVideoCell::NoxChatMessageVideoCell(platform::TableViewCellStyle st
                                                  const QString& reuseIdentifier)
     : NoxChatMessageBaseCell(style, reuseIdentifier) {
   QPointer<NoxChatMessageVideoCell> self(this);
-  imageBtn_ = contentView().addSubview(roundedButton());
+  imageBtn_ = contentView().addSubview(roundedStillButton());
   imageBtn_->addTarget(platform::kControlEventTouchUpInside, [self](platform::Control&) {
     if (self) self->imageBtnClick();
   });
@@ -74,13 +74,13 @@ NoxChatMessageVideoCell::~NoxChatMessageVideoCell() {
 }
 
 platform::Button* NoxChatMessageVideoCell::auditStatusBtn() {
-  if (!auditStatusBtn_) auditStatusBtn_ = roundedButton();
+  if (!auditStatusBtn_) auditStatusBtn_ = roundedStillButton();
   return auditStatusBtn_.get();
 }
 
 platform::Button* NoxChatMessageVideoCell::auditRejectedBtn() {
   if (!auditRejectedBtn_) {
-    auditRejectedBtn_ = roundedButton();
+    auditRejectedBtn_ = roundedStillButton();
     auditRejectedBtn_->setCornerRadius(0);
     QPointer<NoxChatMessageVideoCell> self(this);
     auditRejectedBtn_->addTarget(platform::kControlEventTouchUpInside, [self](platform::Control&) {
@@ -92,7 +92,7 @@ platform::Button* NoxChatMessageVideoCell::auditRejectedBtn() {
 
 platform::Button* NoxChatMessageVideoCell::auditApprovedBtn() {
   if (!auditApprovedBtn_) {
-    auditApprovedBtn_ = roundedButton();
+    auditApprovedBtn_ = roundedStillButton();
     auditApprovedBtn_->setCornerRadius(0);
     QPointer<NoxChatMessageVideoCell> self(this);
     auditApprovedBtn_->addTarget(platform::kControlEventTouchUpInside, [self](platform::Control&) {

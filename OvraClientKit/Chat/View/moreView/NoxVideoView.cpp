@@ -26,8 +26,6 @@ platform::Duration limit() {
       std::chrono::duration<double>(NoxVideoView::kLimitSeconds));
 }
 
-double screenWidth() { return platform::ScreenProfile::main().size().width(); }
-
 QFont systemFont(double size) {
   return platform::FontAliases::shared().font("PingFangSC-Regular", size);
 }
@@ -98,7 +96,8 @@ void NoxVideoView::setupUIwithFrame(const QRectF& frame) {
   });
 
   platform::View* layer = videoLayerView();
-  layer->setFrame(QRectF(0, 10, screenWidth(), record->frame().top() - 20 - 10));
+  layer->setFrame(QRectF(0, 10, platform::ScreenProfile::main().size().width(),
+                         record->frame().top() - 20 - 10));
   auto loading = std::make_unique<platform::Label>(layer->bounds());
   loading->setTag(kLoadingLabelTag);
   loading->setText("正在加载...");
@@ -184,7 +183,8 @@ void NoxVideoView::setTimeLineAndPromptView() {
 void NoxVideoView::recordVideoStarted() {
   recordBtn()->setHidden(true);
   platform::View* line = timeLine();
-  line->setFrame(QRectF(0, videoLayerView()->frame().bottom(), screenWidth(), 1));
+  line->setFrame(QRectF(0, videoLayerView()->frame().bottom(),
+                        platform::ScreenProfile::main().size().width(), 1));
   startDate_ = platform::MainQueue::current().now();
   endDate_.reset();
   line->setHidden(false);

@@ -34,16 +34,9 @@ void log(int line, const std::string& text) {
   kitUtils::customLogWithFunction("NoxVideoBrowserController", line, text);
 }
 
-platform::Image bundleImage(const char* name) {
-  return platform::Image::named(QStringLiteral("OvraClient.bundle/") + QString::fromUtf8(name));
-}
-
 QSizeF screenSize() { return platform::ScreenProfile::main().size(); }
 
-double topInset() {
-  const QSizeF s = screenSize();
-  return std::max(s.width(), s.height()) >= 780 ? 48 : 24;
-}
+double topInset() { return platform::ScreenProfile::main().isTall() ? 48 : 24; }
 
 bool readable(const std::string& path) {
   if (path.empty()) return false;
@@ -87,7 +80,7 @@ platform::Button* NoxVideoBrowserController::startPlayerBtn() {
     const QSizeF s = screenSize();
     startPlayerBtn_ = view()->addSubview(std::make_unique<platform::Button>(
         QRectF(s.width() / 2 - 40, s.height() / 2 - 40, 80, 80)));
-    startPlayerBtn_->setImage(bundleImage("MMVideoPreviewPlay"));
+    startPlayerBtn_->setImage(kitUtils::kitImage("MMVideoPreviewPlay"));
     startPlayerBtn_->setCornerRadius(5);
     startPlayerBtn_->setClipsToBounds(true);
     startPlayerBtn_->addTarget(platform::kControlEventTouchUpInside, [this] { playerClickPlay(); });
@@ -102,7 +95,7 @@ platform::Button* NoxVideoBrowserController::downloadBtn() {
     const QSizeF s = screenSize();
     downloadBtn_ = view()->addSubview(
         std::make_unique<platform::Button>(QRectF(s.width() - 60, s.height() - 60, 40, 40)));
-    downloadBtn_->setImage(bundleImage("arrow"));
+    downloadBtn_->setImage(kitUtils::kitImage("arrow"));
     downloadBtn_->setCornerRadius(5);
     downloadBtn_->setClipsToBounds(true);
     downloadBtn_->setAccessibilityIdentifier("downloadBtn");
@@ -115,7 +108,7 @@ platform::Button* NoxVideoBrowserController::backButton() {
   if (!backButton_) {
     backButton_ =
         view()->addSubview(std::make_unique<platform::Button>(QRectF(10, topInset(), 40, 40)));
-    backButton_->setImage(bundleImage("navi_back"));
+    backButton_->setImage(kitUtils::kitImage("navi_back"));
     backButton_->setAccessibilityIdentifier("viewerBackButton");
     backButton_->addTarget(platform::kControlEventTouchUpInside,
                            [this] { closePlayerViewAction(); });

@@ -5,12 +5,13 @@
 #include <utility>
 
 #include "platform/foundation/Digest.h"
+#include "platform/foundation/Text.h"
 
 namespace ovra {
 
-namespace {
+using platform::untilZero;
 
-std::string_view untilZero(std::string_view text) { return text.substr(0, text.find('\0')); }
+namespace {
 
 std::int64_t hashOf(const hash_ring& ring, std::string_view text) {
   return ring.hash_func(untilZero(text));

@@ -8,8 +8,8 @@ namespace ovra {
 namespace {
 
 // Signs the payload's file at timestamp (whole seconds as decimal text).
-std::shared_ptr<FileMessage> build(std::string_view content, const platform::Json& payload,
-                                   std::string_view timestamp) {
+std::shared_ptr<FileMessage> buildFile(std::string_view content, const platform::Json& payload,
+                                       std::string_view timestamp) {
   auto model = std::make_shared<FileMessage>();
   model->content = std::string(content);
   const auto [fileKey, fileName] = OnlinePayloadField::fileRef(payload);
@@ -29,12 +29,12 @@ std::shared_ptr<FileMessage> FileMessage::initMessageWithContent(std::string_vie
 
 std::shared_ptr<FileMessage> FileMessage::initMessageWithContent(std::string_view content,
                                                                  std::string_view timestamp) {
-  return build(content, OnlinePayloadField::parseObject(content), timestamp);
+  return buildFile(content, OnlinePayloadField::parseObject(content), timestamp);
 }
 
 std::shared_ptr<FileMessage> FileMessage::initMessageWithPayload(std::string_view content,
                                                                  const platform::Json& payload) {
-  return build(content, payload, OnlineSignedUrl::nowSeconds());
+  return buildFile(content, payload, OnlineSignedUrl::nowSeconds());
 }
 
 const platform::FieldTable<FileMessage>& FileMessage::fields() {

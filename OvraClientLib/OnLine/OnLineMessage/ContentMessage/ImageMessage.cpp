@@ -9,8 +9,8 @@ namespace ovra {
 namespace {
 
 // Signs the payload's file at timestamp (whole seconds as decimal text).
-std::shared_ptr<ImageMessage> build(std::string_view content, const platform::Json& payload,
-                                    std::string_view timestamp) {
+std::shared_ptr<ImageMessage> buildImage(std::string_view content, const platform::Json& payload,
+                                         std::string_view timestamp) {
   auto model = std::make_shared<ImageMessage>();
   model->content = std::string(content);
   const auto [fileKey, fileName] = OnlinePayloadField::fileRef(payload);
@@ -34,12 +34,12 @@ std::shared_ptr<ImageMessage> ImageMessage::initMessageWithContent(std::string_v
 
 std::shared_ptr<ImageMessage> ImageMessage::initMessageWithContent(std::string_view content,
                                                                    std::string_view timestamp) {
-  return build(content, OnlinePayloadField::parseObject(content), timestamp);
+  return buildImage(content, OnlinePayloadField::parseObject(content), timestamp);
 }
 
 std::shared_ptr<ImageMessage> ImageMessage::initMessageWithPayload(std::string_view content,
                                                                    const platform::Json& payload) {
-  return build(content, payload, OnlineSignedUrl::nowSeconds());
+  return buildImage(content, payload, OnlineSignedUrl::nowSeconds());
 }
 
 const platform::FieldTable<ImageMessage>& ImageMessage::fields() {

@@ -8,8 +8,8 @@ namespace ovra {
 namespace {
 
 // Signs the payload's file at timestamp (whole seconds as decimal text).
-std::shared_ptr<VideoMessage> build(std::string_view content, const platform::Json& payload,
-                                    std::string_view timestamp) {
+std::shared_ptr<VideoMessage> buildVideo(std::string_view content, const platform::Json& payload,
+                                         std::string_view timestamp) {
   auto model = std::make_shared<VideoMessage>();
   model->content = std::string(content);
   const auto [fileKey, fileName] = OnlinePayloadField::fileRef(payload);
@@ -28,12 +28,12 @@ std::shared_ptr<VideoMessage> VideoMessage::initMessageWithContent(std::string_v
 
 std::shared_ptr<VideoMessage> VideoMessage::initMessageWithContent(std::string_view content,
                                                                    std::string_view timestamp) {
-  return build(content, OnlinePayloadField::parseObject(content), timestamp);
+  return buildVideo(content, OnlinePayloadField::parseObject(content), timestamp);
 }
 
 std::shared_ptr<VideoMessage> VideoMessage::initMessageWithPayload(std::string_view content,
                                                                    const platform::Json& payload) {
-  return build(content, payload, OnlineSignedUrl::nowSeconds());
+  return buildVideo(content, payload, OnlineSignedUrl::nowSeconds());
 }
 
 const platform::FieldTable<VideoMessage>& VideoMessage::fields() {

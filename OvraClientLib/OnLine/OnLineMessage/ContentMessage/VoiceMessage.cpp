@@ -8,8 +8,8 @@ namespace ovra {
 namespace {
 
 // Signs the payload's file at timestamp (whole seconds as decimal text).
-std::shared_ptr<VoiceMessage> build(std::string_view content, const platform::Json& payload,
-                                    std::string_view timestamp) {
+std::shared_ptr<VoiceMessage> buildVoice(std::string_view content, const platform::Json& payload,
+                                         std::string_view timestamp) {
   auto model = std::make_shared<VoiceMessage>();
   model->content = std::string(content);
   const auto [fileKey, fileName] = OnlinePayloadField::fileRef(payload);
@@ -30,12 +30,12 @@ std::shared_ptr<VoiceMessage> VoiceMessage::initMessageWithContent(std::string_v
 
 std::shared_ptr<VoiceMessage> VoiceMessage::initMessageWithContent(std::string_view content,
                                                                    std::string_view timestamp) {
-  return build(content, OnlinePayloadField::parseObject(content), timestamp);
+  return buildVoice(content, OnlinePayloadField::parseObject(content), timestamp);
 }
 
 std::shared_ptr<VoiceMessage> VoiceMessage::initMessageWithPayload(std::string_view content,
                                                                    const platform::Json& payload) {
-  return build(content, payload, OnlineSignedUrl::nowSeconds());
+  return buildVoice(content, payload, OnlineSignedUrl::nowSeconds());
 }
 
 const platform::FieldTable<VoiceMessage>& VoiceMessage::fields() {

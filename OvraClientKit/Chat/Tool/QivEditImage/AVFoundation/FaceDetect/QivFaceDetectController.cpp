@@ -1,6 +1,7 @@
 #include "OvraClientKit/Chat/Tool/QivEditImage/AVFoundation/FaceDetect/QivFaceDetectController.h"
 
 #include <cmath>
+#include <numbers>
 #include <set>
 
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
@@ -20,7 +21,6 @@ using platform::media::CaptureDevicePosition;
 using platform::media::MediaType;
 using platform::media::MetadataFaceObject;
 
-constexpr double kPi = 3.14159265358979323846;
 // The overlay's perspective for a yaw turn: the eye 1000 points from the screen.
 constexpr double kPerspectiveDistance = 1000;
 
@@ -196,7 +196,7 @@ QTransform QivFaceDetectController::transformForRollAngle(double degrees) {
 QTransform QivFaceDetectController::transformForYawAngle(double degrees) const {
   // About (0, -1, 0): the opposite turn about the y axis, projected with the overlay's
   // perspective.
-  const double a = -degrees * kPi / 180;
+  const double a = -degrees * std::numbers::pi / 180;
   const QTransform yaw(std::cos(a), 0, -std::sin(a) / kPerspectiveDistance, 0, 1, 0, 0, 0, 1);
   return yaw * orientationTransform();
 }
@@ -206,13 +206,13 @@ QTransform QivFaceDetectController::orientationTransform() const {
   double radians = 0;
   switch (orientation_) {
     case O::PortraitUpsideDown:
-      radians = kPi;
+      radians = std::numbers::pi;
       break;
     case O::LandscapeLeft:
-      radians = kPi / 2;
+      radians = std::numbers::pi / 2;
       break;
     case O::LandscapeRight:
-      radians = -kPi / 2;
+      radians = -std::numbers::pi / 2;
       break;
     case O::Portrait:
       break;

@@ -11,6 +11,7 @@ namespace ovra {
 namespace {
 
 using platform::Duration;
+using platform::durationFromSeconds;
 
 struct Registry {
   std::mutex mutex;
@@ -21,10 +22,6 @@ struct Registry {
 Registry& registry() {
   static Registry r;
   return r;
-}
-
-Duration seconds(double s) {
-  return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(s));
 }
 
 void schedule(const std::string& name, std::shared_ptr<std::function<void()>> task, Duration delay,
@@ -39,7 +36,8 @@ void fire(const std::string& name, const std::shared_ptr<std::function<void()>>&
     (*task)();
   }
   if (repeats) {
-    if (QivTimer::isRunning(name)) schedule(name, task, seconds(interval), interval, true, async);
+    if (QivTimer::isRunning(name))
+      schedule(name, task, durationFromSeconds(interval), interval, true, async);
   } else {
     QivTimer::cancelTask(name);
   }
@@ -70,8 +68,8 @@ std::optional<std::string> QivTimer::execTask(std::function<void()> task, double
     name = std::to_string(registry().next++);
     registry().timers.emplace(name, platform::Timer());
   }
-  schedule(name, std::make_shared<std::function<void()>>(std::move(task)), seconds(start), interval,
-           repeats, async);
+  schedule(name, std::make_shared<std::function<void()>>(std::move(task)),
+           durationFromSeconds(start), interval, repeats, async);
   return name;
 }
 

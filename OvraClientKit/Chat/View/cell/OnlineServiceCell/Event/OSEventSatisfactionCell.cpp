@@ -46,7 +46,7 @@ constexpr double kIconAreaHeight = 86;
 constexpr double kCommitGap = 24;
 constexpr double kCommitHeight = 38;
 constexpr double kCardBottom = 24;
-const QColor kBlue(67, 133, 255);
+const QColor kCommitBlue(67, 133, 255);
 
 OSEventSatisfactionCell::SubmitRequest& submitRequest() {
   static OSEventSatisfactionCell::SubmitRequest request;
@@ -97,12 +97,12 @@ OSEventSatisfactionCell::OSEventSatisfactionCell(platform::TableViewCellStyle st
   titleLabel_->setTextColor(QColor(38, 38, 38));
   commitBtn_ = contentBottomView_->addSubview(std::make_unique<platform::Button>());
   commitBtn_->setTitle(QStringLiteral("提交"), platform::kControlStateNormal);
-  commitBtn_->setTitleColor(kBlue, platform::kControlStateNormal);
+  commitBtn_->setTitleColor(kCommitBlue, platform::kControlStateNormal);
   commitBtn_->setTitleFont(platform::FontAliases::shared().font("PingFangSC-Regular", 15));
   commitBtn_->setCornerRadius(4);
   commitBtn_->setClipsToBounds(true);
   commitBtn_->setBorderWidth(1);
-  commitBtn_->setBorderColor(kBlue);
+  commitBtn_->setBorderColor(kCommitBlue);
   QPointer<OSEventSatisfactionCell> self(this);
   commitBtn_->addTarget(platform::kControlEventTouchUpInside, [self](platform::Control&) {
     if (self) self->didClickCommitBtnAction();

@@ -28,7 +28,7 @@ namespace {
 
 using platform::Json;
 
-const QColor kBlue(67, 133, 255);
+const QColor kRefreshBlue(67, 133, 255);
 
 bool nonEmptyArray(const Json& j) { return j.is_array() && !j.empty(); }
 
@@ -74,7 +74,7 @@ void OSRobotCombinationHotIssueSubview::setupSubviews() {
   refreshBtn_ = addSubview(std::make_unique<platform::Button>());
   refreshBtn_->setTitle(QStringLiteral("换一批"));
   refreshBtn_->setTitleFont(fonts.font("PingFangSC-Regular", 12));
-  refreshBtn_->setTitleColor(kBlue);
+  refreshBtn_->setTitleColor(kRefreshBlue);
   QPointer<OSRobotCombinationHotIssueSubview> self(this);
   refreshBtn_->addTarget(platform::kControlEventTouchUpInside, [self](platform::Control&) {
     if (self) self->refreshBtnAction();
@@ -82,7 +82,7 @@ void OSRobotCombinationHotIssueSubview::setupSubviews() {
 
   const double screenW = platform::ScreenProfile::main().size().width();
   segmentC_ = addSubview(MirpSegmentControl::mirpSegmentControlWithFrame(
-      QRectF(0, 0, screenW, 29), {}, 0, {kBlue, kBlue, kBlue}));
+      QRectF(0, 0, screenW, 29), {}, 0, {kRefreshBlue, kRefreshBlue, kRefreshBlue}));
   segmentC_->setBackgroundColor(Qt::white);
   segmentDelegate_ = std::make_shared<SegmentForwarder>(this);
   segmentC_->setDelegate(segmentDelegate_);

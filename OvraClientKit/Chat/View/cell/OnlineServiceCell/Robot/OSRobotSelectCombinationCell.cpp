@@ -24,7 +24,7 @@ namespace {
 
 using platform::Json;
 
-const QColor kBlue(24, 144, 255);
+const QColor kSelectedBlue(24, 144, 255);
 constexpr const char* kTabCell = "cell0";
 constexpr const char* kTopicCell = "cell1";
 
@@ -97,7 +97,7 @@ OSRobotSelectCombinationCell::OSRobotSelectCombinationCell(platform::TableViewCe
   selectView_ = std::make_unique<platform::View>(
       QRectF(0, 0, platform::ScreenProfile::main().size().width(), 30));
   selectBtnLine_ = selectView_->addSubview(std::make_unique<platform::View>());
-  selectBtnLine_->setBackgroundColor(kBlue);
+  selectBtnLine_->setBackgroundColor(kSelectedBlue);
   selectBtnLine_->setHidden(true);
 }
 
@@ -149,7 +149,7 @@ void OSRobotSelectCombinationCell::setModelFrame(std::shared_ptr<KoxMessageFrame
               std::make_unique<platform::Button>(QRectF(static_cast<double>(k) * b, 0, b, 25));
           button->setTitle(QString::fromStdString(
               category.is_object() ? stringMember(category, "name") : std::string()));
-          button->setTitleColor(k == 0 ? kBlue : QColor(Qt::black));
+          button->setTitleColor(k == 0 ? kSelectedBlue : QColor(Qt::black));
           if (k == 0) {
             selectBtnLine_->setFrame(QRectF(0, 26, b, 1));
             selectBtnLine_->setHidden(false);
@@ -176,7 +176,8 @@ void OSRobotSelectCombinationCell::selectTitleAction(platform::Button& button) {
     const Json* topics = arrayMember(selectArr_[static_cast<std::size_t>(tag)], "topics");
     if (topics && !topics->empty()) showTopics(*topics);
   }
-  for (auto* b : selectBtnArr_) b->setTitleColor(b->tag() == tag ? kBlue : QColor(Qt::black));
+  for (auto* b : selectBtnArr_)
+    b->setTitleColor(b->tag() == tag ? kSelectedBlue : QColor(Qt::black));
   const int b = tabWidth(selectArr_.size());
   selectBtnLine_->setFrame(QRectF(static_cast<double>(tag) * b, 26, b, 1));
   tableView_->reloadData();
@@ -204,7 +205,7 @@ std::unique_ptr<platform::TableViewCell> OSRobotSelectCombinationCell::cellForRo
     auto& label = cell->textLabel();
     label.setText(r < arrayTitle_.size() ? QString::fromStdString(arrayTitle_[r]) : QString());
     label.setFont(platform::FontAliases::shared().systemFont(15));
-    label.setTextColor(kBlue);
+    label.setTextColor(kSelectedBlue);
   }
   return cell;
 }

@@ -3,6 +3,7 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "OvraClientKit/Chat/Tool/QivEditImage/AVFoundation/SmallVideo/View/QivGridView.h"
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivCategory/QivViewImage.h"
@@ -20,7 +21,6 @@ namespace {
 constexpr double kSide = 39;     // the picture area's margin left and right
 constexpr double kTop = 36;      // and at the top
 constexpr double kBottom = 111;  // the buttons' band at the bottom
-const double kPi = std::acos(-1.0);
 
 }  // namespace
 
@@ -156,17 +156,17 @@ std::int64_t QivImageClipController::imageOrientation() {
 double QivImageClipController::rotationRadians(std::int64_t degrees) {
   switch (degrees) {
     case 90:
-      return 3 * kPi / 2;
+      return 3 * std::numbers::pi / 2;
     case 180:
-      return -kPi;
+      return -std::numbers::pi;
     case 270:
-      return kPi / 2;
+      return std::numbers::pi / 2;
     case -90:
-      return -3 * kPi / 2;
+      return -3 * std::numbers::pi / 2;
     case -180:
-      return kPi;
+      return std::numbers::pi;
     case -270:
-      return -kPi / 2;
+      return -std::numbers::pi / 2;
     default:
       return 0;
   }
