@@ -314,7 +314,9 @@ void ControlApi::flood(const httplib::Request& req, httplib::Response& res) {
           begin + std::chrono::microseconds(std::int64_t(i + 1) * 1'000'000 / rate));
     }
   }
-  replies::json(res, {{"sent", count}});
+  // Ends once the broker holds them all, so that whatever is published next comes after them.
+  const bool published = mqtt_.waitPublished(std::chrono::minutes(4));
+  replies::json(res, {{"sent", count}, {"published", published}});
 }
 
 void ControlApi::reset(const httplib::Request&, httplib::Response& res) {

@@ -58,6 +58,7 @@ bool MqttService::start(std::chrono::milliseconds timeout) {
   mosquitto_subscribe_callback_set(mosq_.get(), &MqttService::onSubscribe);
   mosquitto_message_callback_set(mosq_.get(), &MqttService::onMessage);
   mosquitto_disconnect_callback_set(mosq_.get(), &MqttService::onDisconnect);
+  mosquitto_publish_callback_set(mosq_.get(), &MqttService::onPublish);
   mosquitto_threaded_set(mosq_.get(), true);  // publishes come from HTTP and script threads
   if (mosquitto_connect_async(mosq_.get(), config.brokerHost.c_str(), config.brokerPort, 30) !=
       MOSQ_ERR_SUCCESS) {
@@ -118,8 +119,30 @@ bool MqttService::publish(const std::string& topic, const std::string& payload) 
   if (!mosq_) {
     return false;
   }
-  return mosquitto_publish(mosq_.get(), nullptr, topic.c_str(), static_cast<int>(payload.size()),
-                           payload.data(), 2, false) == MOSQ_ERR_SUCCESS;
+  // Counted first: the network thread may complete it before mosquitto_publish returns.
+  {
+    std::lock_guard lock(publishMutex_);
+    ++unfinishedPublishes_;
+  }
+  const bool queued =
+      mosquitto_publish(mosq_.get(), nullptr, topic.c_str(), static_cast<int>(payload.size()),
+                        payload.data(), 2, false) == MOSQ_ERR_SUCCESS;
+  if (!queued) publishFinished();
+  return queued;
+}
+
+bool MqttService::waitPublished(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(publishMutex_);
+  return allPublished_.wait_for(lock, timeout, [this] { return unfinishedPublishes_ <= 0; });
+}
+
+void MqttService::onPublish(mosquitto*, void* self, int) {
+  static_cast<MqttService*>(self)->publishFinished();
+}
+
+void MqttService::publishFinished() {
+  std::lock_guard lock(publishMutex_);
+  if (--unfinishedPublishes_ <= 0) allPublished_.notify_all();
 }
 
 bool MqttService::publishToUser(const std::string& appId, const std::string& userId,

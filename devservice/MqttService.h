@@ -54,6 +54,9 @@ class MqttService {
   void setSyncPages(int pages);
 
   bool publish(const std::string& topic, const std::string& payload);
+  // Waits until the broker has taken every publish made so far (QoS 2 complete): what was
+  // published before is then the broker's to deliver. False when timeout passed first.
+  bool waitPublished(std::chrono::milliseconds timeout);
   // Publishes to the user topic of (appId, userId); false when the user has no account yet.
   bool publishToUser(const std::string& appId, const std::string& userId,
                      const std::string& payload);
@@ -69,8 +72,10 @@ class MqttService {
   static void onSubscribe(mosquitto* m, void* self, int mid, int count, const int* granted);
   static void onMessage(mosquitto* m, void* self, const mosquitto_message* message);
   static void onDisconnect(mosquitto* m, void* self, int rc);
+  static void onPublish(mosquitto* m, void* self, int mid);
 
   void networkLoop();
+  void publishFinished();
   void handle(const std::string& topic, const std::string& text);
   void handleMessage(const std::string& text);
   void handleSyncRequest(const std::vector<std::string>& fields);
@@ -103,6 +108,10 @@ class MqttService {
   std::map<std::string, std::string> serverIds_;  // sender "\n" message UUID -> server id
   OnlineHandler onlineHandler_;
   std::atomic<int> syncPages_{1};
+  // Publishes not yet complete; apart from mutex_, since publishes come from its holders too.
+  std::mutex publishMutex_;
+  std::condition_variable allPublished_;
+  long unfinishedPublishes_ = 0;
 };
 
 }  // namespace devservice

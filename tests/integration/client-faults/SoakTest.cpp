@@ -25,13 +25,13 @@ class SoakTest : public ClientFaultsTest {
       sends.push_back(sendText("soak " + std::to_string(sends.size())));
     }
   }
-  // Keeps sending, two texts every 20 ms, until done() holds; the bound only catches a hang.
+  // Keeps sending, two texts every 20 ms of the main queue's clock, until done() holds; the
+  // bound only catches a hang.
   void sendUntil(const std::function<bool()>& done, platform::Duration bound) {
-    const auto giveUp = std::chrono::steady_clock::now() + bound;
-    while (!done() && std::chrono::steady_clock::now() < giveUp) {
-      sendSome(2);
-      settle(20ms);
-    }
+    platform::Timer sending = queue.every(20ms, [this] { sendSome(2); });
+    sendSome(2);
+    waitFor(done, bound);
+    sending.cancel();
   }
   bool liveSendsSettled() {
     for (const auto& send : sends) {

@@ -18,6 +18,7 @@
 #include "tests/integration/kit-chat/ChatServiceFixture.h"
 #include "tests/integration/kit-hostile/HostilePayloads.h"
 #include "tests/integration/kit-hostile/HostileTestSupport.h"
+#include "tests/support/client/StandInSettings.h"
 
 namespace ovra::test {
 namespace {
@@ -28,6 +29,11 @@ using namespace std::chrono_literals;
 constexpr int kTexts = 100'000;
 constexpr int kRate = 10'000;  // per second
 const std::string kPrefix = "洪水 ";
+const std::string kAfterFlood = "洪水之后";
+// What the broker queues for a client past its messages in flight (scripts/broker's
+// max_queued_messages): once that many flood texts came after a text was pushed, the text was
+// either shown or dropped by a full queue.
+constexpr std::size_t kBrokerQueue = 1024;
 
 // The number of a flood text, or none for any other text.
 std::optional<int> floodNumber(const std::string& text) {
@@ -44,18 +50,40 @@ class MessageFloodServiceTest : public ChatServiceFixture {
  protected:
   std::string visitor = "flood-" + std::to_string(::getpid());
 
-  // Through the control API; the answer is awaited on the main queue.
-  Json control(const std::string& route, const Json& body, std::chrono::seconds timeout) {
-    platform::HttpRequest r;
-    r.method = platform::HttpMethod::Post;
-    r.url = run["controlUrl"].get<std::string>() + "/" + route;
-    r.bodyKind = platform::HttpBodyKind::Json;
-    r.json = body.dump();
+  // A call of the control API, sent by the caller, whose answer comes on the main queue.
+  platform::HttpRequest controlRequest(const std::string& route, const Json& body,
+                                       std::chrono::seconds timeout) const {
+    platform::HttpRequest r = standInControlRequest(run, route, body);
     r.timeout = timeout;
-    std::optional<platform::HttpResponse> reply;
-    platform::HttpClient::shared().send(r, [&](const platform::HttpResponse& got) { reply = got; });
-    waitFor([&] { return reply.has_value(); }, timeout + 30s);
-    return reply ? platform::parseJsonOptional(reply->body).value_or(Json()) : Json();
+    return r;
+  }
+
+  // What came since the last look, read back from the newest row to the flood text that was
+  // newest then. The screen leaves its oldest rows to the history, so its row count does not
+  // grow with what comes.
+  struct Arrivals {
+    int newest = -1;             // the newest flood text seen
+    std::size_t floodTexts = 0;  // flood texts seen in all
+    bool afterFlood = false;     // the text pushed after the flood shows
+  };
+  void lookBack(Arrivals& a) const {
+    const auto& source = chat->dataSource();
+    int newest = a.newest;
+    for (auto it = source.rbegin(); it != source.rend(); ++it) {
+      const auto& m = *(*it)->model()->message;
+      if (m.type != TypeText) continue;
+      const std::string text = m.contentText();
+      if (text == kAfterFlood) {
+        a.afterFlood = true;
+        continue;
+      }
+      const auto n = floodNumber(text);
+      if (!n) continue;
+      if (*n <= a.newest) break;
+      newest = std::max(newest, *n);
+      ++a.floodTexts;
+    }
+    a.newest = newest;
   }
 
   // The flood texts the history holds, paged back from now as the screen's pull does.
@@ -102,53 +130,73 @@ TEST_F(MessageFloodServiceTest, HundredThousandTextsLeaveTheHostAliveAndBounded)
   const std::int64_t start = residentBytes();
   const std::int64_t heldAtStart = heldBytes();
 
-  // The stand-in publishes them itself, at the rate asked; the control call ends with it.
-  platform::HttpRequest r;
-  r.method = platform::HttpMethod::Post;
-  r.url = run["controlUrl"].get<std::string>() + "/flood";
-  r.bodyKind = platform::HttpBodyKind::Json;
-  r.json = Json{{"visitorId", visitor},
-                {"count", kTexts},
-                {"rate", kRate},
-                {"prefix", kPrefix.substr(0, kPrefix.size() - 1)}}
-               .dump();
-  r.timeout = 120s;
+  // The stand-in publishes them itself, at the rate asked; the control call ends once the
+  // broker has them all.
   bool floodDone = false;
   Json floodReply;
-  platform::HttpClient::shared().send(r, [&](const platform::HttpResponse& reply) {
-    floodReply = platform::parseJsonOptional(reply.body).value_or(Json());
-    floodDone = true;
-  });
+  platform::HttpClient::shared().send(
+      controlRequest("flood",
+                     Json{{"visitorId", visitor},
+                          {"count", kTexts},
+                          {"rate", kRate},
+                          {"prefix", kPrefix.substr(0, kPrefix.size() - 1)}},
+                     300s),
+      [&](const platform::HttpResponse& reply) {
+        floodReply = platform::parseJsonOptional(reply.body).value_or(Json());
+        floodDone = true;
+      });
   int maxDescriptors = 0;
   std::size_t maxInFlight = 0;
   auto* curl = dynamic_cast<platform::CurlHttpClient*>(&platform::HttpClient::shared());
-  auto lastSample = platform::Clock::now() - 1s;
-  // Often enough to see a burst of sockets; reading the descriptor table per handler would be
-  // most of the test's own work.
+  // Every 64th turn of the main queue: often enough to see a burst of sockets; reading the
+  // descriptor table after every handler would be most of the test's own work.
+  std::size_t turns = 0;
   auto sample = [&] {
-    if (platform::Clock::now() - lastSample < 10ms) return;
-    lastSample = platform::Clock::now();
+    if (turns++ % 64 != 0) return;
     maxDescriptors = std::max(maxDescriptors, openDescriptors());
     if (curl) maxInFlight = std::max(maxInFlight, curl->inFlightCount());
   };
-  // The flood is over for the screen once the stand-in has sent it all and no row came for a
-  // while (the broker's queue is long drained by then); bounded only to catch a hang.
-  std::size_t lastRows = rows();
-  auto lastProgress = platform::Clock::now();
-  const bool settled = waitFor(
+  // The flood is over for the screen once a text pushed after it shows: the broker delivers a
+  // visitor's messages in order. A full queue drops that text too; then the queue's worth of
+  // flood texts ahead of it still comes, and once it has, the text goes again. Bounded only to
+  // catch a hang.
+  Arrivals arrivals;
+  int markersSent = 0;
+  int markersAnswered = 0;
+  int markersRefused = 0;
+  std::size_t floodTextsAtMarker = 0;
+  const bool over = waitFor(
       [&] {
         sample();
-        if (rows() != lastRows) {
-          lastRows = rows();
-          lastProgress = platform::Clock::now();
+        lookBack(arrivals);
+        if (arrivals.afterFlood || !floodDone) return arrivals.afterFlood;
+        if (markersSent == 0 || arrivals.floodTexts >= floodTextsAtMarker + kBrokerQueue) {
+          ++markersSent;
+          floodTextsAtMarker = arrivals.floodTexts;
+          platform::HttpClient::shared().send(
+              controlRequest("push",
+                             Json{{"visitorId", visitor},
+                                  {"type", "text"},
+                                  {"payload", hostileChatMessage(1, kAfterFlood)}},
+                             60s),
+              [&](const platform::HttpResponse& reply) {
+                ++markersAnswered;
+                const Json pushed = platform::parseJsonOptional(reply.body).value_or(Json());
+                if (!pushed.is_object() || !pushed.value("sent", false)) ++markersRefused;
+              });
         }
-        return floodDone && platform::Clock::now() - lastProgress > 15s;
+        return false;
       },
       600s);
+  turns = 0;  // and once more at the end
   sample();
   ASSERT_TRUE(floodDone) << "the stand-in never finished the flood";
-  EXPECT_TRUE(settled) << "rows still arriving";
   EXPECT_EQ(floodReply.value("sent", 0), kTexts);
+  EXPECT_TRUE(floodReply.value("published", false)) << "the broker never took the whole flood";
+  // And the screen still answers: a text after the flood arrives and shows.
+  EXPECT_TRUE(over) << "no text shows after the flood (" << markersSent << " pushed)";
+  EXPECT_TRUE(waitFor([&] { return markersAnswered == markersSent; }));
+  EXPECT_EQ(markersRefused, 0) << "the stand-in refused a push after the flood";
 
   // What the screen shows comes in the order sent, each text once.
   const std::vector<int> shown = shownFloodTexts();
@@ -156,15 +204,6 @@ TEST_F(MessageFloodServiceTest, HundredThousandTextsLeaveTheHostAliveAndBounded)
   EXPECT_TRUE(std::adjacent_find(shown.begin(), shown.end(), std::greater_equal<int>()) ==
               shown.end())
       << "a text shown twice or out of order";
-  // And the screen still answers: a text after the flood arrives and shows.
-  const Json pushed = control(
-      "push",
-      Json{
-          {"visitorId", visitor}, {"type", "text"}, {"payload", hostileChatMessage(1, "洪水之后")}},
-      60s);
-  EXPECT_TRUE(pushed.is_object() && pushed.value("sent", false)) << pushed.dump();
-  EXPECT_TRUE(waitFor([&] { return hasRow(TypeText, "洪水之后"); }, 60s))
-      << "no text shows after the flood";
 
   // Every text is shown or in the history the visitor pulls.
   std::vector<bool> seen = floodTextsInHistory();
@@ -189,7 +228,8 @@ TEST_F(MessageFloodServiceTest, HundredThousandTextsLeaveTheHostAliveAndBounded)
   }
   std::cout << "[flood] rows shown " << shown.size() << ", in the history " << inHistory
             << ", read receipts " << receipts << ", descriptors at most " << maxDescriptors
-            << ", requests in flight at most " << maxInFlight << ", resident +"
+            << ", requests in flight at most " << maxInFlight << ", flood texts arrived "
+            << arrivals.floodTexts << ", texts after it pushed " << markersSent << ", resident +"
             << ((residentBytes() - start) >> 20) << " MB" << std::endl;
   EXPECT_LT(receipts, std::max<std::size_t>(shown.size() / 10, 10))
       << "read receipts are not coalesced";

@@ -60,14 +60,19 @@ platform::HttpResponse askStandIn(const platform::HttpRequest& r, const std::str
 
 }  // namespace
 
-platform::HttpResponse postStandInControl(const platform::Json& run, const std::string& route,
-                                          const platform::Json& body) {
+platform::HttpRequest standInControlRequest(const platform::Json& run, const std::string& route,
+                                            const platform::Json& body) {
   platform::HttpRequest r;
   r.method = platform::HttpMethod::Post;
   r.url = run["controlUrl"].get<std::string>() + "/" + route;
   r.bodyKind = platform::HttpBodyKind::Json;
   r.json = platform::dumpJson(body);
-  return askStandIn(r, route);
+  return r;
+}
+
+platform::HttpResponse postStandInControl(const platform::Json& run, const std::string& route,
+                                          const platform::Json& body) {
+  return askStandIn(standInControlRequest(run, route, body), route);
 }
 
 std::optional<platform::Json> standInReceived(const platform::Json& run) {

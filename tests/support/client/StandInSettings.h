@@ -30,6 +30,9 @@ KoxClient& freshStandInClient(const platform::Json& run,
 // Posts body to the control route and runs the main queue until the stand-in answers.
 platform::HttpResponse postStandInControl(const platform::Json& run, const std::string& route,
                                           const platform::Json& body);
+// That call as a request, for a caller that sends it itself and hears the answer later.
+platform::HttpRequest standInControlRequest(const platform::Json& run, const std::string& route,
+                                            const platform::Json& body);
 
 // What the stand-in received so far (its "received" route); none when it did not answer.
 std::optional<platform::Json> standInReceived(const platform::Json& run);

@@ -6,9 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "platform/foundation/HostConfig.h"
 #include "platform/foundation/Json.h"
@@ -19,7 +17,6 @@
 namespace ovra::platform {
 namespace {
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 TEST(UserDefaults, TypedValuesRoundTripThroughTheFile) {
   testing::TempDir dir;
@@ -122,22 +119,15 @@ TEST(UserDefaults, FifoInTheFilesPlaceDoesNotBlockAndIsMovedAside) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    // A blocked open never returns: the alarm ends the child, which only catches a hang.
+    ::alarm(60);
     UserDefaults d(file);
     ::_exit(d.keys().empty() && d.setString("k", "v") ? 0 : 1);
   }
   int status = 0;
-  bool exited = false;
-  // A blocked open never returns; the bound only tells that from a slow machine.
-  const auto giveUp = std::chrono::steady_clock::now() + 60s;
-  while (!exited && std::chrono::steady_clock::now() < giveUp) {
-    exited = ::waitpid(child, &status, WNOHANG) == child;
-    if (!exited) std::this_thread::sleep_for(50ms);
-  }
-  if (!exited) {
-    ::kill(child, SIGKILL);
-    ::waitpid(child, &status, 0);
-  }
-  ASSERT_TRUE(exited) << "opening the defaults blocked on a FIFO";
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+      << "opening the defaults blocked on a FIFO";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   fs::path aside = file;
   aside += ".corrupt";
@@ -151,29 +141,33 @@ TEST(UserDefaults, FileSurvivesAKilledWriter) {
   testing::TempDir dir;
   const fs::path file = dir.path() / "d.json";
   for (int round = 0; round < 5; ++round) {
+    int progress[2];
+    ASSERT_EQ(::pipe(progress), 0);
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      ::close(progress[0]);
+      ::alarm(60);  // a writer that never writes ends, and the parent reads no progress
       UserDefaults d(file);
       std::string payload(4096, 'x');
       for (long i = 0;; ++i) {
         (void)d.setDictionary("blob", Json{{"i", i}, {"payload", payload}});
+        (void)!::write(progress[1], "w", 1);
       }
       _exit(0);
     }
-    // Kill it only once it has written at least once, at a different moment each round; the
-    // bound only catches a writer that never writes.
-    const auto giveUp = std::chrono::steady_clock::now() + 60s;
-    while (!isRegularFile(file) && std::chrono::steady_clock::now() < giveUp) {
-      std::this_thread::sleep_for(1ms);
-    }
-    const bool wrote = isRegularFile(file);
-    if (wrote) std::this_thread::sleep_for(std::chrono::milliseconds(5 + 13 * round));
+    ::close(progress[1]);
+    // Killed after a different number of rewrites each round, while it makes the next one.
+    const int rewrites = 1 + 7 * round;
+    int seen = 0;
+    char mark;
+    while (seen < rewrites && ::read(progress[0], &mark, 1) == 1) ++seen;
     ASSERT_EQ(::kill(child, SIGKILL), 0);
+    ::close(progress[0]);  // only now: a closed pipe would stop it at a write of its own
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_TRUE(wrote) << "round " << round << ": the writer never wrote";
+    ASSERT_EQ(seen, rewrites) << "round " << round << ": the writer stopped writing";
 
     auto bytes = readFile(file);
     ASSERT_TRUE(bytes) << bytes.error().message;
