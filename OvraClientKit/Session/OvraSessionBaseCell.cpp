@@ -28,7 +28,7 @@ OvraSessionBaseCell::ContactRequest& contactRequest() {
 }
 
 const platform::Image& placeholder() {
-  static const platform::Image image = kitUtils::imageNamed("default_avatar", "OvraClient");
+  static const platform::Image image = kitUtils::kitImage("default_avatar");
   return image;
 }
 

@@ -146,7 +146,7 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 }
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && lowerAscii(text.substr(0, prefix.size())) == prefix;
+  return text.size() >= prefix.size() && equalsAsciiNoCase(text.substr(0, prefix.size()), prefix);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <utility>
 
+#include "platform/foundation/MainQueue.h"
 #include "platform/ui/FontAliases.h"
 
 namespace ovra::platform {
@@ -90,9 +91,7 @@ void Button::scheduleBackgroundFrame() {
   const auto i = static_cast<std::size_t>(backgroundFrame_);
   double seconds = i < backgroundDurations_.size() ? backgroundDurations_[i] : 0;
   if (!(seconds > 0)) seconds = 0.1;
-  const auto delay = std::max<Duration>(
-      std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds)),
-      std::chrono::milliseconds(1));
+  const auto delay = std::max<Duration>(durationFromSeconds(seconds), std::chrono::milliseconds(1));
   backgroundTimer_ = MainQueue::current().after(delay, [this] {
     backgroundFrame_ = (backgroundFrame_ + 1) % static_cast<int>(backgroundFrames_.size());
     setNeedsDisplay();

@@ -18,7 +18,7 @@ Duration DisplayLink::duration() const {
   const int fps = preferredFramesPerSecond_ <= 0
                       ? kMaximumFramesPerSecond
                       : std::min(preferredFramesPerSecond_, kMaximumFramesPerSecond);
-  return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(1.0 / fps));
+  return durationFromSeconds(1.0 / fps);
 }
 
 void DisplayLink::setPaused(bool paused) {

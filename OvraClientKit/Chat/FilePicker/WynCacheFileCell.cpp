@@ -110,7 +110,7 @@ WynCacheFileCell::WynCacheFileCell(platform::TableViewCellStyle style,
   chevron_->setFont(fonts.systemFont(20));
   chevron_->setTextColor(QColor(199, 199, 204));
   separator_ = backView_->addSubview(
-      std::make_unique<platform::ImageView>(kitUtils::imageNamed("line_cacheFile", "OvraClient")));
+      std::make_unique<platform::ImageView>(kitUtils::kitImage("line_cacheFile")));
   separator_->setFrame(QRectF(0, 59.5, w, 0.5));
   auto* bar = backView_->addSubview(std::make_unique<platform::ProgressView>(QRectF(0, 57, w, 3)));
   bar->setProgressTintColor(Qt::red);

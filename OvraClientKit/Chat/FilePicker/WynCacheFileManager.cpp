@@ -147,7 +147,7 @@ std::string WynCacheFileManager::fileTypeImageNameWithFilePath(std::string_view 
 }
 
 platform::Image WynCacheFileManager::fileTypeImageWithFilePath(std::string_view path) const {
-  return kitUtils::imageNamed(fileTypeImageNameWithFilePath(path), "OvraClient");
+  return kitUtils::kitImage(fileTypeImageNameWithFilePath(path));
 }
 
 bool WynCacheFileManager::isFileSystemWithFilePath(std::string_view path) const {

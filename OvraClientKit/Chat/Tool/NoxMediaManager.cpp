@@ -24,8 +24,6 @@ using platform::Image;
 using platform::media::AnimatedImage;
 using platform::media::ImageEncoder;
 
-constexpr std::string_view kBundle = "OvraClient";
-
 bool endsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
@@ -84,9 +82,7 @@ NoxMediaManager& NoxMediaManager::sharedManager() {
 
 NoxMediaManager::NoxMediaManager() { loadPlaceholder(); }
 
-void NoxMediaManager::loadPlaceholder() {
-  placeholder_ = kitUtils::imageNamed("loadImage.png", kBundle);
-}
+void NoxMediaManager::loadPlaceholder() { placeholder_ = kitUtils::kitImage("loadImage.png"); }
 
 void NoxMediaManager::resetForTesting() {
   clearCaches();
@@ -321,7 +317,7 @@ Image NoxMediaManager::videoImageWithFileName(std::string_view fileName) {
 
 Image NoxMediaManager::withPlayBadge(const Image& picture) const {
   if (picture.isNull()) return {};
-  const Image badge = kitUtils::imageNamed("video_play_btn_bg", kBundle);
+  const Image badge = kitUtils::kitImage("video_play_btn_bg");
   return badge.isNull() ? picture : kit::imageext::addImage2(badge, picture);
 }
 

@@ -308,7 +308,7 @@ std::string NoxMessageHelper::allocationImageName(std::int32_t code) {
 }
 
 platform::Image NoxMessageHelper::allocationImage(std::int32_t code) {
-  return kitUtils::imageNamed(allocationImageName(code), "OvraClient");
+  return kitUtils::kitImage(allocationImageName(code));
 }
 
 std::string NoxMessageHelper::timeDurationFormatter(std::uint64_t seconds) {

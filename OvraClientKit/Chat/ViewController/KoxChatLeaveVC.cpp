@@ -112,7 +112,7 @@ platform::View* KoxChatLeaveVC::successView() {
       std::make_unique<platform::ImageView>(QRectF((w - 60) / 2, 30, 60, 60)));
   icon->setCornerRadius(30);
   icon->setClipsToBounds(true);
-  icon->setImage(kitUtils::imageNamed("chatLeaveUpSuccessIcon", "OvraClient"));
+  icon->setImage(kitUtils::kitImage("chatLeaveUpSuccessIcon"));
   auto* done =
       successView_->addSubview(std::make_unique<platform::Label>(QRectF(50, 130, w - 100, 30)));
   done->setTextColor(Qt::black);

@@ -4,6 +4,7 @@
 
 #include "OvraClientKit/Chat/Tool/NoxRecordManager.h"
 #include "OvraClientKit/Chat/View/moreView/NoxVoiceHud.h"
+#include "platform/foundation/MainQueue.h"
 #include "platform/media/audio/AudioRecorder.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/View.h"
@@ -26,8 +27,7 @@ NoxVoiceHud* OvraChatVoiceHud::hud() {
 void OvraChatVoiceHud::startMeter() {
   std::weak_ptr<OvraChatVoiceHud> weak = weak_from_this();
   // The meter's interval is the single-precision 0.3 s.
-  const auto interval = std::chrono::duration_cast<platform::Duration>(
-      std::chrono::duration<double>(static_cast<double>(0.3f)));
+  const auto interval = platform::durationFromSeconds(static_cast<double>(0.3f));
   meter_ = platform::MainQueue::current().every(interval, [weak] {
     if (auto self = weak.lock()) self->progressChange();
   });

@@ -18,8 +18,7 @@ JuxReconnectTimer::~JuxReconnectTimer() { stop(); }
 
 void JuxReconnectTimer::schedule() {
   stop();
-  const auto wait = std::chrono::duration_cast<platform::Duration>(
-      std::chrono::duration<double>(currentRetryInterval_));
+  const auto wait = platform::durationFromSeconds(currentRetryInterval_);
   timer_ = platform::MainQueue::current().after(wait, [this] { reconnect(); });
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/foundation/Digest.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainQueue.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/WorkerPool.h"
 #include "platform/media/MediaLimits.h"
@@ -130,8 +131,7 @@ void showIn(ImageView& view, const AnimatedImage& image) {
   view.setImage(image.firstFrame());
   if (!image.isAnimated()) return;
   view.setAnimationImages(image.frames());
-  view.setAnimationDuration(
-      std::chrono::duration_cast<Duration>(std::chrono::duration<double>(image.totalDuration())));
+  view.setAnimationDuration(durationFromSeconds(image.totalDuration()));
   view.setAnimationRepeatCount(image.loopCount());
   view.startAnimating();
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 
+#include "platform/foundation/MainQueue.h"
 #include "platform/foundation/WorkerPool.h"
 #include "platform/media/audio/AudioOutput.h"
 #include "platform/media/video/MediaAsset.h"
@@ -18,9 +19,7 @@ constexpr std::size_t kFramesAhead = 3;
 constexpr double kAudioAheadSeconds = 0.5;
 constexpr Duration kAudioPumpInterval = std::chrono::milliseconds(40);
 
-Duration secondsToDuration(double s) {
-  return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(std::max(0.0, s)));
-}
+Duration secondsToDuration(double s) { return durationFromSeconds(std::max(0.0, s)); }
 
 double durationToSeconds(Duration d) { return std::chrono::duration<double>(d).count(); }
 

@@ -103,9 +103,7 @@ double clockSeconds(TimePoint time) {
   return std::chrono::duration<double>(time.time_since_epoch()).count();
 }
 
-TimePoint clockTime(double seconds) {
-  return TimePoint(std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds)));
-}
+TimePoint clockTime(double seconds) { return TimePoint(durationFromSeconds(seconds)); }
 
 QImage VideoFrame::uprightImage() const {
   if (transform.isIdentity() || image.isNull()) return image;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/foundation/MainQueue.h"
 #include "platform/ui/BezierPath.h"
 #include "platform/ui/GradientView.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
@@ -91,8 +92,7 @@ void KoxFekCameraButton::setProgressPercentage(double progress) {
 }
 
 void KoxFekCameraButton::startShootAnimationWithDuration(double seconds) {
-  const auto duration =
-      std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(seconds));
+  const auto duration = platform::durationFromSeconds(seconds);
   View::animate(duration, [this] {
     const double grown = 1.6f;
     setTransform(QTransform::fromScale(grown, grown));

@@ -17,8 +17,7 @@ std::optional<platform::Timer>& pending() {
 
 void QivDelayPerform::qiv_startDelayPerform(std::function<void()> perform, double afterDelay) {
   qiv_cancelDelayPerform();
-  const auto delay = std::chrono::duration_cast<platform::Duration>(
-      std::chrono::duration<double>(std::max(0.0, afterDelay)));
+  const auto delay = platform::durationFromSeconds(std::max(0.0, afterDelay));
   pending() = platform::MainQueue::current().after(delay, [perform = std::move(perform)] {
     if (perform) perform();
   });

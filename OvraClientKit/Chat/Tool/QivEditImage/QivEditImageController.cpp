@@ -110,8 +110,7 @@ QivEditMenuView* QivEditImageController::editMenuView() {
 
 QivBlurView* QivEditImageController::againShotBtn() {
   if (againShotBtn_) return againShotBtn_;
-  const platform::Image picture =
-      kitUtils::imageNamed("QivEditImage_editImage_againShoot", "OvraClient");
+  const platform::Image picture = kitUtils::kitImage("QivEditImage_editImage_againShoot");
   const platform::ScreenProfile& screen = platform::ScreenProfile::main();
   const double y = screen.isPhone() && screen.isTall() ? 60.0 : 36.0;
   auto box = std::make_unique<QivBlurView>(QRectF(QPointF(19, y), picture.size()));
@@ -350,7 +349,7 @@ QivEditSelectedBox* QivEditImageController::selectedBox() {
 platform::Button* QivEditImageController::deleteBtn() {
   if (deleteBtn_) return deleteBtn_;
   auto button = std::make_unique<platform::Button>();
-  button->setImage(kitUtils::imageNamed("QivEditImage_deleteTextBtn", "OvraClient"));
+  button->setImage(kitUtils::kitImage("QivEditImage_deleteTextBtn"));
   std::weak_ptr<QivEditImageController> weak = weakSelf();
   button->addTarget(platform::kControlEventTouchUpInside, [weak] {
     if (auto self = weak.lock()) self->didClickDeleteBtnAction();

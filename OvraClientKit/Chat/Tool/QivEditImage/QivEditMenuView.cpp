@@ -49,10 +49,9 @@ void QivEditMenuView::createEditMenus() {
     auto* button =
         addSubview(std::make_unique<platform::Button>(QRectF(23 + i * 53.0, h - 32 - 21, 21, 21)));
     button->setTag(static_cast<int>(menuTypes[i]));
-    if (i < imageNames.size()) button->setImage(kitUtils::imageNamed(imageNames[i], "OvraClient"));
+    if (i < imageNames.size()) button->setImage(kitUtils::kitImage(imageNames[i]));
     if (i < imageNamesSelected.size())
-      button->setImage(kitUtils::imageNamed(imageNamesSelected[i], "OvraClient"),
-                       platform::kControlStateSelected);
+      button->setImage(kitUtils::kitImage(imageNamesSelected[i]), platform::kControlStateSelected);
     button->addTarget(platform::kControlEventTouchUpInside, [weak](platform::Button& b) {
       if (weak) weak->menuBtnClicked(b);
     });

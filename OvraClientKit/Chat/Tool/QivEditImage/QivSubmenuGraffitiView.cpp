@@ -41,7 +41,7 @@ void QivSubmenuGraffitiView::createSubmenu() {
     button->setBackgroundColor(colors[i]);
     button->setTag(i + kBrushColorTagBase);
     if (i == n - 1) {
-      button->setImage(kitUtils::imageNamed("QivEditImage_EditMenuGraffitiBack", "OvraClient"));
+      button->setImage(kitUtils::kitImage("QivEditImage_EditMenuGraffitiBack"));
       button->addTarget(platform::kControlEventTouchUpInside, [weak](platform::Button& b) {
         if (weak) weak->backToPreviousStep(b);
       });

@@ -37,9 +37,8 @@ void QivSubmenuMosaicView::createSubmenu() {
         QRectF(gap + i * (kSide + gap), (h - kSide) / 2, kSide, kSide)));
     button->setTag(i + kMosaicTypeTagBase);
     // The kit ships these pictures in its own bundle.
-    button->setImage(kitUtils::imageNamed(kNormal[i], "OvraClient"));
-    button->setImage(kitUtils::imageNamed(kSelected[i], "OvraClient"),
-                     platform::kControlStateSelected);
+    button->setImage(kitUtils::kitImage(kNormal[i]));
+    button->setImage(kitUtils::kitImage(kSelected[i]), platform::kControlStateSelected);
     if (i == n - 1) {
       button->addTarget(platform::kControlEventTouchUpInside, [weak](platform::Button& b) {
         if (weak) weak->backToPreviousStep(b);

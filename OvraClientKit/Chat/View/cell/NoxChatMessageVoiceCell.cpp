@@ -11,6 +11,7 @@
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaPaths.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
+#include "platform/foundation/MainQueue.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/ImageView.h"
@@ -55,8 +56,7 @@ void NoxChatMessageVoiceCell::applySide(bool isSender) {
   }
   voiceIcon_->setImage(frames.back());
   voiceIcon_->setAnimationImages(std::move(frames));
-  voiceIcon_->setAnimationDuration(std::chrono::duration_cast<platform::Duration>(
-      std::chrono::duration<double>(kIconAnimationSeconds)));
+  voiceIcon_->setAnimationDuration(platform::durationFromSeconds(kIconAnimationSeconds));
 }
 
 void NoxChatMessageVoiceCell::applyRedDot(const KoxNoxMessage& record) {

@@ -63,7 +63,7 @@ void fetch(const std::string& address, const std::string& path) {
       {"Range", "bytes=0-" + std::to_string(KoxRowStillReader::kMaxFetchedBytes - 1)}};
   request.maxBodyBytes = KoxRowStillReader::kMaxFetchedBytes;
   request.timeout = std::chrono::seconds(30);
-  const platform::Image badge = kitUtils::imageNamed("video_play_btn_bg", "OvraClient");
+  const platform::Image badge = kitUtils::kitImage("video_play_btn_bg");
   platform::HttpClient::shared().send(std::move(request),
                                       [path, badge](const platform::HttpResponse& reply) {
                                         if (!reply.ok() || reply.body.empty())

@@ -87,7 +87,7 @@ platform::Label* CommonWordsView::topLabel() {
 platform::Button* CommonWordsView::topCloseBtn() {
   if (!topCloseBtn_) {
     topCloseBtn_ = addSubview(std::make_unique<platform::Button>());
-    topCloseBtn_->setImage(kitUtils::imageNamed("alertClose", "OvraClient"));
+    topCloseBtn_->setImage(kitUtils::kitImage("alertClose"));
     topCloseBtn_->addTarget(platform::kControlEventTouchUpInside,
                             [this](platform::Button&) { topCloseBtnClicked(); });
   }

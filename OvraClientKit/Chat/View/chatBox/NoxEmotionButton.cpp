@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QString>
 
+#include "platform/foundation/MainQueue.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/media/image/AnimatedImage.h"
 #include "platform/ui/FontAliases.h"
@@ -50,8 +51,7 @@ void NoxEmotionButton::setEmotion(std::shared_ptr<const YodEmotion> emotion) {
     view->setContentMode(platform::ContentMode::ScaleAspectFit);
     view->setImage(decoded->firstFrame());
     view->setAnimationImages(decoded->frames());
-    view->setAnimationDuration(std::chrono::duration_cast<platform::Duration>(
-        std::chrono::duration<double>(decoded->totalDuration())));
+    view->setAnimationDuration(platform::durationFromSeconds(decoded->totalDuration()));
     view->setAnimationRepeatCount(decoded->loopCount());
     view->startAnimating();
     animatedView_ = addSubview(std::move(view));

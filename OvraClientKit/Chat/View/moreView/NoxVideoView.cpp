@@ -7,6 +7,7 @@
 #include "OvraClientKit/Category/StringExtension.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Tool/NoxVideoManager.h"
+#include "platform/foundation/MainQueue.h"
 #include "platform/media/capture/CapturePreviewView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FontAliases.h"
@@ -21,10 +22,7 @@ namespace {
 const QColor kGreen(0, 255, 0);
 const QColor kRed(255, 0, 0);
 
-platform::Duration limit() {
-  return std::chrono::duration_cast<platform::Duration>(
-      std::chrono::duration<double>(NoxVideoView::kLimitSeconds));
-}
+platform::Duration limit() { return platform::durationFromSeconds(NoxVideoView::kLimitSeconds); }
 
 QFont systemFont(double size) {
   return platform::FontAliases::shared().font("PingFangSC-Regular", size);

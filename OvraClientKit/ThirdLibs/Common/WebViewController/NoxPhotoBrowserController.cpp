@@ -8,6 +8,7 @@
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainQueue.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/media/image/ImageEncoder.h"
 #include "platform/media/library/PhotoLibrary.h"
@@ -41,8 +42,7 @@ void show(platform::ImageView& view, const AnimatedImage& image) {
   view.setImage(image.firstFrame());
   if (!image.isAnimated()) return;
   view.setAnimationImages(image.frames());
-  view.setAnimationDuration(std::chrono::duration_cast<platform::Duration>(
-      std::chrono::duration<double>(image.totalDuration())));
+  view.setAnimationDuration(platform::durationFromSeconds(image.totalDuration()));
   view.setAnimationRepeatCount(image.loopCount());
   view.startAnimating();
 }

@@ -89,12 +89,12 @@ void QivFaceDetectController::viewDidLoad() {
 
   const double w = root.bounds().width();
   auto flip = std::make_unique<platform::Button>(QRectF(w - 60, 44, 30, 30));
-  flip->setImage(kitUtils::imageNamed("cameraAround", "OvraClient"));
+  flip->setImage(kitUtils::kitImage("cameraAround"));
   flip->addTarget(platform::kControlEventTouchUpInside,
                   [this](platform::Button& b) { switchCameraClicked(b); });
   switchCameraBtn_ = root.addSubview(std::move(flip));
   auto back = std::make_unique<platform::Button>(QRectF(30, 44, 30, 30));
-  back->setImage(kitUtils::imageNamed("back", "OvraClient"));
+  back->setImage(kitUtils::kitImage("back"));
   back->addTarget(platform::kControlEventTouchUpInside,
                   [this](platform::Button& b) { backBtn(b); });
   backBtn_ = root.addSubview(std::move(back));
@@ -162,7 +162,7 @@ std::vector<MetadataFaceObject> QivFaceDetectController::transformedFacesFromFac
 }
 
 std::unique_ptr<platform::ImageView> QivFaceDetectController::makeFaceLayer() const {
-  auto layer = std::make_unique<platform::ImageView>(kitUtils::imageNamed("face", "OvraClient"));
+  auto layer = std::make_unique<platform::ImageView>(kitUtils::kitImage("face"));
   layer->setContentMode(platform::ContentMode::ScaleToFill);
   layer->setUserInteractionEnabled(false);
   return layer;

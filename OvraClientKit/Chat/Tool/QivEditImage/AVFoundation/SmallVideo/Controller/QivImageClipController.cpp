@@ -36,7 +36,7 @@ void QivImageClipController::viewDidLoad() {
 
 platform::Button* QivImageClipController::makeButton(const char* imageName,
                                                      void (QivImageClipController::*action)()) {
-  const platform::Image picture = kitUtils::imageNamed(imageName, "OvraClient");
+  const platform::Image picture = kitUtils::kitImage(imageName);
   auto button = std::make_unique<platform::Button>(QRectF(QPointF(0, 0), picture.size()));
   button->setImage(picture);
   std::weak_ptr<ViewController> weak = weak_from_this();

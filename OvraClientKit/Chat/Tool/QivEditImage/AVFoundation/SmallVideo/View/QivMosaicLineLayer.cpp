@@ -13,7 +13,7 @@ QivMosaicLineLayer::QivMosaicLineLayer(const QRectF& frame) : platform::View(fra
 }
 
 QImage QivMosaicLineLayer::tintedBrush(const QString& imageName, const QColor& colour) {
-  const platform::Image brush = kitUtils::imageNamed(imageName.toStdString(), "OvraClient");
+  const platform::Image brush = kitUtils::kitImage(imageName.toStdString());
   if (brush.isNull()) return QImage();
   // The picture's shape (its alpha) filled with one colour.
   QImage out = brush.uprightPixels().convertToFormat(QImage::Format_ARGB32_Premultiplied);
