@@ -755,7 +755,11 @@ void KoxMessageFrame::layoutCommonEnd(Context& c) {
         QRectF(bubbleViewF.x() - 40, (bubbleViewF.y() + bubbleViewF.height()) * 0.5 - 5, 40, 40);
     retryButtonF = activityF;
   }
-  cellHight = std::max(bubbleViewF.bottom(), headImageViewF.bottom()) + kCellMargin;
+  double bottom = std::max(bubbleViewF.bottom(), headImageViewF.bottom());
+  // A picture keeps its own top, 20 points below the bubble's when no name is shown: the row
+  // holds all of it, or it would reach into the next row (and past the list's end).
+  if (c.type == TypePic) bottom = std::max(bottom, picViewF.bottom());
+  cellHight = bottom + kCellMargin;
   if (c.type == TypeSystem) cellHight = chatLabelF.height() - 3 + 10;
   if (c.isSender && !noActivity && c.record.from.find("customer") == std::string::npos) {
     unReadLabelF = QRectF(bubbleViewF.x() - 53, bubbleViewF.bottom() - 15, 53, 15);

@@ -126,6 +126,8 @@ TEST_F(KoxMessageFrameTest, PictureSizes) {
                                                 visitor->picViewF.bottom() - badge.height(),
                                                 badge.width() + 10, badge.height() + 10));
     EXPECT_EQ(visitor->aduitApprovedViewF, QRectF());
+    // Without a name band the picture starts below the bubble's top; the row still holds it.
+    EXPECT_EQ(visitor->cellHight, visitor->picViewF.bottom() + 10);
 
     a.isSender = false;
     auto other = row(a);
@@ -135,6 +137,7 @@ TEST_F(KoxMessageFrameTest, PictureSizes) {
     EXPECT_EQ(other->aduitRejectedViewF.right(), other->aduitApprovedViewF.x());
     EXPECT_DOUBLE_EQ(other->aduitRejectedViewF.right(), other->picViewF.center().x());
     EXPECT_EQ(other->aduitRejectedViewF.y(), other->picViewF.bottom() + 20);
+    EXPECT_GE(other->cellHight, other->picViewF.bottom() + 10);
   }
 }
 
