@@ -6,6 +6,7 @@
 
 #include "OvraClientKit/Category/DateCommon.h"
 #include "OvraClientKit/Category/KitDate.h"
+#include "OvraClientKit/Category/KitFailureLog.h"
 #include "OvraClientKit/Category/KoxShowError.h"
 #include "OvraClientKit/Chat/Tool/NoxFileTool.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
@@ -479,7 +480,8 @@ void OvraClientKit::addNotificationWithMessage(const std::shared_ptr<OvraMessage
     if (chatScreenInFront() && getStateActive()) return;
     addBanner(std::move(request));
   };
-  auto onError = [](std::int64_t, const std::string&) {};
+  // No profile, no banner: the message itself is already in the unread count.
+  auto onError = KitFailureLog::onError("looking up the sender of a banner");
   if (profileLookup_) {
     profileLookup_(message->senderId, std::move(onProfile), std::move(onError));
   } else {
