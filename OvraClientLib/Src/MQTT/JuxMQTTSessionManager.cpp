@@ -11,9 +11,12 @@ namespace {
 using State = JuxMQTTSessionManagerState;
 
 constexpr double kFirstRetryInterval = 1.0;
-constexpr int kRefusedQos = 0x80;
 
 bool isAccepted(State state) { return state == State::Connected || state == State::Reconnected; }
+
+// 3.1.1 grants 0, 1 or 2 and refuses with 0x80; some brokers refuse with an MQTT 5 reason
+// code (0x87, 0x8F, ...) even on a 3.1.1 session. Anything but a QoS is a refusal.
+bool isRefusedGrant(int qos) { return qos < 0 || qos > 2; }
 
 }  // namespace
 
@@ -224,7 +227,7 @@ void JuxMQTTSessionManager::setSubscriptions(Subscriptions subscriptions) {
         {{topic, qos}}, [weak, attempt, topic = topic](bool ok, std::vector<int> granted) {
           auto self = weak.lock();
           if (!self || !ok || granted.empty() || !self->isCurrentConnection(attempt)) return;
-          if (granted.front() == kRefusedQos || !self->internalSubscriptions_.count(topic)) return;
+          if (isRefusedGrant(granted.front()) || !self->internalSubscriptions_.count(topic)) return;
           self->effectiveSubscriptions_[topic] = granted.front();
         });
   }
@@ -234,33 +237,34 @@ bool JuxMQTTSessionManager::isCurrentConnection(std::uint64_t attempt) const {
   return attempt == attempt_ && isAccepted(state_);
 }
 
-void JuxMQTTSessionManager::resubscribeAfterConnect(std::uint64_t attempt, bool sessionPresent) {
+bool JuxMQTTSessionManager::resubscribeAfterConnect(std::uint64_t attempt, bool sessionPresent) {
   const bool sessionKept = !parameters_.clean && reconnectFlag_ && sessionPresent;
   reconnectFlag_ = true;
-  auto tellSubscribed = [this] {
-    tellDelegate([&](MQTTSessionManagerDelegate& d) { d.sessionManagerDidSubscribe(*this); });
-  };
-  if (sessionKept) return tellSubscribed();
+  if (sessionKept) return true;
   effectiveSubscriptions_.clear();
-  if (!transport_) return;
-  if (internalSubscriptions_.empty()) return tellSubscribed();
+  if (!transport_) return false;
+  if (internalSubscriptions_.empty()) return true;
   std::vector<platform::MqttSubscription> request;
   for (const auto& [topic, qos] : internalSubscriptions_) request.push_back({topic, qos});
   std::weak_ptr<JuxMQTTSessionManager> weak = weak_from_this();
   transport_->subscribe(request, [weak, attempt, request](bool ok, std::vector<int> granted) {
     auto self = weak.lock();
     if (!self || !self->isCurrentConnection(attempt)) return;
-    const bool noneGranted =
-        std::all_of(granted.begin(), granted.end(), [](int qos) { return qos == kRefusedQos; });
+    const bool noneGranted = std::all_of(granted.begin(), granted.end(), isRefusedGrant);
     // Some topics granted: the session works for those (a refused one is left out).
     if (!ok || noneGranted) return self->handleSubscribeFault(attempt);
     for (std::size_t i = 0; i < request.size() && i < granted.size(); ++i) {
       const auto& topic = request[i].topic;
-      if (granted[i] == kRefusedQos || !self->internalSubscriptions_.count(topic)) continue;
+      if (isRefusedGrant(granted[i]) || !self->internalSubscriptions_.count(topic)) continue;
       self->effectiveSubscriptions_[topic] = granted[i];
     }
-    self->tellDelegate([&](MQTTSessionManagerDelegate& d) { d.sessionManagerDidSubscribe(*self); });
+    self->tellSubscribed();
   });
+  return false;
+}
+
+void JuxMQTTSessionManager::tellSubscribed() {
+  tellDelegate([&](MQTTSessionManagerDelegate& d) { d.sessionManagerDidSubscribe(*this); });
 }
 
 // A connection without its subscriptions would look alive yet never receive: it is closed
@@ -293,9 +297,14 @@ void JuxMQTTSessionManager::handleConnected(std::uint64_t attempt, bool sessionP
   auto handler = std::exchange(connectHandler_, {});
   lastErrorCode_.reset();
   reconnectTimer_->stop();
-  updateState(reconnectFlag_ ? State::Reconnected : State::Connected);
+  const State accepted = reconnectFlag_ ? State::Reconnected : State::Connected;
+  // SUBSCRIBE goes out before anyone hears of the connection: delegates publish from the
+  // state report, and a broker that routes sessions concurrently (a cluster) would route the
+  // answer before the subscription exists and drop it.
+  const bool subscribed = resubscribeAfterConnect(attempt, sessionPresent);
+  updateState(accepted);
   if (attempt != attempt_) return;
-  resubscribeAfterConnect(attempt, sessionPresent);
+  if (subscribed) tellSubscribed();
   if (handler) handler(std::nullopt);
 }
 

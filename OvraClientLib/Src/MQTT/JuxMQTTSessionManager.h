@@ -135,7 +135,10 @@ class JuxMQTTSessionManager : public std::enable_shared_from_this<JuxMQTTSession
   void connectToInternal(JuxMQTTConnectHandler connectHandler);
   void updateState(JuxMQTTSessionManagerState newState);
   platform::MqttOptions transportOptions() const;
-  void resubscribeAfterConnect(std::uint64_t attempt, bool sessionPresent);
+  // Sends the connection's SUBSCRIBE; true when nothing is left to wait for (none wanted, or
+  // the broker kept the session).
+  bool resubscribeAfterConnect(std::uint64_t attempt, bool sessionPresent);
+  void tellSubscribed();
   bool isCurrentConnection(std::uint64_t attempt) const;
   void onReconnectTimer(std::int32_t retryTimes, std::int32_t interval);
 

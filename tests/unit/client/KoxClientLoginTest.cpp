@@ -410,6 +410,45 @@ TEST_F(ClientTest, BrokerDropReportsDisconnectThenReconnects) {
   EXPECT_TRUE(probe.errors.empty());
 }
 
+// The kit sends its opening lines from onConnected and onReConnected; their answers are routed
+// by the subscription, so it must be on the wire by then (a clustered broker drops an answer
+// that comes before it).
+TEST_F(ClientTest, ConnectedAndReconnectedComeAfterTheSubscribeIsSent) {
+  struct Speaker : RecordingConnect {
+    KoxClient* client = nullptr;
+    test::FakeMqttTransportFactory* fakes = nullptr;
+    SendProbe probe;
+    std::vector<std::size_t> subscribesSeen;
+    void speak() {
+      subscribesSeen.push_back(fakes->last()->subscribes().size());
+      sendText(*client, probe, "UUID-OPEN-" + std::to_string(subscribesSeen.size()));
+    }
+    void onConnected() override { speak(); }
+    void onReConnected() override { speak(); }
+  };
+  auto speaker = std::make_shared<Speaker>();
+  speaker->client = client;
+  speaker->fakes = &fakes;
+  client->setKoxConnectionStatusChangeDelegate(speaker);
+  loginAndConnect();
+  fakes.last()->fireClosedByBroker();
+  queue.drain();
+  queue.advance(std::chrono::seconds(1));
+  fakes.last()->fireConnected();
+  queue.drain();
+  EXPECT_EQ(speaker->subscribesSeen, (std::vector<std::size_t>{1, 2}));
+  EXPECT_TRUE(speaker->probe.errors.empty());
+  // On the wire (a run of publishes as one entry): each connection's SUBSCRIBE before
+  // anything it publishes.
+  std::vector<std::string> wire;
+  for (const auto& call : fakes.log()) {
+    if (call.ends_with(".subscribe") || call.ends_with(".connect")) wire.push_back(call);
+    if (call.ends_with(".publish") && (wire.empty() || wire.back() != call)) wire.push_back(call);
+  }
+  EXPECT_EQ(wire, (std::vector<std::string>{"t0.connect", "t0.subscribe", "t0.publish",
+                                            "t0.connect", "t0.subscribe", "t0.publish"}));
+}
+
 TEST_F(ClientTest, RefusedSubscriptionReconnectsUntilTheDataIsSynced) {
   client->connect(option(), {}, {}, {});
   ASSERT_TRUE(http.answer("user/login", loginOk()));

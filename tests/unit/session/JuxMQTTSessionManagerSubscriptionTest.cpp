@@ -39,6 +39,10 @@ TEST_F(SessionManagerTest, EffectiveSubscriptionsFollowTheGrantedQos) {
   const std::vector<Case> cases = {
       {"all granted", true, {2, 1, 0}, {{"a", 2}, {"b", 1}, {"c", 0}}},
       {"one refused", true, {2, 0x80, 1}, {{"a", 2}, {"c", 1}}},
+      // A refusal in an MQTT 5 reason code, as some brokers send it on a 3.1.1 session.
+      {"one refused with 0x8F", true, {2, 0x8F, 1}, {{"a", 2}, {"c", 1}}},
+      {"one refused with 0x87", true, {0x87, 0, 1}, {{"b", 0}, {"c", 1}}},
+      {"a grant that is no QoS", true, {3, 2, 1}, {{"b", 2}, {"c", 1}}},
       {"short grant list", true, {1}, {{"a", 1}}},
       {"request failed", false, {}, {}},
   };
@@ -50,6 +54,33 @@ TEST_F(SessionManagerTest, EffectiveSubscriptionsFollowTheGrantedQos) {
     ASSERT_TRUE(transport().completeSubscribe(0, c.ok, c.granted));
     EXPECT_EQ(manager_->effectiveSubscriptions(), c.effective);
   }
+}
+
+// A delegate speaks from the state report (the kit announces the visitor there). A broker
+// that routes sessions concurrently answers at once and drops an answer for a topic this
+// client has not asked for yet, so SUBSCRIBE must be on the wire first: on connect and on
+// every reconnect.
+TEST_F(SessionManagerTest, DelegatePublishingOnTheAcceptedStateFindsTheSubscribeSent) {
+  manager_->setSubscriptions({{"user/1", 2}});
+  std::vector<std::size_t> subscribesSeen;
+  delegate_->onState = [&](State state) {
+    if (state != State::Connected && state != State::Reconnected) return;
+    subscribesSeen.push_back(transport().subscribes().size());
+    EXPECT_GT(manager_->sendData("[HELLO]", "gw/1", 2, false), 0);
+  };
+  manager_->connectTo(parameters());
+  transport().fireConnected();
+  transport().completeSubscribe(0, true, {2});
+  transport().fireClosedByBroker();
+  queue_.advance(1s);
+  transport().fireConnected();
+  EXPECT_EQ(subscribesSeen, (std::vector<std::size_t>{1, 2}));
+  std::vector<std::string> wire;
+  for (const auto& call : fakes_.log()) {
+    if (call.ends_with(".subscribe") || call.ends_with(".publish")) wire.push_back(call);
+  }
+  EXPECT_EQ(wire,
+            (std::vector<std::string>{"t0.subscribe", "t0.publish", "t0.subscribe", "t0.publish"}));
 }
 
 TEST_F(SessionManagerTest, NoSubscribeRequestWhenNothingIsWanted) {
@@ -121,6 +152,10 @@ TEST_F(SessionManagerTest, FailedOrRefusedChangesLeaveConfirmedSubscriptions) {
   transport().completeUnsubscribe(0, false);
   transport().completeSubscribe(1, true, {0x80});
   EXPECT_EQ(manager_->effectiveSubscriptions(), (Subs{{"a", 2}}));
+  manager_->setSubscriptions({{"a", 2}, {"c", 2}});
+  ASSERT_EQ(transport().subscribes().size(), 3u);
+  transport().completeSubscribe(2, true, {0x8F});
+  EXPECT_EQ(manager_->effectiveSubscriptions(), (Subs{{"a", 2}}));
 }
 
 TEST_F(SessionManagerTest, EmptyingSubscriptionsWhileConnectedUnsubscribesEverything) {
@@ -164,6 +199,7 @@ TEST_F(SessionManagerTest, FailedOrWhollyRefusedResubscriptionClosesAndRetries) 
   const std::vector<Case> cases = {
       {"request failed", false, {}},
       {"every topic refused", true, {0x80, 0x80}},
+      {"every topic refused, in reason codes", true, {0x8F, 0x97}},
       {"no grant", true, {}},
   };
   for (const auto& c : cases) {
