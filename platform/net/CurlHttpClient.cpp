@@ -1,13 +1,21 @@
 #include "platform/net/CurlHttpClient.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <filesystem>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -99,6 +107,91 @@ Expected<std::string> buildUrl(const HttpRequest& request) {
   return std::string(out);
 }
 
+// The file a download's 2xx body goes to while it arrives: a temporary file beside the
+// destination, renamed over it only once the whole reply is in, removed otherwise.
+class BodyFile {
+ public:
+  BodyFile() = default;
+  BodyFile(const BodyFile&) = delete;
+  BodyFile& operator=(const BodyFile&) = delete;
+  ~BodyFile() { discard(); }
+
+  bool isOpen() const { return fd_ >= 0; }
+  int lastErrno() const { return errno_; }
+
+  // mkostemp creates the name afresh (O_EXCL): a symlink planted there is never followed.
+  bool open(const std::filesystem::path& destination) {
+    const std::filesystem::path folder =
+        destination.has_parent_path() ? destination.parent_path() : std::filesystem::path(".");
+    std::string name = (folder / ("." + destination.filename().string() + ".part-XXXXXX")).string();
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+      errno_ = errno;
+      return false;
+    }
+    temp_ = std::move(name);
+    return true;
+  }
+
+  bool write(const char* data, std::size_t size) {
+    while (size > 0) {
+      const ssize_t n = ::write(fd_, data, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        errno_ = n < 0 ? errno : ENOSPC;
+        return false;
+      }
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  // Flushed to disk and renamed over destination; false (and nothing left) on failure.
+  bool commit(const std::filesystem::path& destination) {
+    if (fd_ < 0) return false;
+    bool ok = ::fsync(fd_) == 0;
+    if (!ok) errno_ = errno;
+    if (::close(fd_) != 0 && ok) {
+      ok = false;
+      errno_ = errno;
+    }
+    fd_ = -1;
+    if (ok && ::rename(temp_.c_str(), destination.c_str()) != 0) {
+      ok = false;
+      errno_ = errno;
+    }
+    if (!ok) {
+      discard();
+      return false;
+    }
+    temp_.clear();
+    syncFolder(destination);
+    return true;
+  }
+
+  void discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+  }
+
+ private:
+  static void syncFolder(const std::filesystem::path& destination) {
+    const std::filesystem::path folder =
+        destination.has_parent_path() ? destination.parent_path() : std::filesystem::path(".");
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    (void)::fsync(dir);
+    ::close(dir);
+  }
+
+  int fd_ = -1;
+  int errno_ = 0;
+  std::string temp_;
+};
+
 // One request in flight, owned by the worker thread once handed over.
 struct Transfer {
   HttpRequestId id = 0;
@@ -111,7 +204,14 @@ struct Transfer {
   curl::Mime mime;
   HttpResponse response;
   std::size_t maxBodyBytes = 0;
+  std::uint64_t received = 0;
   bool bodyTooLarge = false;
+  // A download: where a 2xx body goes, and whether this reply's body goes there (known at
+  // its first bytes, once the status is in).
+  std::filesystem::path destination;
+  BodyFile file;
+  std::optional<bool> toFile;
+  bool writeFailed = false;
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
   ~Transfer() {
@@ -119,16 +219,47 @@ struct Transfer {
     easy.reset();
     mime.reset();
   }
+
+  bool isDownload() const { return !destination.empty(); }
+
+  bool statusIs2xx() const {
+    long status = 0;
+    curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
+    return status >= 200 && status < 300;
+  }
+
+  // A download's bytes: a 2xx body to the file, an error page's first bytes to body.
+  bool keep(const char* data, std::size_t size) {
+    if (!toFile) {
+      toFile = statusIs2xx();
+      if (*toFile && !file.open(destination)) {
+        writeFailed = true;
+        return false;
+      }
+    }
+    if (*toFile) {
+      if (file.write(data, size)) return true;
+      writeFailed = true;
+      return false;
+    }
+    const std::size_t room = HttpClient::kMaxErrorPageBytes -
+                             std::min(response.body.size(), HttpClient::kMaxErrorPageBytes);
+    response.body.append(data, std::min(room, size));
+    return true;
+  }
 };
 
 // libcurl hands back the pointer given as CURLOPT_WRITEDATA / CURLOPT_HEADERDATA.
 size_t onBody(char* data, size_t size, size_t count, Transfer* t) {
-  if (t->response.body.size() + size * count > t->maxBodyBytes) {
+  const std::size_t n = size * count;
+  if (t->received + n > t->maxBodyBytes) {
     t->bodyTooLarge = true;
     return 0;  // libcurl ends the transfer
   }
-  t->response.body.append(data, size * count);
-  return size * count;
+  t->received += n;
+  if (t->isDownload()) return t->keep(data, n) ? n : 0;
+  t->response.body.append(data, n);
+  return n;
 }
 
 size_t onHeader(char* data, size_t size, size_t count, Transfer* t) {
@@ -415,6 +546,10 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
     if (code == CURLE_OK) {
       response = std::move(t.response);
       curl_easy_getinfo(t.easy.get(), CURLINFO_RESPONSE_CODE, &response.status);
+      if (t.isDownload()) storeDownload(t, response);
+    } else if (t.writeFailed) {
+      response.error = "download not stored: " + std::string(std::strerror(t.file.lastErrno()));
+      Log::warning("Http", response.error + " (" + redactUrl(t.url) + ")");
     } else if (t.bodyTooLarge || code == CURLE_FILESIZE_EXCEEDED) {
       response.error = "reply larger than " + std::to_string(t.maxBodyBytes) + " bytes refused";
       Log::warning("Http", response.error + " (" + redactUrl(t.url) + ")");
@@ -422,7 +557,24 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
       response.error = transportErrorText(t, code);
       response.timedOut = code == CURLE_OPERATION_TIMEDOUT;
     }
+    t.file.discard();
     deliver(t.id, std::move(response));
+  }
+
+  // A complete 2xx reply's file takes destination's place; an error status keeps its page.
+  static void storeDownload(Transfer& t, HttpResponse& response) {
+    if (response.status < 200 || response.status >= 300) return;
+    // An empty body wrote nothing yet: it still leaves its (empty) file.
+    if (!t.file.isOpen() && !t.file.open(t.destination)) {
+      response.error = "download not stored: " + std::string(std::strerror(t.file.lastErrno()));
+      return;
+    }
+    if (!t.file.commit(t.destination)) {
+      response.error = "download not stored: " + std::string(std::strerror(t.file.lastErrno()));
+      Log::warning("Http", response.error + " (" + redactUrl(t.url) + ")");
+      return;
+    }
+    response.downloadedBytes = t.received;
   }
 };
 
@@ -458,9 +610,30 @@ CurlHttpClient::~CurlHttpClient() {
 }
 
 HttpRequestId CurlHttpClient::send(HttpRequest request, HttpCompletion completion) {
+  return submit(std::move(request), {}, std::move(completion));
+}
+
+HttpRequestId CurlHttpClient::download(HttpRequest request, std::filesystem::path destination,
+                                       HttpCompletion completion) {
+  if (destination.empty() || destination.filename().empty()) {
+    const HttpRequestId id = impl_->nextId.fetch_add(1);
+    {
+      std::lock_guard lock(impl_->mutex);
+      impl_->completions.emplace(
+          id, completion ? std::move(completion) : HttpCompletion([](const HttpResponse&) {}));
+    }
+    impl_->deliver(id, errorResponse("download without a file name"));
+    return id;
+  }
+  return submit(std::move(request), std::move(destination), std::move(completion));
+}
+
+HttpRequestId CurlHttpClient::submit(HttpRequest request, std::filesystem::path destination,
+                                     HttpCompletion completion) {
   auto t = std::make_unique<Transfer>();
   t->id = impl_->nextId.fetch_add(1);
   t->request = std::move(request);
+  t->destination = std::move(destination);
   const HttpRequestId id = t->id;
   {
     std::lock_guard lock(impl_->mutex);

@@ -4,6 +4,7 @@
 // Only http/https (redirects too, at most 10; an https request follows https redirects only);
 // a time-out <= 0 is taken as 60 s, never as "no time-out"; a multipart request sends its form
 // pairs as plain fields ahead of its parts.
+// A download() writes a 2xx body to its temporary file on the worker as it arrives.
 // At most maxInFlight transfers run at once (the process's client carries every request of
 // the kit, so this bounds its sockets); later ones wait in the order sent.
 //
@@ -35,6 +36,8 @@ class CurlHttpClient : public HttpClient {
 
   HttpRequestId send(HttpRequest request, HttpCompletion completion) override;
   void cancel(HttpRequestId id) override;
+  HttpRequestId download(HttpRequest request, std::filesystem::path destination,
+                         HttpCompletion completion) override;
 
   // CA bundle for TLS peer verification of later requests; empty: the system's CAs.
   // Starts as the OVRA_CA_FILE setting (HostConfig). Peer and host verification are always on.
@@ -48,6 +51,8 @@ class CurlHttpClient : public HttpClient {
 
  private:
   struct Impl;
+  HttpRequestId submit(HttpRequest request, std::filesystem::path destination,
+                       HttpCompletion completion);
   std::shared_ptr<Impl> impl_;
 };
 

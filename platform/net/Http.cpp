@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cctype>
 #include <memory>
+#include <utility>
 
 #include "platform/foundation/AsioMainQueue.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/CurlHandles.h"
 #include "platform/net/CurlHttpClient.h"
@@ -34,6 +36,25 @@ std::optional<std::string> HttpResponse::header(std::string_view name) const {
     if (equalsAsciiNoCase(key, name)) return value;
   }
   return std::nullopt;
+}
+
+HttpRequestId HttpClient::download(HttpRequest request, std::filesystem::path destination,
+                                   HttpCompletion completion) {
+  return send(std::move(request), [destination = std::move(destination),
+                                   completion = std::move(completion)](const HttpResponse& r) {
+    HttpResponse out = r;
+    if (r.ok()) {
+      out.body.clear();
+      if (Status written = writeFileAtomically(destination, r.body); !written) {
+        out.error = "download not stored: " + written.error().message;
+      } else {
+        out.downloadedBytes = r.body.size();
+      }
+    } else if (out.body.size() > kMaxErrorPageBytes) {
+      out.body.resize(kMaxErrorPageBytes);
+    }
+    if (completion) completion(out);
+  });
 }
 
 HttpClient& HttpClient::shared() {

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -60,6 +61,8 @@ struct HttpResponse {
   std::string error;
   bool timedOut = false;
   bool cancelled = false;
+  // Bytes a download() put into its file (body stays empty then); 0 otherwise.
+  std::uint64_t downloadedBytes = 0;
 
   bool ok() const { return error.empty() && status >= 200 && status < 300; }
   std::optional<std::string> header(std::string_view name) const;  // case-insensitive
@@ -72,11 +75,24 @@ using HttpRequestId = std::uint64_t;
 
 class HttpClient {
  public:
+  // What a download keeps of an error status's page.
+  static constexpr std::size_t kMaxErrorPageBytes = 64u * 1024u;
+
   virtual ~HttpClient() = default;
   // Starts the request; completion runs exactly once on the main queue.
   virtual HttpRequestId send(HttpRequest request, HttpCompletion completion) = 0;
   // The completion then runs with cancelled = true (unless it already ran).
   virtual void cancel(HttpRequestId id) = 0;
+  // Like send, but a 2xx reply's body goes to destination instead of into body: into a
+  // temporary file beside it (created afresh, never through a symlink), renamed over
+  // destination once the whole reply is in; downloadedBytes gives its size (0 for an empty
+  // body, which still leaves an empty file). Any other outcome (an error status, a transport
+  // error, a body past maxBodyBytes, a cancel) leaves destination as it was and no temporary
+  // file; an error status's page comes in body, its first 64 KiB. destination's folder must
+  // exist. This default writes the body send() gave, on the main queue (fakes and small
+  // clients); CurlHttpClient writes on its worker as the bytes arrive, never holding the body.
+  virtual HttpRequestId download(HttpRequest request, std::filesystem::path destination,
+                                 HttpCompletion completion);
 
   // The process-wide client (a CurlHttpClient unless replaced); the caller keeps ownership
   // of a replacement. nullptr restores the default.

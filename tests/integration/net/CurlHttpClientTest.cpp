@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -76,6 +78,10 @@ class Server {
         return;
       }
       res.set_content(std::string(size, 'b'), "application/octet-stream");
+    });
+    server_->Get("/redirect", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_redirect("/big?size=" + req.get_param_value("size"));
+      res.set_content(std::string(4096, 'r'), "text/plain");
     });
     server_->Get("/missing", [](const httplib::Request&, httplib::Response& res) {
       res.status = 404;
@@ -314,6 +320,130 @@ TEST_F(CurlHttpClientTest, RepliesPastTheCapAreRefusedWithAClearError) {
       EXPECT_TRUE(reply.body.empty());
     }
   }
+}
+
+// Every file in dir, by name.
+std::vector<std::string> filesIn(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string contentOf(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A 2xx body lands in the file whole (past the in-memory cap too), and every other outcome
+// leaves the file that was there and no temporary file.
+TEST_F(CurlHttpClientTest, DownloadsPutTheWholeBodyInTheFileOrLeaveItAsItWas) {
+  struct Case {
+    const char* name;
+    std::string path;
+    std::size_t size;
+    bool chunked;
+    std::size_t cap;
+    long status;
+    bool stored;
+  };
+  const std::size_t mib = 1024 * 1024;
+  const std::vector<Case> cases = {
+      {"past the in-memory cap", "/big", 20 * mib, false, 64 * mib, 200, true},
+      {"past the in-memory cap, no length", "/big", 20 * mib, true, 64 * mib, 200, true},
+      {"through a redirect", "/redirect", 1000, false, 64 * mib, 200, true},
+      {"empty", "/big", 0, false, 1000, 200, true},
+      {"past the caller's cap", "/big", 2 * mib, false, mib, 0, false},
+      {"past the caller's cap, no length", "/big", 2 * mib, true, mib, 0, false},
+      {"an error status", "/missing", 0, false, 64 * mib, 404, false},
+  };
+  const std::filesystem::path dir = freshDir("download");
+  const std::filesystem::path file = dir / "media.bin";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << "earlier";
+    HttpRequest r;
+    r.url = url(c.path);
+    r.query = {{"size", std::to_string(c.size)}, {"chunked", c.chunked ? "1" : "0"}};
+    r.maxBodyBytes = c.cap;
+    r.timeout = std::chrono::seconds(60);
+    int calls = 0;
+    HttpResponse reply;
+    client_.download(r, file, [&](const HttpResponse& got) {
+      ++calls;
+      reply = got;
+    });
+    ASSERT_TRUE(waitFor([&] { return calls > 0; }, 60s));
+    EXPECT_EQ(reply.status, c.status) << reply.error;
+    EXPECT_EQ(filesIn(dir), std::vector<std::string>{"media.bin"}) << "no temporary file stays";
+    if (c.stored) {
+      EXPECT_TRUE(reply.ok()) << reply.error;
+      EXPECT_TRUE(reply.body.empty());
+      EXPECT_EQ(reply.downloadedBytes, c.size);
+      const std::string got = contentOf(file);
+      EXPECT_EQ(got.size(), c.size);
+      EXPECT_EQ(got.find_first_not_of('b'), std::string::npos);
+    } else {
+      EXPECT_FALSE(reply.ok());
+      EXPECT_EQ(reply.downloadedBytes, 0u);
+      EXPECT_EQ(contentOf(file), "earlier");
+    }
+    if (c.status == 404) {
+      EXPECT_EQ(reply.body, "{\"error\":\"none\"}");
+    }
+    if (c.status == 0) {
+      EXPECT_NE(reply.error.find("reply larger than"), std::string::npos);
+    }
+  }
+}
+
+// The file is made afresh beside its name: a symlink in its place is replaced, its target
+// untouched; a folder that is not there, or a cancel, leaves nothing behind.
+TEST_F(CurlHttpClientTest, ADownloadNeverWritesThroughALinkNorLeavesAPartBehind) {
+  const std::filesystem::path dir = freshDir("download-safe");
+  const std::filesystem::path target = dir / "target.txt";
+  std::ofstream(target) << "keep";
+  const std::filesystem::path link = dir / "linked.bin";
+  std::filesystem::create_symlink(target, link);
+  auto fetch = [&](const std::string& path, const std::filesystem::path& to, bool cancel) {
+    HttpRequest r;
+    r.url = url(path);
+    r.query = {{"size", "5000"}};
+    r.maxBodyBytes = 1 << 20;
+    r.timeout = std::chrono::seconds(30);
+    int calls = 0;
+    HttpResponse reply;
+    const auto id = client_.download(r, to, [&](const HttpResponse& got) {
+      ++calls;
+      reply = got;
+    });
+    if (cancel) {
+      settle(100ms);
+      client_.cancel(id);
+    }
+    EXPECT_TRUE(waitFor([&] { return calls > 0; }, 30s));
+    EXPECT_EQ(calls, 1);
+    return reply;
+  };
+
+  const HttpResponse linked = fetch("/big", link, false);
+  EXPECT_TRUE(linked.ok()) << linked.error;
+  EXPECT_FALSE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(contentOf(link).size(), 5000u);
+  EXPECT_EQ(contentOf(target), "keep");
+
+  const HttpResponse nowhere = fetch("/big", dir / "absent" / "x.bin", false);
+  EXPECT_FALSE(nowhere.ok());
+  EXPECT_NE(nowhere.error.find("download not stored"), std::string::npos) << nowhere.error;
+  EXPECT_FALSE(std::filesystem::exists(dir / "absent"));
+
+  const HttpResponse cancelled = fetch("/slow", dir / "slow.bin", true);
+  EXPECT_TRUE(cancelled.cancelled);
+  // The worker drops the transfer (and its part file) once it sees the cancel.
+  EXPECT_TRUE(waitFor([&] { return filesIn(dir).size() == 2; }, 20s));
+  EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"linked.bin", "target.txt"}));
 }
 
 TEST_F(CurlHttpClientTest, TimeOutEndsTheRequestWithTimedOut) {
