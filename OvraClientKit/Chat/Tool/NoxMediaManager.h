@@ -1,6 +1,7 @@
 // The kit's store of message pictures: names and writes picture files under Caches
 // ("Chat/MyPic", "Chat/Avatar", "Chat/VideoPic", "Chat/ArrowMe", "Deliver"), finds them again
-// for a row, keeps decoded pictures in memory caches that a memory warning empties, composes
+// for a row, keeps decoded pictures in memory caches that draw from the kit's one budget of
+// decoded pictures (NoxBudgetImageCache) and that a memory warning empties, composes
 // the bubble-shaped row pictures of videos and remembers members' avatar URLs and names.
 // One per process (sharedManager). Every name from outside input passes safePathComponent: a
 // refused name gives "" and writes nothing. Files are written temp + rename.
@@ -16,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/foundation/MemoryCache.h"
+#include "OvraClientKit/Chat/Tool/NoxBudgetImageCache.h"
 #include "platform/media/image/AnimatedImage.h"
 #include "platform/ui/Image.h"
 
@@ -27,8 +28,9 @@ class KoxMessageModel;
 
 class NoxMediaManager {
  public:
-  using ImageCache = platform::MemoryCache<std::string, platform::Image>;
-  using PhotoCache = platform::MemoryCache<std::string, platform::media::AnimatedImage>;
+  // Main queue only, like the budget they draw from.
+  using ImageCache = NoxBudgetImageCache<platform::Image>;
+  using PhotoCache = NoxBudgetImageCache<platform::media::AnimatedImage>;
 
   // Prefix of the member settings keys, so a user id never names another setting.
   static constexpr std::string_view kMemberKeyPrefix = "OvraKitMember.";
@@ -118,10 +120,10 @@ class NoxMediaManager {
   platform::media::AnimatedImage decodeForRow(const std::string& path) const;
   platform::Image withPlayBadge(const platform::Image& picture) const;
 
-  ImageCache videoImageCache_;
-  ImageCache imageChacheMe_;
-  ImageCache imageChacheYou_;
-  PhotoCache photoCache_;
+  ImageCache videoImageCache_{"VideoPic"};
+  ImageCache imageChacheMe_{"ArrowMe"};
+  ImageCache imageChacheYou_{"ArrowYou"};
+  PhotoCache photoCache_{"MyPic"};
   platform::Image placeholder_;
 };
 

@@ -72,7 +72,7 @@ NoxMessageRowMapper OvraChatIncoming::rowMapper() {
 void OvraChatIncoming::takeRowMedia(const NoxMessageRowMapper::Row& row) {
   const auto& message = *row.frame->model()->message;
   if (row.cachedPicture) {
-    screen_.mediaDownloads().keepFileData(message.messageId, *row.cachedPicture);
+    screen_.mediaDownloads().markStored(message.messageId);
   }
   if (row.stillSource) requestVideoThumbnail(row.frame, *row.stillSource, message.messageId);
 }

@@ -3,7 +3,6 @@
 #include <QUrl>
 #include <utility>
 
-#include "OvraClientKit/Category/ImageExtension.h"
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
@@ -12,10 +11,9 @@
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/Tool/NoxRecordManager.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
-#include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
-#include "platform/media/image/AnimatedImage.h"
+#include "platform/foundation/WorkerPool.h"
 #include "platform/media/image/ImageSource.h"
 #include "platform/media/video/MediaSource.h"
 #include "platform/media/video/VideoFrameReader.h"
@@ -23,6 +21,8 @@
 
 namespace ovra {
 namespace {
+
+using StoredPicture = OvraChatMediaDownloads::StoredPicture;
 
 // A voice shorter than a second still shows as one second.
 std::int64_t voiceMillis(const std::string& path) {
@@ -36,6 +36,54 @@ bool isWebUrl(const std::string& url) {
   return parsed.isValid() && !parsed.host().isEmpty() && (scheme == "http" || scheme == "https");
 }
 
+bool quarterTurned(platform::ImageOrientation o) {
+  using O = platform::ImageOrientation;
+  return o == O::Left || o == O::Right || o == O::LeftMirrored || o == O::RightMirrored;
+}
+
+StoredPicture sized(std::string path, const platform::media::ImageInfo& info) {
+  const bool quarter = quarterTurned(info.orientation);
+  return {std::move(path), quarter ? info.pixelHeight : info.pixelWidth,
+          quarter ? info.pixelWidth : info.pixelHeight};
+}
+
+// On a worker: the fetched file becomes the row's picture. A JPEG or PNG is kept as it came
+// (under the name the store has always used; decoders go by the bytes, not the name) and
+// only its header is read; a GIF is kept as it came beside a still of its first frame; any
+// other kind (WebP, BMP, ...) is kept as a still of its first frame. A file the decoders
+// refuse from its header shows the failed picture. Pixels are decoded for one frame at most.
+StoredPicture storePicture(const std::string& fetched, const std::string& id,
+                           const platform::Image& failedPicture) {
+  using platform::media::ImageFormat;
+  auto& store = NoxMediaManager::sharedManager();
+  auto source = platform::media::ImageSource::fromFile(fetched);
+  const ImageFormat format = source ? source->format() : ImageFormat::Unknown;
+  if (format == ImageFormat::JPEG || format == ImageFormat::PNG) {
+    const std::string path = store.getImagePath(id, "jpg");
+    if (path.empty() || !platform::renameFile(fetched, path)) return {};
+    return sized(path, source->info());
+  }
+  std::optional<platform::Image> first;
+  if (source) {
+    if (auto frame = source->imageAtIndex(0)) first = std::move(*frame);
+  }
+  if (!first) {
+    (void)platform::removeFile(fetched);
+    if (failedPicture.isNull()) return {};
+    const std::string path = store.saveImage(failedPicture, id, "jpg");
+    return {path, static_cast<int>(failedPicture.size().width()),
+            static_cast<int>(failedPicture.size().height())};
+  }
+  std::string path = store.saveImage(*first, id, "jpg");
+  if (format == ImageFormat::GIF) {
+    const std::string gif = store.getImagePath(id, "gif");
+    if (!gif.empty() && platform::renameFile(fetched, gif)) path = gif;
+  }
+  (void)platform::removeFile(fetched);
+  if (path.empty()) return {};
+  return sized(path, source->info());
+}
+
 }  // namespace
 
 OvraChatMediaDownloads::OvraChatMediaDownloads(RowReady rowReady)
@@ -45,15 +93,13 @@ OvraChatMediaDownloads::~OvraChatMediaDownloads() {
   for (const auto& job : previewJobs_) job->cancel();
 }
 
-void OvraChatMediaDownloads::keepFileData(const std::string& messageId, platform::Any data) {
-  fileDatas_[messageId] = std::move(data);
-}
+void OvraChatMediaDownloads::markStored(const std::string& messageId) { stored_.insert(messageId); }
 
 void OvraChatMediaDownloads::clear() {
   queue_.clear();
   get_.cancel();
   operations_.clear();
-  fileDatas_.clear();
+  stored_.clear();
 }
 
 bool OvraChatMediaDownloads::takeStoredVoice(const std::shared_ptr<KoxMessageFrame>& row,
@@ -63,14 +109,14 @@ bool OvraChatMediaDownloads::takeStoredVoice(const std::shared_ptr<KoxMessageFra
   auto& model = *row->model();
   model.message->voiceDuration = voiceMillis(*stored);
   model.mediaPath = *stored;
-  fileDatas_[id] = *stored;
+  stored_.insert(id);
   return true;
 }
 
 void OvraChatMediaDownloads::downloadIfNeeded(const std::shared_ptr<KoxMessageFrame>& row) {
   if (!row || !row->model() || !row->model()->message) return;
   const std::string id = row->model()->message->messageId;
-  if (kitUtils::isBlankString(id) || fileDatas_.count(id)) return;
+  if (kitUtils::isBlankString(id) || stored_.count(id)) return;
   // A message id becomes a file name: one that is not a safe name is never fetched.
   if (!platform::safePathComponent(id)) return;
   const bool voice = row->model()->message->type == TypeVoice;
@@ -88,73 +134,68 @@ void OvraChatMediaDownloads::startNext() {
     const std::string url = job.row->model()->urlPath;
     // Only web addresses are fetched; the entry stays, so the row is not tried again.
     if (!isWebUrl(url)) continue;
+    // A voice goes straight to its place; a picture to a file of its own until it is known.
+    const std::string file =
+        job.voice ? NoxFileTool::filePathWithName(job.messageId, "voice", "wav").value_or("")
+                  : NoxMediaManager::sharedManager().getImagePath(job.messageId, "download");
+    if (file.empty()) {
+      failed(job, "no place to store it");
+      continue;
+    }
     kitUtils::customLogWithFunction(__func__, __LINE__, "下载媒体 " + platform::redactUrl(url));
     std::weak_ptr<OvraChatMediaDownloads> weak = weak_from_this();
-    get_.get(url, [weak, job](const platform::HttpResponse& response) {
+    get_.download(url, file, [weak, job, file](const platform::HttpResponse& response) {
       auto self = weak.lock();
       if (!self) return;
-      self->finish(job, response);
+      self->fetched(job, file, response);
       self->startNext();
     });
   }
 }
 
-void OvraChatMediaDownloads::finish(const Job& job, const platform::HttpResponse& response) {
-  // An error page or an empty reply is no data: the row stays as it was and is not retried
-  // until a memory warning empties the tables.
-  if (!response.ok() || response.body.empty()) return;
-  auto& model = *job.row->model();
-  std::string path;
-  if (job.voice) {
-    path = NoxFileTool::writeDataToFile(job.messageId, "voice", "wav", response.body);
-    if (path.empty()) {
-      // Not stored: the next display of the row asks again.
-      platform::Log::warning("OvraClientKit", "voice of a row not stored; asked again later");
-      operations_.erase(job.messageId);
-      return;
-    }
-    model.message->voiceDuration = voiceMillis(path);
-    fileDatas_[job.messageId] = path;
-  } else if (const std::string type = kit::imageext::typeForImageData(response.body);
-             type == "png" || type == "jpeg") {
-    // A still is stored as it came and decoded only by its row, off the main queue at the
-    // row's size: here the main queue reads its header, never its pixels (a 49-Mpx photo
-    // would cost seconds and 196 MB). A header the decoders refuse shows the failed picture.
-    auto source = platform::media::ImageSource::fromData(response.body);
-    auto& store = NoxMediaManager::sharedManager();
-    if (source) {
-      // Under the name the store has always used; decoders go by the bytes, not the name.
-      path = store.saveImageData(response.body, job.messageId, "jpg");
-      const auto& info = source->info();
-      using O = platform::ImageOrientation;
-      const bool quarter = info.orientation == O::Left || info.orientation == O::Right ||
-                           info.orientation == O::LeftMirrored ||
-                           info.orientation == O::RightMirrored;
-      model.picWidth = quarter ? info.pixelHeight : info.pixelWidth;
-      model.picHeight = quarter ? info.pixelWidth : info.pixelHeight;
-    } else {
-      const platform::Image failed = NoxChatMessageBaseCell::bundleImage("loadImage");
-      path = store.saveImage(failed, job.messageId, "jpg");
-      model.picWidth = static_cast<std::int32_t>(failed.size().width());
-      model.picHeight = static_cast<std::int32_t>(failed.size().height());
-    }
-    fileDatas_[job.messageId] = path;
-  } else {
-    // Downloaded bytes go through the capped decoders: a crafted picture fails, it does not
-    // allocate what its header claims.
-    auto decoded = platform::media::AnimatedImage::fromData(response.body);
-    platform::Image image =
-        decoded ? decoded->firstFrame() : NoxChatMessageBaseCell::bundleImage("loadImage");
-    auto& store = NoxMediaManager::sharedManager();
-    path = store.saveImage(image, job.messageId, "jpg");
-    if (kit::imageext::typeForImageData(response.body) == "gif") {
-      path = store.saveGifImage(response.body, job.messageId, "gif");
-    }
-    model.picWidth = static_cast<std::int32_t>(image.size().width());
-    model.picHeight = static_cast<std::int32_t>(image.size().height());
-    fileDatas_[job.messageId] = image;
+void OvraChatMediaDownloads::failed(const Job& job, const std::string& why) {
+  platform::Log::warning("OvraClientKit", "media of a row not fetched (" + why +
+                                              "); asked again when the row shows next");
+  operations_.erase(job.messageId);
+}
+
+void OvraChatMediaDownloads::fetched(const Job& job, const std::string& file,
+                                     const platform::HttpResponse& response) {
+  // An error page or an empty reply is no data: the row stays as it was.
+  if (!response.ok() || response.downloadedBytes == 0) {
+    if (response.ok()) (void)platform::removeFile(file);
+    return failed(job, response.ok()            ? "empty reply"
+                       : response.error.empty() ? "status " + std::to_string(response.status)
+                                                : response.error);
   }
+  if (job.voice) return voiceStored(job, file);
+  // The bytes are looked at off the main queue: a 49-Mpx photo costs its header here.
+  std::weak_ptr<OvraChatMediaDownloads> weak = weak_from_this();
+  const platform::Image failedPicture = NoxMediaManager::sharedManager().placeholderImage();
+  platform::asyncThenMain(
+      platform::globalQueue(),
+      [file, id = job.messageId, failedPicture] { return storePicture(file, id, failedPicture); },
+      [weak, job](StoredPicture picture) {
+        if (auto self = weak.lock()) self->pictureStored(job, picture);
+      });
+}
+
+void OvraChatMediaDownloads::pictureStored(const Job& job, const StoredPicture& picture) {
+  if (picture.path.empty()) return failed(job, "picture not stored");
+  auto& model = *job.row->model();
+  model.mediaPath = picture.path;
+  model.picWidth = picture.width;
+  model.picHeight = picture.height;
+  stored_.insert(job.messageId);
+  operations_.erase(job.messageId);
+  if (rowReady_) rowReady_(job.messageId);
+}
+
+void OvraChatMediaDownloads::voiceStored(const Job& job, const std::string& path) {
+  auto& model = *job.row->model();
+  model.message->voiceDuration = voiceMillis(path);
   model.mediaPath = path;
+  stored_.insert(job.messageId);
   operations_.erase(job.messageId);
   if (rowReady_) rowReady_(job.messageId);
 }

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <utility>
 
+#include "OvraClientKit/Chat/Model/KoxRowLimits.h"
+
 namespace ovra {
 
 OvraTrackedGet::OvraTrackedGet()
@@ -10,24 +12,46 @@ OvraTrackedGet::OvraTrackedGet()
 
 OvraTrackedGet::~OvraTrackedGet() { cancel(); }
 
-void OvraTrackedGet::get(const std::string& url, Completion done) {
-  cancel();
+namespace {
+
+platform::HttpRequest mediaRequest(const std::string& url, std::chrono::seconds timeout) {
   platform::HttpRequest request;
   request.method = platform::HttpMethod::Get;
   request.url = url;
-  request.timeout = std::chrono::seconds(30);
+  request.timeout = timeout;
+  request.maxBodyBytes = KoxRowLimits::kMaxMediaBytes;
+  return request;
+}
+
+}  // namespace
+
+void OvraTrackedGet::get(const std::string& url, Completion done) {
+  start(mediaRequest(url, std::chrono::seconds(30)), std::nullopt, std::move(done));
+}
+
+void OvraTrackedGet::download(const std::string& url, std::filesystem::path destination,
+                              Completion done) {
+  // A file of the media limit over a slow link takes longer than a REST answer.
+  start(mediaRequest(url, std::chrono::minutes(5)), std::move(destination), std::move(done));
+}
+
+void OvraTrackedGet::start(platform::HttpRequest request,
+                           std::optional<std::filesystem::path> destination, Completion done) {
+  cancel();
   std::weak_ptr<std::optional<platform::HttpRequestId>> weak = slot_;
   auto mine = std::make_shared<platform::HttpRequestId>(0);
   // 0 until send returns, so an answer delivered from inside send still counts.
   *slot_ = 0;
-  const auto id = platform::HttpClient::shared().send(
-      std::move(request),
-      [weak, mine, done = std::move(done)](const platform::HttpResponse& response) {
-        auto slot = weak.lock();
-        if (!slot || !slot->has_value() || **slot != *mine) return;
-        slot->reset();
-        if (done) done(response);
-      });
+  auto answer = [weak, mine, done = std::move(done)](const platform::HttpResponse& response) {
+    auto slot = weak.lock();
+    if (!slot || !slot->has_value() || **slot != *mine) return;
+    slot->reset();
+    if (done) done(response);
+  };
+  auto& http = platform::HttpClient::shared();
+  const auto id =
+      destination ? http.download(std::move(request), std::move(*destination), std::move(answer))
+                  : http.send(std::move(request), std::move(answer));
   *mine = id;
   if (slot_->has_value()) *slot_ = id;
 }

@@ -1,12 +1,15 @@
 // One GET at a time for the chat screen's collaborators (media downloads, robot voices): an
 // answer counts only while its request is still the one asked for, so asking again or
-// cancelling drops the earlier answer. A 30 s time-out; answers come on the main queue.
+// cancelling drops the earlier answer. Replies up to the media limit (KoxRowLimits), a 30 s
+// time-out from the start and a 5 min bound for a download; answers come on the main queue.
 //
 //   OvraTrackedGet get;
 //   get.get(url, [](const platform::HttpResponse& reply) { ... });   // ok() or not
+//   get.download(url, path, [](const platform::HttpResponse& reply) { ... });  // to a file
 //   get.cancel();                                                     // the answer never comes
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,11 +30,16 @@ class OvraTrackedGet {
 
   // Cancels the request in flight, if any, and asks for url.
   void get(const std::string& url, Completion done);
+  // The same, with a 2xx body written to destination as it arrives (HttpClient::download).
+  void download(const std::string& url, std::filesystem::path destination, Completion done);
   void cancel();
   // True from get() until its answer has been handed on or cancel().
   bool busy() const { return slot_->has_value(); }
 
  private:
+  void start(platform::HttpRequest request, std::optional<std::filesystem::path> destination,
+             Completion done);
+
   // The request the next answer must belong to; shared with the answers in flight.
   std::shared_ptr<std::optional<platform::HttpRequestId>> slot_;
 };

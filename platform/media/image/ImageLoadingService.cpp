@@ -11,9 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/AppLifecycle.h"
 #include "platform/foundation/Digest.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/ObserverToken.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/WorkerPool.h"
 #include "platform/media/MediaLimits.h"
@@ -125,6 +127,11 @@ std::string memoryKey(const std::string& key, int maxPixelSize) {
   return key + '\x1f' + std::to_string(maxPixelSize);
 }
 
+// Kept pictures share the memory cache with the loads under a prefix no load key has.
+constexpr std::string_view kKeptPrefix = "kept\x1f";
+
+std::string keptKey(std::string_view key) { return std::string(kKeptPrefix) + std::string(key); }
+
 void showIn(ImageView& view, const AnimatedImage& image) {
   view.stopAnimating();
   view.setAnimationImages({});
@@ -193,6 +200,10 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
   int peakDecoding = 0;
   std::int64_t pixelsDecoded = 0;
   Ticket lastTicket = 0;
+  // A low-memory moment empties the decoded pictures; their files make them again.
+  ObserverToken memoryWarning = AppLifecycle::shared().observe([this](AppEvent event) {
+    if (event == AppEvent::DidReceiveMemoryWarning) memory.clear();
+  });
 
   DecodeSpec specFor(int maxPixelSize) const {
     return DecodeSpec{maxPixelSize, options.scale, options.memoryBudgetBytes / 4};
@@ -573,7 +584,31 @@ std::optional<AnimatedImage> ImageLoadingService::cachedImage(const std::string&
   return std::nullopt;
 }
 
+void ImageLoadingService::keepImage(const std::string& key, AnimatedImage image) {
+  state_->memory.insert(keptKey(key), std::move(image));
+}
+
+std::optional<AnimatedImage> ImageLoadingService::keptImage(const std::string& key) {
+  return state_->memory.find(keptKey(key));
+}
+
+void ImageLoadingService::forgetKeptImage(const std::string& key) {
+  state_->memory.remove(keptKey(key));
+}
+
+void ImageLoadingService::forgetKeptImages(std::string_view prefix) {
+  state_->memory.removePrefix(keptKey(prefix));
+}
+
+std::size_t ImageLoadingService::keptImageCount(std::string_view prefix) const {
+  return state_->memory.countPrefix(keptKey(prefix));
+}
+
 std::size_t ImageLoadingService::memoryBytes() const { return state_->memory.totalBytes(); }
+
+std::size_t ImageLoadingService::memoryBudgetBytes() const {
+  return state_->options.memoryBudgetBytes;
+}
 
 std::int64_t ImageLoadingService::decodedPixels() const { return state_->pixelsDecoded; }
 

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/media/MediaError.h"
 #include "platform/media/image/AnimatedImage.h"
@@ -89,8 +90,19 @@ class ImageLoadingService {
 
   // What is in memory for the key, at the largest size decoded.
   std::optional<AnimatedImage> cachedImage(const std::string& cacheKey);
-  // Bytes of decoded pixels held for reuse (at most the budget).
+
+  // Pictures made elsewhere (composed row pictures, stills) kept under the same budget as
+  // the loads, least recently used out first, their cost their decoded bytes; keys are the
+  // caller's and never meet a load's. Main queue only.
+  void keepImage(const std::string& key, AnimatedImage image);
+  std::optional<AnimatedImage> keptImage(const std::string& key);
+  void forgetKeptImage(const std::string& key);
+  // Forgets every kept picture whose key starts with prefix.
+  void forgetKeptImages(std::string_view prefix);
+  std::size_t keptImageCount(std::string_view prefix) const;
+  // Bytes of decoded pixels held for reuse, loads and kept pictures (at most the budget).
   std::size_t memoryBytes() const;
+  std::size_t memoryBudgetBytes() const;
   // Pixels decoded so far, and the most decodes that ran at once (tests, benchmarks).
   std::int64_t decodedPixels() const;
   int peakConcurrentDecodes() const;

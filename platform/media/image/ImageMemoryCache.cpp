@@ -33,6 +33,24 @@ void ImageMemoryCache::remove(const std::string& key) {
   entries_.erase(it);
 }
 
+void ImageMemoryCache::removePrefix(std::string_view prefix) {
+  for (auto it = order_.begin(); it != order_.end();) {
+    if (!std::string_view(it->key).starts_with(prefix)) {
+      ++it;
+      continue;
+    }
+    total_ -= it->cost;
+    entries_.erase(it->key);
+    it = order_.erase(it);
+  }
+}
+
+std::size_t ImageMemoryCache::countPrefix(std::string_view prefix) const {
+  std::size_t n = 0;
+  for (const Entry& entry : order_) n += std::string_view(entry.key).starts_with(prefix);
+  return n;
+}
+
 void ImageMemoryCache::clear() {
   order_.clear();
   entries_.clear();

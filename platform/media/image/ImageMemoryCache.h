@@ -7,6 +7,7 @@
 #include <list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/media/image/AnimatedImage.h"
@@ -22,7 +23,10 @@ class ImageMemoryCache {
   // An image larger than the whole budget is not kept.
   void insert(const std::string& key, AnimatedImage image);
   void remove(const std::string& key);
+  // Removes every entry whose key starts with prefix.
+  void removePrefix(std::string_view prefix);
   void clear();
+  std::size_t countPrefix(std::string_view prefix) const;
 
   std::size_t totalBytes() const { return total_; }
   std::size_t count() const { return entries_.size(); }

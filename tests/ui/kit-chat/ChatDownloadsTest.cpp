@@ -1,6 +1,7 @@
-// Pictures and voices of rows on a recording HTTP client: one fetch per message id, none for
-// blank or refused ids, non-web addresses or a stored voice; error pages and empty replies are
-// no data; a memory warning clears the tables so the next display fetches again.
+// Pictures and voices of rows on a recording HTTP client: one fetch per message id, to a file
+// and up to the media limit, none for blank or refused ids, non-web addresses or a stored
+// voice; each kind of picture is stored as its row reads it; error pages and empty replies
+// are no data and are asked for again when the row shows next.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -14,6 +15,7 @@
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/KoxRowLimits.h"
 #include "OvraClientKit/Chat/Tool/NoxFileTool.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
@@ -23,6 +25,7 @@
 #include "platform/net/Http.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
+#include "tests/support/media/ImageFixtures.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/ui/kit-chat/ChatCellFixtures.h"
 #include "tests/ui/kit-rows/RowFixtures.h"
@@ -144,8 +147,10 @@ TEST_F(ChatDownloadsTest, APictureIsFetchedOncePerMessageIdAndStored) {
   show(0);
   show(0);
   ASSERT_EQ(http.count(url), 1);
+  EXPECT_EQ(http.calls[0].request.maxBodyBytes, KoxRowLimits::kMaxMediaBytes);
   EXPECT_TRUE(chat->hasDownloadOperation("m-pic-1"));
   http.reply(0, 200, test::pngBytes(64, 48, QColor(30, 140, 90)));
+  ASSERT_TRUE(ui.settle());
   EXPECT_FALSE(chat->hasDownloadOperation("m-pic-1"));
   EXPECT_TRUE(chat->hasDownloadFileData("m-pic-1"));
   EXPECT_EQ(row->model()->picWidth, 64);
@@ -171,7 +176,7 @@ TEST_F(ChatDownloadsTest, NothingIsFetchedForBlankOrRefusedIdsOrNonWebAddresses)
   EXPECT_TRUE(http.calls.empty()) << "a refused address is not tried again";
 }
 
-TEST_F(ChatDownloadsTest, ErrorPagesAndEmptyRepliesAreNoDataUntilAMemoryWarning) {
+TEST_F(ChatDownloadsTest, ErrorPagesAndEmptyRepliesAreAskedForAgainWhenTheRowShowsNext) {
   struct Case {
     long status;
     std::string body;
@@ -186,15 +191,66 @@ TEST_F(ChatDownloadsTest, ErrorPagesAndEmptyRepliesAreNoDataUntilAMemoryWarning)
     show(static_cast<std::size_t>(n));
     ASSERT_EQ(http.count(url), 1);
     http.reply(http.calls.size() - 1, c.status, c.body);
+    ASSERT_TRUE(ui.settle());
     EXPECT_TRUE(row->model()->mediaPath.empty());
-    EXPECT_FALSE(fs::exists(platform::Paths::caches() / "Chat" / "MyPic" / (id + ".jpg")));
+    EXPECT_FALSE(chat->hasDownloadOperation(id));
+    EXPECT_TRUE(fs::is_empty(platform::Paths::caches() / "Chat" / "MyPic")) << "nothing stays";
     show(static_cast<std::size_t>(n));
-    EXPECT_EQ(http.count(url), 1) << "not retried";
+    ASSERT_EQ(http.count(url), 2) << "asked again";
+    http.reply(http.calls.size() - 1, 200, test::pngBytes(20, 10, QColor(30, 140, 90)));
+    ASSERT_TRUE(ui.settle());
+    EXPECT_EQ(fs::path(row->model()->mediaPath),
+              platform::Paths::caches() / "Chat" / "MyPic" / (id + ".jpg"));
+    fs::remove(row->model()->mediaPath);
     ++n;
   }
-  chat->didReceiveMemoryWarning();
-  show(0);
-  EXPECT_EQ(http.count("https://media.example.com/bad0.png"), 2);
+}
+
+// Each kind is stored as the rows and the viewer read it, its size taken from its header
+// (turned as its EXIF says); the bytes of a still go to the file untouched.
+TEST_F(ChatDownloadsTest, EachKindOfPictureIsStoredWhereItsRowLooks) {
+  namespace fx = test::fixtures;
+  test::fixtures::GifSpec gif{40, 30, {Qt::red, Qt::blue}, {}, 0};
+  gif.frames = {fx::solidGifFrame({0, 0, 40, 30}, 0), fx::solidGifFrame({0, 0, 40, 30}, 1)};
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> files;  // in Chat/MyPic; the first is the row's mediaPath
+    int width, height;
+    bool asSent;  // the row's file holds the bytes as they came
+  };
+  const std::string jpeg = fx::jpeg(fx::quadrants(60, 20), 90, false, 6);
+  const std::vector<Case> cases = {
+      {"jpeg turned by its EXIF", jpeg, {"m-jpeg.jpg"}, 20, 60, true},
+      {"png", test::pngBytes(64, 48, Qt::green), {"m-png.jpg"}, 64, 48, true},
+      {"gif", fx::gif(gif), {"m-gif.gif", "m-gif.jpg"}, 40, 30, true},
+      {"webp", fx::webp(fx::quadrants(30, 30), true), {"m-webp.jpg"}, 30, 30, false},
+      {"no picture", "not a picture at all", {"m-none.jpg"}, 0, 0, false},
+  };
+  const fs::path myPic = platform::Paths::caches() / "Chat" / "MyPic";
+  std::size_t i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string id = c.files[0].substr(0, c.files[0].find('.'));
+    auto row = add(TypePic, id, "https://media.example.com/" + id);
+    show(i);
+    http.reply(http.calls.size() - 1, 200, c.bytes);
+    ASSERT_TRUE(ui.settle());
+    EXPECT_EQ(fs::path(row->model()->mediaPath), myPic / c.files[0]);
+    for (const auto& f : c.files) EXPECT_TRUE(fs::is_regular_file(myPic / f)) << f;
+    EXPECT_FALSE(fs::exists(myPic / (id + ".download")));
+    if (c.width > 0) {
+      EXPECT_EQ(row->model()->picWidth, c.width);
+      EXPECT_EQ(row->model()->picHeight, c.height);
+    } else {
+      // The failed picture stands in its place, at its own size.
+      EXPECT_GT(row->model()->picWidth, 0);
+    }
+    const auto stored = platform::readFile(myPic / c.files[0]);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored == c.bytes, c.asSent);
+    ++i;
+  }
 }
 
 TEST_F(ChatDownloadsTest, OneDownloadAtATime) {
@@ -237,6 +293,7 @@ TEST_F(ChatDownloadsTest, ADownloadedVoiceReloadsTheRowOfItsMessageId) {
   // A row inserted above moves the voice row down before the reply comes.
   chat->addObject(test::row(test::rowArgs(TypeText, std::string("上面"), false)), false, true);
   http.reply(0, 200, wavBytes(1200));
+  EXPECT_EQ(http.calls[0].request.maxBodyBytes, KoxRowLimits::kMaxMediaBytes);
   EXPECT_EQ(row->model()->mediaPath, *NoxFileTool::filePathWithName("m-voice-net", "voice", "wav"));
   EXPECT_NEAR(static_cast<double>(row->model()->message->voiceDuration), 1200.0, 30.0);
 }

@@ -12,6 +12,8 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/image/ImageEncoder.h"
+#include "platform/media/image/ImageLoadingService.h"
+#include "platform/net/Http.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/unit/kit-values/KitTestSupport.h"
 
@@ -99,6 +101,39 @@ TEST_F(NoxMediaManagerTest, AMemoryWarningEmptiesEveryCache) {
   EXPECT_EQ(store.imageChacheMe().count(), 0u);
   EXPECT_EQ(store.imageChacheYou().count(), 0u);
   EXPECT_EQ(store.videoImageCache().count(), 0u);
+}
+
+// The store's caches and the picture rows share one budget of decoded bytes: the least
+// recently used picture goes first, whichever of them kept it, and the total never passes it.
+TEST_F(NoxMediaManagerTest, TheCachesDrawFromTheOneBudgetOfThePictureRows) {
+  class NoHttp : public platform::HttpClient {
+   public:
+    platform::HttpRequestId send(platform::HttpRequest, platform::HttpCompletion) override {
+      return 1;
+    }
+    void cancel(platform::HttpRequestId) override {}
+  } http;
+  platform::media::ImageLoadingService::Options options;
+  options.memoryBudgetBytes = 1u << 20;
+  platform::media::ImageLoadingService budget(http, options);
+  platform::media::ImageLoadingService::setShared(&budget);
+  const Image still = picture(300, 300);  // 360,000 bytes decoded
+  store.videoImageCache().setObject("a.jpg", still, /*cost=*/1);
+  store.imageChacheMe().setObject("b.png", still);
+  EXPECT_EQ(budget.memoryBytes(), 2u * 360'000u) << "the cost is the decoded bytes";
+  writePng(myPic / "c.png", picture(300, 300));
+  (void)store.imageWithLocalPath((myPic / "c.png").string(), "x");
+  ASSERT_EQ(store.photoCache().count(), 1u);
+  EXPECT_LE(budget.memoryBytes(), options.memoryBudgetBytes);
+  EXPECT_EQ(store.videoImageCache().count(), 0u) << "the least recently used went first";
+  EXPECT_EQ(store.imageChacheMe().count(), 1u);
+  // A picture past the whole budget is not kept, and pushes nothing out.
+  store.imageChacheYou().setObject("huge", picture(1000, 1000));
+  EXPECT_EQ(store.imageChacheYou().count(), 0u);
+  EXPECT_EQ(store.photoCache().count(), 1u);
+  store.clearCaches();
+  EXPECT_EQ(budget.memoryBytes(), 0u);
+  platform::media::ImageLoadingService::setShared(nullptr);
 }
 
 TEST_F(NoxMediaManagerTest, WritersNameFilesAndKeepTheirFormats) {
