@@ -78,16 +78,21 @@ endfunction()
 # the program is newer than the last listing (cmake/OvraListGTestSuites.cmake); a program that
 # cannot list its tests becomes one failing test <target>:list instead of none, and one not
 # built yet the failing test <target>_NOT_BUILT, both with the program's labels so that a run
-# of one label still reports them.
+# of one label still reports them. An optional fourth argument names the tests instead of the
+# target (a second pass of the same program: <name>:<Suite>).
 function(ovra_gtest_suite_tests target timeout properties)
-  set(base ${CMAKE_CURRENT_BINARY_DIR}/${target})
+  set(name ${target})
+  if(ARGC GREATER 3)
+    set(name ${ARGV3})
+  endif()
+  set(base ${CMAKE_CURRENT_BINARY_DIR}/${name})
   set(lister ${PROJECT_SOURCE_DIR}/cmake/OvraListGTestSuites.cmake)
   string(CONCAT content
     "set(_ovra_exe [==[$<TARGET_FILE:${target}>]==])\n"
     "set(_ovra_listing [==[${base}_suites.cmake]==])\n"
     "if(NOT EXISTS \"\${_ovra_exe}\")\n"
-    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
-    "  set_tests_properties(${target}_NOT_BUILT PROPERTIES ${properties})\n"
+    "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\n"
+    "  set_tests_properties(${name}_NOT_BUILT PROPERTIES ${properties})\n"
     "  return()\n"
     "endif()\n"
     "if(NOT EXISTS \"\${_ovra_listing}\" OR\n"
@@ -104,14 +109,14 @@ function(ovra_gtest_suite_tests target timeout properties)
     "if(DEFINED _ovra_list_error)\n"
     "  # Not kept: a program caught mid-relink by another build lists again on the next run.\n"
     "  file(REMOVE \"\${_ovra_listing}\")\n"
-    "  add_test(${target}:list \"\${_ovra_exe}\" --gtest_list_tests)\n"
-    "  set_tests_properties(${target}:list PROPERTIES ${properties} TIMEOUT 120)\n"
+    "  add_test(${name}:list \"\${_ovra_exe}\" --gtest_list_tests)\n"
+    "  set_tests_properties(${name}:list PROPERTIES ${properties} TIMEOUT 120)\n"
     "  return()\n"
     "endif()\n"
     "foreach(_ovra_suite _ovra_count IN ZIP_LISTS _ovra_suites _ovra_counts)\n"
     "  math(EXPR _ovra_timeout \"${timeout} + 30 * (\${_ovra_count} - 1)\")\n"
-    "  add_test(${target}:\${_ovra_suite} \"\${_ovra_exe}\" --gtest_filter=\${_ovra_suite}.*)\n"
-    "  set_tests_properties(${target}:\${_ovra_suite} PROPERTIES ${properties}\n"
+    "  add_test(${name}:\${_ovra_suite} \"\${_ovra_exe}\" --gtest_filter=\${_ovra_suite}.*)\n"
+    "  set_tests_properties(${name}:\${_ovra_suite} PROPERTIES ${properties}\n"
     "    WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==] TIMEOUT \${_ovra_timeout})\n"
     "endforeach()\n")
   file(GENERATE OUTPUT ${base}_include.cmake CONTENT "${content}")

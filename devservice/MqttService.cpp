@@ -60,8 +60,8 @@ bool MqttService::start(std::chrono::milliseconds timeout) {
   mosquitto_disconnect_callback_set(mosq_.get(), &MqttService::onDisconnect);
   mosquitto_publish_callback_set(mosq_.get(), &MqttService::onPublish);
   mosquitto_threaded_set(mosq_.get(), true);  // publishes come from HTTP and script threads
-  if (mosquitto_connect_async(mosq_.get(), config.brokerHost.c_str(), config.brokerPort, 30) !=
-      MOSQ_ERR_SUCCESS) {
+  if (mosquitto_connect_async(mosq_.get(), config.brokerHost.c_str(), config.serviceBrokerPort,
+                              30) != MOSQ_ERR_SUCCESS) {
     return false;
   }
   network_ = std::thread([this] { networkLoop(); });
@@ -226,7 +226,16 @@ void MqttService::onMessage(mosquitto*, void* self, const mosquitto_message* mes
 
 void MqttService::handle(const std::string& topic, const std::string& text) {
   const std::string tag = text.substr(0, text.find('|'));
-  store_.receive("upstream", {{"topic", topic}, {"tag", tag}, {"text", text}});
+  nlohmann::json item = {{"topic", topic}, {"tag", tag}, {"text", text}};
+  // The control API answers in JSON, which holds UTF-8 only: other bytes are kept as hex
+  // beside a readable copy, so one such publish cannot break every later answer.
+  if (!isUtf8(text) || !isUtf8(topic)) {
+    item = {{"topic", utf8Replaced(topic)},
+            {"tag", utf8Replaced(tag)},
+            {"text", utf8Replaced(text)},
+            {"bytesHex", hexOf(text)}};
+  }
+  store_.receive("upstream", std::move(item));
   if (text == "Hello") {
     store_.markWill(topic);
     return;

@@ -4,7 +4,9 @@ namespace devservice::replies {
 
 void json(httplib::Response& res, const nlohmann::json& body, int httpStatus) {
   res.status = httpStatus;
-  res.set_content(body.dump(), "application/json; charset=utf-8");
+  // Whatever a client sent that is not UTF-8 and was kept as text cannot fail the answer.
+  res.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                  "application/json; charset=utf-8");
 }
 
 void messagingOk(httplib::Response& res, const nlohmann::json& data) {

@@ -21,6 +21,8 @@ RunConfig RunConfig::generate(const std::string& brokerJsonPath) {
   RunConfig config;
   config.brokerHost = broker.at("host").get<std::string>();
   config.brokerPort = broker.at("port").get<int>();
+  config.serviceBrokerPort = broker.value("servicePort", config.brokerPort);
+  config.brokerBackend = broker.value("backend", config.brokerBackend);
   config.caFile = broker.at("caFile").get<std::string>();
   config.service.username = broker.at("service").at("username").get<std::string>();
   config.service.password = broker.at("service").at("password").get<std::string>();
@@ -54,7 +56,11 @@ void RunConfig::writeRunFile(const std::string& path, int port, int pid) const {
       {"onlineUrl", base},
       {"controlUrl", base + "/_test"},
       {"httpPort", port},
-      {"broker", {{"host", brokerHost}, {"port", brokerPort}, {"caFile", caFile}}},
+      {"broker",
+       {{"host", brokerHost},
+        {"port", brokerPort},
+        {"caFile", caFile},
+        {"backend", brokerBackend}}},
       {"im", {{"appId", appId}, {"endpointId", endpointId}, {"users", users}}},
       {"online",
        {{"enterpriseId", enterpriseId}, {"accessId", accessId}, {"accessSecret", accessSecret}}},

@@ -28,7 +28,10 @@ class RunConfig {
   void writeRunFile(const std::string& path, int httpPort, int pid) const;
 
   std::string brokerHost;
-  int brokerPort = 0;
+  int brokerPort = 0;  // where visitors connect (the run file names it)
+  // Where the service itself logs in: another node of a clustered broker, else brokerPort.
+  int serviceBrokerPort = 0;
+  std::string brokerBackend = "mosquitto";  // "cluster" for the clustered broker
   std::string caFile;
   BrokerAccount service;
   std::vector<BrokerAccount> visitors;

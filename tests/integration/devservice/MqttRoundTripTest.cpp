@@ -131,6 +131,43 @@ TEST(DevserviceMqtt, PingMarksTheDeviceOnline) {
   EXPECT_TRUE(online);
 }
 
+// JSON holds UTF-8 only: such a publish is kept as hex beside a readable copy, and the control
+// API goes on answering (it answered 500 for the rest of the run).
+TEST(DevserviceMqtt, UpstreamBytesThatAreNotUtf8AreRecordedAndTheControlApiStillAnswers) {
+  DevserviceTestClient c;
+  const auto v = c.visitor("bytes-v");
+  MqttProbe probe(c.run(), c.login(v, "bytes-d"));
+  ASSERT_TRUE(probe.connected());
+  const std::string mark = nonce();
+  const std::string bad = "[BYTES]|" + mark + "|\xff\xfe|\xc3";
+  ASSERT_TRUE(probe.publish("gateway/1", bad));
+  std::string hex;
+  for (const unsigned char b : bad) {
+    static const char* const kDigits = "0123456789abcdef";
+    hex += {kDigits[b >> 4], kDigits[b & 15]};
+  }
+  const auto holds = [&](const nlohmann::json& got, const std::string& text) {
+    for (const auto& up : got["upstream"]) {
+      if (up.value("text", "").find(text) != std::string::npos) return true;
+    }
+    return false;
+  };
+  auto got = c.waitForReceived([&](const nlohmann::json& r) { return holds(r, mark); });
+  nlohmann::json kept;
+  for (const auto& up : got["upstream"]) {
+    if (up.value("text", "").find(mark) != std::string::npos) kept = up;
+  }
+  ASSERT_TRUE(kept.is_object()) << "the publish was not recorded";
+  EXPECT_EQ(kept.value("bytesHex", ""), hex);
+  EXPECT_EQ(kept.value("text", ""), "[BYTES]|" + mark + "|\uFFFD\uFFFD|\uFFFD");
+  EXPECT_EQ(kept.value("tag", ""), "[BYTES]");
+  // Later publishes are recorded and read as before.
+  const std::string after = "[BYTES]|" + nonce() + "|after";
+  ASSERT_TRUE(probe.publish("gateway/1", after));
+  got = c.waitForReceived([&](const nlohmann::json& r) { return holds(r, after); });
+  EXPECT_TRUE(holds(got, after));
+}
+
 TEST(DevserviceMqtt, MessageSentAgainIsAcknowledgedAgainButRelayedOnce) {
   SenderAndReceiver pair("rt-again");
   auto& [c, user1, user2, sender, receiver] = pair;

@@ -140,7 +140,12 @@ class ChatServiceFixture : public ::testing::Test {
   }
   void shoot(const char* state) {
     window->layoutIfNeeded();
-    const QString dir = QStringLiteral(OVRA_SCREENS_DIR "/chat");
+    // The pass on the clustered broker runs beside this one: its screens go to a folder of
+    // their own, so no two processes write the same picture.
+    const std::string backend = run["broker"].value("backend", "mosquitto");
+    const QString dir =
+        QStringLiteral(OVRA_SCREENS_DIR "/chat") +
+        (backend == "mosquitto" ? QString() : "-" + QString::fromStdString(backend));
     ASSERT_TRUE(QDir().mkpath(dir));
     const QImage image = window->rootView().renderToImage(platform::ScreenProfile::main().scale());
     EXPECT_EQ(image.size(), QSize(750, 1624));

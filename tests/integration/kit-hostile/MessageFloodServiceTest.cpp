@@ -123,6 +123,12 @@ class MessageFloodServiceTest : public ChatServiceFixture {
 };
 
 TEST_F(MessageFloodServiceTest, HundredThousandTextsLeaveTheHostAliveAndBounded) {
+  // The marker logic counts on the broker dropping what is past a visitor's queue; the
+  // clustered broker closes that visitor's session instead ("Message queue is overloaded").
+  if (run["broker"].value("backend", "mosquitto") != "mosquitto") {
+    GTEST_SKIP() << "assumes mosquitto's overflow behaviour (a full queue drops the surplus); "
+                 << "this broker closes an overflowing session";
+  }
   ASSERT_NO_FATAL_FAILURE(connectAs(visitor));
   openChat();
   ASSERT_TRUE(waitFor([&] { return kit().mqttConnected(); }));

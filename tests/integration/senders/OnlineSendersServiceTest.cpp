@@ -2,6 +2,7 @@
 // connect to the real broker, the text published and acknowledged by the service.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -159,6 +160,84 @@ TEST_F(OnlineSendersServiceTest, CleanStartPublishesNothingThatFails) {
   for (const auto& record : capture.records()) {
     EXPECT_LT(record.level, platform::LogLevel::Warning) << record.text;
   }
+}
+
+// Announces the visitor from onConnected once its session is open, as the kit and the
+// terminal visitor do: the service answers that at once.
+class Announcer : public test::ClientStateRecorder {
+ public:
+  bool sessionOpen = false;
+  std::vector<std::string> errors;
+  void onConnected() override {
+    ClientStateRecorder::onConnected();
+    if (sessionOpen) announce();
+  }
+  void announce() {
+    OnlineEventSendManager::sharedOnlineEventSendManager().chatOnlineEventWithSuccess(
+        {}, [this](std::int64_t code, const std::string& text) {
+          errors.push_back("chatOnline " + std::to_string(code) + " " + text);
+        });
+  }
+  int countOf(const std::string& type) const {
+    return static_cast<int>(std::count_if(received.begin(), received.end(),
+                                          [&](const auto& m) { return m && m->type == type; }));
+  }
+};
+
+// Twenty new connections of one visitor whose session is open, each announcing the visitor
+// from onConnected: every one gets its whole opening (the open event, the robot's bridge and
+// its greeting). A broker that routes sessions concurrently (a cluster) dropped these answers
+// whenever the announcement left before the subscription.
+TEST_F(OnlineSendersServiceTest, EveryConnectionGetsItsOpeningAnswers) {
+  auto announcer = std::make_shared<Announcer>();
+  KoxClient::sharedKoxClient().setKoxConnectionStatusChangeDelegate(announcer);
+  KoxClient::sharedKoxClient().setKoxReceiveMessageDelegate(announcer);
+  auto& manager = OnlineRequestManager::sharedCustomerManager();
+  auto onError = [&](std::int64_t code, const std::string& text) {
+    announcer->errors.push_back(std::to_string(code) + " " + text);
+  };
+  const std::string visitor = "senders-visitor-opening-" + std::to_string(::getpid());
+  constexpr int kRounds = 20;
+  std::vector<int> lost;
+  for (int round = 1; round <= kRounds; ++round) {
+    const int connectedBefore = announcer->count("connected");
+    manager.getUserInfoWithUserId(visitor, "访客", "13800000000", "", {}, onError, {});
+    ASSERT_TRUE(waitFor(
+        [&] {
+          return announcer->count("connected") > connectedBefore || !announcer->errors.empty();
+        },
+        60s));
+    ASSERT_TRUE(announcer->errors.empty()) << announcer->errors[0];
+    if (!announcer->sessionOpen) {
+      bool opened = false;
+      manager.visitorReadyWithDict(
+          Json::object(), [&](std::shared_ptr<OvraSessionInfoModel>) { opened = true; }, onError);
+      ASSERT_TRUE(waitFor([&] { return opened || !announcer->errors.empty(); }, 60s));
+      ASSERT_TRUE(announcer->errors.empty()) << announcer->errors[0];
+      announcer->sessionOpen = true;
+      announcer->announce();
+    }
+    const auto whole = [&] {
+      return announcer->countOf("ChatOpenMessage") >= round &&
+             announcer->countOf("RobotBridgeMessage") >= round &&
+             announcer->countOf("RobotRichMessage14") >= round;
+    };
+    // A lost answer never comes: the bound is how long a round may take on a loaded machine.
+    if (!waitFor(whole, 30s)) {
+      lost.push_back(round);
+      break;
+    }
+    bool down = false;
+    KoxClient::sharedKoxClient().disconnect(
+        std::nullopt, [&] { down = true; },
+        [&](std::int64_t code, const std::string& text) { onError(code, text); });
+    ASSERT_TRUE(waitFor([&] { return down || !announcer->errors.empty(); }, 60s));
+    ASSERT_TRUE(announcer->errors.empty()) << announcer->errors[0];
+  }
+  EXPECT_TRUE(lost.empty()) << "round " << lost.front() << " of " << kRounds
+                            << " lost its opening answers (open events "
+                            << announcer->countOf("ChatOpenMessage") << ", bridges "
+                            << announcer->countOf("RobotBridgeMessage") << ")";
 }
 
 // Every payload shape the service sends, pushed through the stand-in and the real broker,
