@@ -204,6 +204,9 @@ int main(int argc, char** argv) {
                                          std::to_string(run["broker"].value("port", 0)));
   ovra::platform::HostConfig::setSetting(ovra::KoxClient::kCaFileSetting,
                                          run["broker"].value("caFile", std::string()));
+  // The service signs log reports with a suffix of its own; without it every report is refused.
+  ovra::platform::HostConfig::setSetting(ovra::KoxClient::kLogReportSuffixSetting,
+                                         run.value("logReportSuffix", std::string()));
   const Json& online = run["online"];
   ovra::OnlineInitOption::shareOnlineInitOption().initWithOptionIsDebug(
       false, run.value("apiUrl", std::string()), run.value("onlineUrl", std::string()),
