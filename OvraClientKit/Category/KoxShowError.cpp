@@ -49,7 +49,7 @@ void fadeInThenOut(platform::View* hud) {
   platform::View::performWithoutAnimation([hud] { hud->setAlpha(0); });
   platform::View::animate(kFadeTime, [hud] { hud->setAlpha(1); });
   QPointer<platform::View> guard(hud);
-  platform::MainQueue::current().after(kShowTime, [guard] {
+  platform::MainQueue::current().postAfter(kShowTime, [guard] {
     if (!guard) return;
     platform::View::animate(
         kFadeTime, [guard] { guard->setAlpha(0); },

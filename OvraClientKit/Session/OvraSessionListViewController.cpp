@@ -31,7 +31,6 @@ OvraSessionListViewController::OvraSessionListViewController() = default;
 
 OvraSessionListViewController::~OvraSessionListViewController() {
   KIT_DEBUG("退出SessionListView");
-  repeatDelay_.cancel();
 }
 
 platform::TableView* OvraSessionListViewController::sessionListTableView() {

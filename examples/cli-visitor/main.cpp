@@ -78,7 +78,7 @@ void quit() {
   ovra::OnlineEventSendManager::sharedOnlineEventSendManager().chatCloseEventWithSuccess(
       [] {
         // Leaves the service a moment to answer the close (survey offer) before logging out.
-        ovra::platform::MainQueue::current().after(std::chrono::milliseconds(1500), disconnect);
+        ovra::platform::MainQueue::current().postAfter(std::chrono::milliseconds(1500), disconnect);
       },
       [](std::int64_t code, const std::string& text) {
         fail("chatClose", code, text);

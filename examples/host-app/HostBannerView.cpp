@@ -31,7 +31,7 @@ HostBannerView* HostBannerView::show(View& root, const QString& title, const QSt
   subtitleLabel->setText(subtitle);
   HostBannerView* shown = root.addSubview(std::move(banner));
   QPointer<HostBannerView> weak(shown);
-  MainQueue::current().after(kShown, [weak] {
+  MainQueue::current().postAfter(kShown, [weak] {
     if (weak) weak->removeFromSuperview();
   });
   return shown;

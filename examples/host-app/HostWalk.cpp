@@ -40,7 +40,7 @@ void HostWalk::start() {
     if (started_) return;
     started_ = true;
     timeout_.cancel();
-    MainQueue::current().after(kSettle, [this] { step(0); });
+    settle_ = MainQueue::current().after(kSettle, [this] { step(0); });
   };
   connected_ = NotificationCenter::defaultCenter().observe(
       ovra::kKoxUpdateConnectStatusNotification, [begin](const Notification& n) {
@@ -58,7 +58,7 @@ void HostWalk::step(int index) {
   if (ended_) return;
   auto* nav = dynamic_cast<NavigationController*>(window_.rootViewController());
   auto next = [this, index] {
-    MainQueue::current().after(kSettle, [this, index] { step(index + 1); });
+    settle_ = MainQueue::current().after(kSettle, [this, index] { step(index + 1); });
   };
   switch (index) {
     case 0: {  // home

@@ -37,6 +37,7 @@ class HostWalk {
   std::function<void(int)> finish_;
   ovra::platform::ObserverToken connected_;
   ovra::platform::Timer timeout_;
+  ovra::platform::Timer settle_;
   bool started_ = false;
   bool ended_ = false;
 };

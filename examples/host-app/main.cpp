@@ -137,8 +137,8 @@ int main(int argc, char** argv) {
     ovra::OvraClientKit::sharedOvraKit().disconnect(
         std::nullopt, [] { QCoreApplication::quit(); },
         [](std::int64_t, const std::string&) { QCoreApplication::quit(); });
-    ovra::platform::MainQueue::current().after(std::chrono::seconds(3),
-                                               [] { QCoreApplication::quit(); });
+    ovra::platform::MainQueue::current().postAfter(std::chrono::seconds(3),
+                                                   [] { QCoreApplication::quit(); });
   };
   if (QGraphicsView* view = window.graphicsView()) {
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), view->window());
@@ -166,8 +166,8 @@ int main(int argc, char** argv) {
         std::nullopt, [] { QCoreApplication::quit(); },
         [](std::int64_t, const std::string&) { QCoreApplication::quit(); });
     // Whatever the service answers, the walk ends soon.
-    ovra::platform::MainQueue::current().after(std::chrono::seconds(3),
-                                               [] { QCoreApplication::quit(); });
+    ovra::platform::MainQueue::current().postAfter(std::chrono::seconds(3),
+                                                   [] { QCoreApplication::quit(); });
   });
   walk.start();
   app.exec();

@@ -13,6 +13,14 @@ namespace {
 std::atomic<MainQueue*> gCurrent{nullptr};
 }  // namespace
 
+Timer& Timer::operator=(Timer&& other) noexcept {
+  if (this != &other) {
+    cancel();
+    state_ = std::move(other.state_);
+  }
+  return *this;
+}
+
 void Timer::cancel() {
   if (state_) state_->cancel();
 }
@@ -30,6 +38,11 @@ void TimerState::fire() {
   auto fn = std::move(fn_);
   fn_ = nullptr;
   if (fn) fn();
+}
+
+void MainQueue::postAfter(Duration delay, std::function<void()> fn) {
+  Timer timer = after(delay, std::move(fn));
+  timer.state_.reset();  // let go without cancelling: the queue keeps the callback
 }
 
 MainQueue& MainQueue::current() {

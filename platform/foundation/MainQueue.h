@@ -4,9 +4,11 @@
 //
 //   auto& q = ovra::platform::MainQueue::current();
 //   q.post([] { ... });
-//   Timer t = q.after(std::chrono::seconds(1), [] { ... });   // t.cancel() to drop it
+//   timer_ = q.after(std::chrono::seconds(1), [this] { ... });  // ends with timer_ (or cancel())
+//   q.postAfter(std::chrono::seconds(1), [weak] { ... });        // runs whatever happens
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -24,20 +26,30 @@ inline Duration durationFromSeconds(double seconds) {
 
 class TimerState;
 
-// Handle to a scheduled callback. Copyable; cancelling any copy cancels the callback.
-// Destroying a handle does not cancel: keep it only if you may want to cancel.
-class Timer {
+// Owns one scheduled callback: destroying the handle, or assigning another timer to it, cancels
+// the callback. So a timer kept in a member ends with its object, and the callback may use
+// `this` without any code in the destructor. Move-only; a moved-from handle holds nothing.
+// Discarding the handle that after() returns cancels at once, hence [[nodiscard]]: a callback
+// that must run whatever happens goes through MainQueue::postAfter().
+class [[nodiscard]] Timer {
  public:
   Timer() = default;
   explicit Timer(std::shared_ptr<TimerState> state) : state_(std::move(state)) {}
+  ~Timer() { cancel(); }
+  Timer(Timer&& other) noexcept = default;
+  // Cancels the callback this handle held, then takes other's.
+  Timer& operator=(Timer&& other) noexcept;
+  Timer(const Timer&) = delete;
+  Timer& operator=(const Timer&) = delete;
 
   // Drops the callback if it has not run yet (and stops a repeating timer). Safe to call
-  // from inside the callback itself and more than once.
+  // from inside the callback itself, after it ran, and more than once.
   void cancel();
   // True until the callback ran (one-shot) or the timer was cancelled.
   bool isActive() const;
 
  private:
+  friend class MainQueue;
   std::shared_ptr<TimerState> state_;
 };
 
@@ -47,11 +59,13 @@ class TimerState {
   TimerState(std::function<void()> fn, Duration interval, bool repeats)
       : fn_(std::move(fn)), interval_(interval), repeats_(repeats) {}
 
-  bool cancelled() const { return cancelled_; }
+  bool cancelled() const { return cancelled_.load(std::memory_order_acquire); }
   bool finished() const { return finished_; }
   bool repeats() const { return repeats_; }
   Duration interval() const { return interval_; }
-  void cancel() { cancelled_ = true; }
+  // A handle may die on any thread (its owner's last reference may drop on a worker), so the
+  // mark is atomic; the queue reads it on the main thread.
+  void cancel() { cancelled_.store(true, std::memory_order_release); }
   // Runs the callback unless cancelled; marks a one-shot timer finished.
   void fire();
 
@@ -59,7 +73,7 @@ class TimerState {
   std::function<void()> fn_;
   Duration interval_;
   bool repeats_;
-  bool cancelled_ = false;
+  std::atomic<bool> cancelled_{false};
   bool finished_ = false;
 };
 
@@ -69,8 +83,8 @@ class MainQueue {
 
   // Runs fn on the main thread after everything posted before it. Callable from any thread.
   virtual void post(std::function<void()> fn) = 0;
-  // Runs fn once after delay (or every delay when repeats), on the main queue's clock.
-  // Must be called on the main thread.
+  // Runs fn once after delay (or every delay when repeats), on the main queue's clock, for as
+  // long as the returned handle lives (see Timer). Must be called on the main thread.
   virtual Timer after(Duration delay, std::function<void()> fn, bool repeats = false) = 0;
   // The queue's clock: real steady time, or virtual time in tests.
   virtual TimePoint now() const = 0;
@@ -80,6 +94,9 @@ class MainQueue {
   Timer every(Duration interval, std::function<void()> fn) {
     return after(interval, std::move(fn), true);
   }
+  // Runs fn once after delay, like post(): nothing can cancel it, so fn must hold what it
+  // touches weakly (or say why it holds it strongly). Must be called on the main thread.
+  void postAfter(Duration delay, std::function<void()> fn);
 
   // The run loop over this queue (what RunLoop calls on the current queue). runLoop() runs
   // until stopLoop() (a queue without a loop of its own runs what is due and returns);

@@ -14,7 +14,7 @@ ActivityIndicator::ActivityIndicator(ActivityIndicatorStyle style)
   setHidden(true);
 }
 
-ActivityIndicator::~ActivityIndicator() { timer_.cancel(); }
+ActivityIndicator::~ActivityIndicator() = default;
 
 void ActivityIndicator::startAnimating() {
   if (animating_) return;

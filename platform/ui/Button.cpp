@@ -15,7 +15,7 @@ Button::Button(const QRectF& frame) : Control(frame), font_(FontAliases::shared(
   titleColors_[kControlStateNormal] = Qt::white;
 }
 
-Button::~Button() { backgroundTimer_.cancel(); }
+Button::~Button() = default;
 
 // The exact state, then the state without highlighted, then selected alone, then normal.
 template <class T>

@@ -9,10 +9,7 @@ DisplayLink::DisplayLink(Callback callback) : callback_(std::move(callback)) {
   schedule(timestamp_);
 }
 
-DisplayLink::~DisplayLink() {
-  *alive_ = false;
-  timer_.cancel();
-}
+DisplayLink::~DisplayLink() { *alive_ = false; }
 
 Duration DisplayLink::duration() const {
   const int fps = preferredFramesPerSecond_ <= 0

@@ -70,7 +70,7 @@ TextBlock* makeToast(View& host, const QString& text, const ToastStyle& style) {
 
 void removeAfter(View* bubble, Duration duration) {
   QPointer<View> guard(bubble);
-  MainQueue::current().after(duration, [guard] {
+  MainQueue::current().postAfter(duration, [guard] {
     if (guard) guard->removeFromSuperview();
   });
 }

@@ -11,7 +11,7 @@ ImageView::ImageView(const Image& image) : View(QRectF(QPointF(), image.size()))
   setUserInteractionEnabled(false);
 }
 
-ImageView::~ImageView() { timer_.cancel(); }
+ImageView::~ImageView() = default;
 
 void ImageView::setImage(const Image& image) {
   image_ = image;

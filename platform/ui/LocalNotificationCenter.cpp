@@ -42,9 +42,7 @@ struct LocalNotificationCenter::Impl {
 
 LocalNotificationCenter::LocalNotificationCenter() : impl_(std::make_shared<Impl>()) {}
 
-LocalNotificationCenter::~LocalNotificationCenter() {
-  for (Pending& p : impl_->pending) p.timer.cancel();
-}
+LocalNotificationCenter::~LocalNotificationCenter() = default;
 
 LocalNotificationCenter& LocalNotificationCenter::shared() {
   static LocalNotificationCenter instance;
@@ -66,7 +64,7 @@ void LocalNotificationCenter::add(LocalNotificationRequest request, Completion c
     Timer timer = queue.after(request.interval, [weak, serial] {
       if (auto impl = weak.lock()) impl->deliver(serial);
     });
-    impl_->pending.push_back(Pending{std::move(request), timer, serial});
+    impl_->pending.push_back(Pending{std::move(request), std::move(timer), serial});
   }
   if (completion) {
     queue.post([completion = std::move(completion), error] { completion(error); });
@@ -87,7 +85,6 @@ void LocalNotificationCenter::removePendingRequest(const std::string& identifier
   auto& pending = impl_->pending;
   for (auto it = pending.begin(); it != pending.end();) {
     if (it->request.identifier == identifier) {
-      it->timer.cancel();
       it = pending.erase(it);
     } else {
       ++it;
@@ -95,10 +92,7 @@ void LocalNotificationCenter::removePendingRequest(const std::string& identifier
   }
 }
 
-void LocalNotificationCenter::removeAllPendingRequests() {
-  for (Pending& p : impl_->pending) p.timer.cancel();
-  impl_->pending.clear();
-}
+void LocalNotificationCenter::removeAllPendingRequests() { impl_->pending.clear(); }
 
 void LocalNotificationCenter::removeAllDeliveredNotifications() { impl_->delivered.clear(); }
 

@@ -1,7 +1,5 @@
 #include "platform/ui/LongPressGestureRecognizer.h"
 
-#include <QPointer>
-
 namespace ovra::platform {
 
 void LongPressGestureRecognizer::reset() {
@@ -17,11 +15,8 @@ void LongPressGestureRecognizer::touchesBegan(const Touches&, const TouchEvent&)
   }
   if (numberOfTouches() != numberOfTouchesRequired) return;
   start_ = trackedCentroid();
-  QPointer<LongPressGestureRecognizer> guard(this);
-  timer_ = MainQueue::current().after(minimumPressDuration, [guard] {
-    if (guard && guard->state() == GestureState::Possible) {
-      guard->setState(GestureState::Began);
-    }
+  timer_ = MainQueue::current().after(minimumPressDuration, [this] {
+    if (state() == GestureState::Possible) setState(GestureState::Began);
   });
 }
 

@@ -33,7 +33,7 @@ RefreshControl::RefreshControl() : Control(QRectF(0, 0, 0, kHeight)) {
   updateAppearance();
 }
 
-RefreshControl::~RefreshControl() { wheelPullReset_.cancel(); }
+RefreshControl::~RefreshControl() = default;
 
 ScrollView* RefreshControl::scrollView() const { return dynamic_cast<ScrollView*>(superview()); }
 

@@ -89,10 +89,7 @@ ScrollView::ScrollView(const QRectF& frame) : View(frame) {
   pan_->shouldBegin = [this](GestureRecognizer&) { return scrollEnabled_; };
 }
 
-ScrollView::~ScrollView() {
-  timer_.cancel();
-  indicatorTimer_.cancel();
-}
+ScrollView::~ScrollView() = default;
 
 void ScrollView::setDelegate(const std::shared_ptr<ScrollViewDelegate>& delegate) {
   delegate_.set(delegate);

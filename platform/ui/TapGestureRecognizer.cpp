@@ -1,6 +1,5 @@
 #include "platform/ui/TapGestureRecognizer.h"
 
-#include <QPointer>
 #include <algorithm>
 
 namespace ovra::platform {
@@ -41,11 +40,8 @@ void TapGestureRecognizer::touchesEnded(const Touches& touches, const TouchEvent
     setState(kGestureRecognized);
     return;
   }
-  QPointer<TapGestureRecognizer> guard(this);
-  timer_ = MainQueue::current().after(kMaxTapInterval, [guard] {
-    if (guard && guard->state() == GestureState::Possible) {
-      guard->setState(GestureState::Failed);
-    }
+  timer_ = MainQueue::current().after(kMaxTapInterval, [this] {
+    if (state() == GestureState::Possible) setState(GestureState::Failed);
   });
 }
 

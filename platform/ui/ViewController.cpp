@@ -128,7 +128,7 @@ void ViewController::afterTransition(bool animated, std::function<void()> fn) {
     fn();
     return;
   }
-  MainQueue::current().after(kTransitionDuration, std::move(fn));
+  MainQueue::current().postAfter(kTransitionDuration, std::move(fn));
 }
 
 // --- Window ---------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "OvraClientKit/Chat/FilePicker/WynCacheFileRead.h"
 #include "OvraClientKit/Chat/FilePicker/WynCacheFileTable.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
+#include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/WorkerPool.h"
@@ -26,7 +27,7 @@ namespace {
 // The list or the grid: clear, stretching with the screen, handing taps and long presses on
 // while the screen lives.
 template <class List>
-void attachList(List& list, std::weak_ptr<bool> alive,
+void attachList(List& list, std::weak_ptr<platform::ViewController> alive,
                 std::function<void(const platform::IndexPath&)> click,
                 std::function<void(platform::View&, const platform::IndexPath&)> press) {
   list.setBackgroundColor(QColor());
@@ -46,7 +47,6 @@ void attachList(List& list, std::weak_ptr<bool> alive,
 WynCacheFileViewController::WynCacheFileViewController() = default;
 
 WynCacheFileViewController::~WynCacheFileViewController() {
-  *alive_ = false;
   kitUtils::customLogWithFunction(__func__, __LINE__,
                                   "<--- WynCacheFileViewController 被释放了 --->");
 }
@@ -55,7 +55,7 @@ WynCacheFileTable* WynCacheFileViewController::cacheTable() {
   if (!cacheTable_) {
     cacheTable_ = view()->addSubview(std::make_unique<WynCacheFileTable>(view()->bounds()));
     attachList(
-        *cacheTable_, alive_,
+        *cacheTable_, weak_from_this(),
         [this](const platform::IndexPath& indexPath) { listItemClick(indexPath); },
         [this](platform::View& source, const platform::IndexPath& indexPath) {
           showSheetForIndex(source, indexPath);
@@ -69,7 +69,7 @@ WynCacheFileCollection* WynCacheFileViewController::cacheCollection() {
     cacheCollection_ = view()->addSubview(std::make_unique<WynCacheFileCollection>(
         view()->bounds(), platform::ScreenProfile::main().size().width()));
     attachList(
-        *cacheCollection_, alive_,
+        *cacheCollection_, weak_from_this(),
         [this](const platform::IndexPath& indexPath) { gridItemClick(indexPath); },
         [this](platform::View& source, const platform::IndexPath& indexPath) {
           showSheetForIndex(source, indexPath);
@@ -109,7 +109,7 @@ void WynCacheFileViewController::loadData() {
     return;
   }
   auto* header = cacheTable()->setRefreshControl(std::make_unique<platform::RefreshControl>());
-  std::weak_ptr<bool> alive = alive_;
+  std::weak_ptr<platform::ViewController> alive = weak_from_this();
   header->addTarget(platform::kControlEventValueChanged, [this, alive](platform::Control&) {
     if (alive.lock()) refreshListing();
   });
@@ -118,7 +118,7 @@ void WynCacheFileViewController::loadData() {
 }
 
 void WynCacheFileViewController::refreshListing() {
-  std::weak_ptr<bool> alive = alive_;
+  std::weak_ptr<platform::ViewController> alive = weak_from_this();
   const std::string home = WynCacheFileManager::homeDirectoryPath();
   platform::asyncThenMain(
       platform::globalQueue(),
@@ -191,7 +191,6 @@ void WynCacheFileViewController::pushFolder(const WynCacheFileModel& item) {
   auto next = std::make_shared<WynCacheFileViewController>();
   next->setCacheTitle(QString::fromStdString(item.fileName));
   next->setShowType(showType_);
-  next->setReturnController(returnTo_);
   next->setCacheArray(std::make_shared<WynCacheFileList>(
       WynCacheFileManager::shareManager().fileModelsWithFilePath(item.filePath)));
   nav->pushViewController(next, true);
@@ -200,17 +199,17 @@ void WynCacheFileViewController::pushFolder(const WynCacheFileModel& item) {
 void WynCacheFileViewController::pickFile(const std::shared_ptr<WynCacheFileModel>& item) {
   auto* nav = navigationController();
   if (!nav) return;
-  // Back to the screen that opened the picker, or else to the one below its first screen.
-  platform::ViewController* target = returnTo_.lock().get();
-  const auto stack = nav->viewControllers();
-  if (!target) {
-    for (std::size_t i = 1; i < stack.size() && !target; ++i) {
-      if (dynamic_cast<WynCacheFileViewController*>(stack[i].get())) target = stack[i - 1].get();
+  // The kit's own files never leave through the picker, however the item was made.
+  if (WynCacheFileManager::isKitStoreWithFilePath(item->filePath)) return;
+  // Back to the first conversation screen from the bottom of the stack; none, no pick.
+  platform::ViewController* target = nullptr;
+  for (const auto& screen : nav->viewControllers()) {
+    if (dynamic_cast<OvraCustomerChatVC*>(screen.get())) {
+      target = screen.get();
+      break;
     }
   }
-  const bool onStack = std::any_of(stack.begin(), stack.end(),
-                                   [target](const auto& c) { return c.get() == target; });
-  if (!target || !onStack) return;
+  if (!target) return;
   nav->popToViewController(target, true);
   platform::NotificationCenter::defaultCenter().post(kSendFileMessageNotification, item);
 }
@@ -224,7 +223,7 @@ void WynCacheFileViewController::showSheetForIndex(platform::View& source,
   auto sheet = platform::AlertController::make({}, {}, platform::AlertStyle::ActionSheet);
   sheet->addAction({QStringLiteral("取消"), platform::AlertActionStyle::Cancel, {}});
   const int kind = item->fileType();
-  std::weak_ptr<bool> alive = alive_;
+  std::weak_ptr<platform::ViewController> alive = weak_from_this();
   if (kind == WynCacheFileManager::kKindVideo || kind == WynCacheFileManager::kKindImage) {
     sheet->addAction(
         {QStringLiteral("保存到相册"), platform::AlertActionStyle::Default, [this, alive, item] {
@@ -245,7 +244,7 @@ void WynCacheFileViewController::showSheetForIndex(platform::View& source,
 }
 
 void WynCacheFileViewController::saveToAlbum(const std::shared_ptr<WynCacheFileModel>& item) {
-  std::weak_ptr<bool> alive = alive_;
+  std::weak_ptr<platform::ViewController> alive = weak_from_this();
   auto& library = platform::media::PhotoLibrary::shared();
   if (item->fileType() == WynCacheFileManager::kKindImage) {
     auto bytes = platform::readFile(item->filePath);

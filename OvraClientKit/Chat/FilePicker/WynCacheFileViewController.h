@@ -1,8 +1,9 @@
 // The local file picker: one screen per sandbox folder on the conversation screen's
 // navigation stack. The first screen (no list given) lists the sandbox home folder on a
-// worker; a folder tap pushes a screen for it; a file tap (list mode) pops back to the screen
-// that opened the picker and posts kSendFileMessageNotification with the picked
-// WynCacheFileModel as the notification's object. Grid mode previews files instead.
+// worker; a folder tap pushes a screen for it; a file tap (list mode) pops back to the first
+// conversation screen on the stack and posts kSendFileMessageNotification with the picked
+// WynCacheFileModel as the notification's object. Grid mode previews files instead. The kit's
+// own stores are never listed nor picked.
 //
 //   WynCacheFileManager::shareManager().showImageShuffling = true;
 //   auto picker = std::make_shared<WynCacheFileViewController>();
@@ -41,10 +42,6 @@ class WynCacheFileViewController : public OvraBaseViewController {
 
   void setShowType(int showType) { showType_ = showType; }
   int showType() const { return showType_; }
-  // The screen a pick goes back to; unset, the one below the first picker screen.
-  void setReturnController(std::weak_ptr<platform::ViewController> controller) {
-    returnTo_ = std::move(controller);
-  }
   void setCacheTitle(const QString& title) { cacheTitle_ = title; }
   const QString& cacheTitle() const { return cacheTitle_; }
   // The folder's entries; none on the first screen until its listing is done.
@@ -78,11 +75,9 @@ class WynCacheFileViewController : public OvraBaseViewController {
   QString cacheTitle_;
   std::shared_ptr<WynCacheFileList> cacheArray_;
   int showType_ = kShowList;
-  std::weak_ptr<platform::ViewController> returnTo_;
   QPointer<WynCacheFileTable> cacheTable_;
   QPointer<WynCacheFileCollection> cacheCollection_;
   std::unique_ptr<WynCacheFileRead> fileRead_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace ovra

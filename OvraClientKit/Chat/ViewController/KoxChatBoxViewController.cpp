@@ -317,7 +317,7 @@ void KoxChatBoxViewController::toKeyboard() {
   chatBox()->resumeTextHeight(false);
   const std::uint64_t generation = switchGeneration_;
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
-  platform::MainQueue::current().after(kAnimation, [weak, this, generation] {
+  platform::MainQueue::current().postAfter(kAnimation, [weak, this, generation] {
     if (weak.expired()) return;
     // A later switch owns the layout now: its boards stay and its height stands.
     if (generation == switchGeneration_) {

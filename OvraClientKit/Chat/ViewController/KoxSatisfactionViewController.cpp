@@ -39,7 +39,6 @@ std::optional<QString> decodeText(const std::string& bytes) {
 }  // namespace
 
 KoxSatisfactionViewController::~KoxSatisfactionViewController() {
-  closeTimer_.cancel();
   if (!webView_) return;
   webView_->decidePolicyForNavigationAction = {};
   webView_->decidePolicyForNavigationResponse = {};

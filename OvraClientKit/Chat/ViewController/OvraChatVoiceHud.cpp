@@ -66,7 +66,7 @@ void OvraChatVoiceHud::recordingTooShort() {
   view->setImage(platform::Image::named("OvraClient.bundle/voiceShort"));
   std::weak_ptr<OvraChatVoiceHud> weak = weak_from_this();
   const std::uint64_t generation = recordingGeneration_;
-  platform::MainQueue::current().after(std::chrono::seconds(1), [weak, generation] {
+  platform::MainQueue::current().postAfter(std::chrono::seconds(1), [weak, generation] {
     auto self = weak.lock();
     // A recording started since keeps its HUD.
     if (!self || self->recordingGeneration_ != generation) return;

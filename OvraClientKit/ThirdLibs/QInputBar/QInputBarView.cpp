@@ -38,7 +38,6 @@ platform::EdgeInsets firstWindowInsets() {
 QInputBarView::QInputBarView(const QRectF& frame) : View(frame) {}
 
 QInputBarView::~QInputBarView() {
-  scrollTimer_.cancel();
   if (inputTextView_) {
     QObject::disconnect(inputTextView_, nullptr, this, nullptr);
     inputTextView_->setDelegate(static_cast<platform::TextViewDelegate*>(nullptr));

@@ -13,8 +13,7 @@ JuxReconnectTimer::JuxReconnectTimer(double retryInterval, double maxRetryInterv
       maxRetryInterval_(maxRetryInterval),
       reconnectBlock_(std::move(reconnectBlock)) {}
 
-// The pending callback captures this; cancelling it here is what keeps that safe.
-JuxReconnectTimer::~JuxReconnectTimer() { stop(); }
+JuxReconnectTimer::~JuxReconnectTimer() = default;
 
 void JuxReconnectTimer::schedule() {
   stop();
@@ -22,10 +21,7 @@ void JuxReconnectTimer::schedule() {
   timer_ = platform::MainQueue::current().after(wait, [this] { reconnect(); });
 }
 
-void JuxReconnectTimer::stop() {
-  timer_.cancel();
-  timer_ = platform::Timer();
-}
+void JuxReconnectTimer::stop() { timer_.cancel(); }
 
 void JuxReconnectTimer::resetRetryInterval() {
   retryTimes_ = 0;

@@ -76,7 +76,6 @@ AudioPlayer::AudioPlayer(AudioClip clip, std::unique_ptr<AudioOutput> output)
 }
 
 AudioPlayer::~AudioPlayer() {
-  pump_.cancel();
   output_->setErrorHandler({});
   output_->stop();
 }

@@ -11,10 +11,7 @@ SyntheticAudioInput::SyntheticAudioInput() : SyntheticAudioInput(Signal{}) {}
 
 SyntheticAudioInput::SyntheticAudioInput(Signal signal) : signal_(signal) {}
 
-SyntheticAudioInput::~SyntheticAudioInput() {
-  *alive_ = false;
-  timer_.cancel();
-}
+SyntheticAudioInput::~SyntheticAudioInput() { *alive_ = false; }
 
 void SyntheticAudioInput::setSignal(Signal signal) {
   signal_ = signal;

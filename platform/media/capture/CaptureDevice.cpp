@@ -46,7 +46,7 @@ bool validPoint(QPointF p) { return p.x() >= 0 && p.x() <= 1 && p.y() >= 0 && p.
 
 }  // namespace
 
-CaptureDevice::~CaptureDevice() { ramp_.cancel(); }
+CaptureDevice::~CaptureDevice() = default;
 
 MediaStatus CaptureDevice::lockForConfiguration() {
   if (auto refusal = configurationLockRefusal(); !refusal) return refusal;

@@ -24,7 +24,7 @@ SyntheticCaptureDevice::SyntheticCaptureDevice(CaptureDevicePosition position)
       palette_(position == CaptureDevicePosition::Front ? SyntheticPalette::front()
                                                         : SyntheticPalette::back()) {}
 
-SyntheticCaptureDevice::~SyntheticCaptureDevice() { timer_.cancel(); }
+SyntheticCaptureDevice::~SyntheticCaptureDevice() = default;
 
 std::shared_ptr<CaptureDevice> SyntheticCaptureDevice::makeMicrophone() {
   return std::make_shared<AudioInputCaptureDevice>(std::make_unique<SyntheticAudioInput>());

@@ -7,7 +7,7 @@
 
 namespace ovra::platform::media {
 
-MotionManager::~MotionManager() { timer_.cancel(); }
+MotionManager::~MotionManager() = default;
 
 bool MotionManager::isAccelerometerAvailable() const {
   return FakeAccelerometer::current() != nullptr;

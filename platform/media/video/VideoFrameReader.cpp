@@ -51,10 +51,7 @@ class PacedJob : public JobState, public std::enable_shared_from_this<PacedJob> 
         queue_(makeSerialQueue("com.ovra.media.paced-frames")),
         decoding_(std::make_shared<PacedDecoding>(std::move(source))) {}
 
-  ~PacedJob() override {
-    timer_.cancel();
-    releaseReader();
-  }
+  ~PacedJob() override { releaseReader(); }
 
   void start() {
     std::weak_ptr<PacedJob> weak = weak_from_this();

@@ -34,7 +34,7 @@ TEST(QtMainQueueTest, PostedWorkAndTimersRunOnTheEventLoop) {
   QtMainQueue queue;
   std::vector<int> order;
   queue.post([&] { order.push_back(1); });
-  queue.after(5ms, [&] { order.push_back(3); });
+  queue.postAfter(5ms, [&] { order.push_back(3); });
   std::thread worker([&] { queue.post([&] { order.push_back(2); }); });
   worker.join();
   Timer cancelled = queue.after(1ms, [&] { order.push_back(99); });
@@ -68,8 +68,8 @@ TEST(QtMainQueueTest, ThrowingCallbacksAreLoggedAndLaterWorkStillRuns) {
   std::vector<int> order;
   queue.post([] { throw std::runtime_error("posted boom"); });
   queue.post([&] { order.push_back(1); });
-  queue.after(1ms, [] { throw 7; });
-  queue.after(3ms, [&] { order.push_back(2); });
+  queue.postAfter(1ms, [] { throw 7; });
+  queue.postAfter(3ms, [&] { order.push_back(2); });
   pumpUntil([&] { return order.size() >= 2; });
   EXPECT_EQ(order, (std::vector<int>{1, 2}));
   EXPECT_TRUE(log.contains("callback threw: posted boom"));
@@ -84,7 +84,7 @@ TEST(QtMainQueueTest, RunLoopOverTheQtQueueHandlesQtEvents) {
   ScopedMainQueue installed(queue);
   bool timerRan = false;
   bool workerPostRan = false;
-  queue.after(10ms, [&] { timerRan = true; });
+  queue.postAfter(10ms, [&] { timerRan = true; });
   std::thread worker([&] { queue.post([&] { workerPostRan = true; }); });
   // Without Qt's events neither would run and the wait would end false at its timeout.
   EXPECT_TRUE(RunLoop::runUntil([&] { return timerRan && workerPostRan; }, 60s));
@@ -104,7 +104,7 @@ TEST(QtMainQueueTest, RunLoopRunsQtsLoopUntilStopped) {
   ScopedMainQueue installed(queue);
   std::vector<int> order;
   queue.post([&] { order.push_back(1); });
-  queue.after(5ms, [&] {
+  queue.postAfter(5ms, [&] {
     order.push_back(2);
     RunLoop::stop();
   });

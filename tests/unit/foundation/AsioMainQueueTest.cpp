@@ -17,7 +17,7 @@ TEST(AsioMainQueue, RunUntilReturnsWhenATimerSetsThePredicate) {
   AsioMainQueue q;
   bool done = false;
   const TimePoint start = q.now();
-  q.after(30ms, [&] { done = true; });
+  q.postAfter(30ms, [&] { done = true; });
   EXPECT_TRUE(q.runUntil([&] { return done; }, 5s));
   EXPECT_GE(q.now() - start, 30ms);
 }
@@ -33,8 +33,8 @@ TEST(AsioMainQueue, RunUntilTimesOutWhenNothingHappens) {
 TEST(AsioMainQueue, TimersRunInDeadlineOrder) {
   AsioMainQueue q;
   std::vector<std::string> log;
-  q.after(40ms, [&] { log.push_back("b"); });
-  q.after(10ms, [&] { log.push_back("a"); });
+  q.postAfter(40ms, [&] { log.push_back("b"); });
+  q.postAfter(10ms, [&] { log.push_back("a"); });
   q.runUntil([&] { return log.size() == 2; }, 5s);
   EXPECT_EQ(log, (std::vector<std::string>{"a", "b"}));
 }
@@ -45,7 +45,7 @@ TEST(AsioMainQueue, CancelledTimerDoesNotRun) {
   bool later = false;
   Timer t = q.after(10ms, [&] { cancelledRan = true; });
   t.cancel();
-  q.after(40ms, [&] { later = true; });
+  q.postAfter(40ms, [&] { later = true; });
   q.runUntil([&] { return later; }, 5s);
   EXPECT_FALSE(cancelledRan);
 }
@@ -79,7 +79,7 @@ TEST(AsioMainQueue, PostFromAnotherThreadRunsOnTheLoopThread) {
 
 TEST(AsioMainQueue, StopEndsRun) {
   AsioMainQueue q;
-  q.after(20ms, [&] { q.stop(); });
+  q.postAfter(20ms, [&] { q.stop(); });
   const TimePoint start = q.now();
   q.run();
   EXPECT_LT(q.now() - start, 30s);  // only a hang gets near this
@@ -115,7 +115,7 @@ TEST(RunLoop, RunsTheCurrentAsioQueue) {
   AsioMainQueue q;
   ScopedMainQueue use(q);
   bool done = false;
-  MainQueue::current().after(10ms, [&] { done = true; });
+  MainQueue::current().postAfter(10ms, [&] { done = true; });
   EXPECT_TRUE(RunLoop::runUntil([&] { return done; }, 5s));
 }
 
@@ -123,7 +123,7 @@ TEST(RunLoop, UsesVirtualTimeOnAManualQueue) {
   ManualMainQueue q;
   ScopedMainQueue use(q);
   bool done = false;
-  MainQueue::current().after(1h, [&] { done = true; });
+  MainQueue::current().postAfter(1h, [&] { done = true; });
   EXPECT_TRUE(RunLoop::runUntil([&] { return done; }, 2h));
 }
 

@@ -13,10 +13,10 @@ using namespace std::chrono_literals;
 TEST(ManualMainQueue, TimersRunInDeadlineOrderThenSchedulingOrder) {
   ManualMainQueue q;
   std::vector<std::string> log;
-  q.after(30ms, [&] { log.push_back("c30"); });
-  q.after(10ms, [&] { log.push_back("a10"); });
-  q.after(20ms, [&] { log.push_back("b20-first"); });
-  q.after(20ms, [&] { log.push_back("b20-second"); });
+  q.postAfter(30ms, [&] { log.push_back("c30"); });
+  q.postAfter(10ms, [&] { log.push_back("a10"); });
+  q.postAfter(20ms, [&] { log.push_back("b20-first"); });
+  q.postAfter(20ms, [&] { log.push_back("b20-second"); });
   q.advance(100ms);
   EXPECT_EQ(log, (std::vector<std::string>{"a10", "b20-first", "b20-second", "c30"}));
 }
@@ -24,7 +24,7 @@ TEST(ManualMainQueue, TimersRunInDeadlineOrderThenSchedulingOrder) {
 TEST(ManualMainQueue, NothingRunsBeforeItsDeadline) {
   ManualMainQueue q;
   int fired = 0;
-  q.after(2s, [&] { ++fired; });
+  q.postAfter(2s, [&] { ++fired; });
   q.advance(1999ms);
   EXPECT_EQ(fired, 0);
   q.advance(1ms);
@@ -35,8 +35,8 @@ TEST(ManualMainQueue, ClockReadsEachTimersDeadlineWhileItRuns) {
   ManualMainQueue q;
   const TimePoint start = q.now();
   std::vector<Duration> seen;
-  q.after(5ms, [&] { seen.push_back(q.now() - start); });
-  q.after(40ms, [&] { seen.push_back(q.now() - start); });
+  q.postAfter(5ms, [&] { seen.push_back(q.now() - start); });
+  q.postAfter(40ms, [&] { seen.push_back(q.now() - start); });
   q.advance(1s);
   EXPECT_EQ(seen, (std::vector<Duration>{5ms, 40ms}));
   EXPECT_EQ(q.now() - start, 1s);
@@ -45,12 +45,12 @@ TEST(ManualMainQueue, ClockReadsEachTimersDeadlineWhileItRuns) {
 TEST(ManualMainQueue, TimersScheduledByCallbacksInsideTheWindowRun) {
   ManualMainQueue q;
   std::vector<std::string> log;
-  q.after(10ms, [&] {
+  q.postAfter(10ms, [&] {
     log.push_back("outer");
-    q.after(10ms, [&] { log.push_back("inner@20"); });
-    q.after(200ms, [&] { log.push_back("inner@210"); });
+    q.postAfter(10ms, [&] { log.push_back("inner@20"); });
+    q.postAfter(200ms, [&] { log.push_back("inner@210"); });
   });
-  q.after(15ms, [&] { log.push_back("other@15"); });
+  q.postAfter(15ms, [&] { log.push_back("other@15"); });
   q.advance(50ms);
   EXPECT_EQ(log, (std::vector<std::string>{"outer", "other@15", "inner@20"}));
   q.advance(160ms);
@@ -69,32 +69,11 @@ TEST(ManualMainQueue, CancelledTimerNeverRuns) {
   EXPECT_EQ(q.pendingTimers(), 0u);
 }
 
-TEST(ManualMainQueue, CancellingAnyCopyCancels) {
-  ManualMainQueue q;
-  int fired = 0;
-  Timer t = q.after(10ms, [&] { ++fired; });
-  Timer copy = t;
-  copy.cancel();
-  q.advance(1s);
-  EXPECT_EQ(fired, 0);
-  EXPECT_FALSE(t.isActive());
-}
-
-TEST(ManualMainQueue, DroppingTheHandleDoesNotCancel) {
-  ManualMainQueue q;
-  int fired = 0;
-  {
-    Timer t = q.after(10ms, [&] { ++fired; });
-  }
-  q.advance(10ms);
-  EXPECT_EQ(fired, 1);
-}
-
 TEST(ManualMainQueue, TimerCancelledByAnEarlierTimerInTheSameWindowIsSkipped) {
   ManualMainQueue q;
   std::vector<std::string> log;
   Timer later = q.after(20ms, [&] { log.push_back("later"); });
-  q.after(10ms, [&] {
+  q.postAfter(10ms, [&] {
     log.push_back("first");
     later.cancel();
   });
@@ -164,7 +143,7 @@ TEST(ManualMainQueue, ZeroDelayTimerRunsOnDrainWithoutMovingTheClock) {
   ManualMainQueue q;
   const TimePoint start = q.now();
   int fired = 0;
-  q.after(0ms, [&] { ++fired; });
+  q.postAfter(0ms, [&] { ++fired; });
   q.drain();
   EXPECT_EQ(fired, 1);
   EXPECT_EQ(q.now(), start);
@@ -173,11 +152,11 @@ TEST(ManualMainQueue, ZeroDelayTimerRunsOnDrainWithoutMovingTheClock) {
 TEST(ManualMainQueue, PostedWorkRunsBeforeTheNextTimer) {
   ManualMainQueue q;
   std::vector<std::string> log;
-  q.after(10ms, [&] {
+  q.postAfter(10ms, [&] {
     log.push_back("t10");
     q.post([&] { log.push_back("posted-by-t10"); });
   });
-  q.after(10ms, [&] { log.push_back("t10-b"); });
+  q.postAfter(10ms, [&] { log.push_back("t10-b"); });
   q.advance(10ms);
   EXPECT_EQ(log, (std::vector<std::string>{"t10", "posted-by-t10", "t10-b"}));
 }
@@ -199,8 +178,8 @@ TEST(ManualMainQueue, RunUntilStopsTheClockWhenThePredicateHolds) {
   ManualMainQueue q;
   const TimePoint start = q.now();
   bool done = false;
-  q.after(300ms, [&] { done = true; });
-  q.after(900ms, [] {});
+  q.postAfter(300ms, [&] { done = true; });
+  q.postAfter(900ms, [] {});
   EXPECT_TRUE(q.runUntil([&] { return done; }, 5s));
   EXPECT_EQ(q.now() - start, 300ms);
   EXPECT_FALSE(q.runUntil([] { return false; }, 1s));
@@ -210,8 +189,8 @@ TEST(ManualMainQueue, RunUntilStopsTheClockWhenThePredicateHolds) {
 TEST(ManualMainQueue, ThrowingCallbackDoesNotStopLaterOnes) {
   ManualMainQueue q;
   int fired = 0;
-  q.after(1ms, [] { throw std::runtime_error("boom"); });
-  q.after(2ms, [&] { ++fired; });
+  q.postAfter(1ms, [] { throw std::runtime_error("boom"); });
+  q.postAfter(2ms, [&] { ++fired; });
   q.advance(5ms);
   EXPECT_EQ(fired, 1);
 }

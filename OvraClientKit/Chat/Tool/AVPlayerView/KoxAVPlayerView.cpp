@@ -223,7 +223,7 @@ void KoxAVPlayerView::play() {
   isPlaying_ = true;
   if (player_) player_->setRate(1.0);
   QPointer<KoxAVPlayerView> self(this);
-  platform::MainQueue::current().after(std::chrono::milliseconds(300), [self] {
+  platform::MainQueue::current().postAfter(std::chrono::milliseconds(300), [self] {
     if (self) self->progressView()->setMaximumValue(float(self->getTotalPlayTime()));
   });
 }

@@ -31,6 +31,7 @@
 #include "platform/media/video/VideoFrameReader.h"
 #include "platform/media/video/VideoOutputView.h"
 #include "platform/media/video/VideoWriter.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/ImageView.h"
@@ -86,8 +87,6 @@ KoxFekCameraController::KoxFekCameraController()
 
 // The recorder cancels a recording still being written as it goes.
 KoxFekCameraController::~KoxFekCameraController() {
-  *alive_ = false;
-  timer_.cancel();
   if (player_) player_->pause();
   if (exporter_) exporter_->cancelExport();
   kitUtils::customLogWithFunction(__func__, __LINE__, "dealloc");
@@ -144,6 +143,7 @@ void KoxFekCameraController::makeButtons(platform::View& root) {
 
 void KoxFekCameraController::viewDidLoad() {
   OvraBaseViewController::viewDidLoad();
+  platform::Application::shared().setStatusBarHidden(true);
   platform::View& root = *view();
   viewContainer_ = root.addSubview(std::make_unique<platform::View>(root.bounds()));
   viewContainer_->setBackgroundColor(Qt::black);
@@ -197,7 +197,7 @@ void KoxFekCameraController::viewDidLoad() {
 // --- Session ------------------------------------------------------------------------------------
 
 void KoxFekCameraController::initAVCaptureSession() {
-  std::weak_ptr<bool> alive = alive_;
+  std::weak_ptr<platform::ViewController> alive = weak_from_this();
   rig_->build(
       *viewContainer_, screenSize(),
       [this, alive](const media::VideoFrame& frame) {
@@ -226,6 +226,11 @@ void KoxFekCameraController::viewDidAppear(bool animated) {
   startSession();
   setFocusCursorWithPoint(viewContainer_->center());
   tipLabelAnimation();
+}
+
+void KoxFekCameraController::viewWillDisappear(bool animated) {
+  OvraBaseViewController::viewWillDisappear(animated);
+  platform::Application::shared().setStatusBarHidden(false);
 }
 
 void KoxFekCameraController::viewDidDisappear(bool animated) {
@@ -295,7 +300,7 @@ void KoxFekCameraController::startAnimationGroup() {
 
 void KoxFekCameraController::tipLabelAnimation() {
   view()->bringSubviewToFront(tipLabel_);
-  std::weak_ptr<bool> alive = alive_;
+  std::weak_ptr<platform::ViewController> alive = weak_from_this();
   platform::View::animate(
       1s, 500ms, 0, [this] { tipLabel_->setAlpha(1.0); },
       [this, alive](bool) {
@@ -338,7 +343,7 @@ void KoxFekCameraController::setFocusCursorWithPoint(QPointF point) {
   focusImageView_->setTransform(QTransform::fromScale(1.5, 1.5));
   focusImageView_->setAlpha(1.0);
   rig_->focusAt(rig_->preview()->captureDevicePointOfInterestForPoint(point));
-  std::weak_ptr<bool> alive = alive_;
+  std::weak_ptr<platform::ViewController> alive = weak_from_this();
   platform::View::animate(
       1s, [this] { focusImageView_->setTransform(QTransform()); },
       [this, alive](bool) {
@@ -389,9 +394,8 @@ void KoxFekCameraController::startVideoRecorder() {
   isShooting_ = true;
   orientation_->stop();
   cameraButton_->startShootAnimationWithDuration(kShootAnimation);
-  std::weak_ptr<bool> alive = alive_;
-  startTimer_ = platform::MainQueue::current().after(kShootDelay, [this, alive] {
-    if (!alive.lock() || !isShooting_) return;
+  startTimer_ = platform::MainQueue::current().after(kShootDelay, [this] {
+    if (!isShooting_) return;
     const std::string path = createVideoFilePath();
     // Without a usable folder there is nothing to record into: back to live.
     if (path.empty()) {
@@ -436,11 +440,8 @@ void KoxFekCameraController::setUpWriter() {
 
 void KoxFekCameraController::timerFired() {
   timeLength_ = 0;
-  std::weak_ptr<bool> alive = alive_;
   timer_ = platform::MainQueue::current().every(platform::durationFromSeconds(kTickSeconds),
-                                                [this, alive] {
-                                                  if (alive.lock()) timerRecord();
-                                                });
+                                                [this] { timerRecord(); });
 }
 
 void KoxFekCameraController::timerRecord() {
@@ -458,7 +459,7 @@ void KoxFekCameraController::timerStop() { timer_.cancel(); }
 void KoxFekCameraController::appendVideoFrame(const media::VideoFrame& frame) {
   if (isRotatingCamera_ || !isShooting_) return;
   if (recorder_->appendVideo(frame)) return;
-  std::weak_ptr<bool> alive = alive_;
+  std::weak_ptr<platform::ViewController> alive = weak_from_this();
   platform::MainQueue::current().post([this, alive] {
     if (alive.lock()) stopVideoRecorder();
   });
@@ -477,7 +478,7 @@ void KoxFekCameraController::stopVideoRecorder() {
   timerStop();
   startTimer_.cancel();
   const bool longEnough = timeLength_ >= kMinVideoSeconds && !videoURL_.empty();
-  std::weak_ptr<bool> alive = alive_;
+  std::weak_ptr<platform::ViewController> alive = weak_from_this();
   // The preview plays the finished file, so it waits for the writer as well as the delay.
   auto finished = std::make_shared<int>(0);
   auto open = [this, alive, finished] {
@@ -565,7 +566,7 @@ void KoxFekCameraController::exportRecording(
   exporter_->setOutputPath(output);
   exporter_->setShouldOptimizeForNetworkUse(true);
   exporter_->setTimeRange({0, limit});
-  std::weak_ptr<bool> alive = alive_;
+  std::weak_ptr<platform::ViewController> alive = weak_from_this();
   exporter_->exportAsynchronously([alive, output, limit, done](const media::ExportResult& r) {
     if (!alive.lock()) return;
     if (r.status == media::ExportStatus::Failed) {
@@ -581,7 +582,7 @@ void KoxFekCameraController::confirmBtnFunc() {
   if (photoPreviewImageView_) return confirmPhoto();
   // A failed export already threw the recording away: nothing is left to confirm.
   if (videoURL_.empty() || exporter_) return;
-  std::weak_ptr<bool> alive = alive_;
+  std::weak_ptr<platform::ViewController> alive = weak_from_this();
   const std::uint64_t generation = handBackGeneration_;
   exportRecording([this, alive, generation](const std::string& out, double seconds, bool ok) {
     if (!alive.lock()) return;
@@ -600,9 +601,19 @@ void KoxFekCameraController::confirmBtnFunc() {
     const std::string url = fileUrl(out);
     KoxFekPhotoLibraryManager::saveVideoWithVideoUrl(
         url, std::nullopt,
-        [this, alive, seconds, generation](const std::string& saved,
-                                           const KoxFekPhotoLibraryManager::Error& e) {
-          if (!alive.lock() || generation != handBackGeneration_ || !shootCompletionBlock) return;
+        [this, alive, seconds, generation, out](const std::string& saved,
+                                                const KoxFekPhotoLibraryManager::Error& e,
+                                                const std::string& albumEntry) {
+          if (!alive.lock()) return;
+          if (generation != handBackGeneration_) {
+            // Cancelled while it was filed: what the confirmation made goes again.
+            removeFile(out);
+            if (!albumEntry.empty()) {
+              KoxFekPhotoLibraryManager::removeVideoWithLocalIdentifier(albumEntry);
+            }
+            return;
+          }
+          if (!shootCompletionBlock) return;
           if (e) {
             kitUtils::customLogWithFunction("confirmBtnFunc", __LINE__, "保存视频失败!");
             shootCompletionBlock({}, 0, nullptr, e);
@@ -655,7 +666,7 @@ void KoxFekCameraController::takePhotos() {
   const bool front = devicePosition() == media::CaptureDevicePosition::Front;
   connection->setVideoMirrored(front && connection->isVideoMirroringSupported());
   if (onFlashLamp_->isSelected()) turnTorchOn(true);
-  std::weak_ptr<bool> alive = alive_;
+  std::weak_ptr<platform::ViewController> alive = weak_from_this();
   captureTimer_ = platform::MainQueue::current().after(kCaptureDelay, [this, alive, still] {
     if (!alive.lock()) return;
     auto* c = still->connection(media::MediaType::Video);
@@ -689,7 +700,7 @@ void KoxFekCameraController::previewPhotoWithImage(const platform::Image& image)
       photoOrientation(connection && connection->isVideoMirroringSupported());
   auto editor = std::make_shared<QivEditImageController>();
   editor->assetCollectionName = assetCollectionName.value_or(std::string());
-  std::weak_ptr<bool> alive = alive_;
+  std::weak_ptr<platform::ViewController> alive = weak_from_this();
   editor->returnImage = [this, alive](const platform::Image& edited) {
     if (!alive.lock()) return;
     confirmButton_->setUserInteractionEnabled(false);
@@ -715,7 +726,7 @@ void KoxFekCameraController::confirmPhoto() {
 }
 
 void KoxFekCameraController::handBackPhoto(const platform::Image& image) {
-  std::weak_ptr<bool> alive = alive_;
+  std::weak_ptr<platform::ViewController> alive = weak_from_this();
   KoxFekPhotoLibraryManager::savePhotoWithImage(
       image, assetCollectionName,
       [this, alive](const platform::Image* saved, const KoxFekPhotoLibraryManager::Error& e) {

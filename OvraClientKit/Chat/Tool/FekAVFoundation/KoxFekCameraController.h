@@ -86,6 +86,8 @@ class KoxFekCameraController : public OvraBaseViewController {
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
+  // The screen asks the status bar away when it loads and gives it back as it goes.
+  void viewWillDisappear(bool animated) override;
   void viewDidDisappear(bool animated) override;
 
   // --- Live controls ------------------------------------------------------------------------
@@ -213,7 +215,6 @@ class KoxFekCameraController : public OvraBaseViewController {
   bool isRotatingCamera_ = false;
   double beginGestureScale_ = 1;
   double effectiveScale_ = 1;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace ovra

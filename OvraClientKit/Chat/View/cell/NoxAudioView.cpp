@@ -25,7 +25,6 @@ constexpr const char* kPauseImage = "iconfont-zhanting";
 NoxAudioView::NoxAudioView(const QRectF& frame) : platform::View(frame) { setSubView(); }
 
 NoxAudioView::~NoxAudioView() {
-  timer_.cancel();
   auto& manager = NoxRecordManager::shareManager();
   if (ownsPlayback()) manager.stopPlayRecorder();
   if (manager.playDelegate().get() == static_cast<NoxRecordManagerDelegate*>(this))

@@ -86,9 +86,6 @@ NoxChatBox::NoxChatBox(const QRectF& frame) : View(frame) {
 }
 
 NoxChatBox::~NoxChatBox() {
-  destroyTimer();
-  hintTimer_.cancel();
-  quickEntryTimer_.cancel();
   observers_.clear();
   if (textView_) {
     textView_->setDelegate(static_cast<platform::TextViewDelegate*>(nullptr));
@@ -718,7 +715,7 @@ void NoxChatBox::scheduleInputHint() {
 
 void NoxChatBox::scheduleEndHint() {
   // Goes out even when the bar is gone by then.
-  platform::MainQueue::current().after(kHintDelay, [] { sendInputHintEndEvent(); });
+  platform::MainQueue::current().postAfter(kHintDelay, [] { sendInputHintEndEvent(); });
 }
 
 void NoxChatBox::sendInputHintEvent() { sendHint(nowInputText_.toStdString()); }

@@ -1,5 +1,6 @@
 #include "OvraClientKit/Chat/View/moreView/NoxVideoView.h"
 
+#include <QPointer>
 #include <filesystem>
 #include <system_error>
 
@@ -34,10 +35,7 @@ NoxVideoView::NoxVideoView(const QRectF& frame) : View(frame) {
   setupUIwithFrame(frame);
 }
 
-NoxVideoView::~NoxVideoView() {
-  *alive_ = false;
-  destroyTimer();
-}
+NoxVideoView::~NoxVideoView() = default;
 
 platform::View* NoxVideoView::videoLayerView() {
   if (!videoLayerView_) {
@@ -88,10 +86,9 @@ void NoxVideoView::setupUIwithFrame(const QRectF& frame) {
   cancelButton_->setTitle("取消");
   cancelButton_->setTitleFont(systemFont(16));
   cancelButton_->setTitleColor(Qt::white);
-  std::weak_ptr<bool> alive = alive_;
-  cancelButton_->addTarget(platform::kControlEventTouchUpInside, [this, alive](platform::Control&) {
-    if (alive.lock()) exit();
-  });
+  // The button and the tap below are this view's own subviews' work: they end with it.
+  cancelButton_->addTarget(platform::kControlEventTouchUpInside,
+                           [this](platform::Control&) { exit(); });
 
   platform::View* layer = videoLayerView();
   layer->setFrame(QRectF(0, 10, platform::ScreenProfile::main().size().width(),
@@ -104,9 +101,8 @@ void NoxVideoView::setupUIwithFrame(const QRectF& frame) {
   loading->setAutoresizingMask(platform::kAutoresizingFlexibleWidth |
                                platform::kAutoresizingFlexibleHeight);
   layer->addSubview(std::move(loading));
-  layer->addGestureRecognizer(std::make_unique<platform::TapGestureRecognizer>([this, alive] {
-    if (alive.lock()) singleTap();
-  }));
+  layer->addGestureRecognizer(
+      std::make_unique<platform::TapGestureRecognizer>([this] { singleTap(); }));
 }
 
 void NoxVideoView::exit() {
@@ -131,6 +127,8 @@ void NoxVideoView::touchesBegan(const Touches& touches, const platform::TouchEve
   if (touches.empty()) return;
   const QPointF point = touches.front()->locationInView(this);
   if (!touchInButtonWithPoint(point)) return;
+  // The last video is still being finished: a new recording would take its place.
+  if (awaitingVideo_) return;
   recording_ = true;
   recordVideoStarted();
   setTimeLineAndPromptView();
@@ -191,19 +189,18 @@ void NoxVideoView::recordVideoStarted() {
     const QRectF f = line->frame();
     line->setFrame(QRectF(line->center().x(), f.top(), 0, 1));
   });
-  std::weak_ptr<bool> alive = alive_;
-  recordTimer_ = platform::MainQueue::current().after(limit(), [this, alive] {
-    if (alive.lock()) recordTimeOver();
-  });
+  recordTimer_ = platform::MainQueue::current().after(limit(), [this] { recordTimeOver(); });
   videoName_ = kit::stringext::currentName();
   NoxVideoManager::shareManager().startRecordingVideoWithFileName(videoName_);
 }
 
 void NoxVideoView::stopAndReport() {
-  std::weak_ptr<bool> alive = alive_;
+  QPointer<NoxVideoView> self(this);
+  awaitingVideo_ = true;
   NoxVideoManager::shareManager().stopRecordingVideo(
-      [this, alive](const std::string& path, const std::string& error) {
-        if (!alive.lock()) return;
+      [this, self](const std::string& path, const std::string& error) {
+        if (!self) return;
+        awaitingVideo_ = false;
         if (!path.empty()) {
           routerEvent(std::string(HuvRouterEventVideoRecordFinish),
                       {{std::string(VideoPathKey), path}});
@@ -234,6 +231,8 @@ void NoxVideoView::recordVideoFinished() {
 void NoxVideoView::recordTimeOver() {
   promptLabel()->setHidden(true);
   destroyTimer();
+  // The press goes on, but its recording has ended: its release stops and cancels nothing.
+  recording_ = false;
   stopAndReport();
 }
 
@@ -243,16 +242,19 @@ void NoxVideoView::recordVideoCanceled() {
   timeLine_ = nullptr;
   recordBtn()->setHidden(true);
   promptLabel()->setHidden(true);
-  std::weak_ptr<bool> alive = alive_;
+  QPointer<NoxVideoView> self(this);
   const std::string name = videoName_;
+  awaitingVideo_ = true;
   NoxVideoManager::shareManager().stopRecordingVideo(
-      [this, alive, name](const std::string& path, const std::string&) {
+      [self, name](const std::string& path, const std::string&) {
         // A cancelled video leaves nothing behind: the converted copy goes with the
         // recording. Why no video came does not matter to a visitor who cancelled.
         std::error_code ignored;
         if (!path.empty()) std::filesystem::remove(path, ignored);
         NoxVideoManager::shareManager().cancelRecordingVideoWithFileName(name);
-        if (alive.lock()) recordBtn()->setHidden(false);
+        if (!self) return;
+        self->awaitingVideo_ = false;
+        self->recordBtn()->setHidden(false);
       });
 }
 

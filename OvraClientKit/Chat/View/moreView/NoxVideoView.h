@@ -76,7 +76,8 @@ class NoxVideoView : public platform::View {
   std::optional<platform::TimePoint> endDate_;
   // A press that began on the record area; only its release finishes or cancels.
   bool recording_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // A stop was asked and its video (or reason) has not come back yet: presses are ignored.
+  bool awaitingVideo_ = false;
 };
 
 }  // namespace ovra
