@@ -81,7 +81,7 @@ KoxClient::KoxClient(PassKey, platform::MqttTransportFactory factory) {
   KoxLibUtils::setDeviceIdentifierSource([] { return KoxHDeviceIdentifier::deviceIdentifier(); });
 }
 
-KoxClient::~KoxClient() { mqttPingTimer_.cancel(); }
+KoxClient::~KoxClient() = default;
 
 bool KoxClient::waitForDeliveriesForTesting(platform::Duration timeout) {
   return downstream_->waitForDeliveries(timeout);

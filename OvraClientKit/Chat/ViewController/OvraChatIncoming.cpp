@@ -139,7 +139,7 @@ void OvraChatIncoming::openLeaveForm(const ChatLeaveMessage& c) {
   nav->pushViewController(form, false);
   std::shared_ptr<platform::ViewController> self = screen_.shared_from_this();
   std::weak_ptr<platform::ViewController> weakNav = nav->shared_from_this();
-  platform::MainQueue::current().after(std::chrono::milliseconds(500), [self, weakNav] {
+  platform::MainQueue::current().postAfter(std::chrono::milliseconds(500), [self, weakNav] {
     auto navigation = std::static_pointer_cast<platform::NavigationController>(weakNav.lock());
     if (!navigation) return;
     auto list = navigation->viewControllers();
