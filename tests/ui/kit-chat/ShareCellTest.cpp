@@ -3,6 +3,7 @@
 // and that the conversation screen never hands it out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <any>
 #include <memory>
 #include <string>
@@ -12,6 +13,8 @@
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
+#include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageShareCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxShareButton.h"
 #include "platform/foundation/Json.h"
@@ -19,7 +22,9 @@
 #include "platform/ui/Label.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/ui/kit-chat/ChatCellFixtures.h"
+#include "tests/ui/kit-chat/MediaCellFixtures.h"
 #include "tests/ui/kit-rows/RowFixtures.h"
+#include "tests/unit/kit-values/KitTestSupport.h"
 
 namespace ovra {
 namespace {
@@ -60,6 +65,7 @@ class ShareCellTest : public test::ChatCellTest {
     return c;
   }
   test::UiTestDriver ui;
+  test::ScopedSandbox sandbox;
   ShareRecorder* parent = nullptr;
 };
 
@@ -79,17 +85,44 @@ TEST_F(ShareCellTest, TheCardShowsTheLinkAndLaysOutPerSide) {
     EXPECT_FALSE(card->imageV()->image().isNull());
     const double m = visitor ? 12 : 15;
     const double w = card->bounds().width();
+    const double h = card->bounds().height();
     const QRectF name = card->nameLabel()->frame();
-    EXPECT_EQ(name.topLeft(), QPointF(m, 14));
+    EXPECT_EQ(name.topLeft(), QPointF(m, 10));
     EXPECT_EQ(name.width(), w - 24);
-    const QRectF thumb(m, name.bottom() + 12, 48, 50);
+    const QRectF thumb(m, name.bottom() + 8, 48, 50);
     EXPECT_EQ(card->imageV()->frame(), thumb);
     EXPECT_EQ(card->descLabel()->frame(),
               QRectF(thumb.right() + 10, thumb.y(), w - m - thumb.right() - 10, 50));
-    EXPECT_EQ(card->lineView()->frame(), QRectF(m, thumb.bottom() + 8, w - 2 * m, 0.5));
-    EXPECT_EQ(card->fromLabel()->frame(), QRectF(m, thumb.bottom() + 8.5, w - 2 * m,
-                                                 card->bounds().height() - thumb.bottom() - 8.5));
+    EXPECT_EQ(card->lineView()->frame(), QRectF(m, thumb.bottom() + 6, w - 2 * m, 0.5));
+    // The source line sits just under the rule and keeps a margin above the card's edge.
+    const QRectF from = card->fromLabel()->frame();
+    EXPECT_EQ(from.top(), card->lineView()->frame().bottom() + 2);
+    EXPECT_EQ(from.bottom(), std::max(from.top(), h - 4));
   }
+}
+
+// The thumbnail is the stored picture decoded at the thumbnail's size off the main queue,
+// not the whole picture, and a card without one shows the bundle's placeholder.
+TEST_F(ShareCellTest, TheThumbnailIsTheStoredPictureAtItsOwnSize) {
+  const std::string id = "0A1B2C3D-0000-4000-8000-00000000E001";
+  const std::string path = NoxMediaManager::sharedManager().getImagePath(id, "jpg");
+  ASSERT_TRUE(test::drawnPicture(2000, 1500, QColor(200, 40, 40))
+                  .save(QString::fromStdString(path), "PNG"));
+  auto frame = shareRow("有图", {{"summary", "摘要"}, {"source", "来源"}}, false);
+  frame->model()->message->messageId = id;
+  frame->model()->mediaPath = path;
+  auto* cell = place(frame);
+  ASSERT_TRUE(ui.settle());
+  const platform::Image shown = cell->shareButton()->imageV()->image();
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_LE(std::max(shown.pixels().width(), shown.pixels().height()), 256);
+  EXPECT_TRUE(test::centreNear(shown.pixels(), QColor(200, 40, 40)));
+
+  auto bare = shareRow("无图", {{"summary", "摘要"}, {"source", "来源"}}, false);
+  cell->setModelFrame(bare);
+  ASSERT_TRUE(ui.settle());
+  EXPECT_EQ(cell->shareButton()->imageV()->image().pixels().cacheKey(),
+            NoxChatMessageBaseCell::bundleImage("loadImage").pixels().cacheKey());
 }
 
 TEST_F(ShareCellTest, ATapRaisesTheShareEventAndBadLinkDataLeavesEmptyTexts) {
@@ -122,6 +155,13 @@ TEST_F(ShareCellTest, Screenshot) {
       shareRow("我的订单分享", {{"summary", "订单 202412150001 已发货"}, {"source", "订单中心"}},
                true),
   };
+  // The first card has its stored picture.
+  const std::string id = "0A1B2C3D-0000-4000-8000-00000000E002";
+  const std::string path = NoxMediaManager::sharedManager().getImagePath(id, "jpg");
+  ASSERT_TRUE(test::drawnPicture(640, 480, QColor(240, 160, 60))
+                  .save(QString::fromStdString(path), "JPEG"));
+  rows[0]->model()->message->messageId = id;
+  rows[0]->model()->mediaPath = path;
   double y = 20;
   for (const auto& frame : rows) {
     auto* c = shot.root().addSubview(std::make_unique<NoxChatMessageShareCell>());
@@ -129,7 +169,7 @@ TEST_F(ShareCellTest, Screenshot) {
     c->setModelFrame(frame);
     y += frame->cellHight + 10;
   }
-  shot.drain();
+  ASSERT_TRUE(shot.settle());
   shot.layout();
   EXPECT_TRUE(shot.saveScreenshot("cells", "share"));
 }

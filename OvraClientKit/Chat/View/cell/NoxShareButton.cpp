@@ -1,5 +1,6 @@
 #include "OvraClientKit/Chat/View/cell/NoxShareButton.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -9,7 +10,8 @@
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
 #include "platform/foundation/Json.h"
-#include "platform/media/image/AnimatedImage.h"
+#include "platform/foundation/Paths.h"
+#include "platform/media/image/ImageLoadingService.h"
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -24,6 +26,15 @@ std::string lastPathComponent(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The card's spacing: the title a little nearer the top and the thumbnail than a text row's,
+// so that the source line under the rule keeps a margin above the card's edge.
+constexpr double kTopMargin = 10;
+constexpr double kTitleGap = 8;
+constexpr double kRuleGap = 6;
+constexpr double kFooterGap = 2;
+constexpr double kBottomMargin = 4;
+constexpr QSizeF kThumbSize(48, 50);
+
 QString textOf(const platform::Json& json, const char* key) {
   auto it = json.find(key);
   if (it == json.end() || it->is_null()) return {};
@@ -33,7 +44,8 @@ QString textOf(const platform::Json& json, const char* key) {
 }  // namespace
 
 NoxShareButton::NoxShareButton(const QRectF& frame) : platform::Button(frame) {
-  imageV_ = addSubview(std::make_unique<platform::ImageView>());
+  // Sized from the start, so its picture decodes at the thumbnail's size.
+  imageV_ = addSubview(std::make_unique<platform::ImageView>(QRectF(QPointF(), kThumbSize)));
   imageV_->setContentMode(platform::ContentMode::ScaleToFill);
   nameLabel_ = addSubview(std::make_unique<platform::Label>());
   nameLabel_->setFont(systemFont(15));
@@ -65,15 +77,31 @@ void NoxShareButton::setMessageModel(std::shared_ptr<KoxMessageModel> model) {
   const platform::Json link =
       kitUtils::dictionaryWithJsonString(message.fileKey).value_or(platform::Json::object());
   const platform::Json card = link.is_object() ? link : platform::Json::object();
-  auto& store = NoxMediaManager::sharedManager();
-  const auto picture = store.imageWithLocalPath(
-      store.imagePathWithName(lastPathComponent(messageModel_->mediaPath)), message.messageId);
-  imageV_->setImage(picture.isNull() ? NoxChatMessageBaseCell::bundleImage("loadImage")
-                                     : picture.firstFrame());
+  showThumbnail(message.messageId);
   nameLabel_->setText(QString::fromStdString(message.contentText()));
   descLabel_->setText(textOf(card, "summary"));
   fromLabel_->setText(QStringLiteral("来自%1").arg(textOf(card, "source")));
   setNeedsLayout();
+}
+
+// The stored picture, decoded off the main queue at the thumbnail's size within the kit's
+// budget of decoded pictures (an animation plays); the bundle's placeholder until then and
+// when there is none.
+void NoxShareButton::showThumbnail(const std::string& messageId) {
+  auto& store = NoxMediaManager::sharedManager();
+  const platform::Image placeholder = NoxChatMessageBaseCell::bundleImage("loadImage");
+  const auto files = NoxMediaManager::localPictureFiles(
+      store.imagePathWithName(lastPathComponent(messageModel_->mediaPath)), messageId);
+  auto& loader = platform::media::ImageLoadingService::shared();
+  for (const std::string& file : files) {
+    if (!platform::isRegularFile(file)) continue;
+    loader.setImageFromFile(*imageV_, file, "share-card/" + file, placeholder);
+    return;
+  }
+  loader.cancel(*imageV_);
+  imageV_->stopAnimating();
+  imageV_->setAnimationImages({});
+  imageV_->setImage(placeholder);
 }
 
 void NoxShareButton::layoutSubviews() {
@@ -82,14 +110,14 @@ void NoxShareButton::layoutSubviews() {
   const double w = bounds().width();
   const double h = bounds().height();
   const double nameH = nameLabel_->sizeThatFits(QSizeF(w - 24, 1e6)).height();
-  nameLabel_->setFrame(QRectF(m, 14, w - 24, nameH));
-  const QRectF thumb(m, nameLabel_->frame().bottom() + 12, 48, 50);
+  nameLabel_->setFrame(QRectF(m, kTopMargin, w - 24, nameH));
+  const QRectF thumb(QPointF(m, nameLabel_->frame().bottom() + kTitleGap), kThumbSize);
   imageV_->setFrame(thumb);
   descLabel_->setFrame(
       QRectF(thumb.right() + 10, thumb.y(), w - m - thumb.right() - 10, thumb.height()));
-  lineView_->setFrame(QRectF(m, descLabel_->frame().bottom() + 8, w - 2 * m, 0.5));
-  const double lineBottom = lineView_->frame().bottom();
-  fromLabel_->setFrame(QRectF(m, lineBottom, w - 2 * m, h - lineBottom));
+  lineView_->setFrame(QRectF(m, descLabel_->frame().bottom() + kRuleGap, w - 2 * m, 0.5));
+  const double top = lineView_->frame().bottom() + kFooterGap;
+  fromLabel_->setFrame(QRectF(m, top, w - 2 * m, std::max(0.0, h - top - kBottomMargin)));
 }
 
 }  // namespace ovra

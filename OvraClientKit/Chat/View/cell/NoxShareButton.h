@@ -1,8 +1,10 @@
 // A shared link as a card: title, thumbnail, summary and a "来自…" source line under a rule.
-// The summary and source come from the JSON object text in the message's file key.
+// The summary and source come from the JSON object text in the message's file key; the
+// thumbnail is the message's stored picture, decoded off the main queue at its size.
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/ui/Button.h"
 
@@ -32,6 +34,8 @@ class NoxShareButton : public platform::Button {
   void layoutSubviews() override;
 
  private:
+  void showThumbnail(const std::string& messageId);
+
   std::shared_ptr<KoxMessageModel> messageModel_;
   platform::ImageView* imageV_ = nullptr;
   platform::Label* nameLabel_ = nullptr;
