@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -19,6 +20,7 @@ RunConfig RunConfig::generate(const std::string& brokerJsonPath) {
   }
   const auto broker = nlohmann::json::parse(in);
   RunConfig config;
+  config.brokerJson = std::filesystem::absolute(brokerJsonPath).string();
   config.brokerHost = broker.at("host").get<std::string>();
   config.brokerPort = broker.at("port").get<int>();
   config.serviceBrokerPort = broker.value("servicePort", config.brokerPort);
@@ -60,7 +62,8 @@ void RunConfig::writeRunFile(const std::string& path, int port, int pid) const {
        {{"host", brokerHost},
         {"port", brokerPort},
         {"caFile", caFile},
-        {"backend", brokerBackend}}},
+        {"backend", brokerBackend},
+        {"json", brokerJson}}},
       {"im", {{"appId", appId}, {"endpointId", endpointId}, {"users", users}}},
       {"online",
        {{"enterpriseId", enterpriseId}, {"accessId", accessId}, {"accessSecret", accessSecret}}},

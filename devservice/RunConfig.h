@@ -32,6 +32,7 @@ class RunConfig {
   // Where the service itself logs in: another node of a clustered broker, else brokerPort.
   int serviceBrokerPort = 0;
   std::string brokerBackend = "mosquitto";  // "cluster" for the clustered broker
+  std::string brokerJson;                   // the broker fixture's file it was made from
   std::string caFile;
   BrokerAccount service;
   std::vector<BrokerAccount> visitors;

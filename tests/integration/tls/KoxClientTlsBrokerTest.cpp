@@ -109,11 +109,12 @@ class KoxClientTlsBrokerTest : public nettest::RealMainQueueTest {
     return out;
   }
 
-  // The stand-in's broker folder: its credentials are what the login hands out.
-  std::string serviceBrokerDir() const {
-    return std::filesystem::path(run_["broker"]["caFile"].get<std::string>())
-        .parent_path()
-        .string();
+  // The accounts of the stand-in's broker, as its broker.json names them: the login hands
+  // them out.
+  const BrokerInfo* serviceBrokerAccounts() {
+    accounts_ = BrokerInfo::load(run_["broker"].value("json", std::string()));
+    EXPECT_FALSE(accounts_.visitors.empty()) << "the run file names no broker accounts";
+    return &accounts_;
   }
 
   void expectRefused(const Outcome& out) {
@@ -131,11 +132,12 @@ class KoxClientTlsBrokerTest : public nettest::RealMainQueueTest {
 
   Json run_;
   std::string dir_;
+  BrokerInfo accounts_;
 };
 
 TEST_F(KoxClientTlsBrokerTest, BrokerWithTheServiceCredentialsAndAGoodCertificateConnects) {
   // The control: the brokers below accept the same credentials, so only TLS keeps them out.
-  TestBroker broker("good", ServerCert::Good, false, serviceBrokerDir());
+  TestBroker broker("good", ServerCert::Good, false, serviceBrokerAccounts());
   ASSERT_TRUE(broker.started());
   const Outcome out = connectTo(broker.info().port, broker.caFile());
   EXPECT_EQ(out.successes, 1);
@@ -157,7 +159,7 @@ TEST_F(KoxClientTlsBrokerTest, RefusedBrokerNeverReportsConnected) {
   };
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.name);
-    TestBroker broker(certName(tc.cert), tc.cert, tc.plain, serviceBrokerDir());
+    TestBroker broker(certName(tc.cert), tc.cert, tc.plain, serviceBrokerAccounts());
     ASSERT_TRUE(broker.started());
     const int reportsBefore = reportsTitled("调用MQTT连接失败");
     const Outcome out = connectTo(broker.info().port, broker.caFile());

@@ -47,15 +47,17 @@ inline const char* certName(ServerCert c) {
 // A broker of the test's own in a fresh folder; stopped on destruction.
 class TestBroker {
  public:
-  // plain: a listener without TLS (the certificate choice is then unused). credentialsFrom:
-  // another broker's folder whose user names and passwords this one accepts too.
+  // plain: a listener without TLS (the certificate choice is then unused). accounts: another
+  // broker's (as its broker.json names them) whose user names and passwords this one accepts
+  // too.
   TestBroker(const std::string& tag, ServerCert cert, bool plain = false,
-             const std::string& credentialsFrom = {})
+             const BrokerInfo* accounts = nullptr)
       : dir_(nettest::freshDir(std::string("tls-broker-") + tag)) {
-    if (!credentialsFrom.empty()) {
-      for (const char* name : {"creds.txt", "passwd"}) {
-        std::filesystem::copy_file(credentialsFrom + "/" + name, dir_ + "/" + name);
-      }
+    if (accounts) {
+      // The folder's creds.txt: the service first, then the visitors (scripts/broker keeps it).
+      std::ofstream creds(dir_ + "/creds.txt");
+      creds << accounts->service.username << " " << accounts->service.password << "\n";
+      for (const auto& v : accounts->visitors) creds << v.username << " " << v.password << "\n";
     }
     std::string args = "start --dir " + nettest::quoted(dir_) + " --visitors 2 --server-cert " +
                        certName(cert) + (plain ? " --plain" : "");
