@@ -14,11 +14,8 @@
 #include <vector>
 
 #include "OvraClientKit/Base/OvraBaseView.h"
-
-namespace ovra::platform {
-class Button;
-class ScrollView;
-}  // namespace ovra::platform
+#include "platform/ui/Button.h"  // the accessors below read QPointers of these
+#include "platform/ui/ScrollView.h"
 
 namespace ovra {
 

@@ -6,12 +6,12 @@
 
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/ScrollViewDelegate.h"
+#include "platform/ui/View.h"  // the defaults below destroy a std::unique_ptr<View>
 
 namespace ovra::platform {
 
 class TableView;
 class TableViewCell;
-class View;
 
 class TableViewDelegate : public ScrollViewDelegate {
  public:

@@ -4,11 +4,9 @@
 
 #include <memory>
 
-namespace ovra {
+#include "platform/ui/View.h"  // the defaults below destroy a std::unique_ptr<View>
 
-namespace platform {
-class View;
-}
+namespace ovra {
 
 class QKeyboardManager;
 

@@ -4,11 +4,9 @@
 
 #include <memory>
 
-namespace ovra {
+#include "platform/ui/TextView.h"  // the default below destroys a std::unique_ptr<TextView>
 
-namespace platform {
-class TextView;
-}
+namespace ovra {
 
 class QInputBarView;
 

@@ -9,10 +9,10 @@
 #include <QPointer>
 #include <memory>
 
+#include "platform/ui/Label.h"  // contentLabel() reads a QPointer of it
 #include "platform/ui/TableViewCell.h"
 
 namespace ovra::platform {
-class Label;
 class TableView;
 }  // namespace ovra::platform
 

@@ -12,6 +12,7 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include "OvraClientKit/Chat/Tool/QivEditImage/AVFoundation/SmallVideo/View/QivGridViewDelegate.h"
 #include "OvraClientKit/Chat/Tool/QivEditImage/AVFoundation/SmallVideo/View/QivResizeControlDelegate.h"
 #include "platform/ui/DelegatePointer.h"
 #include "platform/ui/View.h"
@@ -20,7 +21,6 @@ namespace ovra {
 
 class QivGridLayer;
 class QivGridMaskLayer;
-class QivGridViewDelegate;
 class QivResizeControl;
 
 class QivGridView : public platform::View, public QivResizeControlDelegate {

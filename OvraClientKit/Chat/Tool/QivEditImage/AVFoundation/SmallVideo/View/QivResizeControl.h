@@ -4,6 +4,7 @@
 
 #include <QPointF>
 
+#include "OvraClientKit/Chat/Tool/QivEditImage/AVFoundation/SmallVideo/View/QivResizeControlDelegate.h"
 #include "platform/ui/DelegatePointer.h"
 #include "platform/ui/View.h"
 
@@ -12,8 +13,6 @@ namespace ovra {
 namespace platform {
 class PanGestureRecognizer;
 }
-
-class QivResizeControlDelegate;
 
 class QivResizeControl : public platform::View {
  public:
