@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <vector>
 
+#include "OvraClientKit/Category/KitFailureLog.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
@@ -126,7 +127,10 @@ void BrakBaseWebViewController::createWebViewWithURL(const std::string& address)
       self->webView_->evaluateJavaScript(viewportScript());
     }
   };
-  webView_->didFailNavigation = [](const QString&) {};  // the page stays as far as it loaded
+  // The page stays as far as it loaded.
+  webView_->didFailNavigation = [](const QString& error) {
+    KitFailureLog::write("loading a web page", error.toStdString());
+  };
   QObject::connect(webView_, &platform::WebView::estimatedProgressChanged, webView_,
                    [this](double p) { progressChanged(p); });
   QObject::connect(webView_, &platform::WebView::titleChanged, webView_,

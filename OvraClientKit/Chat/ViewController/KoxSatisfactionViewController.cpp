@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <utility>
 
+#include "OvraClientKit/Category/KitFailureLog.h"
 #include "OvraClientKit/Chat/Model/InvestigationModel.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
@@ -100,7 +101,10 @@ void KoxSatisfactionViewController::createWebViewWithURL(const std::string& url)
     if (auto screen = self())
       screen->webView_->evaluateJavaScript(QString::fromUtf8(kViewportScript));
   };
-  webView_->didFailNavigation = [](const QString&) {};
+  // The page stays as far as it loaded; the survey can still be closed.
+  webView_->didFailNavigation = [](const QString& error) {
+    KitFailureLog::write("loading the survey page", error.toStdString());
+  };
   QObject::connect(webView_, &platform::WebView::estimatedProgressChanged, webView_,
                    [self](double progress) {
                      if (auto screen = self()) screen->progressChanged(progress);
