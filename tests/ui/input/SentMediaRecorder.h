@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
+#include "OvraClientKit/Chat/ViewController/KoxChatBoxViewControllerDelegate.h"
 #include "platform/ui/Image.h"
 
 namespace ovra::test {

@@ -2,6 +2,8 @@
 // feel switches set for a test and restored after, and the sizes the layout measures with.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QFont>
 #include <QSizeF>
 #include <chrono>
