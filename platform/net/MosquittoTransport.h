@@ -30,7 +30,8 @@ class MosquittoTransport : public MqttTransport {
                  MqttSubscribeCompletion completion) override;
   void unsubscribe(const std::vector<std::string>& topics,
                    MqttUnsubscribeCompletion completion) override;
-  int publish(const std::string& topic, const std::string& payload, int qos, bool retain) override;
+  [[nodiscard]] int publish(const std::string& topic, const std::string& payload, int qos,
+                            bool retain) override;
 
   // QoS 1/2 publishes not yet acknowledged (queued or in flight), and their bytes.
   int queuedMessages() const;

@@ -90,8 +90,8 @@ class MqttTransport {
                            MqttUnsubscribeCompletion completion) = 0;
   // Returns the message id, or -1 when refused (queue limits, not configured). QoS 1 and 2
   // publishes made while disconnected are queued and sent after the next connect.
-  virtual int publish(const std::string& topic, const std::string& payload, int qos,
-                      bool retain) = 0;
+  [[nodiscard]] virtual int publish(const std::string& topic, const std::string& payload, int qos,
+                                    bool retain) = 0;
 };
 
 using MqttTransportFactory = std::function<std::unique_ptr<MqttTransport>()>;

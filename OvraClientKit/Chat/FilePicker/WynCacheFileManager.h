@@ -96,18 +96,19 @@ class WynCacheFileManager {
   static bool isFileExists(const std::string& path);
   static std::optional<std::string> readFileWithFilePath(const std::string& path);
   // Atomic write; the parent folder is made when missing.
-  static bool writeFileWithFilePath(const std::string& path, std::string_view data);
+  [[nodiscard]] static bool writeFileWithFilePath(const std::string& path, std::string_view data);
   // folder/name created as a folder when nothing is there; nullopt when it exists, the name
   // is not safe, or creation fails.
   static std::optional<std::string> newFilePathWithPath(const std::string& folder,
                                                         std::string_view name);
   static std::optional<std::string> newFilePathDocumentWithName(std::string_view name);
   static std::optional<std::string> newFilePathCacheWithName(std::string_view name);
-  static bool deleteFileWithFilePath(const std::string& path);
-  static bool deleteFileWithDirectory(const std::string& path);
-  static bool copyFileWithFilePath(const std::string& from, const std::string& to);
-  static bool moveFileWithFilePath(const std::string& from, const std::string& to);
-  static bool renameFileWithFilePath(const std::string& path, std::string_view newName);
+  [[nodiscard]] static bool deleteFileWithFilePath(const std::string& path);
+  [[nodiscard]] static bool deleteFileWithDirectory(const std::string& path);
+  [[nodiscard]] static bool copyFileWithFilePath(const std::string& from, const std::string& to);
+  [[nodiscard]] static bool moveFileWithFilePath(const std::string& from, const std::string& to);
+  [[nodiscard]] static bool renameFileWithFilePath(const std::string& path,
+                                                   std::string_view newName);
   // Bytes of the entry itself (links not followed); 0 when nothing is there.
   static double fileSizeNumberWithFilePath(const std::string& path);
   // "%.2fM", "%.2fKB", "%.2fB" by strict thresholds; "" for 0.

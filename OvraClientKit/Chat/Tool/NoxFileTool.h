@@ -30,15 +30,15 @@ class NoxFileTool {
   // Writes data (replacing a file there) and returns its path; "" when there is no path or
   // the write failed (reported as a warning), so a caller never takes a missing file for
   // a stored one.
-  static std::string writeDataToFile(std::string_view name, std::string_view fileName,
-                                     std::string_view type, std::string_view data);
+  [[nodiscard]] static std::string writeDataToFile(std::string_view name, std::string_view fileName,
+                                                   std::string_view type, std::string_view data);
   // Anything at path, a dangling symbolic link included.
   static bool fileExistsAtPath(std::string_view path);
   // Removes a file, a link (not its target) or a folder tree; false when nothing was there
   // or removal failed.
-  static bool removeFileAtPath(std::string_view path);
+  [[nodiscard]] static bool removeFileAtPath(std::string_view path);
   // Copies a file or folder (links as links); false when toPath exists or copying failed.
-  static bool copyFileAtPath(std::string_view fromPath, std::string_view toPath);
+  [[nodiscard]] static bool copyFileAtPath(std::string_view fromPath, std::string_view toPath);
   // Kilobytes (bytes / 1024) of a regular file; 0 when it cannot be read.
   static double fileSizeWithPath(std::string_view path);
   // Size text of the file at path, by fileSizeWithInteger's rule.

@@ -33,7 +33,7 @@ class AudioOutput {
   virtual MediaStatus start(const AudioFormat& format) = 0;
   // Queues up to frames interleaved frames; returns how many were taken (0 when full,
   // paused buffers still take data, stopped devices take none).
-  virtual std::int64_t write(const std::int16_t* samples, std::int64_t frames) = 0;
+  [[nodiscard]] virtual std::int64_t write(const std::int16_t* samples, std::int64_t frames) = 0;
   // Frames write() would take now.
   virtual std::int64_t freeFrames() const = 0;
   // Written and not yet played.

@@ -130,13 +130,16 @@ Figures measureAdapter(const Broker& b, const Settings& s) {
   while (SteadyClock::now() < until) {
     const long before = listener->received;
     const auto t0 = SteadyClock::now();
-    transport.publish(rtTopic, "ping", 1, false);
+    // A refused publish would only show as the wait below running out.
+    if (transport.publish(rtTopic, "ping", 1, false) < 0) return f;
     if (!RunLoop::runUntil([&] { return listener->received > before; }, 5s)) return f;
     samples.push_back(Micros(SteadyClock::now() - t0).count());
   }
   const long before = listener->received;
   const auto t0 = SteadyClock::now();
-  for (int i = 0; i < s.messages; ++i) transport.publish(tpTopic, "payload", 2, false);
+  for (int i = 0; i < s.messages; ++i) {
+    if (transport.publish(tpTopic, "payload", 2, false) < 0) return f;
+  }
   if (!RunLoop::runUntil([&] { return listener->received - before >= s.messages; }, 60s)) return f;
   const double elapsed = std::chrono::duration<double>(SteadyClock::now() - t0).count();
 
