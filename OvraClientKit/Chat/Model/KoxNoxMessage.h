@@ -1,7 +1,7 @@
 // The kit's record of one chat row's message: who, when, which state, the text the row shows
-// and the row's content and extra data. Built by the frame factory; the chat screen updates
-// the delivery state, voice length and extra while it sends or downloads. Shared by the row
-// model that holds it.
+// and the row's content and extra data. Built by the frame factory; the chat screen's send
+// state tracker updates the delivery state, the screen the voice length and extra while it
+// downloads. Shared by the row model that holds it.
 //
 //   if (auto tags = record.contentAs<OvraMessageTextTagModel>()) ...
 //   std::string text = record.contentText();   // "" when content holds no text
@@ -20,7 +20,7 @@
 namespace ovra {
 
 // Send state of a row; the visitor's rows show a spinner while sending and a retry button
-// when the send failed.
+// when the send failed. Set by the frame factory, then changed only by KoxSendStateTracker.
 enum class DeliveryState : std::int32_t { Sending = 1, Sent = 2, Failed = 3 };
 
 class KoxNoxMessage {

@@ -7,6 +7,7 @@
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/KoxSendStateTracker.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
@@ -135,12 +136,9 @@ std::shared_ptr<KoxMessageFrame> NoxMessageHelper::createMessageFrame(const Fram
   model->mediaPath = args.path;
   model->urlPath = args.urlPath;
 
-  record->deliveryState = args.isSender ? DeliveryState::Sending : DeliveryState::Sent;
-  if (args.receivedSenderByYourself) {
-    record->deliveryState = DeliveryState::Sent;
-    model->isSender = true;
-  }
-  if (is(type, TypeRevoke) || is(type, TypeUnsupport)) record->deliveryState = DeliveryState::Sent;
+  record->deliveryState =
+      KoxSendStateTracker::initialState(args.isSender, args.receivedSenderByYourself, type);
+  if (args.receivedSenderByYourself) model->isSender = true;
 
   model->message = record;
   model->picWidth = truncated(args.picSize.width());
@@ -208,11 +206,8 @@ std::shared_ptr<KoxMessageFrame> NoxMessageHelper::createTimeMessageFrame(
   }
   auto model = std::make_shared<KoxMessageModel>();
   model->isSender = isSender;
-  record->deliveryState = isSender ? DeliveryState::Sending : DeliveryState::Sent;
-  if (receivedSenderByYourself) {
-    record->deliveryState = DeliveryState::Sent;
-    model->isSender = true;
-  }
+  record->deliveryState = KoxSendStateTracker::initialState(isSender, receivedSenderByYourself, {});
+  if (receivedSenderByYourself) model->isSender = true;
   model->mediaPath = std::string(path);
   model->message = record;
   return frameWith(std::move(model));

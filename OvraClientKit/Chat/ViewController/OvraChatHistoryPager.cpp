@@ -1,7 +1,13 @@
 #include "OvraClientKit/Chat/ViewController/OvraChatHistoryPager.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "OvraClientKit/Base/OvraBaseTableView.h"
+#include "OvraClientKit/Category/KitFailureLog.h"
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
+#include "OvraClientKit/Chat/Model/KoxMessageModel.h"
+#include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
 #include "OvraClientKit/Chat/Tool/NoxMessageRowMapper.h"
@@ -12,6 +18,8 @@
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineRequestManager.h"
 #include "OvraClientLib/Src/Message/OvraClientKitCommodityCardOption.h"
+#include "platform/foundation/DateFormat.h"
+#include "platform/foundation/Loose.h"
 #include "platform/ui/RefreshControl.h"
 
 namespace ovra {
@@ -21,6 +29,7 @@ OvraChatHistoryPager::OvraChatHistoryPager(OvraCustomerChatVC& screen) : screen_
 void OvraChatHistoryPager::firstPage() {
   screen_.firstHasGetHistoryListFinish = 1;
   lastTime_ = kitUtils::getNowTimestampWithSec();
+  firstPageMillis_ = platform::loose::integerValue(lastTime_) * 1000;
   pageBefore(lastTime_);
 }
 
@@ -50,7 +59,8 @@ void OvraChatHistoryPager::arrived(
     if (*it) s.analysisHistoryWithModel(*it, false);
   }
   s.reloadTable();
-  if (s.firstHasGetHistoryListFinish == 1) {
+  const bool first = s.firstHasGetHistoryListFinish == 1;
+  if (first) {
     addCommodityCardMessage();
     const auto count = static_cast<int>(s.dataSource().size());
     if (count > 0 && s.tableView()->numberOfRowsInSection(0) >= count) s.scrollToBottom();
@@ -58,17 +68,24 @@ void OvraChatHistoryPager::arrived(
   }
   endRefreshing();
   s.pageIndex = 0;
+  if (first) firstPageDone();
 }
 
 void OvraChatHistoryPager::empty() {
   // An empty or failed page leaves the cursor, so the next pull asks for the same page.
   addCommodityCardMessage();
-  if (screen_.firstHasGetHistoryListFinish == 1) {
+  const bool first = screen_.firstHasGetHistoryListFinish == 1;
+  if (first) {
     screen_.scrollToBottom();
     screen_.firstHasGetHistoryListFinish = 0;
   }
   screen_.reloadTable();
   endRefreshing();
+  if (first) firstPageDone();
+}
+
+void OvraChatHistoryPager::firstPageDone() {
+  if (std::exchange(catchUpAgain_, false)) catchUp();
 }
 
 void OvraChatHistoryPager::endRefreshing() {
@@ -103,6 +120,109 @@ void OvraChatHistoryPager::addRecord(const OnlineChatRecordModel& record) {
     screen_.addObject(row.frame, row.isSender);
     incoming.takeRowMedia(row);
   }
+}
+
+// --- Catching up after a reconnection -------------------------------------------------------
+
+std::int64_t OvraChatHistoryPager::newestServiceMillis() const {
+  std::int64_t newest = 0;
+  for (const auto& row : screen_.dataSource()) {
+    const auto& model = *row->model();
+    // The visitor's own rows carry this device's clock, not the service's.
+    if (model.isSender || kitUtils::isBlankString(model.message->messageId)) continue;
+    newest = std::max(newest, kit::millisOf(model.message->msgDate));
+  }
+  return newest > 0 ? newest : firstPageMillis_;
+}
+
+void OvraChatHistoryPager::catchUp() {
+  // The first page (on its way) is followed by the catch-up; one catch-up at a time, and one
+  // more after it when the connection came back again meanwhile.
+  if (catchingUp_ || screen_.firstHasGetHistoryListFinish == 1) {
+    catchUpAgain_ = true;
+    return;
+  }
+  catchingUp_ = true;
+  since_ = newestServiceMillis();
+  newer_.clear();
+  // A cursor a day ahead: the newest records whatever this device's clock says.
+  catchUpPage(std::to_string(platform::nowMillis() / 1000 + 86400), kCatchUpPages);
+}
+
+void OvraChatHistoryPager::catchUpPage(const std::string& cursor, int pagesLeft) {
+  auto s = std::static_pointer_cast<OvraCustomerChatVC>(screen_.shared_from_this());
+  OnlineRequestManager::sharedCustomerManager().getChatRecordListLastTime(
+      cursor, kPageSize,
+      [s, this, pagesLeft](std::vector<std::shared_ptr<OnlineChatRecordModel>> records) {
+        bool reachedShown = records.size() < kPageRecords;
+        for (auto it = records.rbegin(); it != records.rend(); ++it) {
+          if (!*it) continue;
+          if (platform::loose::integerValue((*it)->createTime) <= since_) {
+            reachedShown = true;
+            break;
+          }
+          newer_.push_back(*it);
+        }
+        if (!reachedShown && pagesLeft > 1 && records.front()) {
+          return catchUpPage(records.front()->createTime, pagesLeft - 1);
+        }
+        if (!reachedShown) {
+          KitFailureLog::write("catching up with the history",
+                               "more records than the catch-up reads; older ones stay paged");
+        }
+        addNewer();
+        catchUpDone();
+      },
+      [s, this](std::int64_t code, const std::string& text) {
+        KitFailureLog::write("catching up with the history", code, text);
+        // What the pages so far brought is shown; the rest comes with the next reconnection.
+        addNewer();
+        catchUpDone();
+      });
+}
+
+void OvraChatHistoryPager::addNewer() {
+  auto& s = screen_;
+  auto& incoming = s.incoming();
+  bool added = false;
+  for (auto it = newer_.rbegin(); it != newer_.rend(); ++it) {
+    const OnlineChatRecordModel& record = **it;
+    if (!kitUtils::isBlankString(record.uniqueId) && s.rowOfMessageId(record.uniqueId) >= 0) {
+      continue;
+    }
+    if (record.senderType == "2") {
+      // The visitor's rows are here already; a text still on its way is sent now.
+      if (auto row = s.sendStates_.historyArrived(record.uniqueId, record.content)) {
+        s.reloadRow(row);
+      }
+      continue;
+    }
+    const auto mapped = incoming.rowMapper().mapRecord(record);
+    if (mapped.effects.richTextId) s.recordRichTextId(*mapped.effects.richTextId);
+    remember(record.uniqueId);
+    for (const auto& row : mapped.rows) {
+      s.addObject(row.frame, row.isSender, false);
+      incoming.takeRowMedia(row);
+      added = true;
+    }
+  }
+  newer_.clear();
+  if (added) s.scrollToBottom();
+}
+
+void OvraChatHistoryPager::remember(const std::string& uniqueId) {
+  if (kitUtils::isBlankString(uniqueId) || !caughtUpIds_.insert(uniqueId).second) return;
+  caughtUpOrder_.push_back(uniqueId);
+  // As many as a few catch-ups bring: a copy the broker kept comes right after its catch-up.
+  while (caughtUpOrder_.size() > kCaughtUpKept) {
+    caughtUpIds_.erase(caughtUpOrder_.front());
+    caughtUpOrder_.pop_front();
+  }
+}
+
+void OvraChatHistoryPager::catchUpDone() {
+  catchingUp_ = false;
+  if (std::exchange(catchUpAgain_, false)) catchUp();
 }
 
 }  // namespace ovra

@@ -1,14 +1,21 @@
 // The chat screen's history: the first page of 20 records with the screen, an older page on
 // each pull of the table's header, each record turned into its row above those shown, and,
 // after the first page, the host's commodity card offered once per session. An empty or
-// failed page leaves the cursor, so the next pull asks for the same page again. Owned by the
-// screen; a request's answer keeps the screen until it comes.
+// failed page leaves the cursor, so the next pull asks for the same page again. After a
+// reconnection it catches up: what the service stored while the screen could not hear it
+// joins the bottom of the table, each record once. Owned by the screen; a request's answer
+// keeps the screen until it comes.
 //
 //   pager.firstPage();       pager.pageBefore(pager.lastTime());
+//   pager.catchUp();         // the connection is back
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +27,7 @@ class OvraCustomerChatVC;
 class OvraChatHistoryPager {
  public:
   static constexpr const char* kPageSize = "20";
+  static constexpr std::size_t kPageRecords = 20;
 
   explicit OvraChatHistoryPager(OvraCustomerChatVC& screen);
 
@@ -33,13 +41,42 @@ class OvraChatHistoryPager {
   void addCommodityCardMessage();
   void addRecord(const OnlineChatRecordModel& record);
 
+  // Pages of the newest records (up to kCatchUpPages) back to the newest row the service gave
+  // this screen; every record newer than that row which no row shows yet is added at the
+  // bottom, in order. The visitor's own records are never added again (their rows are here):
+  // a text of theirs whose acknowledgement is still out is marked sent by it instead. While
+  // the first page is on its way, the catch-up follows it.
+  void catchUp();
+  static constexpr int kCatchUpPages = 10;
+  // True for the id of a message a recent catch-up added (a blank id never is).
+  bool caughtUp(const std::string& messageId) const {
+    return !messageId.empty() && caughtUpIds_.count(messageId) > 0;
+  }
+
  private:
   void arrived(const std::vector<std::shared_ptr<OnlineChatRecordModel>>& records);
   void empty();
   void endRefreshing();
+  void firstPageDone();
+  void catchUpPage(const std::string& cursor, int pagesLeft);
+  void addNewer();
+  void catchUpDone();
+  void remember(const std::string& uniqueId);
+  static constexpr std::size_t kCaughtUpKept = 1000;
+  // The newest time of a row the service sent (received rows and the first page's records,
+  // on the service's clock); the first page's cursor when there is none.
+  std::int64_t newestServiceMillis() const;
 
   OvraCustomerChatVC& screen_;
   std::string lastTime_;
+  std::int64_t firstPageMillis_ = 0;
+  bool catchingUp_ = false;
+  bool catchUpAgain_ = false;
+  std::int64_t since_ = 0;
+  // Records newer than since_, newest first, gathered over the catch-up's pages.
+  std::vector<std::shared_ptr<OnlineChatRecordModel>> newer_;
+  std::set<std::string> caughtUpIds_;
+  std::deque<std::string> caughtUpOrder_;  // the same ids, oldest first
 };
 
 }  // namespace ovra

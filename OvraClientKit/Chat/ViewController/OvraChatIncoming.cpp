@@ -10,6 +10,7 @@
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatLeaveVC.h"
+#include "OvraClientKit/Chat/ViewController/OvraChatHistoryPager.h"
 #include "OvraClientKit/Chat/ViewController/OvraChatMediaDownloads.h"
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatLeaveMessage.h"
@@ -92,7 +93,11 @@ void OvraChatIncoming::messageReceived(const std::shared_ptr<OvraMessage>& messa
   if (effects.title && s.titleName.value_or("").empty()) s.showTitle(*effects.title);
   if (effects.clientInfo) lookUpClientInfo(*effects.clientInfo);
   if (effects.richTextId) s.recordRichTextId(*effects.richTextId);
+  // A message the history brought after a reconnection, delivered too by a broker that kept
+  // it for this client, is not shown twice.
+  const bool caughtUp = !effects.recalledId && s.historyPager().caughtUp(message->msg_id);
   for (const auto& row : mapped.rows) {
+    if (caughtUp) break;
     s.addObject(row.frame, row.isSender, false);
     takeRowMedia(row);
     if (row.markSentOnly) {

@@ -3,11 +3,13 @@
 #include <QUrl>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <system_error>
 #include <utility>
 
 #include "OvraClientKit/Base/OvraBaseTableView.h"
 #include "OvraClientKit/Category/ImageExtension.h"
+#include "OvraClientKit/Category/KitFailureLog.h"
 #include "OvraClientKit/Category/KitToast.h"
 #include "OvraClientKit/Category/KoxShowError.h"
 #include "OvraClientKit/Chat/FilePicker/WynCacheFileManager.h"
@@ -33,6 +35,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/SecretStore.h"
 #include "platform/media/image/ImageEncoder.h"
 #include "platform/ui/Image.h"
 
@@ -99,32 +102,38 @@ NoxMessageHelper::FrameArgs OvraChatMediaSender::visitorArgs(std::string_view ty
   return a;
 }
 
-std::shared_ptr<KoxMessageFrame> OvraChatMediaSender::addSending(NoxMessageHelper::FrameArgs args) {
+std::shared_ptr<KoxMessageFrame> OvraChatMediaSender::addRow(NoxMessageHelper::FrameArgs args) {
   args.showTime = screen_.p_needShowTime(kit::now());
   auto row = NoxMessageHelper::createMessageFrame(args);
   screen_.addObject(row, true, false);
+  screen_.sendStates_.startedHere(row);
+  return row;
+}
+
+std::shared_ptr<KoxMessageFrame> OvraChatMediaSender::addSending(NoxMessageHelper::FrameArgs args) {
+  auto row = addRow(std::move(args));
   screen_.messageSending(row);
   return row;
 }
 
 std::shared_ptr<KoxMessageFrame> OvraChatMediaSender::addSendingIfConnected(
     NoxMessageHelper::FrameArgs args) {
-  args.showTime = screen_.p_needShowTime(kit::now());
-  auto row = NoxMessageHelper::createMessageFrame(args);
-  screen_.addObject(row, true, false);
+  auto row = addRow(std::move(args));
+  return sendingIfConnected(row) ? row : nullptr;
+}
+
+bool OvraChatMediaSender::sendingIfConnected(const std::shared_ptr<KoxMessageFrame>& row) {
   if (!OvraClientKit::sharedOvraKit().mqttConnected()) {
     screen_.messageSendFailed(row);
-    return nullptr;
+    return false;
   }
   screen_.messageSending(row);
-  return row;
+  return true;
 }
 
 void OvraChatMediaSender::uploadSucceeded(const std::shared_ptr<KoxMessageFrame>& row,
                                           const std::string& messageId) {
-  row->model()->message->messageId = messageId;
-  screen_.updateOldMessageId(messageId);
-  screen_.messageSendSucced(row);
+  screen_.messageSendSucced(row, messageId);
 }
 
 void OvraChatMediaSender::uploadFailedWithToast(const std::shared_ptr<KoxMessageFrame>& row,
@@ -142,7 +151,8 @@ std::function<void(const std::string&)> OvraChatMediaSender::whenSent(
 
 std::function<void(std::int64_t, const std::string&)> OvraChatMediaSender::whenFailed(
     const std::shared_ptr<KoxMessageFrame>& row, bool toast) {
-  return [s = screen(), this, row, toast](std::int64_t, const std::string& text) {
+  return [s = screen(), this, row, toast](std::int64_t code, const std::string& text) {
+    KitFailureLog::write("sending a media message", code, text);
     if (toast) return uploadFailedWithToast(row, text);
     s->messageSendFailed(row);
   };
@@ -175,27 +185,33 @@ void OvraChatMediaSender::sendPicture(const platform::Image& image, const std::s
 
 void OvraChatMediaSender::sendGif(const platform::Image& image, const std::string& imagePath) {
   if (image.isNull() || imagePath.empty()) return;
-  auto& save = OnlineDataSave::shareOnlineDataSave();
-  const std::string endpoint = save.getEndpointId();
   const std::string uuid = kitUtils::getMsgUUID();
-  auto content = KoxImageMessage::initMessageWithImageURI(imagePath, "");
-  auto message = std::make_shared<OvraMessage>(uuid, "", "image", save.getVisitorId(), endpoint,
-                                               content, screen_.isGroupSession() ? 2 : 3, 0, 0);
-  auto push = std::make_shared<KoxMessagePushOption>(true, "", "[图片]", platform::Json());
-  KoxMessageSendOption option(endpoint, message, push);
   if (auto jpeg = platform::media::ImageEncoder::jpeg(image, 1.0)) {
     NoxMediaManager::sharedManager().saveImage(image, uuid, kit::imageext::typeForImageData(*jpeg));
   }
   auto a = visitorArgs(TypePic, "image", "[图片]", imagePath);
-  a.showTime = screen_.p_needShowTime(kit::now());
   a.fileKey = uuid;
-  a.msgId = message->msg_id;
+  a.msgId = std::string();
   a.picSize = image.size();
   a.picType = "gif";
-  a.status = static_cast<std::int32_t>(message->status);
-  auto row = NoxMessageHelper::createMessageFrame(a);
+  a.status = 0;
   // No spinner on this path: the row keeps its sent look until the outcome.
-  screen_.addObject(row, true, false);
+  auto row = addRow(std::move(a));
+  publishGif(row);
+}
+
+void OvraChatMediaSender::publishGif(const std::shared_ptr<KoxMessageFrame>& row) {
+  auto& save = OnlineDataSave::shareOnlineDataSave();
+  const std::string endpoint = save.getEndpointId();
+  const auto& record = *row->model()->message;
+  // The row's UUID names the message: a send again is the same message to the service, which
+  // acknowledges a UUID it has already once more instead of taking it twice.
+  auto content = KoxImageMessage::initMessageWithImageURI(row->model()->mediaPath, "");
+  auto message =
+      std::make_shared<OvraMessage>(record.fileKey, "", "image", save.getVisitorId(), endpoint,
+                                    content, screen_.isGroupSession() ? 2 : 3, 0, 0);
+  auto push = std::make_shared<KoxMessagePushOption>(true, "", "[图片]", platform::Json());
+  KoxMessageSendOption option(endpoint, message, push);
   KoxClient::sharedKoxClient().sendMessage(
       option,
       [](float progress) {
@@ -204,11 +220,7 @@ void OvraChatMediaSender::sendGif(const platform::Image& image, const std::strin
       },
       [s = screen(), row](std::shared_ptr<OvraMessage> sent) {
         kitUtils::customLogWithFunction(__func__, __LINE__, "send gif image success");
-        if (sent) {
-          row->model()->message->messageId = sent->msg_id;
-          s->updateOldMessageId(sent->msg_id);
-        }
-        s->messageSendSucced(row);
+        s->messageSendSucced(row, sent ? sent->msg_id : std::string());
       },
       [s = screen(), row](std::shared_ptr<OvraMessage>, std::int64_t code,
                           const std::string& text) {
@@ -260,7 +272,8 @@ void OvraChatMediaSender::sendVideo(const std::string& videoPath,
 }
 
 void OvraChatMediaSender::sendPickedFile(const WynCacheFileModel& model) {
-  if (model.filePath.empty()) return;
+  // The secret store's files never leave the device, whoever made the item.
+  if (model.filePath.empty() || platform::SecretStore::holdsPath(model.filePath)) return;
   const std::int64_t limit = uploadLimitMB();
   if (model.originalFileSize() / 1024 / 1024 > static_cast<double>(limit)) {
     showUploadToast(uploadLimitText(limit));
@@ -331,6 +344,10 @@ void OvraChatMediaSender::documentsPicked(const std::vector<std::string>& urls) 
     kitUtils::customLogWithFunction(__func__, __LINE__, "picked document is no local file");
     return;
   }
+  if (platform::SecretStore::holdsPath(path)) {
+    kitUtils::customLogWithFunction(__func__, __LINE__, "picked document is the kit's own");
+    return;
+  }
   // An over-limit document is refused before its bytes are read.
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
@@ -357,6 +374,56 @@ void OvraChatMediaSender::sendDocument(const std::string& data, const std::strin
     return;
   }
   sendFileCard(data, fileName, fileUrl);
+}
+
+void OvraChatMediaSender::resend(const std::shared_ptr<KoxMessageFrame>& row) {
+  const auto& model = *row->model();
+  const std::string& kind = model.message->type;
+  if (kind == TypePic && model.picType == "gif") {
+    screen_.messageSending(row);
+    return publishGif(row);
+  }
+  const std::string path = localPathOf(model.mediaPath);
+  std::optional<std::string> data;
+  if (!path.empty() && platform::isRegularFile(path)) {
+    if (auto read = platform::readFile(path)) data = std::move(*read);
+  }
+  if (!data || data->empty()) {
+    // Nothing to send again: the row keeps its retry mark and the visitor is told why.
+    KitFailureLog::write("sending a media message again", "its file is gone");
+    kit::showerror::kox_showMBErrorView(kFileGoneText);
+    return;
+  }
+  if (!sendingIfConnected(row)) return;
+  if (kind == TypePic) {
+    const auto image = platform::Image::fromData(QByteArray::fromStdString(*data));
+    if (image.isNull()) return screen_.messageSendFailed(row);
+    auto jpeg = platform::media::ImageEncoder::jpeg(image, 0.5);
+    if (!jpeg) return screen_.messageSendFailed(row);
+    uploads().sendImageMessageWithImageData(
+        *jpeg,
+        [s = screen(), this, row, image](const std::string& id, const std::string& fileKey) {
+          const std::string key = stem(fileKey);
+          if (!key.empty() && platform::safePathComponent(key + ".jpg")) {
+            NoxMediaManager::sharedManager().saveImage(image, key, "jpg");
+          }
+          uploadSucceeded(row, id);
+        },
+        whenFailed(row, false));
+  } else if (kind == TypeVoice) {
+    uploads().sendVoiceMessageWithVoiceData(*data, whenSent(row), whenFailed(row, false));
+  } else if (kind == TypeVideo) {
+    uploads().sendVideoMessageWithVideoData(*data, whenSent(row), whenFailed(row, true));
+  } else if (kind == TypeCustomFile) {
+    const auto card = model.message->contentJson().value_or(platform::Json::object());
+    const auto mime =
+        card.is_object() ? card.value("fileType", platform::Json()) : platform::Json();
+    uploads().sendFileMessageWithFileData(
+        *data, mime.is_string() ? mime.get<std::string>() : kitUtils::mimeTypeForFileAtPath(path),
+        whenSent(row), whenFailed(row, true));
+  } else {
+    screen_.messageSendFailed(row);
+  }
 }
 
 void OvraChatMediaSender::sendMultiMediaImage(const platform::AnyMap& info) {

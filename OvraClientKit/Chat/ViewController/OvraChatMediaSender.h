@@ -48,6 +48,11 @@ class OvraChatMediaSender {
                     const std::string& fileUrl);
   // A picture the host sent through the kit's one-call image send: its row, by outcome.
   void sendMultiMediaImage(const platform::AnyMap& info);
+  // A failed media row this screen sent goes again as the same row, from its file when that
+  // is still there (else the visitor is told and the row keeps its retry mark).
+  void resend(const std::shared_ptr<KoxMessageFrame>& row);
+
+  static constexpr const char* kFileGoneText = "文件已不存在，无法重新发送";
 
   // The upload limit in whole megabytes (the settings' byte limit, remainder dropped).
   static std::int64_t uploadLimitMB();
@@ -59,10 +64,16 @@ class OvraChatMediaSender {
   NoxMessageHelper::FrameArgs visitorArgs(std::string_view type, const std::string& originalType,
                                           const std::string& content,
                                           const std::string& path) const;
-  // Adds the row (stamped with the time line when due) and marks it sending.
+  // Adds the row (stamped with the time line when due) as one this screen sends.
+  std::shared_ptr<KoxMessageFrame> addRow(NoxMessageHelper::FrameArgs args);
+  // The same, and marks it sending.
   std::shared_ptr<KoxMessageFrame> addSending(NoxMessageHelper::FrameArgs args);
   // The same, or marks it failed when not connected: nullptr then, nothing is to be uploaded.
   std::shared_ptr<KoxMessageFrame> addSendingIfConnected(NoxMessageHelper::FrameArgs args);
+  // Marks row sending, or failed when not connected (false then).
+  bool sendingIfConnected(const std::shared_ptr<KoxMessageFrame>& row);
+  // Publishes an animated picture row's message through the messaging client.
+  void publishGif(const std::shared_ptr<KoxMessageFrame>& row);
   void uploadSucceeded(const std::shared_ptr<KoxMessageFrame>& row, const std::string& messageId);
   // An upload's outcome blocks for row: sent with its id; failed (with the toast, or only
   // the failed state).

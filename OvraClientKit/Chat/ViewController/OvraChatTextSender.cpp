@@ -4,6 +4,7 @@
 #include <QUuid>
 
 #include "OvraClientKit/Base/OvraBaseTableView.h"
+#include "OvraClientKit/Category/KitFailureLog.h"
 #include "OvraClientKit/Category/KoxShowError.h"
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
@@ -44,7 +45,7 @@ void OvraChatTextSender::send(const std::string& text) {
   a.layoutWidth = s.tableView()->bounds().width();
   auto row = NoxMessageHelper::createMessageFrame(a);
   s.addObject(row, true, false);
-  s.messageSending(row);
+  s.sendStates_.startedHere(row);
   // One empty typing hint half a second after the last send.
   hintTimer_.cancel();
   std::weak_ptr<OvraCustomerChatVC> weak =
@@ -52,25 +53,34 @@ void OvraChatTextSender::send(const std::string& text) {
   hintTimer_ = platform::MainQueue::current().after(OvraCustomerChatVC::kHintDebounce, [weak] {
     if (auto screen = weak.lock()) screen->sendInputHintEvent();
   });
-  auto keep = weak.lock();
+  request(row, text);
+}
+
+void OvraChatTextSender::resend(const std::shared_ptr<KoxMessageFrame>& row) {
+  request(row, row->model()->message->contentText());
+}
+
+void OvraChatTextSender::request(const std::shared_ptr<KoxMessageFrame>& row,
+                                 const std::string& text) {
+  auto keep = std::static_pointer_cast<OvraCustomerChatVC>(screen_.shared_from_this());
+  keep->messageSending(row);
+  // The library answers once: acknowledged, or failed at once when it could not publish
+  // (not connected: 4004), which is what the retry mark is for.
   OnlineMessageSendManager::sharedOnlineMessageSendManager().sendTextMessageWithMessageStr(
       text,
       [keep, row](std::shared_ptr<OvraMessage> acked) {
-        if (acked) {
-          row->model()->message->messageId = acked->msg_id;
-          keep->updateOldMessageId(acked->msg_id);
-        }
-        keep->messageSendSucced(row);
+        keep->messageSendSucced(row, acked ? acked->msg_id : std::string());
       },
-      [keep, row](std::int64_t, const std::string&) { keep->messageSendFailed(row); });
+      [keep, row](std::int64_t code, const std::string& reason) {
+        KitFailureLog::write("sending a text", code, reason);
+        keep->messageSendFailed(row);
+      });
 }
 
 void OvraChatTextSender::acknowledged(const OvraMessage& message) {
   if (kitUtils::isBlankString(message.messageUUID)) return;
-  for (const auto& row : screen_.dataSource()) {
-    if (row->model()->message->fileKey != message.messageUUID) continue;
-    row->model()->message->messageId = message.msg_id;
-    screen_.messageSendSucced(row);
+  if (auto row = screen_.sendStates_.acknowledged(message.messageUUID, message.msg_id)) {
+    screen_.reloadRow(row);
   }
 }
 
@@ -86,9 +96,12 @@ void OvraChatTextSender::hostSent(const OvraMessage& m) {
   const auto mapped = screen_.incoming().rowMapper().mapHostSend(m);
   for (const auto& row : mapped.rows) {
     screen_.addObject(row.frame, true, false);
-    screen_.messageSendSucced(row.frame);
-    // A host send that failed shows as failed; its outcome is the envelope's status.
-    if (m.status != 2) screen_.messageSendFailed(row.frame);
+    // Its one outcome is the envelope's status: a host send that failed shows as failed.
+    if (m.status == 2) {
+      screen_.messageSendSucced(row.frame);
+    } else {
+      screen_.messageSendFailed(row.frame);
+    }
   }
   if (!mapped.rows.empty()) screen_.scrollToBottom();
 }

@@ -15,6 +15,7 @@
 
 namespace ovra {
 
+class KoxMessageFrame;
 class OvraCustomerChatVC;
 class OvraMessage;
 
@@ -24,7 +25,9 @@ class OvraChatTextSender {
   ~OvraChatTextSender();
 
   void send(const std::string& text);
-  // The messaging client acknowledged a message: rows given its id as file key are sent.
+  // A failed text row sends its text again, as the same row.
+  void resend(const std::shared_ptr<KoxMessageFrame>& row);
+  // The messaging client acknowledged a message: the row given its UUID as file key is sent.
   void acknowledged(const OvraMessage& message);
   // A message the host sent through the facade, for this conversation only.
   void hostSent(const OvraMessage& message);
@@ -34,6 +37,9 @@ class OvraChatTextSender {
                   std::int64_t sendTime, const std::string& content, const std::string& extra);
 
  private:
+  // Marks the row sending and asks for it; its outcome is the row's state.
+  void request(const std::shared_ptr<KoxMessageFrame>& row, const std::string& text);
+
   OvraCustomerChatVC& screen_;
   platform::Timer hintTimer_;
 };

@@ -15,6 +15,7 @@
 #include "OvraClientKit/Chat/Tool/NoxRecordManager.h"
 #include "OvraClientKit/Chat/Tool/NoxWelcomeMarkStore.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageVideoCell.h"
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotVoiceClips.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBox.h"
@@ -121,7 +122,12 @@ void OvraCustomerChatVC::viewDidLoad() {
       [](std::int64_t, const std::string&) {});
   isOpenSession_ = false;
   chatStatusChanged(0);
-  if (OvraClientKit::sharedOvraKit().mqttConnected()) openSession();
+  if (OvraClientKit::sharedOvraKit().mqttConnected()) {
+    openSession();
+  } else {
+    // Opened without a connection: when it comes, the history brings what was missed.
+    connectionLost_ = true;
+  }
   pageIndex = 0;
   lastDateIntervalRef() = 0;
   view()->setBackgroundColor(Qt::white);
@@ -517,7 +523,13 @@ void OvraCustomerChatVC::updateConnectStatus(const platform::Notification& notif
   } else if (const auto* flag = notification.object.get<bool>()) {
     connected = *flag;
   }
-  if (connected && !isOpenSession_) openSession();
+  if (!connected) {
+    connectionLost_ = true;
+    return;
+  }
+  if (!isOpenSession_) openSession();
+  // What the service sent while this screen could not hear it comes from the history.
+  if (std::exchange(connectionLost_, false)) historyPager().catchUp();
 }
 
 void OvraCustomerChatVC::leaveQueueAction() {
@@ -612,7 +624,7 @@ void OvraCustomerChatVC::addObject(const std::shared_ptr<KoxMessageFrame>& row, 
                                     "(void)addObject:(KoxMessageFrame *)messageF messageF == nil");
     return;
   }
-  row->model()->message->deliveryState = DeliveryState::Sent;
+  sendStates_.shown(row);
   fitToTable(*row);
   if (isHeaderInsert) {
     dataSource_.insert(dataSource_.begin(), row);
@@ -630,7 +642,7 @@ void OvraCustomerChatVC::addObject(const std::shared_ptr<KoxMessageFrame>& row, 
 
 void OvraCustomerChatVC::addObject(const std::shared_ptr<KoxMessageFrame>& row, bool) {
   if (!row || !row->model() || !row->model()->message) return;
-  row->model()->message->deliveryState = DeliveryState::Sent;
+  sendStates_.shown(row);
   fitToTable(*row);
   dataSource_.insert(dataSource_.begin(), row);
 }
@@ -650,7 +662,9 @@ void OvraCustomerChatVC::modifyObject(const std::shared_ptr<KoxMessageFrame>& ro
   }
   fitToTable(*row);
   if (index >= 0 && static_cast<std::size_t>(index) < dataSource_.size()) {
-    dataSource_[static_cast<std::size_t>(index)] = row;
+    auto& slot = dataSource_[static_cast<std::size_t>(index)];
+    sendStates_.forget(slot);
+    slot = row;
   }
   reloadTable();
   if (!isHeaderInsert && (isSender || isKeyBoardAppear)) scrollToBottom();
@@ -726,28 +740,60 @@ void OvraCustomerChatVC::sendChatOnline() {
       [] {}, [](std::int64_t, const std::string&) {});
 }
 
+// Every state change goes through the tracker, which names the row to draw again.
 void OvraCustomerChatVC::messageSending(const std::shared_ptr<KoxMessageFrame>& row) {
-  row->model()->message->deliveryState = DeliveryState::Sending;
-  reloadTable();
+  if (sendStates_.sending(row)) reloadRow(row);
 }
 
 void OvraCustomerChatVC::messageSendSucced(const std::shared_ptr<KoxMessageFrame>& row) {
   // Also while the first history page is pending: the row would spin for ever otherwise.
-  row->model()->message->deliveryState = DeliveryState::Sent;
-  reloadTable();
+  if (sendStates_.succeeded(row)) reloadRow(row);
+}
+
+void OvraCustomerChatVC::messageSendSucced(const std::shared_ptr<KoxMessageFrame>& row,
+                                           const std::string& messageId) {
+  if (!sendStates_.succeeded(row, messageId)) return;
+  if (!messageId.empty()) updateOldMessageId(messageId);
+  reloadRow(row);
 }
 
 void OvraCustomerChatVC::messageSendFailed(const std::shared_ptr<KoxMessageFrame>& row) {
-  row->model()->message->deliveryState = DeliveryState::Failed;
-  reloadTable();
+  if (sendStates_.failed(row)) reloadRow(row);
 }
 
 void OvraCustomerChatVC::newMessageSendSucced(const std::shared_ptr<KoxMessageFrame>& row) {
-  if (firstHasGetHistoryListFinish != 1) row->model()->message->deliveryState = DeliveryState::Sent;
+  sendStates_.succeeded(row);
 }
 
 void OvraCustomerChatVC::newMessageSendFailed(const std::shared_ptr<KoxMessageFrame>& row) {
-  row->model()->message->deliveryState = DeliveryState::Failed;
+  sendStates_.failed(row);
+}
+
+void OvraCustomerChatVC::reloadRow(const std::shared_ptr<KoxMessageFrame>& row) {
+  const auto it = std::find(dataSource_.rbegin(), dataSource_.rend(), row);
+  if (it == dataSource_.rend()) return;
+  auto* table = tableView();
+  // A table that missed other changes is reloaded whole.
+  if (table->numberOfRowsInSection(0) != static_cast<int>(dataSource_.size())) {
+    return reloadTable();
+  }
+  const int at = static_cast<int>(dataSource_.rend() - it) - 1;
+  table->reloadRows({platform::IndexPath::forRow(at, 0)}, platform::TableViewRowAnimation::None);
+}
+
+bool OvraCustomerChatVC::implementsReSendMessage() const { return true; }
+
+void OvraCustomerChatVC::reSendMessage(NoxChatMessageBaseCell& cell) {
+  retrySend(cell.modelFrame());
+}
+
+void OvraCustomerChatVC::retrySend(const std::shared_ptr<KoxMessageFrame>& row) {
+  if (!sendStates_.canRetry(row)) return;
+  // Nothing is sent into a closed conversation; the retry mark stays until it is re-opened.
+  if (!chatCloseView()->isHidden()) return;
+  if (std::find(dataSource_.begin(), dataSource_.end(), row) == dataSource_.end()) return;
+  if (row->model()->message->type == TypeText) return textSender().resend(row);
+  mediaSender().resend(row);
 }
 
 void OvraCustomerChatVC::messageSendedUpdateUIFromLibNotification(
@@ -951,7 +997,6 @@ void OvraCustomerChatVC::chatBoxViewControllerSenderFile(KoxChatBoxViewControlle
   WynCacheFileManager::shareManager().showImageShuffling = true;
   auto picker = std::make_shared<WynCacheFileViewController>();
   picker->setShowType(WynCacheFileViewController::kShowList);
-  picker->setReturnController(weak_from_this());
   if (auto* nav = navigationController()) nav->pushViewController(picker, true);
 }
 

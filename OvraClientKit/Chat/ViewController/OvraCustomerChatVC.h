@@ -24,6 +24,7 @@
 
 #include "OvraClientKit/Base/OvraBaseViewController.h"
 #include "OvraClientKit/Category/KitDate.h"
+#include "OvraClientKit/Chat/Model/KoxSendStateTracker.h"
 #include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
 #include "OvraClientKit/Chat/Tool/NoxRecordManagerDelegate.h"
 #include "OvraClientKit/Chat/View/cell/BaseCellDelegate.h"
@@ -147,6 +148,8 @@ class OvraCustomerChatVC : public OvraBaseViewController,
                                 bool withItemReload);
   // The cursor of the next page: the oldest record's createTime as the service sent it.
   const std::string& lastTime() const;
+  // Opens the session once connected; after a lost connection comes back, catches up with the
+  // history (the back-off of the reconnection is the messaging client's).
   void updateConnectStatus(const platform::Notification& notification);
   void leaveQueueAction();
   void closeChatActon();
@@ -195,9 +198,17 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   void sendChatOnline();
   void messageSending(const std::shared_ptr<KoxMessageFrame>& row);
   void messageSendSucced(const std::shared_ptr<KoxMessageFrame>& row);
+  // The same, with the id the service gave the message (kept as the row's message id and,
+  // while none is, as the screen's oldMessageId).
+  void messageSendSucced(const std::shared_ptr<KoxMessageFrame>& row, const std::string& messageId);
   void messageSendFailed(const std::shared_ptr<KoxMessageFrame>& row);
   void newMessageSendSucced(const std::shared_ptr<KoxMessageFrame>& row);
   void newMessageSendFailed(const std::shared_ptr<KoxMessageFrame>& row);
+  // The retry mark of a failed row this screen sent: the same row sends its message again
+  // (a text, or media whose file is still there) and goes through sending to sent or failed.
+  void retrySend(const std::shared_ptr<KoxMessageFrame>& row);
+  // Where every row's delivery state is kept and changed.
+  const KoxSendStateTracker& sendStates() const { return sendStates_; }
   void messageSendedUpdateUIFromLibNotification(const std::shared_ptr<OvraMessage>& message);
   void messageSendedUpdateUINotification(const std::shared_ptr<OvraMessage>& message);
   void recalledMessageAgainEditNotification(const std::string& text);
@@ -310,6 +321,8 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   void downFileMessage(const std::string& url) override {}
   bool implementsHeadImageClicked() const override { return true; }
   void headImageClicked(const std::shared_ptr<KoxMessageModel>& model) override {}
+  bool implementsReSendMessage() const override;
+  void reSendMessage(NoxChatMessageBaseCell& cell) override;
 
   // --- Table ------------------------------------------------------------------------------
   int numberOfRowsInSection(platform::TableView& tableView, int section) override;
@@ -346,6 +359,7 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   friend class OvraChatHistoryPager;
   friend class OvraChatIncoming;
   friend class OvraChatInputAreaLayout;
+  friend class OvraChatMediaSender;
   friend class OvraChatRowActions;
   friend class OvraChatRowCells;
   friend class OvraChatTextSender;
@@ -360,6 +374,8 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   void fitToTable(KoxMessageFrame& row);
   // Reloads the table and puts its cells back at once.
   void reloadTable();
+  // Draws the cell of row again (the whole table when it missed other changes).
+  void reloadRow(const std::shared_ptr<KoxMessageFrame>& row);
   // The banner's text and button stay centred in its width.
   void centreBannerContents();
   std::shared_ptr<OvraCustomerChatVC> self();
@@ -380,6 +396,8 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   std::shared_ptr<OvraChatMediaDownloads> mediaDownloads_;
   std::unique_ptr<OvraChatMediaSender> mediaSender_;
   bool isOpenSession_ = false;
+  // The connection went (or was not there) since the screen last caught up with the history.
+  bool connectionLost_ = false;
   bool firstViewDidAppear_ = false;
   std::string oldMessageId_;
   std::string lastSendedMessageId_;
@@ -390,6 +408,7 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   std::optional<FrameList> needUpdateMessageFrames_;
   std::optional<std::vector<std::string>> needDelRichTextIds_;
   std::vector<std::shared_ptr<KoxMessageFrame>> dataSource_;
+  KoxSendStateTracker sendStates_;
   OvraBaseTableView* tableView_ = nullptr;
   std::shared_ptr<KoxChatBoxViewController> chatBoxVC_;
   platform::View* chatCloseView_ = nullptr;

@@ -1,8 +1,8 @@
-// The numbers the kit branches on for a message: the envelope's status, its origin
-// (`msg_from`) and the delivery state a visitor's row shows. Plain enums, so they compare
-// with the envelope's integer fields as they are.
+// The numbers the library and the kit branch on for a message envelope: its status and its
+// origin (`msg_from`). Plain enums, so they compare with the envelope's integer fields as they
+// are. A chat row's delivery state is the kit's own (KoxSendStateTracker).
 //
-//   if (message->status == KoxMessageStatusAcknowledged) row.deliveryState = KoxDeliveryStateSent;
+//   if (message->status == KoxMessageStatusAcknowledged) ...
 //   if (message->msg_from == KoxMessageFromOnline) ...
 #pragma once
 
@@ -24,13 +24,6 @@ enum KoxMessageOrigin : std::int64_t {
   KoxMessageFromClient = 1,  // the messaging client's own messages
   KoxMessageFromGroup = 2,   // the messaging client's messages to a group ("g-" receiver)
   KoxMessageFromOnline = 3,  // the customer-service layer's messages
-};
-
-// The delivery state a visitor's row shows beside its bubble.
-enum KoxDeliveryState : int {
-  KoxDeliveryStateSending = 1,  // an activity indicator
-  KoxDeliveryStateSent = 2,     // nothing extra (also every row just added)
-  KoxDeliveryStateFailed = 3,   // a retry button
 };
 
 }  // namespace ovra

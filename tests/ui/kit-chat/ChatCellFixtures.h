@@ -18,6 +18,7 @@
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "platform/foundation/Any.h"
+#include "platform/foundation/Json.h"
 #include "platform/net/Http.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -112,6 +113,47 @@ class ChatCellTest : public ::testing::Test {
     quietCellHooks();
   }
   void TearDown() override { clearCellHooks(); }
+};
+
+// Keeps every request; answers the oldest open call to a path when a test says so.
+class PagedHttp : public platform::HttpClient {
+ public:
+  struct Call {
+    platform::HttpRequest request;
+    platform::HttpCompletion completion;
+    bool answered = false;
+  };
+  std::vector<Call> calls;
+  platform::HttpRequestId send(platform::HttpRequest request,
+                               platform::HttpCompletion completion) override {
+    calls.push_back({std::move(request), std::move(completion)});
+    return calls.size();
+  }
+  void cancel(platform::HttpRequestId) override {}
+  std::vector<Call*> pending(const std::string& path) {
+    std::vector<Call*> out;
+    for (auto& c : calls) {
+      if (!c.answered && c.request.url.find(path) != std::string::npos) out.push_back(&c);
+    }
+    return out;
+  }
+  std::string param(const Call& c, const std::string& key) const {
+    for (const auto& [k, v] : c.request.query) {
+      if (k == key) return v;
+    }
+    return "<none>";
+  }
+  // Answers the oldest unanswered call to path.
+  void answer(const std::string& path, const platform::Json& result, int status = 200) {
+    auto open = pending(path);
+    ASSERT_FALSE(open.empty()) << "no call to " << path;
+    open.front()->answered = true;
+    platform::HttpResponse r;
+    r.status = 200;
+    r.body = platform::Json{{"status", status}, {"message", "ok"}, {"result", result}}.dump();
+    auto done = open.front()->completion;
+    done(r);
+  }
 };
 
 class RecordingCellDelegate : public BaseCellDelegate {

@@ -42,46 +42,7 @@ namespace {
 using namespace std::chrono_literals;
 using platform::Json;
 
-// Keeps every request; answers only when a test says so.
-class PagedHttp : public platform::HttpClient {
- public:
-  struct Call {
-    platform::HttpRequest request;
-    platform::HttpCompletion completion;
-    bool answered = false;
-  };
-  std::vector<Call> calls;
-  platform::HttpRequestId send(platform::HttpRequest request,
-                               platform::HttpCompletion completion) override {
-    calls.push_back({std::move(request), std::move(completion)});
-    return calls.size();
-  }
-  void cancel(platform::HttpRequestId) override {}
-  std::vector<Call*> pending(const std::string& path) {
-    std::vector<Call*> out;
-    for (auto& c : calls) {
-      if (!c.answered && c.request.url.find(path) != std::string::npos) out.push_back(&c);
-    }
-    return out;
-  }
-  std::string param(const Call& c, const std::string& key) const {
-    for (const auto& [k, v] : c.request.query) {
-      if (k == key) return v;
-    }
-    return "<none>";
-  }
-  // Answers the oldest unanswered call to path.
-  void answer(const std::string& path, const Json& result, int status = 200) {
-    auto open = pending(path);
-    ASSERT_FALSE(open.empty()) << "no call to " << path;
-    open.front()->answered = true;
-    platform::HttpResponse r;
-    r.status = 200;
-    r.body = Json{{"status", status}, {"message", "ok"}, {"result", result}}.dump();
-    auto done = open.front()->completion;
-    done(r);
-  }
-};
+using test::PagedHttp;
 
 class ScrollCountingChat : public OvraCustomerChatVC {
  public:
@@ -200,6 +161,8 @@ TEST_F(ChatHistoryTest, TheHeaderStopsAfterEveryKindOfAnswer) {
                                                      Json{{"connectStatus", true}});
   ui.drain();
   http.answer(test::kReadyPath, Json{{"mainUniqueId", "mu-1"}});
+  // Pushed before the connection: what came meanwhile is asked for once it is there.
+  http.answer(test::kHistoryPath, Json::array());
   ui.drain();
   auto* header = chat->tableView()->refreshControl();
   ASSERT_NE(header, nullptr);

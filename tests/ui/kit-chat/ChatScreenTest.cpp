@@ -233,6 +233,9 @@ TEST_F(ChatScreenTest, BlankTextShowsTheHudAndAddsNothing) {
 }
 
 TEST_F(ChatScreenTest, TheVisitorsOwnEchoIsDroppedWithoutAReadReport) {
+  // A session of its own: read receipts of other screens' sessions may still be on their way
+  // (the shared manager sends one per session at a time).
+  OnlineDataSave::shareOnlineDataSave().saveMainUniqueId("mu-echo");
   push();
   auto text = TextMessage::initMessageWithContent(R"({"content":"回声"})");
   auto echo = std::make_shared<OvraMessage>("uuid-1", "m-1", "TextMessage", "visitor-1",
@@ -296,12 +299,18 @@ TEST_F(ChatScreenTest, SendStateSettersAndTheClosedBanner) {
   chat->messageSendSucced(row);
   EXPECT_EQ(row->model()->message->deliveryState, DeliveryState::Sent)
       << "a pending first page must not leave the row spinning";
+  // One outcome per send: a late failure after the service took it changes nothing.
   chat->messageSendFailed(row);
-  EXPECT_EQ(row->model()->message->deliveryState, DeliveryState::Failed);
+  EXPECT_EQ(row->model()->message->deliveryState, DeliveryState::Sent);
+  auto other = textRow(true, "发送失败");
+  chat->addObject(other, true, false);
+  chat->messageSending(other);
+  chat->messageSendFailed(other);
+  EXPECT_EQ(other->model()->message->deliveryState, DeliveryState::Failed);
   chat->firstHasGetHistoryListFinish = 0;
   chat->chatCloseView()->setHidden(false);
   chat->sendTextMessagewithText("关闭时");
-  EXPECT_EQ(chat->dataSource().size(), 1u);
+  EXPECT_EQ(chat->dataSource().size(), 2u);
 }
 
 TEST_F(ChatScreenTest, HostSendsShowAsVisitorRowsWithTheirOutcome) {
