@@ -435,26 +435,31 @@ void OvraClientKit::onReceived(std::shared_ptr<OvraMessage> message, std::int32_
   if (!message || !accepted(*message) || isUnSupportSessionType(*message)) return;
   KIT_DEBUG("接收到新数据 msgId:", message->msg_id, " receiverId = ", message->receiverId,
             " senderId = ", message->senderId);
+  // Taken before the post: the chat screen may answer the message by opening another screen.
+  const bool seenInChat = chatScreenInFront() && getStateActive();
   platform::NotificationCenter::defaultCenter().post(kKoxMessageReceivedNotification, message);
   if (auto host = reckitMessageDelegate_.lock()) {
     console("messageReceivedNotification2 ======= ");
     host->onKoxReceiveMessage(message, 0);
   }
   std::weak_ptr<OvraClientKit> weak = instance();
-  platform::MainQueue::current().post([weak, message] {
+  platform::MainQueue::current().post([weak, message, seenInChat] {
     auto kit = weak.lock();
-    if (kit && !kit->disableMessageNotificaiton) kit->addNotificationWithMessage(message);
+    if (kit && !kit->disableMessageNotificaiton) {
+      kit->addNotificationWithMessage(message, seenInChat);
+    }
   });
 }
 
-void OvraClientKit::addNotificationWithMessage(const std::shared_ptr<OvraMessage>& message) {
+void OvraClientKit::addNotificationWithMessage(const std::shared_ptr<OvraMessage>& message,
+                                               bool seenInChat) {
   if (!message) return;
   if (message->type == "private") {
     KIT_DEBUG("private不做本地通知");
     return;
   }
   std::weak_ptr<OvraClientKit> weak = instance();
-  auto onProfile = [weak, message](std::shared_ptr<KoxContactDetail> profile) {
+  auto onProfile = [weak, message, seenInChat](std::shared_ptr<KoxContactDetail> profile) {
     auto kit = weak.lock();
     if (!kit) return;
     platform::LocalNotificationRequest request;
@@ -477,7 +482,7 @@ void OvraClientKit::addNotificationWithMessage(const std::shared_ptr<OvraMessage
     request.badge = platform::Application::shared().applicationIconBadgeNumber() + 1;
     request.interval = bannerInterval();
     request.identifier = bannerIdentifier();
-    if (chatScreenInFront() && getStateActive()) return;
+    if (seenInChat || (chatScreenInFront() && getStateActive())) return;
     addBanner(std::move(request));
   };
   // No profile, no banner: the message itself is already in the unread count.

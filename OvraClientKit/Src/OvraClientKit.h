@@ -128,8 +128,11 @@ class OvraClientKit : public KoxConnectionStatusChangeDelegate,
   // The preview of a typed receive; counts codes 1-5, 7 and 10.
   std::string lastMessageString(const std::shared_ptr<OvraMessage>& message,
                                 std::int32_t messageType);
-  // The banner of one message (after the sender's profile).
-  void addNotificationWithMessage(const std::shared_ptr<OvraMessage>& message);
+  // The banner of one message (after the sender's profile). None while the chat screen is in
+  // front of the active app, or was when the message arrived (seenInChat): the screen showed
+  // it, or handed it to the screen it opened for it (the leave-a-message form).
+  void addNotificationWithMessage(const std::shared_ptr<OvraMessage>& message,
+                                  bool seenInChat = false);
 
   // Tests: the sender profile lookup (default: the messaging client's).
   void setProfileLookupForTesting(ProfileLookup lookup);

@@ -151,19 +151,21 @@ QSizeF KoxElementLayout::hotIssue(CombinationMessage& element, double m, QRectF&
   const QFont& titleFont = KoxRowTexts::medium(16);
   // Measured as shown: a blank title shows the default one, which needs its room.
   const std::string title = KoxMessageFrame::hotIssueTitle(element.text);
-  const std::string_view shownTitle =
-      KitTextEngine::capSource(title, KoxRowLimits::kMaxTextSourceBytes, nullptr);
-  const double titleW = std::min(
-      kit::stringext::contentWidthWithFont(std::string(shownTitle), titleFont, 24), maxTitle);
-  const double titleH = std::max(
-      kit::stringext::contentHeightWithFont(std::string(shownTitle), titleFont, titleW), 24.0);
+  ++KoxMessageFrame::work().texts;
+  KoxMessageFrame::work().textUnits +=
+      static_cast<std::uint64_t>(QString::fromStdString(title).size());
+  const double titleW =
+      std::min(kit::stringext::contentWidthWithFont(title, titleFont, 24), maxTitle);
+  const double titleH =
+      std::max(kit::stringext::contentHeightWithFont(title, titleFont, titleW), 24.0);
   titleF = QRectF(0, 12, titleW, titleH);
   element.hotSubIssueH.clear();
   double entries = 0;
   for (const Json& entry : page) {
-    const std::string text = KoxMessageFrame::hotIssueEntryText(entry);
-    const std::string_view shown =
-        KitTextEngine::capSource(text, KoxRowLimits::kMaxTextSourceBytes, nullptr);
+    const std::string shown = KoxMessageFrame::hotIssueShownText(entry);
+    ++KoxMessageFrame::work().texts;
+    KoxMessageFrame::work().textUnits +=
+        static_cast<std::uint64_t>(QString::fromStdString(shown).size());
     const double h =
         shown.empty()
             ? 0

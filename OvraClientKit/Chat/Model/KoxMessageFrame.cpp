@@ -7,6 +7,7 @@
 
 #include "OvraClientKit/Category/KitTextEngine.h"
 #include "OvraClientKit/Category/StringExtension.h"
+#include "OvraClientKit/Chat/Model/KoxCustomRowContent.h"
 #include "OvraClientKit/Chat/Model/KoxElementLayout.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
@@ -83,6 +84,21 @@ std::string entryText(const Json& entry) {
   return {};
 }
 
+// The first maxUnits UTF-16 units of UTF-8 text, never splitting a character.
+std::string firstUtf16Units(const std::string& text, std::size_t maxUnits) {
+  std::size_t units = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t bytes = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::size_t need = bytes == 4 ? 2 : 1;
+    if (units + need > maxUnits) break;
+    units += need;
+    at = std::min(text.size(), at + bytes);
+  }
+  return text.substr(0, at);
+}
+
 std::string repliedPreview(const RepliedMessageModel& quoted) {
   switch (quoted.messageType) {
     case 1:
@@ -154,8 +170,13 @@ Json KoxMessageFrame::getSubIssueItem(const Json& items, std::int64_t selectPage
 
 std::string KoxMessageFrame::hotIssueEntryText(const Json& entry) { return entryText(entry); }
 
+std::string KoxMessageFrame::hotIssueShownText(const Json& entry) {
+  return firstUtf16Units(entryText(entry), KoxRowLimits::kMaxHotIssueQuestionUnits);
+}
+
 std::string KoxMessageFrame::hotIssueTitle(const std::string& text) {
-  return kitUtils::isBlankString(text) ? std::string("猜你想问") : text;
+  if (kitUtils::isBlankString(text)) return "猜你想问";
+  return firstUtf16Units(text, KoxRowLimits::kMaxHotIssueQuestionUnits);
 }
 
 platform::TagCloudView::Config KoxMessageFrame::textTagCloudConfig() {
@@ -211,6 +232,7 @@ std::vector<platform::TagCloudView::Tag> KoxMessageFrame::textTags(
 
 void KoxMessageFrame::setModel(std::shared_ptr<KoxMessageModel> model) {
   model_ = std::move(model);
+  customContent_.reset();
   layout();
 }
 
@@ -578,19 +600,9 @@ void KoxMessageFrame::layoutCustomFile(Context& c) {
 }
 
 void KoxMessageFrame::layoutCustom(Context& c) {
-  const auto json = c.record.contentJson();
-  if (json && json->is_object() && json->value("template", Json()) == "kox-rtcMedia") {
-    std::string text = "hangup";
-    auto body = json->find("body");
-    if (body != json->end() && body->is_object() && body->contains("stopAction")) {
-      const Json& action = (*body)["stopAction"];
-      const std::int64_t duration = body->contains("duration") && (*body)["duration"].is_number()
-                                        ? (*body)["duration"].get<std::int64_t>()
-                                        : 0;
-      text = kitUtils::transferStopAction(action.is_string() ? action.get<std::string>() : "",
-                                          c.isSender, duration);
-    }
-    layoutText(c, text, 20);
+  if (!customContent_) customContent_ = KoxCustomRowContent::make(c.record, c.isSender);
+  if (customContent_->kind == KoxCustomRowContent::Kind::Call) {
+    layoutText(c, customContent_->hasCallText ? customContent_->callText : "hangup", 20);
     return;
   }
   placeBubble(c, 260, 133);

@@ -29,6 +29,7 @@
 namespace ovra {
 
 class CombinationMessage;
+class KoxCustomRowContent;
 class KoxMessageModel;
 class KoxRowText;
 class OvraMessageTextSubTagModel;
@@ -93,6 +94,8 @@ class KoxMessageFrame {
   std::int64_t satisfactionSelectStarTagHeight = 0;
   std::vector<std::shared_ptr<OvraSatisfactionTabBarFrameModel>> tabBarFrame;
   std::vector<std::string> tabBarSelect;  // kept across layouts
+  // The survey's answer is on its way: the row takes no other (written by the row).
+  bool satisfactionSubmitting = false;
 
   KoxMessageFrame();
   ~KoxMessageFrame();
@@ -131,6 +134,8 @@ class KoxMessageFrame {
   std::shared_ptr<const KoxRowText> cutNoticeText() const;
   // The plain text a row of a kind without its own cell shows.
   const std::string& plainText() const;
+  // What a customize row shows, read once from its content (null for other kinds).
+  const std::shared_ptr<const KoxCustomRowContent>& customContent() const { return customContent_; }
 
   // Work done by every layout since the process started: elements and texts laid out, and
   // the UTF-16 units of those texts. Grows with what rows show, never with what they cut.
@@ -161,10 +166,14 @@ class KoxMessageFrame {
   // The page of at most five entries starting at page x 5 (a list of five or fewer whole; a
   // page past the end gives the first page).
   static platform::Json getSubIssueItem(const platform::Json& items, std::int64_t selectPage);
-  // The text a hot-issue question shows and is measured by: a string as it is, else the first
-  // text field of an object ("" for anything else).
+  // The text of a hot-issue question, which a tap on it sends: a string as it is, else the
+  // first text field of an object ("" for anything else).
   static std::string hotIssueEntryText(const platform::Json& entry);
-  // The title a hot-issue panel shows: its text, or "猜你想问" when that is blank.
+  // What a hot-issue question shows and is measured by: its text up to
+  // KoxRowLimits::kMaxHotIssueQuestionUnits UTF-16 units.
+  static std::string hotIssueShownText(const platform::Json& entry);
+  // The title a hot-issue panel shows: its text (up to the same cap), or "猜你想问" when that
+  // is blank.
   static std::string hotIssueTitle(const std::string& text);
 
   // The tag cloud of text-with-tags rows, shared by the layout and the row that draws it:
@@ -178,6 +187,7 @@ class KoxMessageFrame {
  private:
   friend class KoxElementLayout;
   friend class KoxRowTextBudget;
+  friend class KoxSurveyLayout;
   struct Context;
   void layoutCommonStart(Context& c);
   void placeBubble(Context& c, double width, double height, double topViewWidth = 26);
@@ -222,6 +232,7 @@ class KoxMessageFrame {
   mutable std::map<const RichTextMessage*, std::shared_ptr<KoxRowText>> elementTexts_;
   mutable std::shared_ptr<KoxRowText> cutNotice_;
   mutable std::optional<std::string> plainText_;
+  std::shared_ptr<const KoxCustomRowContent> customContent_;  // per model, not per width
   mutable std::optional<std::list<KoxMessageFrame*>::iterator> budgetEntry_;
 };
 

@@ -22,7 +22,7 @@ namespace {
 
 constexpr double kSelectSide = 26;
 
-QString sizeText(std::uintmax_t bytes) {
+QString previewSizeText(std::uintmax_t bytes) {
   if (bytes >= 1024 * 1024) return QStringLiteral("(%1M)").arg(bytes / 1048576.0, 0, 'f', 1);
   return QStringLiteral("(%1K)").arg(std::max<std::uintmax_t>(1, bytes / 1024));
 }
@@ -206,7 +206,7 @@ void PhotoPickerPreviewViewController::refreshNaviBarAndBottomBarState() {
   originalPhotoButton_->setSelected(p->isSelectOriginalPhoto());
   originalPhotoLabel_->setHidden(!originalPhotoButton_->isSelected());
   if (p->isSelectOriginalPhoto())
-    originalPhotoLabel_->setText(sizeText(p->imageService().fileSize(item)));
+    originalPhotoLabel_->setText(previewSizeText(p->imageService().fileSize(item)));
   const bool offered = p->settings().allowPickingOriginalPhoto;
   originalPhotoButton_->setHidden(video || !offered);
   originalPhotoLabel_->setHidden(video || !offered || !p->isSelectOriginalPhoto());

@@ -1,7 +1,9 @@
 // The inline survey on the conversation screen as a visitor meets it: the agent ends with a
 // survey, the visitor picks a face and a tag and submits, and the row closes on the answer;
 // reopened later, the history shows that survey closed on the same answer, and a tap on it
-// sends nothing. Writes screens/chat/{survey-answered,reopened-after-survey}.
+// sends nothing. The card is laid out for the table's width from its first showing, and fast
+// taps on 提交 file one answer. Writes
+// screens/chat/{survey-first-shown,survey-sending,survey-answered, reopened-after-survey}.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,6 +15,7 @@
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
+#include "OvraClientKit/Chat/Model/OvraSatisfactionStarModel.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/Tool/NoxWelcomeMarkStore.h"
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Event/OSEventSatisfactionCell.h"
@@ -137,6 +140,11 @@ class ChatSurveyScreensTest : public ::testing::Test {
     ui.layout();
   }
   int submits() const { return http.count(kSubmit); }
+  void receiveSurvey(const char* msgId) {
+    auto survey = std::make_shared<ChatInvestigationMessage>();
+    survey->content = Json{{"mainUniqueId", "mu-1"}, {"event", "chatInvestigation"}}.dump();
+    receive("ChatInvestigationMessage", survey, msgId);
+  }
   static std::vector<bool> facesChosen(OSEventSatisfactionCell& cell) {
     std::vector<bool> out;
     for (auto* face : cell.dataSource()) out.push_back(face->icon()->isSelected());
@@ -167,9 +175,7 @@ TEST_F(ChatSurveyScreensTest, AnAnsweredSurveyClosesOnItsAnswerAndStaysClosedAft
                                     "1765799040000"),
                    surveyTextRecord("h-3", "好的，谢谢", true, "1765799100000")});
   open(history, Json::object(), "mu-1");
-  auto survey = std::make_shared<ChatInvestigationMessage>();
-  survey->content = Json{{"mainUniqueId", "mu-1"}, {"event", "chatInvestigation"}}.dump();
-  receive("ChatInvestigationMessage", survey, "s-1");
+  receiveSurvey("s-1");
 
   // The visitor picks the happiest face, then one of its tags, and submits.
   auto* cell = surveyCell();
@@ -227,6 +233,83 @@ TEST_F(ChatSurveyScreensTest, AnAnsweredSurveyClosesOnItsAnswerAndStaysClosedAft
   EXPECT_EQ(facesChosen(*cell), (std::vector<bool>{false, false, false, false, true}));
   EXPECT_EQ(submits(), before);
   EXPECT_TRUE(ui.saveScreenshot("chat", "reopened-after-survey"));
+}
+
+TEST_F(ChatSurveyScreensTest, TheCardIsAsWideAsTheTableFromItsFirstShowing) {
+  open(Json::array({surveyTextRecord("h-1", "好的，谢谢", true, "1765799100000")}), Json::object(),
+       "mu-1");
+  receiveSurvey("s-1");
+  auto* cell = surveyCell();
+  ASSERT_NE(cell, nullptr);
+  const double table = chat->tableView()->bounds().width();
+  ASSERT_GT(table, 320) << "a phone wider than a cell's first width";
+  const auto& card = *cell->contentBottomView();
+  EXPECT_DOUBLE_EQ(card.frame().width(), table - 32);
+  EXPECT_DOUBLE_EQ(cell->expressionBottomView()->frame().width(), table - 32);
+  // Every face, "非常不满意" on the right included, lies whole inside the card and shows its
+  // whole caption.
+  for (auto* face : cell->dataSource()) {
+    ASSERT_NE(face->obj, nullptr);
+    const QRectF inCard = face->convertRectTo(face->bounds(), const_cast<platform::View*>(&card));
+    EXPECT_TRUE(card.bounds().contains(inCard)) << face->obj->desc;
+    EXPECT_GE(face->content()->bounds().width(),
+              face->content()->sizeThatFits(QSizeF(1000, 100)).width())
+        << face->obj->desc;
+  }
+  EXPECT_EQ(cell->dataSource()[0]->content()->text(), QStringLiteral("非常不满意"));
+  EXPECT_TRUE(ui.saveScreenshot("chat", "survey-first-shown"));
+  // A tap on the rightmost face reaches it.
+  tapView(cell->dataSource()[0]);
+  cell = surveyCell();
+  ASSERT_NE(cell, nullptr);
+  EXPECT_TRUE(cell->dataSource()[0]->icon()->isSelected());
+  EXPECT_EQ(cell->tagViews().size(), 2u);
+}
+
+TEST_F(ChatSurveyScreensTest, FastTapsOnSubmitFileOneAnswer) {
+  open(Json::array({surveyTextRecord("h-1", "好的，谢谢", true, "1765799100000")}), Json::object(),
+       "mu-1");
+  receiveSurvey("s-1");
+  auto* cell = surveyCell();
+  ASSERT_NE(cell, nullptr);
+  tapView(cell->dataSource()[3]);
+  cell = surveyCell();
+  ASSERT_NE(cell, nullptr);
+  // A burst of taps while the first answer is on its way, and a reload of the row among them.
+  tapView(cell->commitBtn());
+  tapView(cell->commitBtn());
+  cell->didClickCommitBtnAction();
+  chat->tableView()->reloadData();
+  ui.layout();
+  cell = surveyCell();
+  ASSERT_NE(cell, nullptr);
+  EXPECT_FALSE(cell->commitBtn()->isEnabled()) << "the button waits for the answer";
+  EXPECT_TRUE(ui.saveScreenshot("chat", "survey-sending"));
+  cell->didClickCommitBtnAction();
+  tapView(cell->commitBtn());
+  EXPECT_EQ(submits(), 1);
+
+  // The service refuses it: the survey opens again and takes one new answer.
+  http.answer(kSubmit, Json{{"code", 1}, {"msg", "提交失败"}});
+  ui.advance(1s);
+  cell = surveyCell();
+  ASSERT_NE(cell, nullptr);
+  EXPECT_TRUE(cell->commitBtn()->isEnabled());
+  EXPECT_EQ(cell->surveyMaskView(), nullptr);
+  tapView(cell->dataSource()[4]);
+  cell = surveyCell();
+  ASSERT_NE(cell, nullptr);
+  tapView(cell->commitBtn());
+  tapView(cell->commitBtn());
+  EXPECT_EQ(submits(), 2);
+  http.answer(kSubmit, Json{{"code", 0}});
+  ui.advance(3s);
+  cell = surveyCell();
+  ASSERT_NE(cell, nullptr);
+  EXPECT_TRUE(cell->commitBtn()->isHidden()) << "closed on the answer";
+  tapView(cell->commitBtn());
+  cell->didClickCommitBtnAction();
+  EXPECT_EQ(submits(), 2) << "an answered survey takes no other";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The customize row: call records (icon kind, side, colour) and share cards (frames from the
 // layout model, blank fields, HTML body styling, placeholder until the picture arrives), the
-// content it refuses, and the cell the conversation screen hands out for the kind.
+// content it refuses, the content read once by the row (the cell only copies it), and the cell
+// the conversation screen hands out for the kind.
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
@@ -12,9 +13,11 @@
 #include <vector>
 
 #include "OvraClientKit/Base/OvraBaseTableView.h"
+#include "OvraClientKit/Chat/Model/KoxCustomRowContent.h"
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/KoxRowLimits.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageCustomDeafultCell.h"
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "platform/media/image/ImageLoadingService.h"
@@ -232,6 +235,47 @@ TEST_F(CustomCellTest, BlankShareFieldsAndRefusedContent) {
   shareCell->setModelFrame(bad);
   EXPECT_EQ(shareCell->readLabel()->frame(), bad->unReadLabelF);
   EXPECT_EQ(shareCell->titleLabel()->text(), QStringLiteral("商品"));
+}
+
+TEST_F(CustomCellTest, TheRowReadsItsContentOnceAndCellsOnlyCopyIt) {
+  auto frame = customRow(share("分享", "商品", "<b>正文</b>", ""), false);
+  const auto read = frame->customContent();
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->kind, KoxCustomRowContent::Kind::Share);
+  frame->layoutForWidth(500);
+  EXPECT_EQ(frame->customContent(), read) << "a new width reads nothing again";
+  // The cell shows what the row read, not the record: a record changed behind the row's back
+  // shows only once the row is given its model again.
+  frame->model()->message->content = share("别的", "别的商品", "别的正文", "").dump();
+  auto* cell = place(frame);
+  EXPECT_EQ(cell->titleLabel()->text(), QStringLiteral("商品"));
+  EXPECT_EQ(cell->content()->attributedText().string(), QStringLiteral("正文"));
+  frame->setModel(frame->model());
+  EXPECT_NE(frame->customContent(), read);
+  cell->setModelFrame(frame);
+  EXPECT_EQ(cell->titleLabel()->text(), QStringLiteral("别的商品"));
+  // A call record is measured with the text its cell shows, a numeric text duration included.
+  auto call = customRow(
+      Json{{"template", "kox-rtcMedia"}, {"body", {{"stopAction", "hangup"}, {"duration", "75"}}}},
+      true);
+  ASSERT_TRUE(call->customContent());
+  EXPECT_EQ(call->customContent()->callText, "通话时长 01:15");
+  EXPECT_EQ(place(call)->chatLabel()->attributedText().string().left(10),
+            QStringLiteral("通话时长 01:15"));
+  // Other kinds read nothing.
+  EXPECT_FALSE(test::row(test::rowArgs(TypeText, std::string("你好"), false))->customContent());
+}
+
+TEST_F(CustomCellTest, AHugeHtmlBodyIsReadOnlyUpToTheRowsSourceCap) {
+  std::string html;
+  while (html.size() < 4 * KoxRowLimits::kMaxTextSourceBytes) html += "<p>很长的正文</p>";
+  auto frame = customRow(share("分享", "商品", html, ""), false);
+  ASSERT_TRUE(frame->customContent());
+  const auto& body = frame->customContent()->body;
+  EXPECT_GT(body.length(), 1000u);
+  EXPECT_LT(body.length(), KoxRowLimits::kMaxTextSourceBytes);
+  auto* cell = place(frame);
+  EXPECT_EQ(cell->content()->attributedText().length(), body.length());
 }
 
 TEST_F(CustomCellTest, TheScreenShowsCustomRowsInThisCell) {

@@ -18,6 +18,7 @@
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/KoxRowLimits.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageRichImageCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageRichTextCell.h"
@@ -396,6 +397,25 @@ TEST_F(RobotCombinationCellTest, TappingAQuestionSendsItsText) {
   ui.tap(centreOf(*panel()->subIssueView()->dataSource()[1]));
   ASSERT_EQ(recorder->events.size(), 1u);
   EXPECT_EQ(recorder->events[0].first, std::string(HuvHotIssueSendMessageEventName));
+  EXPECT_EQ(
+      recorder->events[0].second[std::string(RouterEventGetSendTextMessage)].valueOr<std::string>(
+          ""),
+      asked);
+}
+
+TEST_F(RobotCombinationCellTest, AVeryLongQuestionShowsItsBeginningAndATapSendsItWhole) {
+  std::string asked;
+  while (asked.size() < 300000) asked += "请问退货";
+  show(test::robotAnswer(
+      Json::array({{{"type", "15"}, {"cards", Json::array({"短问题", asked})}}})));
+  const auto& labels = panel()->subIssueView()->dataSource();
+  EXPECT_EQ(labels[0]->text(), QStringLiteral("短问题"));
+  EXPECT_EQ(labels[1]->text().size(),
+            static_cast<qsizetype>(KoxRowLimits::kMaxHotIssueQuestionUnits));
+  EXPECT_TRUE(QString::fromStdString(asked).startsWith(labels[1]->text()));
+  recorder->events.clear();
+  ui.tap(centreOf(*labels[1]));
+  ASSERT_EQ(recorder->events.size(), 1u);
   EXPECT_EQ(
       recorder->events[0].second[std::string(RouterEventGetSendTextMessage)].valueOr<std::string>(
           ""),

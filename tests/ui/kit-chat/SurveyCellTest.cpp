@@ -1,7 +1,9 @@
 // The inline satisfaction survey row: faces laid out right to left for any number of levels,
 // a face tap that lays the row out again for its tags, tag choices, the submit answer on a fake
-// request (success locks the row, failure shows the text and reopens it), a row rated before
-// shown locked with the service's choice, and a reused cell.
+// request (one per survey however fast the taps; success locks the row, failure shows the text
+// and reopens it, also when the cell has gone meanwhile), a row rated before shown locked with
+// the service's choice, a reused cell, a cell configured before the table sizes it, and a level
+// with far too many tags.
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Event/OSEventSatisfactionCell.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
+#include "OvraClientKit/Chat/Model/KoxRowLimits.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Model/OvraSatisfactionStarModel.h"
 #include "OvraClientKit/Chat/Model/OvraSatisfactionTabBarFrameModel.h"
@@ -197,7 +200,11 @@ TEST_F(SurveyCellTest, ASuccessfulSubmitLocksTheRowWithItsChoice) {
   tapView(cell->tagViews()[0]);
   tapView(cell->commitBtn());
   tapView(cell->commitBtn());
-  ASSERT_EQ(submits.size(), 2u) << "every tap sends";
+  ASSERT_EQ(submits.size(), 1u) << "one answer, however many taps";
+  EXPECT_FALSE(cell->commitBtn()->isEnabled()) << "the button waits for the answer";
+  ASSERT_NE(cell->surveyMaskView(), nullptr) << "the row is covered while it waits";
+  tapView(cell->dataSource()[0]);
+  EXPECT_EQ(frame->satisfactionSelectStar, 5) << "the answer on its way keeps its face";
   EXPECT_EQ(submits[0].uniqueId, "u-1");
   EXPECT_EQ(submits[0].options,
             Json::array({{{"name", "非常满意"}, {"star", 5}, {"label", {"5-1"}}}}));
@@ -216,7 +223,8 @@ TEST_F(SurveyCellTest, ASuccessfulSubmitLocksTheRowWithItsChoice) {
   tapView(cell->tagViews()[1]);
   EXPECT_EQ(frame->satisfactionSelectStar, 5);
   EXPECT_EQ(frame->tabBarSelect, std::vector<std::string>{"5-1"});
-  EXPECT_EQ(submits.size(), 2u);
+  cell->didClickCommitBtnAction();
+  EXPECT_EQ(submits.size(), 1u) << "an answered survey takes no other";
   EXPECT_EQ(ui.viewAt(cell->commitBtn()->convertPointTo(cell->commitBtn()->bounds().center(),
                                                         &ui.root())),
             cell->surveyMaskView());
@@ -247,6 +255,116 @@ TEST_F(SurveyCellTest, AFailedSubmitShowsTheTextAndOpensTheRowAgain) {
   ASSERT_EQ(submits.size(), 2u);
   EXPECT_EQ(submits[1].options, Json::array({{{"label", Json::array()}}}));
   ui.advance(std::chrono::seconds(3));
+}
+
+TEST_F(SurveyCellTest, AnAnswerThatLandsAfterItsCellWentStillClosesTheRow) {
+  struct Case {
+    bool succeeds;
+    std::string state;  // of the row afterwards
+    bool open;
+  };
+  for (const Case& c : {Case{true, "-1", false}, Case{false, "0", true}}) {
+    SCOPED_TRACE(c.succeeds ? "success" : "failure");
+    submits.clear();
+    auto frame = surveyRow(settings(5, 2));
+    show(frame);
+    tapView(cell->dataSource()[2]);
+    show(frame);
+    tapView(cell->commitBtn());
+    ASSERT_EQ(submits.size(), 1u);
+    cell->takeFromSuperview().reset();
+    if (c.succeeds) {
+      submits[0].success();
+    } else {
+      submits[0].error(4003, "提交失败");
+    }
+    EXPECT_EQ(stateOf(*frame), c.state);
+    EXPECT_FALSE(frame->satisfactionSubmitting);
+    EXPECT_EQ(frame->satisfactionSelectStar, c.succeeds ? 3 : 0);
+    // The row shown again in a new cell.
+    cell = recorder->addSubview(std::make_unique<OSEventSatisfactionCell>());
+    show(frame);
+    EXPECT_EQ(cell->commitBtn()->isHidden(), !c.open);
+    if (c.open) {
+      EXPECT_TRUE(cell->commitBtn()->isEnabled());
+    }
+    tapView(cell->commitBtn());
+    EXPECT_EQ(submits.size(), c.open ? 2u : 1u);
+  }
+}
+
+TEST_F(SurveyCellTest, ACellConfiguredBeforeTheTableSizesItIsLaidOutForTheRowsWidth) {
+  for (double width : {375.0, 500.0}) {
+    SCOPED_TRACE(width);
+    auto frame = surveyRow(settings(5));
+    frame->layoutForWidth(width);
+    // A cell the table has just made: still its first, narrower width.
+    auto* fresh = recorder->addSubview(std::make_unique<OSEventSatisfactionCell>());
+    ASSERT_LT(fresh->bounds().width(), width);
+    fresh->setModelFrame(frame);
+    fresh->setFrame(QRectF(0, 20, width, frame->cellHight));
+    ui.drain();
+    ui.layout();
+    const auto& card = *fresh->contentBottomView();
+    EXPECT_DOUBLE_EQ(card.frame().width(), width - 32);
+    EXPECT_DOUBLE_EQ(fresh->commitBtn()->frame().width(), width - 82);
+    for (auto* face : fresh->dataSource()) {
+      const QRectF inCard = face->convertRectTo(face->bounds(), const_cast<platform::View*>(&card));
+      EXPECT_TRUE(card.bounds().contains(inCard)) << face->content()->text().toStdString();
+    }
+    fresh->takeFromSuperview().reset();
+  }
+}
+
+TEST_F(SurveyCellTest, ALevelWithFarTooManyTagsCostsBoundedWork) {
+  // 100,000 tags on the second level: the row shows the first ones and says it was cut.
+  const std::size_t many = 100000;
+  Json stars = Json::array();
+  Json info = Json::array();
+  for (int v = 1; v <= 5; ++v) {
+    stars.push_back({{"desc", kCaptions[v - 1]}, {"star", v}});
+    Json texts = Json::array();
+    const std::size_t count = v == 2 ? many : 2;
+    for (std::size_t j = 0; j < count; ++j) texts.push_back("标签" + std::to_string(j));
+    info.push_back({{"tabBar", texts}});
+  }
+  const std::string content =
+      Json{{"investigation",
+            {{"welcome", "请评价"},
+             {"star", stars},
+             {"content", {{"options", {{{"name", "o"}, {"star", info}}}}}}}}}
+          .dump();
+  auto frame = surveyRow(content);
+  show(frame);
+  const auto before = KoxMessageFrame::layoutWork();
+  tapView(cell->dataSource()[1]);
+  show(frame);
+  const auto after = KoxMessageFrame::layoutWork();
+  EXPECT_LE(after.elements - before.elements, 2 * KoxRowLimits::kMaxSurveyTags)
+      << "tags laid out by the tap and the reload";
+  EXPECT_EQ(frame->tabBarFrame.size(), KoxRowLimits::kMaxSurveyTags);
+  EXPECT_EQ(cell->tagViews().size(), KoxRowLimits::kMaxSurveyTags);
+  EXPECT_TRUE(frame->isCut());
+  EXPECT_NE(ui.dump().find(KoxRowLimits::kCutNotice), std::string::npos);
+  // The notice sits under the last tag, inside the card and above the button.
+  const QRectF notice = frame->cutNoticeF;
+  const QRectF lastTag = cell->tagViews().back()->convertRectTo(cell->tagViews().back()->bounds(),
+                                                                &cell->contentView());
+  const QRectF button =
+      cell->commitBtn()->convertRectTo(cell->commitBtn()->bounds(), &cell->contentView());
+  EXPECT_GE(notice.top(), lastTag.bottom());
+  EXPECT_LE(notice.bottom(), button.top());
+  EXPECT_LE(button.bottom(), frame->cellHight);
+  // The answer carries what was chosen among the shown tags (the button is below the window).
+  tapView(cell->tagViews()[1]);
+  cell->didClickCommitBtnAction();
+  ASSERT_EQ(submits.size(), 1u);
+  EXPECT_EQ(submits[0].options[0]["label"], Json::array({"标签1"}));
+  // The card's end in the window, for the eye.
+  ui.root().setBackgroundColor(QColor(243, 244, 246));
+  cell->setFrame(QRectF(0, 812 - frame->cellHight, test::screenWidth(), frame->cellHight));
+  ui.layout();
+  EXPECT_TRUE(ui.saveScreenshot("cells", "survey-cut"));
 }
 
 TEST_F(SurveyCellTest, ARowRatedBeforeShowsTheServicesChoiceLocked) {

@@ -93,8 +93,23 @@ TEST_F(KoxShowErrorTest, OtherThreadsAndEmptyTextsStackAndEachLeavesOnItsOwn) {
       EXPECT_FALSE(frames[i].intersects(frames[j])) << "a later text stands above, not over";
     }
   }
+  // Once the last one has faded in, all three are drawn whole.
+  ui.advance(300ms);
+  for (platform::View* v : ui.root().subviews()) {
+    if (v->backgroundColor() == QColor(51, 51, 51)) {
+      EXPECT_DOUBLE_EQ(v->presentationAlpha(), 1.0);
+    }
+  }
+  const QImage shot = ui.render();
+  const double scale = platform::ScreenProfile::main().scale();
+  for (const QRectF& f : frames) {
+    EXPECT_EQ(shot.pixelColor(static_cast<int>((f.left() + 3) * scale),
+                              static_cast<int>(f.center().y() * scale)),
+              QColor(51, 51, 51))
+        << "each bubble is drawn";
+  }
   ui.saveScreenshot("hud", "stacked");
-  ui.advance(1801ms);
+  ui.advance(1501ms);
   EXPECT_EQ(platform::Hud::visibleCount(&ui.root()), 1) << "the two earlier ones are gone";
   ui.advance(500ms);
   EXPECT_EQ(platform::Hud::visibleCount(&ui.root()), 0);

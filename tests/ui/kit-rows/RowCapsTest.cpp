@@ -1,7 +1,8 @@
 // What one hostile message costs a row: past the row caps a rich, robot or card row lays out
 // nothing more, says it was cut, and keeps the message whole. The work a layout does is read
 // from the layout's own counters (elements and texts laid out, their units), so a message a
-// hundred times larger past a cap must cost exactly as much as one just past it.
+// hundred times larger past a cap must cost exactly as much as one just past it; so must a
+// hot-issue list whose questions are a hundred thousand characters long.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -189,6 +190,40 @@ TEST_F(RowCapsTest, HotIssueEntriesStopAtTheirCap) {
   answer[0]->selectPageData = 50000;  // far past the entries shown: the first page
   auto frame = test::row(test::rowArgs(TypeRobotCombination, answer, false));
   EXPECT_EQ(answer[0]->hotSubIssueH.size(), KoxMessageFrame::kHotIssuePageSize);
+}
+
+TEST_F(RowCapsTest, HotIssueQuestionsAndTitlesAreMeasuredUpToTheirCap) {
+  // Five questions and a title of n characters each (Chinese and Latin mixed).
+  const auto answerOfLength = [](std::size_t n) {
+    std::string text;
+    for (std::size_t i = 0; i < n / 3 + 1; ++i) text += "退货a";
+    text = QString::fromStdString(text).left(static_cast<qsizetype>(n)).toStdString();
+    Json cards = Json::array();
+    for (int i = 0; i < 5; ++i) cards.push_back(text);
+    return test::robotAnswer(Json::array({{{"type", "15"}, {"text", text}, {"cards", cards}}}));
+  };
+  const std::size_t cap = KoxRowLimits::kMaxHotIssueQuestionUnits;
+  std::shared_ptr<KoxMessageFrame> near, far;
+  auto nearAnswer = answerOfLength(cap + 1);
+  auto farAnswer = answerOfLength(100000);
+  const auto nearWork =
+      workOf([&] { near = test::row(test::rowArgs(TypeRobotCombination, nearAnswer, false)); });
+  const auto farWork =
+      workOf([&] { far = test::row(test::rowArgs(TypeRobotCombination, farAnswer, false)); });
+  EXPECT_EQ(farWork.texts, nearWork.texts);
+  EXPECT_EQ(farWork.textUnits, nearWork.textUnits);
+  EXPECT_LE(farWork.textUnits, 6 * cap) << "five questions and the title";
+  // Both are long questions: two lines each, whatever their length.
+  EXPECT_EQ(farAnswer[0]->hotSubIssueH, nearAnswer[0]->hotSubIssueH);
+  EXPECT_EQ(farAnswer[0]->hotSubIssueH, std::vector<double>(5, 60));
+  EXPECT_EQ(far->hotIssueTitleF, near->hotIssueTitleF);
+  // What a question shows stops at the cap; the question itself stays whole.
+  const Json& question = farAnswer[0]->cards[0];
+  EXPECT_EQ(QString::fromStdString(KoxMessageFrame::hotIssueShownText(question)).size(),
+            static_cast<qsizetype>(cap));
+  EXPECT_EQ(QString::fromStdString(KoxMessageFrame::hotIssueEntryText(question)).size(), 100000);
+  // A short question is shown as it is.
+  EXPECT_EQ(KoxMessageFrame::hotIssueShownText(Json("如何退货？")), "如何退货？");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Local banners of messages and of the kick-out: fields, badge, timing, and when they are
-// dropped (switch, private type, failed profile, chat screen in front of an active app).
+// dropped (switch, private type, failed profile, chat screen in front of an active app, or in
+// front when the message arrived and answered it with another screen).
 #include <QRegularExpression>
 #include <chrono>
 
@@ -122,6 +123,34 @@ TEST_F(FacadeTest, ChatScreenInFrontDropsBannersOnlyWhileTheAppIsActive) {
   EXPECT_EQ(pending()[0].userInfo.at("msg_id").valueOr<std::string>(""), "m3");
 }
 
+TEST_F(FacadeTest, AMessageTheChatScreenAnsweredWithAnotherScreenGetsNoBanner) {
+  // The chat screen answers a leave-message event by pushing its form over itself at once,
+  // before the sender's profile is known.
+  auto home = std::make_shared<platform::ViewController>();
+  auto nav = std::make_shared<platform::NavigationController>(home);
+  ui.setRootViewController(nav);
+  nav->pushViewController(std::make_shared<OvraCustomerChatVC>(), false);
+  ui.advance(1s);
+  auto form = std::make_shared<platform::ViewController>();
+  auto pushForm = platform::NotificationCenter::defaultCenter().observe(
+      kKoxMessageReceivedNotification, [&](const platform::Notification&) {
+        if (nav->topViewController() != form.get()) nav->pushViewController(form, false);
+      });
+  kit().onReceived(message("leave", "endpoint", 3, "ChatLeaveMessage"), 0);
+  ui.drain();
+  ASSERT_EQ(nav->topViewController(), form.get());
+  EXPECT_EQ(lookups.size(), 1u);
+  EXPECT_TRUE(pending().empty()) << "the visitor is looking at what the message opened";
+
+  // What arrives while only the form is in front still gets its banner.
+  kit().onReceived(message("later", "endpoint", 3), 0);
+  ui.drain();
+  ASSERT_EQ(pending().size(), 1u);
+  EXPECT_EQ(pending()[0].userInfo.at("msg_id").valueOr<std::string>(""), "later");
+  nav->setViewControllers({}, false);
+  ui.drain();
+}
+
 TEST_F(FacadeTest, KickOutBannerOnlyWhenTheAppIsNotActive) {
   kit().onKickOut();
   ui.drain();
@@ -135,6 +164,16 @@ TEST_F(FacadeTest, KickOutBannerOnlyWhenTheAppIsNotActive) {
   EXPECT_EQ(pending()[0].subtitle, QStringLiteral("您的IM账号已在其他设备登录"));
   EXPECT_EQ(pending()[0].interval, platform::Duration(1s));
   EXPECT_TRUE(pending()[0].sound);
+  // The text HUD has faded in by the time the shot is taken: it shows the text.
+  ui.advance(300ms);
+  int shown = 0;
+  for (platform::View* v : ui.root().subviews()) {
+    if (v->backgroundColor() != QColor(51, 51, 51)) continue;
+    ++shown;
+    EXPECT_DOUBLE_EQ(v->presentationAlpha(), 1.0);
+  }
+  EXPECT_EQ(shown, 2) << "one per kick-out";
+  EXPECT_NE(ui.dump().find("您的账号已在其他设备登录"), std::string::npos);
   EXPECT_TRUE(ui.saveScreenshot("kit", "kickout-hud"));
 }
 

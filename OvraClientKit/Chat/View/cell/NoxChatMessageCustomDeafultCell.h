@@ -1,6 +1,7 @@
 // A customize message: the record of an audio or video call (a text with a call icon), or a
-// share card with a title line, a picture, a bold title and an HTML body. Each layout leaves
-// the other's views alone; the layout model's rectangles decide what shows.
+// share card with a title line, a picture, a bold title and an HTML body. The row's layout
+// reads the content once (KoxCustomRowContent); the cell copies it and draws. Each layout
+// leaves the other's views alone; the layout model's rectangles decide what shows.
 #pragma once
 
 #include <QString>
@@ -15,6 +16,8 @@ class View;
 }  // namespace ovra::platform
 
 namespace ovra {
+
+class KoxCustomRowContent;
 
 class NoxChatMessageCustomDeafultCell : public NoxChatMessageBaseCell {
  public:
@@ -35,6 +38,9 @@ class NoxChatMessageCustomDeafultCell : public NoxChatMessageBaseCell {
   static platform::AttributedString showAttributedToHtml(const QString& html);
 
  private:
+  void showCall(const KoxCustomRowContent& shown, bool isSender, const QRectF& labelFrame);
+  void showShare(const KoxCustomRowContent& shown, const KoxMessageFrame& frame);
+
   platform::RichLabel* shareTitleLabel_ = nullptr;
   platform::View* midLine_ = nullptr;
   platform::ImageView* pictureView_ = nullptr;

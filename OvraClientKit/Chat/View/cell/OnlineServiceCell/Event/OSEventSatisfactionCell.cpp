@@ -9,6 +9,8 @@
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/KoxRowText.h"
+#include "OvraClientKit/Chat/Model/KoxSurveyLayout.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Model/OvraSatisfactionContentModel.h"
 #include "OvraClientKit/Chat/Model/OvraSatisfactionInvestigationModel.h"
@@ -38,15 +40,10 @@
 namespace ovra {
 namespace {
 
-// Inside the card: the greeting's top, the gap above the button and the bottom margin.
-constexpr double kCardX = 16;
-constexpr double kCardTop = 18;
-constexpr double kTitleTop = 20;
-constexpr double kIconAreaHeight = 86;
-constexpr double kCommitGap = 24;
-constexpr double kCommitHeight = 38;
-constexpr double kCardBottom = 24;
+using L = KoxSurveyLayout;
+
 const QColor kCommitBlue(67, 133, 255);
+const QColor kCommitWaiting(191, 191, 191);
 
 OSEventSatisfactionCell::SubmitRequest& submitRequest() {
   static OSEventSatisfactionCell::SubmitRequest request;
@@ -98,6 +95,7 @@ OSEventSatisfactionCell::OSEventSatisfactionCell(platform::TableViewCellStyle st
   commitBtn_ = contentBottomView_->addSubview(std::make_unique<platform::Button>());
   commitBtn_->setTitle(QStringLiteral("提交"), platform::kControlStateNormal);
   commitBtn_->setTitleColor(kCommitBlue, platform::kControlStateNormal);
+  commitBtn_->setTitleColor(kCommitWaiting, platform::kControlStateDisabled);
   commitBtn_->setTitleFont(platform::FontAliases::shared().font("PingFangSC-Regular", 15));
   commitBtn_->setCornerRadius(4);
   commitBtn_->setClipsToBounds(true);
@@ -110,10 +108,10 @@ OSEventSatisfactionCell::OSEventSatisfactionCell(platform::TableViewCellStyle st
 }
 
 double OSEventSatisfactionCell::contentWidth() const {
-  // A cell made by the table is sized only after it is configured; the layout measured the
-  // row at the screen's width.
-  const double width = const_cast<OSEventSatisfactionCell*>(this)->contentView().bounds().width();
-  return width > 0 ? width : platform::ScreenProfile::main().size().width();
+  // The table sizes a cell only after it is configured: the row's layout holds the table's
+  // width, the cell's own width is still the one it was made with.
+  return tempModelFrame_ ? tempModelFrame_->layoutWidth()
+                         : platform::ScreenProfile::main().size().width();
 }
 
 std::vector<OSEventSatisfactionTagView*> OSEventSatisfactionCell::tagViews() const {
@@ -127,6 +125,7 @@ std::vector<OSEventSatisfactionTagView*> OSEventSatisfactionCell::tagViews() con
 
 void OSEventSatisfactionCell::setModelFrame(std::shared_ptr<KoxMessageFrame> frame) {
   if (!frame || !frame->model() || !frame->model()->message) return;
+  tempModelFrame_ = frame;
   const double cw = contentWidth();
   const double w = cw - 32;
   // Areas of an earlier configuration go after this turn of the queue: a tap inside one of
@@ -150,7 +149,6 @@ void OSEventSatisfactionCell::setModelFrame(std::shared_ptr<KoxMessageFrame> fra
   const KoxNoxMessage& record = *frame->model()->message;
   const auto settings = settingsOf(record);
   const auto status = statusOf(record);
-  tempModelFrame_ = frame;
   if (maskView_) {
     maskView_->removeFromSuperview();
     maskView_ = nullptr;
@@ -166,28 +164,47 @@ void OSEventSatisfactionCell::setModelFrame(std::shared_ptr<KoxMessageFrame> fra
     open = false;
   }
   commitBtn_->setHidden(!open);
+  // An answer on its way keeps the button (greyed) and covers the row until it is answered.
+  const bool waiting = open && frame->satisfactionSubmitting;
+  commitBtn_->setEnabled(!waiting);
+  commitBtn_->setBorderColor(waiting ? kCommitWaiting : kCommitBlue);
 
   const double titleH = frame->satisfactionTitleHeight;
   const double tagH = static_cast<double>(frame->satisfactionSelectStarTagHeight);
-  titleLabel_->setFrame(QRectF(10, kTitleTop, w - 20, titleH));
-  expressionBottomView_->setFrame(QRectF(0, titleLabel_->frame().bottom(), w, kIconAreaHeight));
+  titleLabel_->setFrame(QRectF(10, L::kTitleTop, w - 20, titleH));
+  expressionBottomView_->setFrame(QRectF(0, titleLabel_->frame().bottom(), w, L::kIconAreaHeight));
   tagBottomView_->setFrame(QRectF(0, expressionBottomView_->frame().bottom(), w, tagH));
   commitBtn_->setFrame(
-      QRectF(25, tagBottomView_->frame().bottom() + kCommitGap, cw - 82, kCommitHeight));
+      QRectF(25, tagBottomView_->frame().bottom() + L::kCommitGap, cw - 82, L::kCommitHeight));
   const double cardH =
-      (open ? commitBtn_->frame().bottom() : tagBottomView_->frame().bottom()) + kCardBottom;
-  contentBottomView_->setFrame(QRectF(kCardX, kCardTop, w, cardH));
+      (open ? commitBtn_->frame().bottom() : tagBottomView_->frame().bottom()) + L::kCardBottom;
+  contentBottomView_->setFrame(QRectF(L::kCardX, L::kCardTop, w, cardH));
 
   buildExpressions(*frame, *settings);
   buildTags(*frame, *settings);
+  showCutNotice(*frame);
   const std::string welcome =
       settings->investigation ? settings->investigation->welcome : std::string();
   titleLabel_->setText(kitUtils::isBlankString(welcome) ? QString()
                                                         : QString::fromStdString(welcome));
-  if (!open) lock();
+  if (!open || waiting) lock();
+}
+
+void OSEventSatisfactionCell::showCutNotice(const KoxMessageFrame& frame) {
+  const auto notice = frame.cutNoticeText();
+  if (!notice) {
+    if (cutNoticeLabel_) cutNoticeLabel_->setHidden(true);
+    return;
+  }
+  if (!cutNoticeLabel_)
+    cutNoticeLabel_ = contentView().addSubview(std::make_unique<platform::Label>());
+  cutNoticeLabel_->setHidden(false);
+  cutNoticeLabel_->setFrame(frame.cutNoticeF);
+  notice->showIn(*cutNoticeLabel_);
 }
 
 void OSEventSatisfactionCell::lock() {
+  if (maskView_) maskView_->removeFromSuperview();
   auto cover = std::make_unique<platform::View>(
       QRectF(0, 0, contentWidth(), std::max(tempModelFrame_->cellHight, 1.0)));
   cover->setBackgroundColor(Qt::transparent);
@@ -271,6 +288,11 @@ void OSEventSatisfactionCell::didClickCommitBtnAction() {
   if (!frame || !frame->model() || !frame->model()->message) return;
   const KoxNoxMessage& record = *frame->model()->message;
   const auto status = statusOf(record);
+  // One answer per survey: a tap while one is on its way, or after it was taken, files none.
+  if (frame->satisfactionSubmitting || status->alreadyInvestigation == "1" ||
+      status->alreadyInvestigation == "-1") {
+    return;
+  }
   const auto settings = settingsOf(record);
   platform::Json answer = platform::Json::object();
   if (settings->investigation) {
@@ -283,20 +305,35 @@ void OSEventSatisfactionCell::didClickCommitBtnAction() {
     }
   }
   answer["label"] = frame->tabBarSelect;
+  frame->satisfactionSubmitting = true;
+  commitBtn_->setEnabled(false);
+  commitBtn_->setBorderColor(kCommitWaiting);
+  lock();
+  // The row's state is written even when its cell has gone: a survey that was answered must
+  // not take a second answer when its row is shown again.
   QPointer<OSEventSatisfactionCell> self(this);
   auto success = [self, frame] {
-    if (!self) return;
+    frame->satisfactionSubmitting = false;
+    if (!frame->model() || !frame->model()->message) return;
     auto& message = *frame->model()->message;
     auto state = statusOf(message);
     state->alreadyInvestigation = "-1";
     message.extra = state->encodeWithCoder();
-    self->refresh(frame);
+    if (self) {
+      self->refresh(frame);
+    } else {
+      frame->setModel(frame->model());
+    }
   };
   auto failure = [self, frame](std::int64_t, const std::string& text) {
-    if (!self) return;
-    kit::showerror::kox_showMBErrorView(text);
+    frame->satisfactionSubmitting = false;
     frame->tabBarSelect.clear();
     frame->satisfactionSelectStar = 0;
+    if (!self) {
+      frame->setModel(frame->model());
+      return;
+    }
+    kit::showerror::kox_showMBErrorView(text);
     self->refresh(frame);
   };
   const platform::Json options = platform::Json::array({answer});

@@ -2,7 +2,8 @@
 // last level leftmost), the comment tags of the chosen level and a submit button. Level and
 // tags live in the row's KoxMessageFrame, so they survive reuse; a level change lays the row
 // out again and asks the screen to reload it. A submitted or already rated survey is shown
-// locked under a clear cover.
+// locked under a clear cover, and so is a survey whose answer is on its way (one answer per
+// survey, however fast the taps).
 //
 //   cell->setModelFrame(frame);   // frame of a TypeInvestigation row
 #pragma once
@@ -65,6 +66,7 @@ class OSEventSatisfactionCell : public NoxChatMessageBaseCell {
   void buildExpressions(const KoxMessageFrame& frame, const OvraSatisfactionModel& settings);
   void buildTags(const KoxMessageFrame& frame, const OvraSatisfactionModel& settings);
   void lock();
+  void showCutNotice(const KoxMessageFrame& frame);
   void refresh(const std::shared_ptr<KoxMessageFrame>& frame);
 
   platform::View* contentBottomView_ = nullptr;
@@ -73,6 +75,7 @@ class OSEventSatisfactionCell : public NoxChatMessageBaseCell {
   platform::View* expressionBottomView_ = nullptr;
   platform::View* tagBottomView_ = nullptr;
   platform::View* maskView_ = nullptr;
+  platform::Label* cutNoticeLabel_ = nullptr;
   std::vector<OSEventSatisfactionExpressionView*> dataSource_;
   std::shared_ptr<KoxMessageFrame> tempModelFrame_;
 };

@@ -1,6 +1,7 @@
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotHotSubIssueView.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <memory>
 
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
@@ -31,8 +32,10 @@ void OSRobotHotSubIssueView::setupSubviews() {
 
 void OSRobotHotSubIssueView::setupItem(const platform::Json& items) {
   if (!items.is_array()) return;
+  questions_.resize(dataSource_.size());
   for (std::size_t i = 0; i < items.size() && i < dataSource_.size(); ++i) {
-    dataSource_[i]->setText(QString::fromStdString(KoxMessageFrame::hotIssueEntryText(items[i])));
+    dataSource_[i]->setText(QString::fromStdString(KoxMessageFrame::hotIssueShownText(items[i])));
+    questions_[i] = KoxMessageFrame::hotIssueEntryText(items[i]);
   }
 }
 
@@ -48,8 +51,12 @@ void OSRobotHotSubIssueView::reloadView(const std::vector<double>& heights) {
 void OSRobotHotSubIssueView::tapLabel(platform::TapGestureRecognizer& tap) {
   const auto* label = dynamic_cast<platform::Label*>(tap.view());
   if (!label) return;
+  // The question as the robot gave it, though a very long one shows only its beginning.
+  const auto at = std::find(dataSource_.begin(), dataSource_.end(), label);
+  const auto i = static_cast<std::size_t>(at - dataSource_.begin());
+  const std::string text = i < questions_.size() ? questions_[i] : label->text().toStdString();
   routerEvent(std::string(HuvHotIssueSendMessageEventName),
-              {{std::string(RouterEventGetSendTextMessage), label->text().toStdString()}});
+              {{std::string(RouterEventGetSendTextMessage), text}});
 }
 
 }  // namespace ovra

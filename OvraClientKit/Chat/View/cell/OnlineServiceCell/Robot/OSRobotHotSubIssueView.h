@@ -1,5 +1,6 @@
 // The question list of a hot-issue panel: five two-line labels stacked with the heights the
-// row layout gave the shown page. A tap on a question asks the screen to send its text.
+// row layout gave the shown page. A tap on a question asks the screen to send its text (the
+// whole question, though a very long one shows only its beginning).
 //
 //   list->setupItem(page);            // texts of up to five questions
 //   list->reloadView(element.hotSubIssueH);
@@ -37,6 +38,7 @@ class OSRobotHotSubIssueView : public OvraBaseView {
 
  private:
   std::vector<platform::Label*> dataSource_;
+  std::vector<std::string> questions_;  // per label, what a tap on it sends
 };
 
 }  // namespace ovra
