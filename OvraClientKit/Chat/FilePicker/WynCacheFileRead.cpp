@@ -15,7 +15,6 @@ namespace ovra {
 WynCacheFileRead::WynCacheFileRead() = default;
 
 WynCacheFileRead::~WynCacheFileRead() {
-  *alive_ = false;
   kitUtils::customLogWithFunction(__func__, __LINE__, "WynCacheFileRead 被释放了!");
 }
 
@@ -118,9 +117,9 @@ void WynCacheFileRead::fileDocumentReadWithFilePath(const std::string& path,
   controller_ = target;
   if (documentController_.lock()) return;
   auto preview = std::make_shared<WynCacheFileDocumentPreview>(path);
-  std::weak_ptr<bool> alive = alive_;
-  preview->didEndPreview = [this, alive] {
-    if (alive.lock() && *alive.lock()) documentController_.reset();
+  std::weak_ptr<WynCacheFileRead> weak = weak_from_this();
+  preview->didEndPreview = [weak] {
+    if (auto self = weak.lock()) self->documentController_.reset();
   };
   documentController_ = preview;
   if (!target->presentViewController(preview, true)) documentController_.reset();

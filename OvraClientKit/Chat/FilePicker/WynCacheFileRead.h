@@ -1,7 +1,8 @@
 // Previews of one picker screen by kind: video in the player screen, audio in the shared
 // audio player, pictures in the paged image viewer (kept for the screen's life), other files
 // in the document preview, with alerts for missing files, a missing screen and apk files.
-// The presenting screen owns its dispatcher and outlives it.
+// The presenting screen owns its dispatcher (shared, so that a preview closing later holds it
+// weakly) and outlives it.
 #pragma once
 
 #include <QPointer>
@@ -18,7 +19,7 @@ namespace ovra {
 
 class WynCacheFileDocumentPreview;
 
-class WynCacheFileRead {
+class WynCacheFileRead : public std::enable_shared_from_this<WynCacheFileRead> {
  public:
   static constexpr const char* kAlertTitle = "温馨提示";
   static constexpr const char* kMissingFileText = "filePath指向文件不存在";
@@ -47,8 +48,6 @@ class WynCacheFileRead {
   platform::ViewController* controller_ = nullptr;
   QPointer<WynCacheFileImage> fileImage_;
   std::weak_ptr<WynCacheFileDocumentPreview> documentController_;
-  // Cleared when the dispatcher goes, so a preview closing later does not reach it.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace ovra

@@ -79,7 +79,7 @@ WynCacheFileCollection* WynCacheFileViewController::cacheCollection() {
 }
 
 WynCacheFileRead& WynCacheFileViewController::fileRead() {
-  if (!fileRead_) fileRead_ = std::make_unique<WynCacheFileRead>();
+  if (!fileRead_) fileRead_ = std::make_shared<WynCacheFileRead>();
   return *fileRead_;
 }
 

@@ -77,7 +77,7 @@ class WynCacheFileViewController : public OvraBaseViewController {
   int showType_ = kShowList;
   QPointer<WynCacheFileTable> cacheTable_;
   QPointer<WynCacheFileCollection> cacheCollection_;
-  std::unique_ptr<WynCacheFileRead> fileRead_;
+  std::shared_ptr<WynCacheFileRead> fileRead_;
 };
 
 }  // namespace ovra

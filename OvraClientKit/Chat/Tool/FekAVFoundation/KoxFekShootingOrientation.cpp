@@ -34,7 +34,7 @@ media::CaptureVideoOrientation heldOrientation(int shootingOrientation) {
 
 KoxFekShootingOrientation::KoxFekShootingOrientation() = default;
 
-KoxFekShootingOrientation::~KoxFekShootingOrientation() { *alive_ = false; }
+KoxFekShootingOrientation::~KoxFekShootingOrientation() = default;
 
 void KoxFekShootingOrientation::start() {
   if (!motionManager_) motionManager_ = std::make_unique<media::MotionManager>();
@@ -42,9 +42,8 @@ void KoxFekShootingOrientation::start() {
     return;
   }
   motionManager_->setAccelerometerUpdateInterval(1s);
-  std::weak_ptr<bool> alive = alive_;
-  motionManager_->startAccelerometerUpdates([this, alive](std::optional<media::Acceleration> a) {
-    if (!alive.lock()) return;
+  // The manager is this object's own: its updates end with it.
+  motionManager_->startAccelerometerUpdates([this](std::optional<media::Acceleration> a) {
     const double x = a ? a->x : 0;
     const double y = a ? a->y : 0;
     if (std::fabs(y) + kOrientationThreshold >= std::fabs(x)) {

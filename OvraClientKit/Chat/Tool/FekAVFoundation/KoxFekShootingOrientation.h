@@ -33,7 +33,6 @@ class KoxFekShootingOrientation {
  private:
   std::unique_ptr<platform::media::MotionManager> motionManager_;
   int shootingOrientation_ = 0;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace ovra

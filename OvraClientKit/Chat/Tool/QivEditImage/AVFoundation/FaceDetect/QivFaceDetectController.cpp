@@ -29,7 +29,6 @@ constexpr double kPerspectiveDistance = 1000;
 QivFaceDetectController::QivFaceDetectController() = default;
 
 QivFaceDetectController::~QivFaceDetectController() {
-  *alive_ = false;
   if (session_) session_->stopRunning();
   kitUtils::consoleLog("人脸检测控制器释放");
 }
@@ -67,8 +66,9 @@ QivFaceDetectController::metadataOutput() {
   metadataOutput_ = std::make_shared<platform::media::CaptureMetadataOutput>();
   // Reports come on the main queue.
   metadataOutput_->setMetadataObjectsDelegate(
-      [this, alive = std::weak_ptr<bool>(alive_)](const std::vector<MetadataFaceObject>& faces) {
-        if (auto a = alive.lock(); a && *a) didDetectFaces(faces);
+      [weak = weak_from_this()](const std::vector<MetadataFaceObject>& faces) {
+        auto self = std::static_pointer_cast<QivFaceDetectController>(weak.lock());
+        if (self) self->didDetectFaces(faces);
       });
   return metadataOutput_;
 }

@@ -85,7 +85,6 @@ class QivFaceDetectController : public platform::ViewController {
   platform::Button* backBtn_ = nullptr;
   platform::media::CaptureVideoOrientation orientation_ =
       platform::media::CaptureVideoOrientation::Portrait;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace ovra

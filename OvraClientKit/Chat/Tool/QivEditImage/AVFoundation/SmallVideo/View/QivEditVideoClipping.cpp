@@ -1,5 +1,6 @@
 #include "OvraClientKit/Chat/Tool/QivEditImage/AVFoundation/SmallVideo/View/QivEditVideoClipping.h"
 
+#include <QPointer>
 #include <cmath>
 #include <vector>
 
@@ -23,7 +24,7 @@ double screenScale() { return platform::ScreenProfile::main().scale(); }
 QivEditVideoClipping::QivEditVideoClipping(const QRectF& frame) : View(frame) {}
 
 QivEditVideoClipping::~QivEditVideoClipping() {
-  *alive_ = false;
+  // Stops the strip's decoding; no frame arrives after it.
   if (imageGenerator_) imageGenerator_->cancel();
 }
 
@@ -49,10 +50,9 @@ platform::View* QivEditVideoClipping::contentView() {
 QivVideoClippingBox* QivEditVideoClipping::clippingBox() {
   if (!clippingBox_) {
     boxOwned_ = std::make_unique<QivVideoClippingBox>(contentView()->frame());
-    std::weak_ptr<bool> alive = alive_;
-    boxOwned_->setChangeClippingRange([this, alive](QivVideoClippingState state) {
-      if (auto a = alive.lock(); a && *a) changeClippingRange(state);
-    });
+    // The box is this view's own: its changes end with it.
+    boxOwned_->setChangeClippingRange(
+        [this](QivVideoClippingState state) { changeClippingRange(state); });
     clippingBox_ = boxOwned_.get();
   }
   return clippingBox_;
@@ -148,13 +148,12 @@ void QivEditVideoClipping::generateImage() {
   options.applyTransform = true;
   options.maximumSize = QSize(int(std::lround(pixelW)), int(std::lround(pixelH)));
   if (imageGenerator_) imageGenerator_->cancel();
-  std::weak_ptr<bool> alive = alive_;
+  QPointer<QivEditVideoClipping> self(this);
   const double thumbW = thumbWidth_;
   imageGenerator_ = platform::media::VideoFrameReader::generateFrames(
       asset_->source(), times, options,
-      [this, alive, times, thumbW, stripH, scale](double time, MediaExpected<VideoFrame> frame) {
-        auto a = alive.lock();
-        if (!a || !*a || !contentView_) return;
+      [this, self, times, thumbW, stripH, scale](double time, MediaExpected<VideoFrame> frame) {
+        if (!self || !contentView_) return;
         const auto at = std::find(times.begin(), times.end(), time);
         const int index = int(at - times.begin());
         auto cell =

@@ -92,7 +92,6 @@ class QivEditVideoClipping : public platform::View {
   std::function<void()> exitClipping_;
   int count_ = 0;
   double thumbWidth_ = 0;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace ovra
