@@ -111,7 +111,9 @@ void JuxMQTTSessionManager::connectTo(const JuxMQTTConnectParameters& parameters
 
 int JuxMQTTSessionManager::sendData(const std::string& data, const std::string& topic, int qos,
                                     bool retain) {
-  if (!transport_) return -1;
+  // The transport would keep a publish made while the connection is down and send it right
+  // after the next CONNACK, ahead of the SUBSCRIBE that routes its answer.
+  if (!transport_ || !isAccepted(state_)) return -1;
   return transport_->publish(topic, data, qos, retain);
 }
 

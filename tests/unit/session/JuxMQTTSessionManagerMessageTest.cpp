@@ -26,6 +26,27 @@ TEST_F(SessionManagerTest, SendDataPublishesThroughTheSessionAndReturnsTheMessag
   EXPECT_EQ(manager_->sendData("x", "t", 2, false), -1);
 }
 
+// A publish kept by the transport while the connection is down would leave right after the
+// next CONNACK, before the SUBSCRIBE: it is refused instead, and nothing reaches the transport.
+TEST_F(SessionManagerTest, NothingIsPublishedWhileTheSessionIsNotAccepted) {
+  manager_->connectTo(parameters());
+  EXPECT_EQ(manager_->sendData("connecting", "gw/1", 2, false), -1);
+  transport().fireConnected();
+  EXPECT_EQ(manager_->sendData("accepted", "gw/1", 2, false), 1);
+  transport().fireClosedByBroker();
+  EXPECT_EQ(manager_->sendData("closed", "gw/1", 2, false), -1);
+  queue_.advanceToNextTimer();
+  EXPECT_EQ(manager_->state(), State::Starting);
+  EXPECT_EQ(manager_->sendData("reconnecting", "gw/1", 2, false), -1);
+  transport().fireConnected();
+  EXPECT_EQ(manager_->sendData("reconnected", "gw/1", 2, false), 2);
+  manager_->disconnectWithDisconnectHandler();
+  EXPECT_EQ(manager_->sendData("disconnected", "gw/1", 2, false), -1);
+  std::vector<std::string> sent;
+  for (const auto& p : transport().publishes()) sent.push_back(p.payload);
+  EXPECT_EQ(sent, (std::vector<std::string>{"accepted", "reconnected"}));
+}
+
 TEST_F(SessionManagerTest, ReceivedAndDeliveredMessagesReachTheDelegateInOrder) {
   connectAccepted();
   transport().fireReceived("user/1", "[SYNC DATA]|1", 2, false);
