@@ -131,7 +131,7 @@ cluster_start_epmd() {
   local p
   p=$(<"$dir/epmd.port")
   port_free "$p" || { rm -f "$dir/epmd.port"; cluster_pick_ports; p=$(<"$dir/epmd.port"); }
-  setsid epmd -port "$p" -address 127.0.0.1 </dev/null >>"$dir/epmd.out" 2>&1 &
+  run_detached epmd -port "$p" -address 127.0.0.1 </dev/null >>"$dir/epmd.out" 2>&1 &
   echo $! >"$dir/epmd.pid"
   local i
   for ((i = 0; i < 50; i++)); do
@@ -155,8 +155,8 @@ cluster_start_node() {
     umask 077
     local -a envs
     cluster_envs
-    env "${envs[@]}" EJABBERD_CONFIG_PATH="$home/ejabberd.yml" \
-      EJABBERD_LOG_PATH="$home/ejabberd.log" EJABBERD_PID_PATH="$home/ejabberd.pid" setsid erl \
+    run_detached env "${envs[@]}" EJABBERD_CONFIG_PATH="$home/ejabberd.yml" \
+      EJABBERD_LOG_PATH="$home/ejabberd.log" EJABBERD_PID_PATH="$home/ejabberd.pid" erl \
       -sname "ovra-$n@$cluster_host" -noinput -start_epmd false \
       -kernel inet_dist_use_interface '{127,0,0,1}' \
       +sbwt none +sbwtdcpu none +sbwtdio none \
