@@ -83,10 +83,6 @@ KoxClient::KoxClient(PassKey, platform::MqttTransportFactory factory) {
 
 KoxClient::~KoxClient() = default;
 
-bool KoxClient::waitForDeliveriesForTesting(platform::Duration timeout) {
-  return downstream_->waitForDeliveries(timeout);
-}
-
 bool KoxClient::waitForUploadsForTesting(platform::Duration timeout) {
   return media_->waitForUploads(timeout);
 }

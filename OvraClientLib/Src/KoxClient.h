@@ -65,9 +65,6 @@ class KoxClient : public MQTTSessionManagerDelegate,
   // Replaces the shared instance with a fresh one whose sessions use factory (empty: the
   // mosquitto transport).
   static void resetForTesting(platform::MqttTransportFactory factory = {});
-  // Blocks until received messages handed to the delivery hop have been posted to the main
-  // queue (tests drain the main queue afterwards).
-  bool waitForDeliveriesForTesting(platform::Duration timeout);
   // Blocks until media commits handed to the upload queue have been posted to the main queue.
   bool waitForUploadsForTesting(platform::Duration timeout);
 

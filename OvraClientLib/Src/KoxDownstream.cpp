@@ -16,7 +16,6 @@
 #include "platform/foundation/Loose.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
-#include "platform/foundation/WorkerPool.h"
 #include "platform/net/MqttTopic.h"
 
 namespace ovra {
@@ -59,37 +58,40 @@ std::string receiverOf(const Json& message) {
 
 }  // namespace
 
-KoxDownstream::KoxDownstream(KoxClient& client)
-    : client_(client), deliveryQueue_(platform::makeSerialQueue("com.ovra.kox.delivery")) {}
+KoxDownstream::KoxDownstream(KoxClient& client) : client_(client) {}
 
 KoxDownstream::~KoxDownstream() = default;
 
-bool KoxDownstream::waitForDeliveries(platform::Duration timeout) {
-  return deliveryQueue_->waitIdle(timeout);
-}
-
 void KoxDownstream::handleMessage(const std::string& data) {
-  if (data.size() > kMaxPayloadBytes || !platform::isValidUtf8(data)) {
+  if (data.size() > kMaxPayloadBytes) {
     KOX_DEBUG("接收消息的格式不正确");
     return;
   }
   // Only control strings need their fields; a chat message is not split (nor copied).
   const std::string_view tag = std::string_view(data).substr(0, data.find('|'));
+  static const char* const kControl[] = {
+      "[GROUP JOIN]",   "[SYNC DATA]",           "[MESSAGE ACK]",
+      "[KICK OUT]",     "[MESSAGE RECEIVE ACK]", "[GROUP QUIT]",
+      "[GROUP DELETE]", "[GROUP CREATE]",        "[DELETE ACK]",
+      "[REVOKE ACK]",   "[CLEAN SESSION ACK]",   "[GROUP MESSAGE ACK]",
+      "[REVOKE]"};
+  bool control = false;
+  for (const char* name : kControl) control = control || tag == name;
+  // A chat record's JSON parser refuses ill-formed UTF-8 itself (inside strings and, as a
+  // token, outside them), so only what it does not read is checked here: the text is read
+  // once.
+  if (!platform::isValidUtf8(control ? std::string_view(data) : tag)) {
+    KOX_DEBUG("接收消息的格式不正确");
+    return;
+  }
+  if (!control) return handleChatMessage(data);
   if (tag == "[GROUP JOIN]") return handleGroupJoin(splitFields(data));
   // A page of the sync answer is never a message: sent on to the message path it was only
   // ever dropped there, with a false "接收消息的格式不正确" on every connect.
   if (tag == "[SYNC DATA]") return handleSyncData(splitFields(data));
-  if (tag == "[SESSION REPORT ACK]") return handleChatMessage(data);
   if (tag == "[MESSAGE ACK]") return handleMessageAck(splitFields(data));
   if (tag == "[KICK OUT]") return handleKickOut(splitFields(data));
-  static const char* const kIgnored[] = {
-      "[MESSAGE RECEIVE ACK]", "[GROUP QUIT]", "[GROUP DELETE]",
-      "[GROUP CREATE]",        "[DELETE ACK]", "[CLEAN SESSION ACK]",
-      "[GROUP MESSAGE ACK]",   "[REVOKE ACK]", "[REVOKE]"};
-  for (const char* ignored : kIgnored) {
-    if (tag == ignored) return;
-  }
-  handleChatMessage(data);
+  // The others are acknowledged by the service's own bookkeeping: nothing to do here.
 }
 
 void KoxDownstream::handleGroupJoin(const std::vector<std::string>& fields) {
@@ -219,7 +221,14 @@ std::optional<KoxDownstream::Delivery> KoxDownstream::decodeChatMessage(std::str
   const std::int64_t status = platform::loose::integerOf(json.value("status", Json(0)));
   if (isUnSupportMessageState(status)) type = "unSupport";
 
-  const Json content = KoxLibUtils::dictionaryWithJsonString(json["content"]).value_or(Json());
+  // Content sent as an object is read in place; only content sent as JSON text is parsed.
+  static const Json kNoContent;
+  const Json& raw = *platform::jsonMember(json, "content");
+  std::optional<Json> parsedContent;
+  if (raw.is_string()) {
+    parsedContent = KoxLibUtils::dictionaryWithJsonString(raw.get_ref<const std::string&>());
+  }
+  const Json& content = raw.is_object() ? raw : parsedContent ? *parsedContent : kNoContent;
   if (type == "text" || type == "customize") return dispatchOnline(json, type, content);
   return delivery(decodeMessage(json, type, content));
 }
@@ -359,16 +368,15 @@ KoxDownstream::Delivery KoxDownstream::deliveryWithType(std::shared_ptr<OvraMess
 
 void KoxDownstream::queueDelivery(Delivery delivery) {
   deliveries_.push_back(std::move(delivery));
-  // Messages decoded while a hop is on its way ride along with it: one worker wake per burst
-  // instead of one per message, in the same order.
+  // Messages decoded while a hop is on its way ride along with it, in the same order. The hop
+  // is a post to the main queue: the delegate hears of a message after the handler returned,
+  // and no worker has to wake for it.
   if (deliveryHopPending_) return;
   deliveryHopPending_ = true;
   std::weak_ptr<KoxClient> weak = client_.weak_from_this();
-  platform::asyncThenMain(
-      *deliveryQueue_, [] {},
-      [weak] {
-        if (auto self = weak.lock()) self->downstream_->flushDeliveries();
-      });
+  platform::MainQueue::current().post([weak] {
+    if (auto self = weak.lock()) self->downstream_->flushDeliveries();
+  });
 }
 
 void KoxDownstream::flushDeliveries() {

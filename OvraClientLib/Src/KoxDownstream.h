@@ -21,10 +21,6 @@ namespace ovra {
 class KoxClient;
 class KoxClientReceiveMessageDelegate;
 
-namespace platform {
-class DispatchQueue;
-}
-
 class KoxDownstream {
  public:
   explicit KoxDownstream(KoxClient& client);
@@ -38,10 +34,6 @@ class KoxDownstream {
   static bool recvMessageCheck(const platform::Json* dictionary);
   static bool isUnSupportMessageState(std::int64_t status);
   static std::shared_ptr<OvraMessage> createUnSupportMsg(const platform::Json& message);
-
-  // Blocks until decoded messages handed to the delivery hop have been posted to the main
-  // queue.
-  bool waitForDeliveries(platform::Duration timeout);
 
  private:
   void handleGroupJoin(const std::vector<std::string>& fields);
@@ -62,13 +54,12 @@ class KoxDownstream {
   static Delivery delivery(std::shared_ptr<OvraMessage> message);
   // onReceivedWithMessageType, then onReceived, of one message.
   static Delivery deliveryWithType(std::shared_ptr<OvraMessage> message, std::int32_t messageType);
-  // Hands delivery to the receive delegate after a hop through the delivery queue.
+  // Hands delivery to the receive delegate after a hop through the main queue.
   void queueDelivery(Delivery delivery);
   void flushDeliveries();
 
   KoxClient& client_;
-  // Serial, so received messages reach the delegate in the order the broker delivered them.
-  std::shared_ptr<platform::DispatchQueue> deliveryQueue_;
+  // In the order the broker delivered them.
   std::vector<Delivery> deliveries_;  // decoded, waiting for the hop
   bool deliveryHopPending_ = false;
 };

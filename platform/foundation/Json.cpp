@@ -5,57 +5,81 @@
 #include <limits>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace ovra::platform {
 
 namespace {
 
-// A first pass that builds nothing: it stops at the first container past the limit or at
-// the first error. (The parser's own callback form would do the same while building, but it
-// walks the enclosing container after every value it ends: a list of 100,000 objects costs
-// 5e9 steps.) The parser keeps no recursion, so deep text costs this pass nothing more.
-class DepthCheck : public nlohmann::json_sax<Json> {
+// Builds the value in the same pass that checks the nesting limit, so a text is read once.
+// (The parser's callback form would check as well, but it walks the enclosing container after
+// every value it ends: a list of 100,000 objects costs 5e9 steps.) The parser keeps no
+// recursion, so deep text costs this builder nothing more; a refused text leaves a partial
+// value that is thrown away.
+class LimitedDomBuilder {
  public:
-  explicit DepthCheck(int maxDepth) : maxDepth_(maxDepth) {}
+  explicit LimitedDomBuilder(int maxDepth) : maxDepth_(maxDepth) {}
+  Json root;
   bool tooDeep = false;
   bool invalid = false;
   std::size_t errorAt = 0;
 
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, const string_t&) override { return true; }
-  bool string(string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
-  bool start_object(std::size_t) override { return open(); }
-  bool key(string_t&) override { return true; }
-  bool end_object() override { return close(); }
-  bool start_array(std::size_t) override { return open(); }
-  bool end_array() override { return close(); }
-  bool parse_error(std::size_t position, const std::string&,
-                   const nlohmann::detail::exception&) override {
+  bool null() { return put(Json(nullptr)); }
+  bool boolean(bool v) { return put(Json(v)); }
+  bool number_integer(Json::number_integer_t v) { return put(Json(v)); }
+  bool number_unsigned(Json::number_unsigned_t v) { return put(Json(v)); }
+  bool number_float(Json::number_float_t v, const Json::string_t&) { return put(Json(v)); }
+  bool string(Json::string_t& v) { return put(Json(std::move(v))); }
+  bool binary(Json::binary_t& v) { return put(Json::binary(std::move(v))); }
+  bool start_object(std::size_t) { return open(Json::value_t::object); }
+  bool key(Json::string_t& k) {
+    member_ = &(*open_.back())[std::move(k)];
+    return true;
+  }
+  bool end_object() { return close(); }
+  bool start_array(std::size_t) { return open(Json::value_t::array); }
+  bool end_array() { return close(); }
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) {
     invalid = true;
     errorAt = position;
     return false;
   }
 
  private:
-  // depth counts the containers around this one.
-  bool open() {
-    if (depth_ >= maxDepth_) {
+  // Where the next value goes: the root, the end of the open array, or the member just keyed.
+  Json* place(Json&& v) {
+    if (open_.empty()) {
+      root = std::move(v);
+      return &root;
+    }
+    Json& parent = *open_.back();
+    if (parent.is_array()) {
+      parent.push_back(std::move(v));
+      return &parent.back();
+    }
+    *member_ = std::move(v);
+    return member_;
+  }
+  bool put(Json&& v) {
+    place(std::move(v));
+    return true;
+  }
+  // open_.size() counts the containers around this one.
+  bool open(Json::value_t kind) {
+    if (static_cast<int>(open_.size()) >= maxDepth_) {
       tooDeep = true;
       return false;
     }
-    ++depth_;
+    open_.push_back(place(Json(kind)));
     return true;
   }
   bool close() {
-    --depth_;
+    open_.pop_back();
     return true;
   }
   int maxDepth_;
-  int depth_ = 0;
+  std::vector<Json*> open_;
+  Json* member_ = nullptr;
 };
 
 thread_local std::uint64_t limitRefusals = 0;
@@ -72,14 +96,14 @@ Expected<Json> parseJson(std::string_view text, const JsonLimits& limits) {
   }
   const int maxDepth = limits.maxDepth;
   try {
-    DepthCheck check(maxDepth);
-    Json::sax_parse(text.begin(), text.end(), &check);
-    if (check.tooDeep) {
+    LimitedDomBuilder builder(maxDepth);
+    Json::sax_parse(text.begin(), text.end(), &builder);
+    if (builder.tooDeep) {
       ++limitRefusals;
       return Error{EOVERFLOW, "JSON nested deeper than " + std::to_string(maxDepth) + " levels"};
     }
-    if (check.invalid) return Error{0, "invalid JSON at byte " + std::to_string(check.errorAt)};
-    return Json::parse(text.begin(), text.end());
+    if (builder.invalid) return Error{0, "invalid JSON at byte " + std::to_string(builder.errorAt)};
+    return std::move(builder.root);
   } catch (const Json::parse_error& e) {
     return Error{0, "invalid JSON at byte " + std::to_string(e.byte)};
   } catch (const std::exception&) {

@@ -181,7 +181,7 @@ std::optional<OnlineDecodedContent> OnlineMessageDecoder::decodeCustomize(
       platform::loose::doubleValue(platform::loose::textOf(member(payload, "code")));
   if (code == 1) {
     return decoded(ChatCloseMessage::kClassName,
-                   ChatCloseMessage::initMessageWithContent(payloadText));
+                   ChatCloseMessage::initMessageWithPayload(payloadText, payload));
   }
   return std::nullopt;
 }

@@ -259,7 +259,7 @@ std::optional<DecodeFigures> measureDecode(KoxClientDriver& kox,
       for (const auto& data : corpus) kox.decode(data);
       busy += std::chrono::duration<double, std::micro>(SteadyClock::now() - t0).count();
       messages += corpus.size();
-      // Deliveries are settled outside the timed part: they run on the delivery queue.
+      // Deliveries are settled outside the timed part: they run later on the main queue.
       kox.settle();
     }
     ours.push_back(busy / static_cast<double>(messages));
@@ -366,8 +366,9 @@ bool addDecodeRow(KoxClientDriver& kox, const Settings& s, std::vector<Row>& row
   }
   rows.push_back(ratioRow("decode " + std::to_string(corpus.size()) + " kinds (us/message)",
                           decode->client, decode->json, 2, true, 3.0));
+  // Each layer parsed once, nesting check included: what is left is building the models.
   rows.push_back(ratioRow("decode vs parsing the nested JSON too (us)", decode->client,
-                          decode->nestedJson, 2, true, 0));
+                          decode->nestedJson, 2, true, 1.5));
   return true;
 }
 

@@ -158,10 +158,7 @@ void KoxClientDriver::decode(const std::string& data) {
   client().handleMessage(data, "user/bench", false);
 }
 
-void KoxClientDriver::settle() {
-  client().waitForDeliveriesForTesting(std::chrono::seconds(10));
-  queue_.poll();
-}
+void KoxClientDriver::settle() { queue_.poll(); }
 
 std::size_t KoxClientDriver::received() const { return events_->received; }
 

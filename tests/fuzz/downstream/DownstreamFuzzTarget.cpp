@@ -41,11 +41,10 @@ void runDownstream(const std::uint8_t* data, std::size_t size) {
   const std::string payload(reinterpret_cast<const char*>(data), size);
   KoxClient& client = KoxClient::sharedKoxClient();
   client.handleMessage(payload, "fuzz", false);
-  // Deliveries hop through the client's own serial queue and decoding may go through the
-  // global one; settle both so no hop posts to the harness's main queue after the process
-  // has torn it down.
+  // Deliveries hop through the main queue and decoding may go through the global queue;
+  // settle both so no hop posts to the harness's main queue after the process has torn it
+  // down.
   for (int round = 0; round < 8; ++round) {
-    client.waitForDeliveriesForTesting(std::chrono::seconds(5));
     platform::globalQueue().waitIdle(std::chrono::seconds(5));
     if (harness.queue.drain() == 0) break;
   }

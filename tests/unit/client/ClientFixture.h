@@ -181,7 +181,6 @@ class ClientTest : public ::testing::Test {
   void settle() {
     for (int i = 0; i < 3; ++i) {
       platform::globalQueue().waitIdle(std::chrono::seconds(60));
-      client->waitForDeliveriesForTesting(std::chrono::seconds(60));
       queue.drain();
     }
   }

@@ -15,6 +15,33 @@ TEST(Json, ParseNeverThrows) {
   EXPECT_TRUE(parseJsonObject("{}"));
 }
 
+TEST(Json, ParsedValueIsTheSameAsThePlainParsersOne) {
+  const char* const texts[] = {
+      "0",
+      "-12.5e3",
+      "18446744073709551615",
+      "\"\\u00e9\\n\"",
+      "[]",
+      "{}",
+      R"([1,[2,[3,{}]],{"a":[[],{}]},null,true,false,"x"])",
+      R"({"a":{"b":{"c":[1,2,{"d":"e"}]}},"f":[{"g":1},{"g":2}],"h":{}})",
+      R"({"k":1,"k":2,"j":{"k":[3]},"k":{"z":0}})",  // a repeated key keeps its last value
+      R"([{"a":1},{"b":[{"c":[]},{"d":{}}]},[[[[]]]]])",
+      "  {\"lead\" : [ 1 , 2 ] }  ",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    auto ours = parseJson(text);
+    ASSERT_TRUE(ours.ok());
+    EXPECT_EQ(*ours, Json::parse(text));
+    EXPECT_EQ(dumpJson(*ours), Json::parse(text).dump());
+  }
+  for (const char* bad : {"[1,]", "{\"a\":1}x", "[[]", "{\"a\"}", "", "  "}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(parseJson(bad).ok());
+  }
+}
+
 TEST(Json, DumpReplacesInvalidUtf8) {
   Json j = std::string("a\xff");
   EXPECT_EQ(dumpJson(j), "\"a\xEF\xBF\xBD\"");
