@@ -98,7 +98,7 @@ void KoxClient::initWithOption(const KoxInitOption& option) {
   // Blank or different, the saved URL becomes this start's.
   auto& saved = KoxServerUrlSave::shareServerUrlSave();
   saved.IMloginDomainName = option.apiUrl;
-  saved.saveData();
+  if (!saved.saveData()) KOX_DEBUG("服务器地址保存失败");
   initOption_ = option;
   isApiVersion2_ = option.isApiVersion2;
   std::weak_ptr<KoxClient> weak = weak_from_this();
@@ -169,7 +169,7 @@ void KoxClient::tryConnect(std::uint64_t generation, KoxSuccessBlock success, At
       option.appId, option.userId, option.accessToken,
       {
           {"deviceId", deviceId()},
-          {"sdkVersion", KoxLibUtils::getSDKVersion()},
+          {"sdkVersion", KoxLibUtils::kFixedSDKVersion},
           {"osVersion", KoxLibUtils::getOSVersion()},
           {"vendor", KoxLibUtils::getDeviceVendor()},
           {"model", KoxLibUtils::getPhoneModel()},
@@ -319,7 +319,7 @@ void KoxClient::startMqttFromLogin(const Json& data) {
   auto ring = conhash_init(nullptr);
   for (std::size_t i = 0; i < topics.size(); ++i) {
     conhash_set_node(&nodes[i], topics[i], kVirtualNodes);
-    conhash_add_node(ring.get(), &nodes[i]);
+    if (conhash_add_node(ring.get(), &nodes[i]) != 0) KOX_DEBUG("gateway 无法加入: ", topics[i]);
   }
   const ring_node* chosen = conhash_lookup(ring.get(), userId_.c_str());
   std::optional<std::string> topic;
@@ -396,7 +396,8 @@ void KoxClient::InnerConnect(const std::string& host, const std::string& userNam
 }
 
 void KoxClient::publish(const std::string& text, int qos) {
-  mqttManager_->sendData(text, publishTopic_, qos, false);
+  // Control strings only: the next ping or sync request carries the same again.
+  if (mqttManager_->sendData(text, publishTopic_, qos, false) < 0) KOX_DEBUG("mqtt 发送失败");
 }
 
 // Sends whose acknowledgement went down with the old connection (held by the broker, or
@@ -405,7 +406,11 @@ void KoxClient::publish(const std::string& text, int qos) {
 // UUID, and the first acknowledgement settles the send.
 void KoxClient::republishPending() {
   for (const PendingSend& entry : pending_.entries()) {
-    if (!entry.payload.empty()) mqttManager_->sendData(entry.payload, publishTopic_, 2, false);
+    if (entry.payload.empty()) continue;
+    // Still pending: the next reconnection publishes it again.
+    if (mqttManager_->sendData(entry.payload, publishTopic_, 2, false) < 0) {
+      KOX_DEBUG("mqtt 重发失败 ", entry.message ? entry.message->messageUUID : std::string());
+    }
   }
 }
 
@@ -619,7 +624,11 @@ void KoxClient::revokeMessage(const KoxMessageRevokeOption& option, KoxProgressB
   const std::string payload =
       "[REVOKE]|" + appId + "|" + userId_ + "|" + option.targetId + "|" + option.msgId;
   KOX_DEBUG("发送Text的消息:", payload);
-  mqttManager_->sendData(payload, publishTopic_, 2, false);
+  if (mqttManager_->sendData(payload, publishTopic_, 2, false) < 0) {
+    // Refused by the transport, as a send: no ack can ever come for it.
+    if (error) error(option.content, 4004, "当前网络不畅通");
+    return;
+  }
   if (!option.content) return;
   pending_.add(
       {option.content, std::move(progress), std::move(success), std::move(error), payload});
@@ -692,7 +701,7 @@ void KoxClient::sendATMessageRead(const KoxATMessageReadOption& option) {
     payload = "[AT ACK]|" + appId + "|" + userId_ + "|" + option.groupId + "|" + option.msgId;
   }
   KOX_DEBUG("ACK ", payload, " Topic:", publishTopic_);
-  mqttManager_->sendData(payload, publishTopic_, 2, false);
+  if (mqttManager_->sendData(payload, publishTopic_, 2, false) < 0) KOX_DEBUG("ACK 发送失败");
 }
 
 void KoxClient::logReport(const std::string& title, const std::string& content) {

@@ -66,11 +66,11 @@ class KoxClient : public MQTTSessionManagerDelegate,
   // mosquitto transport).
   static void resetForTesting(platform::MqttTransportFactory factory = {});
   // Blocks until media commits handed to the upload queue have been posted to the main queue.
-  bool waitForUploadsForTesting(platform::Duration timeout);
+  [[nodiscard]] bool waitForUploadsForTesting(platform::Duration timeout);
 
   // Scales a picture to width x height and encodes it as JPEG (quality 0.1); nullopt when it
   // cannot. The library has no drawing stack: the kit installs one. Without it media sends
-  // carry no thumbnail (GIFs still use their own bytes).
+  // carry no thumbnail (GIFs still use their own bytes). Called on a worker thread.
   using ThumbnailEncoder = KoxMediaSender::ThumbnailEncoder;
   void setThumbnailEncoder(ThumbnailEncoder encoder);
 
@@ -159,6 +159,10 @@ class KoxClient : public MQTTSessionManagerDelegate,
   std::int32_t mReconnectTimes() const { return mReconnectTimes_; }
   const std::vector<PendingSend>& mutableSendingDictionary() const { return pending_.entries(); }
   JuxMQTTSessionManager& mqttManager() { return *mqttManager_; }
+  // Held weakly and never called by the client: the facade's own delegate forwards counts.
+  const std::weak_ptr<KoxLibTotalUnreadCountChangedDelegate>& totalUnreadChangedDelegate() const {
+    return totalUnreadChangedDelegate_;
+  }
   bool pingTimerActive() const { return mqttPingTimer_.isActive(); }
 
   std::int64_t totalUnreadCount() const { return totalUnreadCount_; }

@@ -1,6 +1,7 @@
 #include "OvraClientLib/Src/KoxMediaSender.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <string_view>
 #include <utility>
@@ -23,7 +24,7 @@ namespace ovra {
 using platform::Json;
 
 KoxMediaSender::KoxMediaSender(KoxClient& client)
-    : client_(client), uploadQueue_(platform::makeConcurrentQueue("OssFileUploadQueue")) {}
+    : client_(client), uploadQueue_(platform::makeSerialQueue("OssFileUploadQueue")) {}
 
 KoxMediaSender::~KoxMediaSender() = default;
 
@@ -34,9 +35,10 @@ bool KoxMediaSender::waitForUploads(platform::Duration timeout) {
 namespace {
 
 constexpr double kThumbnailShortSide = 198;
+// No media file larger than this is read, whatever the service's limit says.
 constexpr std::size_t kMaxMediaFileBytes = std::size_t{256} << 20;
 
-// An encoded picture with its pixel size.
+// An encoded picture with the pixel size its description carries.
 struct MediaPicture {
   std::string bytes;
   double width = 0;
@@ -55,12 +57,48 @@ struct MediaPlan {
   int duration = 0;
 };
 
-std::string readMediaFile(const std::string& path) {
+// What the worker reads for one send, taken from its content on the main queue.
+struct MediaSource {
+  MediaPlan plan;            // kind, local path, extra, duration and video size filled in
+  std::string filePath;      // the file whose bytes are committed; "" for none
+  std::string fallbackPath;  // read instead when filePath is no regular file (video)
+  std::shared_ptr<const KoxImageMessage::ImageData> picture;  // an image's own picture
+  std::string stillPath;                                      // a video's still
+  std::string videoPath;                                      // a video's file, for a frame
+};
+
+// The worker's answer: the plan and its file-commit entries, or why there is nothing to send.
+struct MediaGathered {
+  enum class Outcome { kReady, kTooLarge, kUnreadable };
+  Outcome outcome = Outcome::kReady;
+  MediaPlan plan;
+  Json entries = Json::array();
+};
+
+// The ids and folders of one send's files, made on the main queue.
+struct MediaNames {
+  std::string uuid;
+  std::string thumbnailId;
+  std::string fileId;
+  std::string folder;
+  std::string day;
+};
+
+std::string localFile(std::string_view path) {
+  if (path.rfind("file://", 0) == 0) path.remove_prefix(7);
+  return std::string(path);
+}
+
+// The file's bytes; EFBIG when it is larger than maxBytes.
+platform::Expected<std::string> readMediaFile(const std::string& path, std::size_t maxBytes) {
+  return platform::readFile(localFile(path), maxBytes);
+}
+
+// The file's bytes when it is there and readable; nothing otherwise (an optional picture).
+std::string readOptionalFile(const std::string& path) {
   if (path.empty()) return {};
-  std::string_view local = path;
-  if (local.rfind("file://", 0) == 0) local.remove_prefix(7);
-  auto bytes = platform::readFile(std::string(local), kMaxMediaFileBytes);
-  return bytes ? *bytes : std::string();
+  auto bytes = readMediaFile(path, kMaxMediaFileBytes);
+  return bytes ? std::move(*bytes) : std::string();
 }
 
 std::string withoutDashes(std::string text) {
@@ -126,6 +164,141 @@ Json mediaContent(const MediaPlan& plan, const std::string& thumbnailId, const s
   return content;
 }
 
+// The shorter side becomes 198; an undecodable picture (no pixel size) gets no thumbnail.
+std::optional<MediaPicture> thumbnailOf(const KoxImageMessage::ImageData& picture,
+                                        const KoxMediaSender::ThumbnailEncoder& encoder) {
+  if (picture.width <= 0 || picture.height <= 0 || !encoder) return std::nullopt;
+  const double k = kThumbnailShortSide / std::min(picture.width, picture.height);
+  const int width = static_cast<int>(std::lround(picture.width * k));
+  const int height = static_cast<int>(std::lround(picture.height * k));
+  auto bytes = encoder(picture, width, height);
+  if (!bytes || bytes->empty()) return std::nullopt;
+  return MediaPicture{std::move(*bytes), static_cast<double>(width), static_cast<double>(height)};
+}
+
+void gatherImageThumbnail(const MediaSource& source, MediaPlan& plan,
+                          const KoxMediaSender::ThumbnailEncoder& encoder) {
+  auto picture = source.picture ? source.picture : KoxImageMessage::imageFromData(plan.bytes);
+  if (!picture) return;
+  plan.width = picture->width;
+  plan.height = picture->height;
+  if (KoxLibUtils::typeForImageData(plan.bytes) == "gif") {
+    plan.thumbnail = MediaPicture{plan.bytes, plan.width, plan.height};
+  } else {
+    plan.thumbnail = thumbnailOf(*picture, encoder);
+  }
+}
+
+// The still scaled down, described with the pixel size of a frame of the video itself (the
+// still's own when no frame can be grabbed).
+void gatherVideoThumbnail(const MediaSource& source, MediaPlan& plan,
+                          const KoxMediaSender::ThumbnailEncoder& encoder) {
+  std::shared_ptr<const KoxImageMessage::ImageData> grabbed;
+  if (auto frame = KoxLibUtils::thumbnailImageRequestWithVideoUrl(source.videoPath)) {
+    grabbed = KoxImageMessage::imageFromData(std::move(*frame));
+  }
+  auto still = KoxImageMessage::imageFromData(readOptionalFile(source.stillPath));
+  const auto& shown = still ? still : grabbed;
+  if (!shown) return;
+  plan.thumbnail = thumbnailOf(*shown, encoder);
+  const auto& frame = grabbed ? *grabbed : *shown;
+  if (plan.thumbnail) {
+    plan.thumbnail->width = frame.width;
+    plan.thumbnail->height = frame.height;
+  }
+}
+
+// The file entries the commit sends, each with the digest of its bytes.
+Json commitEntries(const MediaPlan& plan, const MediaNames& names) {
+  auto entry = [&names](const std::string& id, const std::string& bytes, const std::string& type,
+                        const std::string& path) {
+    return Json{{"messageUuid", names.uuid},
+                {"fileId", id},
+                {"name", id + "." + KoxLibUtils::typeForImageData(bytes)},
+                {"size", std::to_string(bytes.size())},
+                {"type", type},
+                {"path", path},
+                {"hash", KoxLibUtils::dataConversionMD5(bytes)}};
+  };
+  Json entries = Json::array();
+  if (!plan.bytes.empty()) {
+    entries.push_back(
+        entry(names.fileId, plan.bytes, names.folder, names.day + "/" + names.folder));
+  }
+  if (plan.thumbnail) {
+    entries.push_back(entry(names.thumbnailId, plan.thumbnail->bytes, "img", names.day + "/img"));
+  }
+  return entries;
+}
+
+// Worker side of a send: reads the file (refused past limitBytes), makes the thumbnail and
+// the commit entries. Touches nothing of the client.
+MediaGathered gatherMedia(MediaSource source, std::size_t limitBytes,
+                          const KoxMediaSender::ThumbnailEncoder& encoder,
+                          const MediaNames& names) {
+  MediaGathered out;
+  out.plan = std::move(source.plan);
+  MediaPlan& plan = out.plan;
+  std::string path = source.filePath;
+  if (!source.fallbackPath.empty() && (path.empty() || !platform::isRegularFile(path))) {
+    path = source.fallbackPath;
+  }
+  if (!path.empty()) {
+    auto bytes = readMediaFile(path, std::min(limitBytes, kMaxMediaFileBytes));
+    if (!bytes) {
+      const bool tooLarge = bytes.error().code == EFBIG;
+      KOX_DEBUG(tooLarge ? "媒体文件过大" : "媒体文件读取失败");
+      out.outcome =
+          tooLarge ? MediaGathered::Outcome::kTooLarge : MediaGathered::Outcome::kUnreadable;
+      return out;
+    }
+    plan.bytes = std::move(*bytes);
+  }
+  if (plan.kind == "image") gatherImageThumbnail(source, plan, encoder);
+  if (plan.kind == "video") gatherVideoThumbnail(source, plan, encoder);
+  out.entries = commitEntries(plan, names);
+  return out;
+}
+
+// What the worker reads for content: its kind, files and the plan's fields.
+MediaSource mediaSourceOf(const OvraMessage& message) {
+  MediaSource source;
+  MediaPlan& plan = source.plan;
+  auto object = message.contentObject();
+  if (auto image = std::dynamic_pointer_cast<KoxImageMessage>(object)) {
+    plan.kind = "image";
+    source.filePath = image->localImageURL;
+    source.picture = image->image;
+    plan.localPath = image->localImageURL;
+    plan.extra = image->extra;
+  } else if (auto voice = std::dynamic_pointer_cast<KoxVoiceMessage>(object)) {
+    plan.kind = "voice";
+    source.filePath = voice->voiceUrl;
+    plan.localPath = voice->voiceUrl;
+    plan.extra = voice->extra;
+    plan.duration = voice->duration;
+  } else if (auto video = std::dynamic_pointer_cast<KoxVideoMessage>(object)) {
+    plan.kind = "video";
+    // The cached copy named by the message's UUID, else the video the content names.
+    source.filePath = KoxLibUtils::videoPathWithFileName(message.messageUUID);
+    source.fallbackPath = video->localVideoURL;
+    source.stillPath = video->thumbnailImageURL;
+    source.videoPath = video->localVideoURL;
+    plan.localPath = video->localVideoURL;
+    plan.extra = video->extra;
+    plan.width = video->videoWidth;
+    plan.height = video->videoHeight;
+    plan.duration = video->duration;
+  } else if (std::dynamic_pointer_cast<KoxFileMessage>(object)) {
+    plan.kind = "file";
+  } else if (std::dynamic_pointer_cast<KoxLbsMessage>(object)) {
+    plan.kind = "lbs";
+  } else {
+    plan.kind = "text";
+  }
+  return source;
+}
+
 }  // namespace
 
 void KoxMediaSender::publishMedia(const KoxMessageSendOption& option, const std::string& kind,
@@ -165,146 +338,89 @@ void KoxMediaSender::publishMedia(const KoxMessageSendOption& option, const std:
 void KoxMediaSender::sendMedia(const KoxMessageSendOption& option, KoxProgressBlock progress,
                                KoxSendSuccessBlock success, KoxSendErrorBlock error) {
   std::shared_ptr<OvraMessage> message = option.content;
-  auto object = message->contentObject();
-  MediaPlan plan;
-  // The shorter side becomes 198; an undecodable picture (no pixel size) gets no thumbnail.
-  auto thumbnailOf = [this](const KoxImageMessage::ImageData& picture) {
-    std::optional<MediaPicture> out;
-    if (picture.width <= 0 || picture.height <= 0 || !thumbnailEncoder_) return out;
-    const double k = kThumbnailShortSide / std::min(picture.width, picture.height);
-    const int width = static_cast<int>(std::lround(picture.width * k));
-    const int height = static_cast<int>(std::lround(picture.height * k));
-    if (auto bytes = thumbnailEncoder_(picture, width, height); bytes && !bytes->empty()) {
-      out =
-          MediaPicture{std::move(*bytes), static_cast<double>(width), static_cast<double>(height)};
-    }
-    return out;
-  };
-  if (auto image = std::dynamic_pointer_cast<KoxImageMessage>(object)) {
-    plan.kind = "image";
-    plan.bytes = readMediaFile(image->localImageURL);
-    plan.localPath = image->localImageURL;
-    plan.extra = image->extra;
-    auto picture = image->image ? image->image : KoxImageMessage::imageFromData(plan.bytes);
-    if (picture) {
-      plan.width = picture->width;
-      plan.height = picture->height;
-      if (KoxLibUtils::typeForImageData(plan.bytes) == "gif") {
-        plan.thumbnail = MediaPicture{plan.bytes, plan.width, plan.height};
-      } else {
-        plan.thumbnail = thumbnailOf(*picture);
-      }
-    }
-  } else if (auto voice = std::dynamic_pointer_cast<KoxVoiceMessage>(object)) {
-    plan.kind = "voice";
-    plan.bytes = readMediaFile(voice->voiceUrl);
-    plan.localPath = voice->voiceUrl;
-    plan.extra = voice->extra;
-    plan.duration = voice->duration;
-  } else if (auto video = std::dynamic_pointer_cast<KoxVideoMessage>(object)) {
-    plan.kind = "video";
-    const std::string cached = KoxLibUtils::videoPathWithFileName(message->messageUUID);
-    plan.bytes = !cached.empty() && platform::isRegularFile(cached)
-                     ? readMediaFile(cached)
-                     : readMediaFile(video->localVideoURL);
-    plan.localPath = video->localVideoURL;
-    plan.extra = video->extra;
-    plan.width = video->videoWidth;
-    plan.height = video->videoHeight;
-    plan.duration = video->duration;
-    auto frame = KoxImageMessage::imageFromData(readMediaFile(video->thumbnailImageURL));
-    if (!frame) {
-      auto grabbed = KoxLibUtils::thumbnailImageRequestWithVideoUrl(video->localVideoURL);
-      if (grabbed) frame = KoxImageMessage::imageFromData(std::move(*grabbed));
-    }
-    if (frame) plan.thumbnail = thumbnailOf(*frame);
-  } else if (std::dynamic_pointer_cast<KoxFileMessage>(object)) {
-    plan.kind = "file";
-  } else if (std::dynamic_pointer_cast<KoxLbsMessage>(object)) {
-    plan.kind = "lbs";
-  } else {
-    plan.kind = "text";
-  }
-
+  MediaSource source = mediaSourceOf(*message);
   if (!client_.bConnected_) KOX_DEBUG("未连接服务器");
   // Compared in bytes: the limit converted back is exact, where a size in single precision
   // would refuse a file of exactly the service's limit.
-  const double limitBytes = std::round(client_.fileSize_ * KoxClient::kFileSizeUnitBytes);
-  if (static_cast<double>(plan.bytes.size()) > limitBytes) {
-    if (error) error(message, 4030, "视频过大，无法发送，请使用APP直接录制");
-    return;
-  }
-  if (!client_.sessionLive() || !client_.connectOption_) {
-    // One outcome per send: nothing is committed for a send that cannot be published.
-    if (error) error(message, 4004, "当前网络不畅通");
-    return;
-  }
-  const std::string thumbnailId = withoutDashes(KoxLibUtils::getMsgUUID());
-  const std::string fileId = withoutDashes(KoxLibUtils::getMsgUUID());
-  const std::string folder = storageFolder(plan.kind);
-  // "yyyy": the calendar year (the week-based year is wrong around new year).
-  const std::string day = KoxLibUtils::getNowTimestampWithDateFormat("yyyyMMdd");
+  const double limit = std::round(client_.fileSize_ * KoxClient::kFileSizeUnitBytes);
+  const std::size_t limitBytes = !(limit > 0) ? 0
+                                 : limit >= static_cast<double>(kMaxMediaFileBytes)
+                                     ? kMaxMediaFileBytes
+                                     : static_cast<std::size_t>(limit);
+  MediaNames names{message->messageUUID, withoutDashes(KoxLibUtils::getMsgUUID()),
+                   withoutDashes(KoxLibUtils::getMsgUUID()), storageFolder(source.plan.kind),
+                   // "yyyy": the calendar year (the week-based year is wrong around new year).
+                   KoxLibUtils::getNowTimestampWithDateFormat("yyyyMMdd")};
   client_.againGetOssTokenCount_ = 0;
 
-  // The worker builds the entries (hashing the bytes); the request starts on the main queue.
-  auto shared = std::make_shared<const MediaPlan>(std::move(plan));
-  const std::string uuid = message->messageUUID;
-  auto buildEntries = [shared, uuid, thumbnailId, fileId, folder, day] {
-    auto entry = [&uuid](const std::string& id, const std::string& bytes, const std::string& type,
-                         const std::string& path) {
-      return Json{{"messageUuid", uuid},
-                  {"fileId", id},
-                  {"name", id + "." + KoxLibUtils::typeForImageData(bytes)},
-                  {"size", std::to_string(bytes.size())},
-                  {"type", type},
-                  {"path", path},
-                  {"hash", KoxLibUtils::dataConversionMD5(bytes)}};
-    };
-    Json entries = Json::array();
-    if (!shared->bytes.empty())
-      entries.push_back(entry(fileId, shared->bytes, folder, day + "/" + folder));
-    if (shared->thumbnail) {
-      entries.push_back(entry(thumbnailId, shared->thumbnail->bytes, "img", day + "/img"));
-    }
-    return entries;
+  // Reading (up to 256 MiB), thumbnails, frame grabs and digests run on the worker; the
+  // checks and the commit come back to the main queue. Every path below ends in one outcome.
+  auto gather = [source = std::move(source), limitBytes, encoder = thumbnailEncoder_,
+                 names]() mutable {
+    return gatherMedia(std::move(source), limitBytes, encoder, names);
   };
   std::weak_ptr<KoxClient> weak = client_.weak_from_this();
-  auto commit = [weak, shared, option, thumbnailId, fileId, progress = std::move(progress),
-                 success = std::move(success), error = std::move(error)](Json entries) mutable {
+  auto checked = [weak, option, names, progress = std::move(progress), success = std::move(success),
+                  error = std::move(error)](MediaGathered gathered) mutable {
+    auto fail = [&](std::int64_t code, const char* text) {
+      if (error) error(option.content, code, text);
+    };
+    using Outcome = MediaGathered::Outcome;
+    if (gathered.outcome == Outcome::kTooLarge) {
+      return fail(4030, "视频过大，无法发送，请使用APP直接录制");
+    }
+    if (gathered.outcome == Outcome::kUnreadable) return fail(4004, "上传文件失败");
     auto self = weak.lock();
-    if (!self || !self->connectOption_) return;
-    const KoxConnectOption& connect = *self->connectOption_;
-    const platform::HttpParams query = KoxSignedParams::fileCommitQuery(
-        connect.appId, connect.userId, connect.accessToken, self->deviceId());
-    const std::size_t sent = entries.size();
-    Json firstEntry = sent > 0 ? entries[0] : Json::object();
-    auto request = std::make_shared<KoxUploadFileInfoRequest>(std::move(entries));
-    request->userId = connect.userId;
-    request->parameter = platform::encodeQuery(query);
-    auto fail = std::make_shared<KoxSendErrorBlock>(error);
-    request->startWithCompletionBlockWithSuccess(
-        [weak, shared, option, thumbnailId, fileId, sent, firstEntry, progress, success,
-         fail](const KoxBaseRequest& done) {
-          auto client = weak.lock();
-          if (!client) return;
-          const Json& reply = done.responseJSONObject();
-          const Json* data = platform::jsonMember(reply, "data");
-          const bool ok = KoxSignedParams::replySucceeded(reply) && data && data->is_array() &&
-                          data->size() == sent;
-          if (!ok) {
-            if (*fail) (*fail)(option.content, 4004, "上传文件失败");
-            return;
-          }
-          client->media_->publishMedia(option, shared->kind,
-                                       mediaContent(*shared, thumbnailId, fileId, firstEntry),
-                                       shared->localPath, progress, success, *fail);
-        },
-        [option, fail](const KoxBaseRequest& done) {
-          KOX_DEBUG("file commit failed ", done.errorDescription());
-          if (*fail) (*fail)(option.content, 4004, "上传文件失败");
-        });
+    // One outcome per send: nothing is committed for a send that cannot be published.
+    if (!self || !self->sessionLive() || !self->connectOption_) {
+      return fail(4004, "当前网络不畅通");
+    }
+    const MediaPlan& plan = gathered.plan;
+    const Json firstEntry = gathered.entries.empty() ? Json::object() : gathered.entries[0];
+    self->media_->commitMedia(option, plan.kind,
+                              mediaContent(plan, names.thumbnailId, names.fileId, firstEntry),
+                              plan.localPath, std::move(gathered.entries), std::move(progress),
+                              std::move(success), std::move(error));
   };
-  platform::asyncThenMain(*uploadQueue_, std::move(buildEntries), std::move(commit));
+  platform::asyncThenMain(*uploadQueue_, std::move(gather), std::move(checked));
+}
+
+void KoxMediaSender::commitMedia(const KoxMessageSendOption& option, std::string kind, Json content,
+                                 std::string localPath, Json entries, KoxProgressBlock progress,
+                                 KoxSendSuccessBlock success, KoxSendErrorBlock error) {
+  const KoxConnectOption& connect = *client_.connectOption_;
+  const platform::HttpParams query = KoxSignedParams::fileCommitQuery(
+      connect.appId, connect.userId, connect.accessToken, client_.deviceId());
+  const std::size_t sent = entries.size();
+  auto request = std::make_shared<KoxUploadFileInfoRequest>(std::move(entries));
+  request->userId = connect.userId;
+  request->parameter = platform::encodeQuery(query);
+  auto fail = std::make_shared<KoxSendErrorBlock>(std::move(error));
+  std::weak_ptr<KoxClient> weak = client_.weak_from_this();
+  request->startWithCompletionBlockWithSuccess(
+      [weak, option, kind = std::move(kind), content = std::move(content),
+       localPath = std::move(localPath), sent, progress = std::move(progress),
+       success = std::move(success), fail](const KoxBaseRequest& done) {
+        const Json& reply = done.responseJSONObject();
+        const Json* data = platform::jsonMember(reply, "data");
+        const bool ok = KoxSignedParams::replySucceeded(reply) && data && data->is_array() &&
+                        data->size() == sent;
+        if (!ok) {
+          if (*fail) (*fail)(option.content, 4004, "上传文件失败");
+          return;
+        }
+        auto client = weak.lock();
+        if (!client) {
+          // The client went during the commit: nothing can be published any more.
+          if (*fail) (*fail)(option.content, 4004, "当前网络不畅通");
+          return;
+        }
+        client->media_->publishMedia(option, kind, content, localPath, progress, success, *fail);
+      },
+      [option, fail](const KoxBaseRequest& done) {
+        KOX_DEBUG("file commit failed ", done.errorDescription());
+        if (*fail) (*fail)(option.content, 4004, "上传文件失败");
+      });
 }
 
 }  // namespace ovra

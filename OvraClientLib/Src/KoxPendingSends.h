@@ -33,7 +33,7 @@ class KoxPendingSends {
   void add(PendingSend entry);
   // Removes and returns the first complete entry (message and all three callbacks) whose
   // message has this UUID; nullopt when none matches.
-  std::optional<PendingSend> settle(const std::string& messageUUID);
+  [[nodiscard]] std::optional<PendingSend> settle(const std::string& messageUUID);
 
   const std::vector<PendingSend>& entries() const { return entries_; }
   std::size_t size() const { return entries_.size(); }

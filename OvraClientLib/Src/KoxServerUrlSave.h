@@ -24,7 +24,7 @@ class KoxServerUrlSave {
   std::string IMloginDomainName;
 
   // Writes IMloginDomainName under kServerUrlKey at once; false when the write failed.
-  bool saveData() const;
+  [[nodiscard]] bool saveData() const;
 
  private:
   KoxServerUrlSave() = default;

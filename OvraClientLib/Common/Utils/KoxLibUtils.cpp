@@ -11,6 +11,7 @@
 #include "platform/foundation/Loose.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Random.h"
+#include "platform/foundation/ResourceBundle.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Uuid.h"
 
@@ -21,7 +22,6 @@ namespace {
 constexpr std::string_view kNonceAlphabet =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr std::string_view kTimeZone = "Asia/Shanghai";
-constexpr const char* kSdkVersion = "1.5.8";
 constexpr const char* kBadJsonText = "数据格式不正确";
 
 // The process-wide values of the toolbox (written at start-up on the main thread).
@@ -86,7 +86,18 @@ void KoxLibUtils::setDeviceIdentifierSource(std::function<std::string()> source)
   state().deviceIdSource = std::move(source);
 }
 
-std::string KoxLibUtils::getSDKVersion() { return kSdkVersion; }
+std::string KoxLibUtils::getSDKVersion() {
+  std::string shortVersion;
+  std::string build;
+  if (auto bundle = platform::ResourceBundle::main().bundleNamed("OvraClient")) {
+    shortVersion = bundle->infoString("CFBundleShortVersionString");
+    build = bundle->infoString("CFBundleVersion");
+  }
+  if (isBlankString(shortVersion)) return kFixedSDKVersion;
+  // A blank build number would only add a dot and a placeholder to the version.
+  if (isBlankString(build)) return shortVersion;
+  return shortVersion + "." + build;
+}
 
 std::string KoxLibUtils::getOSVersion() {
   struct utsname info {};

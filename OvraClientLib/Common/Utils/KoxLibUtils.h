@@ -53,7 +53,12 @@ class KoxLibUtils {
   static std::string getDeviceUDID();  // the cache only
   // Where getFirstDeviceUDID reads the identifier (KoxClient installs the keychain reader).
   static void setDeviceIdentifierSource(std::function<std::string()> source);
-  static std::string getSDKVersion();  // "1.5.8"
+  // The version of the OvraClient bundle, "<short version>.<build>"; kFixedSDKVersion when
+  // its short version is blank or there is no bundle. Device-token uploads and log reports
+  // carry it.
+  static std::string getSDKVersion();
+  // The version the login body and the visitor's ready call always carry.
+  static constexpr const char* kFixedSDKVersion = "1.5.8";
   static std::string getOSVersion();
   static std::string getDeviceVendor();  // "apple" (the service's wire value)
   static std::string getPhoneModel();
@@ -75,20 +80,23 @@ class KoxLibUtils {
 
   // JSON and text.
   // Pretty-printed JSON of an object or array; nullopt for anything else.
-  static std::optional<std::string> DataTOjsonString(const platform::Json& value);
+  [[nodiscard]] static std::optional<std::string> DataTOjsonString(const platform::Json& value);
   // Pretty-printed JSON of a non-empty object without line feeds, else "数据格式不正确".
   static std::string convertToJsonDataWithDic(const platform::Json& value);
   // An object passes through; a string is parsed as JSON (nullopt on error); else nullopt.
-  static std::optional<platform::Json> dictionaryWithJsonString(const platform::Json& value);
-  static std::optional<platform::Json> dictionaryWithJsonString(std::string_view text);
-  static std::optional<platform::Json> dictionaryWithJsonString(const std::string& text) {
+  [[nodiscard]] static std::optional<platform::Json> dictionaryWithJsonString(
+      const platform::Json& value);
+  [[nodiscard]] static std::optional<platform::Json> dictionaryWithJsonString(
+      std::string_view text);
+  [[nodiscard]] static std::optional<platform::Json> dictionaryWithJsonString(
+      const std::string& text) {
     return dictionaryWithJsonString(std::string_view(text));
   }
-  static std::optional<platform::Json> dictionaryWithJsonString(const char* text) {
+  [[nodiscard]] static std::optional<platform::Json> dictionaryWithJsonString(const char* text) {
     return text ? dictionaryWithJsonString(std::string_view(text)) : std::nullopt;
   }
   // The text parsed as JSON; nullopt on error.
-  static std::optional<platform::Json> arrayWithJsonString(std::string_view text);
+  [[nodiscard]] static std::optional<platform::Json> arrayWithJsonString(std::string_view text);
   static std::string removeSpaceAndNewline(std::string_view text);
   // Without its last character (a whole code point); "" stays "".
   static std::string removeTheLastOneStr(std::string_view text);
@@ -123,7 +131,8 @@ class KoxLibUtils {
   };
   static void setVideoTools(VideoTools tools);
   // thumbnailImageRequestWithVideoUrl: the first frame, or nullopt.
-  static std::optional<std::string> thumbnailImageRequestWithVideoUrl(std::string_view path);
+  [[nodiscard]] static std::optional<std::string> thumbnailImageRequestWithVideoUrl(
+      std::string_view path);
 
   static void resetForTesting();
 };

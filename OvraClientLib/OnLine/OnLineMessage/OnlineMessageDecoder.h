@@ -25,12 +25,11 @@ class OnlineMessageDecoder {
  public:
   // An event other than "chatMessage" ("robotBridge", "chatOpen", ...): its model, built
   // from the payload text. nullopt for events without a model and unknown events.
-  static std::optional<OnlineDecodedContent> decodeEvent(std::string_view event,
-                                                         std::string_view payloadText);
+  [[nodiscard]] static std::optional<OnlineDecodedContent> decodeEvent(
+      std::string_view event, std::string_view payloadText);
   // The same when payload is already parsed from payloadText (an object, {} when it is none).
-  static std::optional<OnlineDecodedContent> decodeEvent(std::string_view event,
-                                                         const platform::Json& payload,
-                                                         std::string_view payloadText);
+  [[nodiscard]] static std::optional<OnlineDecodedContent> decodeEvent(
+      std::string_view event, const platform::Json& payload, std::string_view payloadText);
 
   // True for a "chatMessage" whose senderType (in text form) is "5" or "3".
   static bool isSystemNotice(const platform::Json& payload);
@@ -41,13 +40,13 @@ class OnlineMessageDecoder {
   // its messageType. nullopt for codes without a model. Robot answers whose "content" is no
   // array, and text tags whose "content" is no object, keep their type with no content.
   // payload is payloadText parsed (the models read it rather than parse the text again).
-  static std::optional<OnlineDecodedContent> decodeChatMessage(const platform::Json& payload,
-                                                               std::string_view payloadText);
+  [[nodiscard]] static std::optional<OnlineDecodedContent> decodeChatMessage(
+      const platform::Json& payload, std::string_view payloadText);
 
   // A "customize" answer: the commodity card of a "response" (values.messageType the number
   // 10), else a "ChatCloseMessage" when "code" reads 1. nullopt: nothing to deliver.
-  static std::optional<OnlineDecodedContent> decodeCustomize(const platform::Json& payload,
-                                                             std::string_view payloadText);
+  [[nodiscard]] static std::optional<OnlineDecodedContent> decodeCustomize(
+      const platform::Json& payload, std::string_view payloadText);
 };
 
 }  // namespace ovra

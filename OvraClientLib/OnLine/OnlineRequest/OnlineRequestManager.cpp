@@ -352,7 +352,7 @@ void OnlineRequestManager::visitorReadyWithDict(
   extra["手机系统版本"] = KoxLibUtils::getOSVersion();
   extra["手机型号"] = getCurrentDeviceModel();
   extra["手机类型"] = "苹果";
-  extra["SDK版本"] = KoxLibUtils::getSDKVersion();
+  extra["SDK版本"] = KoxLibUtils::kFixedSDKVersion;
   Json body = visitorFields(timestamp);
   body["visitorName"] = store().getVisitorName();
   body["tel"] = store().getVisitorPhoneNum();

@@ -90,7 +90,8 @@ class JuxMQTTSessionManager : public std::enable_shared_from_this<JuxMQTTSession
                  JuxMQTTConnectHandler connectHandler = {});
   // Publishes through the current session. Returns the message id, or -1 when the broker has
   // not accepted the session (states 3 and 4 only) or the transport refused it.
-  int sendData(const std::string& data, const std::string& topic, int qos, bool retain);
+  [[nodiscard]] int sendData(const std::string& data, const std::string& topic, int qos,
+                             bool retain);
   // States 5 then 6 before it returns; stops the back-off. handler runs before the return.
   void disconnectWithDisconnectHandler(JuxMQTTDisconnectHandler disconnectHandler = {});
   // Unless connected: back-off reset, state 0 and a fresh attempt, which supersedes a running

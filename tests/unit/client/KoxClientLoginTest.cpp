@@ -11,6 +11,7 @@
 #include "OvraClientLib/Src/Message/KoxTextMessage.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "tests/support/client/ScopedSdkBundle.h"
 #include "tests/unit/client/ClientFixture.h"
 
 namespace ovra::clienttest {
@@ -55,6 +56,30 @@ TEST_F(ClientTest, LoginAttemptsGiveOneOutcome) {
     EXPECT_EQ(http.callsTo("user/login").size(), c.replies.size());
     EXPECT_EQ(successes, c.successes);
     EXPECT_EQ(errors, c.errors);
+  }
+}
+
+TEST_F(ClientTest, BundleVersionGoesToDeviceUpdateAndLogReportsAndTheLoginKeepsItsOwn) {
+  test::ScopedSdkBundle bundle("1.5.8", "1");
+  client->setDeviceTokenData("\x01\x02");
+  client->connect(option(), {}, {}, {});
+  const auto logins = http.callsTo("user/login");
+  ASSERT_EQ(logins.size(), 1u);
+  EXPECT_EQ(http.formValue(logins[0], "sdkVersion"), "1.5.8");
+  ASSERT_TRUE(http.answer("user/login", loginOk()));
+  const auto updates = http.callsTo("device/update");
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(http.formValue(updates[0], "sdkVersion"), "1.5.8.1");
+  const auto reports = http.callsTo("log/report");
+  ASSERT_FALSE(reports.empty());
+  for (auto i : reports) {
+    const Json body = platform::parseJsonOptional(http.calls[i].request.json).value_or(Json());
+    EXPECT_EQ(body["sdkVersion"], "1.5.8.1") << body.value("name", "");
+    // The report of the login shows the login body as it was sent.
+    if (body["name"] == "调用连接方法") {
+      EXPECT_EQ(platform::parseJsonOptional(body.value("log", "")).value_or(Json())["sdkVersion"],
+                "1.5.8");
+    }
   }
 }
 
@@ -496,15 +521,29 @@ TEST_F(ClientTest, StartSavesTheServerUrlThroughTheSharedHolder) {
             std::optional<std::string>("http://held.test"));
 }
 
-TEST_F(ClientTest, TotalUnreadDelegateTakesTheChangedCount) {
+TEST_F(ClientTest, TotalUnreadDelegateIsHeldWeaklyAndReplaced) {
   struct Receiver : KoxLibTotalUnreadCountChangedDelegate {
-    std::int64_t last = -1;
-    void onChanged(std::int64_t count) override { last = count; }
+    int calls = 0;
+    void onChanged(std::int64_t) override { ++calls; }
   };
-  auto receiver = std::make_shared<Receiver>();
-  client->setKoxLibTotalUnreadCountChangedDelegate(receiver);
-  static_cast<KoxLibTotalUnreadCountChangedDelegate&>(*receiver).onChanged(7);
-  EXPECT_EQ(receiver->last, 7);
+  auto first = std::make_shared<Receiver>();
+  auto second = std::make_shared<Receiver>();
+  client->setKoxLibTotalUnreadCountChangedDelegate(first);
+  EXPECT_EQ(client->totalUnreadChangedDelegate().lock(), first);
+  client->setKoxLibTotalUnreadCountChangedDelegate(second);
+  EXPECT_EQ(client->totalUnreadChangedDelegate().lock(), second);
+  EXPECT_EQ(first.use_count(), 1);
+  // Its owner letting go is enough: the client keeps nothing alive.
+  std::weak_ptr<Receiver> watch = second;
+  second.reset();
+  EXPECT_TRUE(watch.expired());
+  EXPECT_EQ(client->totalUnreadChangedDelegate().lock(), nullptr);
+  // Counts reach the host through the facade's delegate, never from the client itself.
+  client->setKoxLibTotalUnreadCountChangedDelegate(first);
+  loginAndConnect();
+  push("[SYNC DATA]|app1|u1|1|[]");
+  client->setTotalUnreadCount(4);
+  EXPECT_EQ(first->calls, 0);
 }
 
 TEST_F(ClientTest, ReconnectionPublishesPendingSendsAgainOnceSubscribed) {
@@ -606,6 +645,15 @@ TEST_F(ClientTest, RecallPublishesRevokeAndWaitsForTheAck) {
       KoxMessageRevokeOption("peer", sent, "srv-1"), [](float) {},
       [&](std::shared_ptr<OvraMessage>) { ++success; }, onError);
   EXPECT_EQ(published().back(), "[REVOKE]|app1|u1|peer|srv-1");
+  push("[MESSAGE ACK]|app1|u1|true|UUID-R|srv-1");
+  EXPECT_EQ(success, 1);
+  // A recall the transport refuses fails once and waits for nothing.
+  fakes.last()->setPublishResult(-1);
+  client->revokeMessage(
+      KoxMessageRevokeOption("peer", sent, "srv-1"), [](float) {},
+      [&](std::shared_ptr<OvraMessage>) { ++success; }, onError);
+  EXPECT_EQ(codes, (std::vector<std::int64_t>{4010, 4004}));
+  EXPECT_TRUE(client->mutableSendingDictionary().empty());
   push("[MESSAGE ACK]|app1|u1|true|UUID-R|srv-1");
   EXPECT_EQ(success, 1);
 }

@@ -15,6 +15,7 @@
 #include "OvraClientLib/Src/Message/KoxImageMessage.h"
 #include "OvraClientLib/Src/Message/KoxVideoMessage.h"
 #include "OvraClientLib/Src/Message/KoxVoiceMessage.h"
+#include "platform/foundation/WorkerPool.h"
 #include "tests/unit/client/ClientFixture.h"
 
 namespace ovra::clienttest {
@@ -75,7 +76,7 @@ class MediaSendTest : public ClientTest {
         [&probe](std::shared_ptr<OvraMessage> m, std::int64_t code, const std::string& text) {
           probe.errors.push_back(std::to_string(code) + " " + text + (m ? "" : " <no message>"));
         });
-    client->waitForUploadsForTesting(std::chrono::seconds(2));
+    ASSERT_TRUE(client->waitForUploadsForTesting(std::chrono::seconds(60)));
     settle();
   }
   Json commitBody() {
@@ -250,6 +251,139 @@ TEST_F(MediaSendTest, FileOverTheLimitIsRefusedBeforeAnyRequest) {
   EXPECT_EQ(probe.errors, (std::vector<std::string>{"4030 视频过大，无法发送，请使用APP直接录制"}));
   EXPECT_TRUE(http.callsTo("file/commit").empty());
   EXPECT_EQ(published().size(), before);
+}
+
+TEST_F(MediaSendTest, FileThatCannotBeSentFailsOnceAndIsNeitherCommittedNorPublished) {
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string error;
+  };
+  // Sparse: the size is all that is looked at before the file is refused.
+  const std::string huge = file("huge.amr", "");
+  std::filesystem::resize_file(huge, (std::uintmax_t{256} << 20) + 1);
+  std::filesystem::create_directories(folder_ / "dir.amr");
+  const std::vector<Case> cases = {
+      {"past the 256 MiB read bound", huge, "4030 视频过大，无法发送，请使用APP直接录制"},
+      {"missing", (folder_ / "gone.amr").string(), "4004 上传文件失败"},
+      {"a folder", (folder_ / "dir.amr").string(), "4004 上传文件失败"},
+  };
+  loginAndConnect();
+  client->setFileSize(KoxClient::fileSizeForBytes(std::int64_t{1} << 30));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Probe probe;
+    const auto before = published().size();
+    send(KoxVoiceMessage::initMessageWithContent(c.path, 1000, 5, "", ""), "voice", probe);
+    EXPECT_EQ(probe.errors, std::vector<std::string>{c.error});
+    EXPECT_TRUE(http.callsTo("file/commit").empty());
+    EXPECT_EQ(published().size(), before);
+    EXPECT_TRUE(client->mutableSendingDictionary().empty());
+  }
+}
+
+TEST_F(MediaSendTest, VideoThumbnailIsDescribedWithTheVideoFramesPixelSize) {
+  struct Case {
+    const char* name;
+    bool still;      // a 300 x 600 still beside the video
+    bool frameGrab;  // the video tools grab a 640 x 480 frame
+    const char* encoded;
+    double width;
+    double height;
+  };
+  const std::vector<Case> cases = {
+      {"still only", true, false, "198x396", 300, 600},
+      {"frame only", false, true, "264x198", 640, 480},
+      {"still shown, frame measured", true, true, "198x396", 640, 480},
+  };
+  loginAndConnect();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KoxLibUtils::VideoTools tools;
+    if (c.frameGrab) {
+      tools.thumbnail = [](const std::string&) { return std::optional(pngHeader(640, 480)); };
+    }
+    KoxLibUtils::setVideoTools(tools);
+    encoded.clear();
+    Probe probe;
+    const auto before = published().size();
+    send(KoxVideoMessage::initMessageWithContent(file("c.mp4", "video-bytes"),
+                                                 c.still ? file("c.png", pngHeader(300, 600)) : "",
+                                                 4000, 640, 480, 11, "", ""),
+         "video", probe, std::string("UUID-V-") + c.name);
+    EXPECT_EQ(encoded, std::vector<std::string>{c.encoded});
+    ASSERT_TRUE(answerCommit(2));
+    const Json content = inner(lastRecord(before), "content");
+    EXPECT_EQ(content["thumbnailImage"]["width"], c.width);
+    EXPECT_EQ(content["thumbnailImage"]["height"], c.height);
+    EXPECT_EQ(content["thumbnailImage"]["size"], std::to_string(kThumbBytes.size()));
+    EXPECT_EQ(content["video"]["width"], 640.0);
+    EXPECT_TRUE(probe.errors.empty());
+  }
+}
+
+TEST_F(MediaSendTest, FileReadsThumbnailsAndFrameGrabsRunOnAWorker) {
+  std::vector<bool> onWorker;
+  client->setThumbnailEncoder([&onWorker](const KoxImageMessage::ImageData&, int, int) {
+    onWorker.push_back(platform::WorkerPool::shared().isWorkerThread());
+    return std::optional<std::string>(kThumbBytes);
+  });
+  KoxLibUtils::VideoTools tools;
+  tools.thumbnail = [&onWorker](const std::string&) {
+    onWorker.push_back(platform::WorkerPool::shared().isWorkerThread());
+    return std::optional(pngHeader(64, 48));
+  };
+  KoxLibUtils::setVideoTools(tools);
+  loginAndConnect();
+  Probe probe;
+  send(KoxImageMessage::initMessageWithImageURI(file("p.png", pngHeader(60, 30)), ""), "image",
+       probe);
+  send(KoxVideoMessage::initMessageWithContent(file("c.mp4", "video-bytes"), "", 4000, 64, 48, 11,
+                                               "", ""),
+       "video", probe);
+  // The picture's encoder, the video's frame grab and its encoder.
+  EXPECT_EQ(onWorker, (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(http.callsTo("file/commit").size(), 2u);
+}
+
+TEST_F(MediaSendTest, SendWhoseClientGoesMidwayEndsInExactlyOneError) {
+  struct Case {
+    const char* name;
+    bool commitStarted;  // the client goes after the commit request left
+  };
+  for (const Case& c : {Case{"while the file is read", false}, Case{"during the commit", true}}) {
+    SCOPED_TRACE(c.name);
+    KoxClient::resetForTesting(fakes.factory());
+    client = &KoxClient::sharedKoxClient();
+    client->initWithOption(KoxInitOption(false, kApiUrl, false));
+    loginAndConnect();
+    Probe probe;
+    auto message = std::make_shared<OvraMessage>(
+        "UUID-GONE", "", "voice", "u1", "peer",
+        KoxVoiceMessage::initMessageWithContent(file("v.amr", "voice"), 1000, 5, "", ""), 3, 0,
+        0.0);
+    client->sendMessage(
+        KoxMessageSendOption("peer", message), [&probe](float) { ++probe.progress; },
+        [&probe](std::shared_ptr<OvraMessage>) { ++probe.success; },
+        [&probe](std::shared_ptr<OvraMessage> m, std::int64_t code, const std::string& text) {
+          probe.errors.push_back(std::to_string(code) + " " + text + (m ? "" : " <no message>"));
+        });
+    if (c.commitStarted) {
+      ASSERT_TRUE(client->waitForUploadsForTesting(std::chrono::seconds(60)));
+      settle();
+      ASSERT_EQ(commitBody().size(), 1u);
+    }
+    KoxClient::resetForTesting(fakes.factory());
+    client = &KoxClient::sharedKoxClient();
+    platform::WorkerPool::shared().waitIdle(std::chrono::seconds(60));
+    settle();
+    if (c.commitStarted) {
+      ASSERT_TRUE(answerCommit(1));
+    }
+    settle();
+    EXPECT_EQ(probe.errors, std::vector<std::string>{"4004 当前网络不畅通"});
+    EXPECT_EQ(probe.success + probe.progress, 0);
+  }
 }
 
 TEST_F(MediaSendTest, StoredByteLimitAcceptsUpToItAndRefusesOneByteMore) {

@@ -107,8 +107,8 @@ TEST(ConsistentHashTest, NodeLifecycleAndCollisions) {
   ring_node x, y;
   conhash_set_node(&x, "x", 2);
   conhash_set_node(&y, "y", 2);
-  conhash_add_node(same.get(), &x);
-  conhash_add_node(same.get(), &y);
+  EXPECT_EQ(conhash_add_node(same.get(), &x), 0);
+  EXPECT_EQ(conhash_add_node(same.get(), &y), 0);
   EXPECT_EQ(conhash_get_vnodes_num(same.get()), 1u);
   EXPECT_EQ(conhash_lookup(same.get(), "k"), &x);
   EXPECT_EQ(conhash_del_node(same.get(), &y), 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Uuid.h"
+#include "tests/support/client/ScopedSdkBundle.h"
 
 namespace ovra {
 namespace {
@@ -194,6 +196,30 @@ TEST_F(KoxLibUtilsTest, EnvironmentAndLogSwitch) {
   KoxLibUtils::customLogWithFunction("f", 3, "shown");
   EXPECT_FALSE(capture.contains("hidden"));
   EXPECT_TRUE(capture.contains("KoxDebug f[3]shown"));
+}
+
+TEST_F(KoxLibUtilsTest, SdkVersionIsTheBundlesVersionWithItsBuild) {
+  struct Case {
+    std::string shortVersion, build, expected;
+  };
+  for (const Case& c : std::vector<Case>{{"1.5.8", "1", "1.5.8.1"},
+                                         {"2.1", "9", "2.1.9"},
+                                         {"2.1", "", "2.1"},
+                                         {"2.1", "(null)", "2.1"},
+                                         {"", "7", "1.5.8"},
+                                         {"  ", "", "1.5.8"}}) {
+    test::ScopedSdkBundle bundle(c.shortVersion, c.build);
+    EXPECT_EQ(KoxLibUtils::getSDKVersion(), c.expected) << c.shortVersion << "/" << c.build;
+  }
+  const char* previous = std::getenv("OVRA_RESOURCE_DIR");
+  const std::string saved = previous ? previous : "";
+  ::setenv("OVRA_RESOURCE_DIR", "/nonexistent-resource-folder", 1);
+  EXPECT_EQ(KoxLibUtils::getSDKVersion(), "1.5.8");
+  if (previous) {
+    ::setenv("OVRA_RESOURCE_DIR", saved.c_str(), 1);
+  } else {
+    ::unsetenv("OVRA_RESOURCE_DIR");
+  }
 }
 
 TEST_F(KoxLibUtilsTest, VideoPathRefusesUnsafeNamesAndDurationNeedsTools) {

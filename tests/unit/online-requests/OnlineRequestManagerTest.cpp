@@ -9,6 +9,7 @@
 #include "OvraClientLib/OnLine/OnlineRequest/Request/OnlineSendVoiceRequest.h"
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/Json.h"
+#include "tests/support/client/ScopedSdkBundle.h"
 
 namespace ovra::testing {
 namespace {
@@ -222,6 +223,8 @@ TEST_F(OnlineRequestManagerTest, FailedTokenEndsWith4003AndNoConnect) {
 }
 
 TEST_F(OnlineRequestManagerTest, VisitorReadySucceedsThenSavesThenSendsReceipt) {
+  // The ready call keeps its own version whatever the bundle says.
+  test::ScopedSdkBundle bundle("1.5.8", "1");
   save().saveMainUniqueId("old");
   save().saveVisitorPhoneNum("139");
   reply(200, R"({"status":200,"result":{"mainUniqueId":"m42","visitorId":"v1"}})");

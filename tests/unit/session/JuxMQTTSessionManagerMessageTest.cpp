@@ -60,7 +60,7 @@ TEST_F(SessionManagerTest, ReceivedAndDeliveredMessagesReachTheDelegateInOrder) 
 
 TEST_F(SessionManagerTest, DeliveryAfterAReconnectOfTheSameSessionIsReported) {
   connectAccepted();
-  manager_->sendData("m", "gw/1", 2, false);
+  ASSERT_EQ(manager_->sendData("m", "gw/1", 2, false), 1);
   transport().fireClosedByBroker();
   queue_.advanceToNextTimer();
   transport().fireConnected();

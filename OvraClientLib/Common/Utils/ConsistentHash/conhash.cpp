@@ -130,7 +130,8 @@ std::optional<std::string> conhash_pick(const std::vector<std::string>& identifi
   auto ring = conhash_init(nullptr);
   for (std::size_t i = 0; i < identifiers.size(); ++i) {
     conhash_set_node(&nodes[i], identifiers[i], replicas);
-    conhash_add_node(ring.get(), &nodes[i]);
+    // A node just set always joins; one that did not simply owns no point.
+    if (conhash_add_node(ring.get(), &nodes[i]) != 0) continue;
   }
   const std::string keyText(untilZero(key));
   const ring_node* found = conhash_lookup(ring.get(), keyText.c_str());

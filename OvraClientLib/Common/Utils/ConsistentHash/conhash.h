@@ -61,9 +61,9 @@ void conhash_fini(std::unique_ptr<hash_ring> ring);
 // Fills node: identifier, replicas, flag = set.
 void conhash_set_node(ring_node* node, std::string_view identifier, std::uint32_t replicas);
 // 0, or -1 when ring or node is null or the node is not exactly set-and-not-in-a-ring.
-int conhash_add_node(hash_ring* ring, ring_node* node);
+[[nodiscard]] int conhash_add_node(hash_ring* ring, ring_node* node);
 // 0, or -1 when ring or node is null or the node is not set-and-in-the-ring.
-int conhash_del_node(hash_ring* ring, ring_node* node);
+[[nodiscard]] int conhash_del_node(hash_ring* ring, ring_node* node);
 // The node owning the first point at or after key's hash (wrapping); nullptr when ring or
 // key is null or the ring holds no virtual node.
 const ring_node* conhash_lookup(const hash_ring* ring, const char* key);
