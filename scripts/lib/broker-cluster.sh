@@ -190,14 +190,13 @@ cluster_wait_ready() {
   return 1
 }
 
-# One hidden node does the join (b into a) and registers every account of creds.txt (read
-# there, never on a command line), then checks that both nodes see both.
+# One hidden node registers every account of creds.txt on a (read there, never on a command
+# line), joins b to a (b takes a copy of a's tables), then checks that both nodes see both.
 cluster_join_and_register() {
   local out
   out=$(cluster_env erl -sname "ovra-ctl-$$@$cluster_host" -hidden -noinput -start_epmd false \
     -kernel inet_dist_use_interface '{127,0,0,1}' -eval '
       [A, B] = [list_to_atom("ovra-" ++ N ++ "@'"$cluster_host"'") || N <- ["a", "b"]],
-      Joined = rpc:call(B, ejabberd_cluster, join, [A], 60000),
       {ok, Creds} = file:read_file("'"$dir/creds.txt"'"),
       Host = <<"'"$cluster_host"'">>,
       Register = fun(Line) ->
@@ -209,6 +208,7 @@ cluster_join_and_register() {
           end
         end,
       Registered = lists:usort([Register(L) || L <- binary:split(Creds, <<"\n">>, [global, trim_all])]),
+      Joined = rpc:call(B, ejabberd_cluster, join, [A], 60000),
       Nodes = [lists:sort(rpc:call(N, ejabberd_cluster, get_nodes, [])) || N <- [A, B]],
       io:format("join ~w registered ~w nodes ~w~n", [Joined, Registered, Nodes]),
       halt(0).' 2>&1) || true
