@@ -20,11 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/media/capture/CapturePreviewView.h"  // previewView() reads a QPointer of it
+
 namespace ovra::platform {
 class View;
 namespace media {
 class CaptureMovieFileOutput;
-class CapturePreviewView;
 class CaptureSession;
 class VideoExporter;
 }  // namespace media
