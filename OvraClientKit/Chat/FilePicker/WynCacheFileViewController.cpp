@@ -27,7 +27,7 @@ namespace {
 // The list or the grid: clear, stretching with the screen, handing taps and long presses on
 // while the screen lives.
 template <class List>
-void attachList(List& list, std::weak_ptr<platform::ViewController> alive,
+void attachList(List& list, const std::weak_ptr<platform::ViewController>& alive,
                 std::function<void(const platform::IndexPath&)> click,
                 std::function<void(platform::View&, const platform::IndexPath&)> press) {
   list.setBackgroundColor(QColor());
