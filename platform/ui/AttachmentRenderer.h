@@ -1,5 +1,6 @@
-// Draws and sizes TextAttachment characters inside QTextDocument layouts. One shared
-// instance (a Qt text object handler); install() registers it on a document.
+// Draws and sizes TextAttachment characters inside QTextDocument layouts, and stands in for
+// HTML pictures, which are never read. One shared instance (a Qt text object handler);
+// install() registers it on a document.
 #pragma once
 
 #include <QObject>

@@ -65,6 +65,13 @@ TEST_F(ChatConversationServiceTest, RobotQueueAgentCloseReopenAndAFailedSend) {
   type(QStringLiteral("   "));
   EXPECT_EQ(rows(), before);
   EXPECT_EQ(platform::Hud::visibleCount(&window->rootView()), 1);
+  // The shot once the bubble has faded in, so that it shows its text.
+  ASSERT_TRUE(waitFor([&] {
+    for (platform::View* v : window->rootView().subviews()) {
+      if (v->backgroundColor() == QColor(51, 51, 51) && v->presentationAlpha() == 1.0) return true;
+    }
+    return false;
+  })) << "the text HUD never faded in";
   shoot("blank-hud");
   settle(2500ms);
 

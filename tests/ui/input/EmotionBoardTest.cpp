@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QSet>
 #include <cmath>
 
 #include "OvraClientKit/Chat/View/chatBox/NoxFaceManager.h"
@@ -11,6 +13,7 @@
 #include "OvraClientKit/ThirdLibs/QEmotionBoard/UIEmotionPageView.h"
 #include "OvraClientKit/ThirdLibs/QEmotionBoard/UIEmotionVerticalScrollView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ScreenProfile.h"
 #include "tests/support/ui/UiTestDriver.h"
 
 namespace ovra {
@@ -265,6 +268,21 @@ TEST_F(EmotionBoardTest, SettingsGivenBeforeTheFirstAppearanceKeepTheirValues) {
   EXPECT_EQ(board->emotionVerticalSpacing(), 16);
 }
 
+// Distinct colours the window shows in rect (window points): a drawn emoji has many, an
+// empty cell one or two.
+int emojiBoardColoursIn(const QImage& shot, const QRectF& rect) {
+  const double scale = platform::ScreenProfile::main().scale();
+  QSet<QRgb> colours;
+  for (int y = static_cast<int>(rect.top() * scale); y < static_cast<int>(rect.bottom() * scale);
+       ++y) {
+    for (int x = static_cast<int>(rect.left() * scale); x < static_cast<int>(rect.right() * scale);
+         ++x) {
+      if (shot.valid(x, y)) colours.insert(shot.pixel(x, y));
+    }
+  }
+  return static_cast<int>(colours.size());
+}
+
 // Screens: the board at the bottom of a window, as under the input bar.
 class EmotionBoardScreens : public EmotionBoardTest {
  protected:
@@ -274,19 +292,56 @@ class EmotionBoardScreens : public EmotionBoardTest {
   }
 };
 
-TEST_F(EmotionBoardScreens, Board) { EXPECT_TRUE(ui.saveScreenshot("input", "emoji-board")); }
+TEST_F(EmotionBoardScreens, Board) {
+  // The first three rows of the catalogue are drawn, each emoji in its own cell.
+  const QImage shot = ui.render();
+  const auto& layers = page().emotionLayers();
+  ASSERT_GE(layers.size(), 21u);
+  for (std::size_t i = 0; i < 21; ++i) {
+    EXPECT_GT(emojiBoardColoursIn(shot, page().convertRectTo(layers[i].frame, nullptr)), 8) << i;
+  }
+  EXPECT_TRUE(ui.saveScreenshot("input", "emoji-board"));
+}
 
 TEST_F(EmotionBoardScreens, Faded) {
   board->verticalScrollView()->setContentOffset(QPointF(0, 40));
   ui.layout();
+  // What lies under the floating buttons is faded (and takes no tap); the rest is whole.
+  const QRectF buttons = board->sendButton()->frame().united(board->deleteButton()->frame());
+  int faded = 0;
+  for (const auto& layer : page().emotionLayers()) {
+    if (layer.hidden) continue;
+    const QRectF shown = page().convertRectTo(layer.frame, board);
+    if (shown.bottom() > buttons.top() && shown.right() > buttons.left()) {
+      EXPECT_LT(layer.opacity, 1.0) << shown.x() << "," << shown.y();
+      ++faded;
+    } else if (shown.bottom() <= buttons.top()) {
+      EXPECT_EQ(layer.opacity, 1.0) << shown.x() << "," << shown.y();
+    }
+  }
+  EXPECT_GT(faded, 0);
   EXPECT_TRUE(ui.saveScreenshot("input", "emoji-faded"));
 }
 
 TEST_F(EmotionBoardScreens, Highlight) {
+  const QImage before = ui.render();
   tapEmotion(9);
   ui.advance(std::chrono::milliseconds(80));
   ui.drain();
   ASSERT_EQ(delegate.selected.size(), 1u);
+  // The highlight is drawn under the tapped emoji: beside the picture the board shows darker.
+  platform::View* highlight = page().emotionSelectedBackgroundView();
+  ASSERT_NEAR(highlight->presentationAlpha(), 1.0, 0.05);
+  const QRectF at = highlight->convertRectTo(highlight->bounds(), nullptr);
+  const double scale = platform::ScreenProfile::main().scale();
+  const QPoint beside(static_cast<int>((at.left() + 3) * scale),
+                      static_cast<int>(at.center().y() * scale));
+  const QColor was = before.pixelColor(beside);
+  const QColor now = ui.render().pixelColor(beside);
+  const double shade = 1 - highlight->backgroundColor().alphaF();
+  EXPECT_NEAR(now.red(), was.red() * shade, 3);
+  EXPECT_NEAR(now.green(), was.green() * shade, 3);
+  EXPECT_NEAR(now.blue(), was.blue() * shade, 3);
   EXPECT_TRUE(ui.saveScreenshot("input", "emoji-highlight"));
 }
 

@@ -159,12 +159,29 @@ class MoreBoardScreens : public MoreBoardTest {
   }
 };
 
-TEST_F(MoreBoardScreens, FirstPage) { EXPECT_TRUE(ui.saveScreenshot("input", "more-page1")); }
+// Whether item i's button is what the window shows (and a touch reaches) at its centre.
+bool moreItemShown(test::UiTestDriver& ui, NoxChatBoxMoreView& board, int i) {
+  platform::Button* b = board.items()[static_cast<std::size_t>(i)]->button();
+  const QPointF centre = test::centreInWindow(b);
+  if (!board.convertRectTo(board.bounds(), nullptr).contains(centre)) return false;
+  platform::View* hit = ui.viewAt(centre);
+  return hit && (hit == b || hit->isDescendantOfView(b));
+}
+
+TEST_F(MoreBoardScreens, FirstPage) {
+  // The first page shows the first eight items; the ninth waits on the next page.
+  for (int i = 0; i < 8; ++i) EXPECT_TRUE(moreItemShown(ui, *board, i)) << i;
+  EXPECT_FALSE(moreItemShown(ui, *board, 8));
+  EXPECT_EQ(board->pageControl()->currentPage(), 0);
+  EXPECT_TRUE(ui.saveScreenshot("input", "more-page1"));
+}
 
 TEST_F(MoreBoardScreens, SecondPage) {
   board->scrollView()->setContentOffset(QPointF(375, 0));
   board->pageControl()->setCurrentPage(1);
   ui.layout();
+  EXPECT_TRUE(moreItemShown(ui, *board, 8));
+  for (int i = 0; i < 8; ++i) EXPECT_FALSE(moreItemShown(ui, *board, i)) << i;
   EXPECT_TRUE(ui.saveScreenshot("input", "more-page2"));
 }
 

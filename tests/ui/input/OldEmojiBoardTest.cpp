@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QSet>
+
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBoxMenuView.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxEmotionButton.h"
@@ -14,6 +17,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/PageControl.h"
+#include "platform/ui/ScreenProfile.h"
 #include "platform/ui/ScrollView.h"
 #include "tests/support/ui/UiTestDriver.h"
 
@@ -248,9 +252,31 @@ TEST_F(OldEmojiBoardTest, SwitchingTabsSwapsTheListAndKeepsEachOne) {
   EXPECT_FALSE(gifTab->isSelected());
 }
 
+// Distinct colours the window shows over view: a drawn face has many, an empty key one or two.
+int oldBoardColoursOver(const QImage& shot, const platform::View& view) {
+  const double scale = platform::ScreenProfile::main().scale();
+  const QRectF r = view.convertRectTo(view.bounds(), nullptr);
+  QSet<QRgb> colours;
+  for (int y = static_cast<int>(r.top() * scale); y < static_cast<int>(r.bottom() * scale); ++y) {
+    for (int x = static_cast<int>(r.left() * scale); x < static_cast<int>(r.right() * scale); ++x) {
+      if (shot.valid(x, y)) colours.insert(shot.pixel(x, y));
+    }
+  }
+  return static_cast<int>(colours.size());
+}
+
 TEST_F(OldEmojiBoardTest, Screenshot) {
   ui.root().setBackgroundColor(Qt::white);
   makeBoard(QRectF(0, 812 - 216 - 34, 375, 216));
+  // The first page shows twenty faces and the delete key, each drawn in its cell.
+  const QImage shot = ui.render();
+  NoxEmotionPageView* page = board->custumListView()->pages()[0];
+  ASSERT_EQ(page->emotionButtons().size(), 20u);
+  for (std::size_t i = 0; i < 20; ++i) {
+    EXPECT_GT(oldBoardColoursOver(shot, *page->emotionButtons()[i]), 8) << i;
+  }
+  ASSERT_NE(page->deleteBtn(), nullptr);
+  EXPECT_GT(oldBoardColoursOver(shot, *page->deleteBtn()), 2);
   EXPECT_TRUE(ui.saveScreenshot("input", "old-emoji-board"));
 }
 
@@ -259,6 +285,13 @@ TEST_F(OldEmojiBoardTest, GifScreenshot) {
   makeList(QRectF(0, 812 - 180 - 34, 375, 180))->setGifemotions(gifs(10));
   ui.layout();
   ui.advance(std::chrono::milliseconds(50));
+  // Ten animated faces, each drawn on its key.
+  const QImage shot = ui.render();
+  NoxEmotionPageView* page = list->pages()[0];
+  ASSERT_EQ(page->emotionButtons().size(), 10u);
+  for (std::size_t i = 0; i < 10; ++i) {
+    EXPECT_GT(oldBoardColoursOver(shot, *page->emotionButtons()[i]), 8) << i;
+  }
   EXPECT_TRUE(ui.saveScreenshot("input", "old-emoji-gif-page"));
 }
 

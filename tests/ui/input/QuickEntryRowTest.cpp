@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBarItemView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "tests/support/ui/UiTestDriver.h"
 
@@ -89,7 +90,25 @@ TEST_F(QuickEntryRowTest, Screen) {
   auto bar = std::make_unique<platform::View>(QRectF(0, 812 - 34 - 93, 375, 93 + 34));
   bar->setBackgroundColor(Qt::white);
   ui.root().addSubview(std::move(bar));
-  makeRow({"常见问题", "人工客服", "订单查询", "退换货政策", "联系我们"}, 812 - 34 - 93);
+  const std::vector<QString> titles = {"常见问题", "人工客服", "订单查询", "退换货政策",
+                                       "联系我们"};
+  makeRow(titles, 812 - 34 - 93);
+  // The first four pills show whole, each with its own title; the fifth runs off the edge.
+  const auto shown = shownPills();
+  ASSERT_EQ(shown.size(), titles.size());
+  const QRectF window(0, 0, 375, 812);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    auto* pill = dynamic_cast<NoxChatBarItemView*>(shown[i]);
+    ASSERT_NE(pill, nullptr);
+    EXPECT_EQ(pill->contentLabel()->text(), titles[i]);
+    const QRectF at = pill->convertRectTo(pill->bounds(), nullptr);
+    EXPECT_EQ(window.contains(at), i < 4) << titles[i].toStdString();
+    if (i < 4) {
+      platform::View* hit = ui.viewAt(at.center());
+      EXPECT_TRUE(hit && (hit == pill || hit->isDescendantOfView(pill)))
+          << "nothing covers " << titles[i].toStdString();
+    }
+  }
   EXPECT_TRUE(ui.saveScreenshot("input", "quick-entries"));
 }
 

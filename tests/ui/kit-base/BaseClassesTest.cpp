@@ -2,6 +2,8 @@
 // get their style's defaults, base cells place image, text and line and report long presses.
 #include <gtest/gtest.h>
 
+#include <typeinfo>
+
 #include <memory>
 #include <vector>
 
@@ -209,7 +211,9 @@ TEST(BaseClassesTest, ModelsCodingWritesNothingAndDecodesAPlainModel) {
   EXPECT_EQ(model->encodeWithCoder(), platform::Json::object());
   auto decoded = OvraBaseModel::initWithCoder(platform::Json{{"anything", 1}});
   ASSERT_TRUE(decoded);
-  EXPECT_NE(decoded, model);
+  // A plain base object, held so that its mutable copy (itself) works.
+  EXPECT_EQ(typeid(*decoded), typeid(OvraBaseModel));
+  EXPECT_EQ(decoded->mutableCopy(), decoded);
   EXPECT_EQ(decoded->encodeWithCoder(), platform::Json::object());
 }
 

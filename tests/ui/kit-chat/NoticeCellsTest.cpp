@@ -24,12 +24,14 @@
 #include "OvraClientKit/Chat/View/cell/NoxHeadImageView.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "OvraClientLib/Src/Contact/KoxContactDetail.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/RichLabel.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TableViewDataSource.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/ui/kit-chat/ChatCellFixtures.h"
 #include "tests/ui/kit-rows/RowFixtures.h"
@@ -50,16 +52,19 @@ struct AliasCall {
 const QColor kPill(200, 203, 206);
 const QColor kBlue(28, 105, 212);
 
-// Collects the recalled texts the re-edit taps hand upwards.
+// The cells' parent, and a collector of the recalled texts the re-edit taps post.
 class EditRecorder : public platform::View {
  public:
-  using View::View;
+  explicit EditRecorder(const QRectF& frame)
+      : View(frame),
+        token_(platform::NotificationCenter::defaultCenter().observe(
+            kKoxRecalledMessageAgainEditNotification, [this](const platform::Notification& n) {
+              texts.push_back(n.object.valueOr<std::string>("<not a text>"));
+            })) {}
   std::vector<std::string> texts;
-  void routerEvent(const std::string& name, const platform::AnyMap& info) override {
-    if (name != HuvRouterEventRecalledMessageAgainEdit) return;
-    auto it = info.find(std::string(RouterEventGetSendTextMessage));
-    texts.push_back(it == info.end() ? "<none>" : it->second.valueOr<std::string>("<not a text>"));
-  }
+
+ private:
+  platform::ObserverToken token_;
 };
 
 class NoticeCellsTest : public test::ChatCellTest {
@@ -265,13 +270,39 @@ TEST_F(NoticeCellsTest, SystemNoticeIsSizedFromItsTextMeasuredInEleven) {
   }
 }
 
-TEST_F(NoticeCellsTest, SystemCellsAreNewEveryTime) {
-  platform::TableView table(QRectF(0, 0, 375, 600));
-  auto a = NoxChatSystemCell::cellWithTableView(table, QStringLiteral("HuvSystem"));
-  auto b = NoxChatSystemCell::cellWithTableView(table, QStringLiteral("HuvSystem"));
-  EXPECT_NE(a.get(), b.get());
+// One row whose cell has the system notice's identifier; with no rows its cell is left free.
+class OneSystemRow : public platform::TableViewDataSource {
+ public:
+  int rows = 1;
+  int numberOfRowsInSection(platform::TableView&, int) override { return rows; }
+  std::unique_ptr<platform::TableViewCell> cellForRowAtIndexPath(
+      platform::TableView& table, const platform::IndexPath&) override {
+    if (auto free = table.dequeueReusableCell(QStringLiteral("HuvSystem"))) return free;
+    return std::make_unique<platform::TableViewCell>(platform::TableViewCellStyle::Default,
+                                                     QStringLiteral("HuvSystem"));
+  }
+};
+
+TEST_F(NoticeCellsTest, SystemCellsAreNewEveryTimeAndLeaveTheTablesFreeCells) {
+  OneSystemRow rows;
+  auto* table = ui.root().addSubview(std::make_unique<platform::TableView>(QRectF(0, 0, 375, 600)));
+  table->setDataSource(&rows);
+  ui.layout();
+  platform::TableViewCell* shown = table->cellForRowAtIndexPath(platform::IndexPath::forRow(0, 0));
+  ASSERT_NE(shown, nullptr);
+  rows.rows = 0;
+  table->reloadData();
+  ui.layout();
+  // A free cell of the same identifier is there, and the factory still makes its own.
+  auto a = NoxChatSystemCell::cellWithTableView(*table, QStringLiteral("HuvSystem"));
+  ASSERT_NE(a, nullptr);
+  EXPECT_NE(static_cast<platform::TableViewCell*>(a.get()), shown);
   EXPECT_EQ(a->reuseIdentifier(), QStringLiteral("HuvSystem"));
   EXPECT_EQ(a->selectionStyle(), platform::TableViewCellSelectionStyle::None);
+  auto free = table->dequeueReusableCell(QStringLiteral("HuvSystem"));
+  EXPECT_EQ(free.get(), shown) << "the table's free cell stays the table's";
+  table->setDataSource(static_cast<platform::TableViewDataSource*>(nullptr));
+  table->removeFromSuperview();
 }
 
 TEST_F(NoticeCellsTest, OlderSystemCellCentresItsMeasuredNotice) {

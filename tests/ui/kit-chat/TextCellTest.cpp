@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QSet>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -206,11 +207,30 @@ TEST_F(TextCellTest, ATapOnTheStyledPartOfALinkReachesTheScreen) {
   EXPECT_EQ(recorder->events, (Events{{kUrlClickEvent, "https://t.example.com/c"}}));
 }
 
-TEST_F(TextCellTest, HtmlImportLoadsNothing) {
-  const auto s =
-      build(R"(<img src="https://img.example.com/x.png">文字<img src="file:///etc/passwd">)");
-  EXPECT_TRUE(s.string().contains("文字"));
-  EXPECT_FALSE(s.string().contains("root"));
+TEST_F(TextCellTest, HtmlImportReadsNoPictureFile) {
+  // A real picture on disk, all magenta: had the text read it, the row would draw it.
+  const auto picture = sandbox.path() / "private.png";
+  {
+    std::ofstream out(picture, std::ios::binary);
+    out << test::pngBytes(40, 40, QColor(255, 0, 255));
+  }
+  const std::string html = "<img src=\"file://" + picture.string() + "\">文字<img src=\"" +
+                           picture.string() + "\"><img src=\"https://img.example.com/x.png\">";
+  EXPECT_TRUE(build(html).string().contains("文字"));
+  auto frame = test::row(test::rowArgs(TypeText, html, false));
+  cell->setModelFrame(frame);
+  ui.drain();
+  ui.layout();
+  EXPECT_NE(cell->chatLabel()->attributedText().string().indexOf(QStringLiteral("文字")), -1);
+  const QImage shown = ui.render(cell);
+  int magenta = 0;
+  for (int y = 0; y < shown.height(); ++y) {
+    for (int x = 0; x < shown.width(); ++x) {
+      const QColor c = shown.pixelColor(x, y);
+      magenta += c.red() > 200 && c.green() < 60 && c.blue() > 200;
+    }
+  }
+  EXPECT_EQ(magenta, 0) << "the picture file was read and drawn";
 }
 
 TEST_F(TextCellTest, TapAfterCellIsGoneRaisesNothing) {

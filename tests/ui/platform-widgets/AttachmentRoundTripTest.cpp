@@ -2,8 +2,11 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
 
 #include "platform/ui/AttributedString.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/TextView.h"
 #include "tests/support/ui/EmojiPicture.h"
 #include "tests/support/ui/UiTestDriver.h"
@@ -73,6 +76,39 @@ TEST(AttachmentRoundTrip, TextViewKeepsAttachmentsAndCopiesTheirCodes) {
   view->setSelectedRange({1, 4});
   view->copy();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "i [smile]!");
+}
+
+// Pixels of the magenta test picture in image.
+int magentaPixels(const QImage& image) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      n += c.red() > 200 && c.green() < 60 && c.blue() > 200;
+    }
+  }
+  return n;
+}
+
+TEST(AttachmentRoundTrip, HtmlPicturesAreNeverReadNorDrawn) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("local.png"));
+  QImage picture(40, 40, QImage::Format_ARGB32);
+  picture.fill(QColor(255, 0, 255));
+  ASSERT_TRUE(picture.save(path));
+  // By URL, by absolute path, and sized by the markup: none is read.
+  const AttributedString s = AttributedString::fromHtml(
+      "<img src=\"file://" + path + "\">a<img src=\"" + path + "\" width=40 height=40>b");
+  test::UiTestDriver ui;
+  auto* label = ui.root().addSubview(std::make_unique<Label>(QRectF(0, 0, 300, 80)));
+  label->setNumberOfLines(0);
+  label->setAttributedText(s);
+  auto* view = ui.root().addSubview(std::make_unique<TextView>(QRectF(0, 100, 300, 80)));
+  view->setAttributedText(s);
+  ui.layout();
+  EXPECT_EQ(magentaPixels(ui.render()), 0) << "a local picture was read and drawn";
+  EXPECT_GE(label->sizeThatFits(QSizeF(300, 1000)).height(), 40) << "the markup's size stays";
 }
 
 }  // namespace
