@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154  # root is the sourcing script's
 # Shared by scripts/tidy and scripts/header-check: which C++ files changed, and the compile
 # command of each project source (a unity batch's command, pointed at the one source).
 # Sourced, not run. Expects $root (the repository) to be set.
