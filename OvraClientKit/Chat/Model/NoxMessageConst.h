@@ -44,10 +44,15 @@ inline constexpr std::string_view HuvRouterEventVideoRecordFinish =
 inline constexpr std::string_view HuvRouterEventVideoRecordStart = "HuvRouterEventVideoRecordStart";
 inline constexpr std::string_view HuvRouterEventURLSkip = "HuvRouterEventURLSkip";
 inline constexpr std::string_view HuvRouterEventScanFile = "HuvRouterEventScanFile";
-// The recall notice's "重新编辑" was tapped: {RouterEventGetSendTextMessage: the recalled text}.
+// Notifications of the default centre that rows post for the chat screen (and any host that
+// listens): the recall notice's "重新编辑" with the recalled text, and the queue notice's
+// "放弃排队" with the row's KoxMessageModel.
+inline constexpr std::string_view kKoxRecalledMessageAgainEditNotification =
+    "kKoxRecalledMessageAgainEditNotification";
+inline constexpr std::string_view OSLeaveQueueNotification = "OSLeaveQueueNotification";
+// Raised by earlier rows instead of the notifications above; nothing handles them any more.
 inline constexpr std::string_view HuvRouterEventRecalledMessageAgainEdit =
     "HuvRouterEventRecalledMessageAgainEdit";
-// The queue notice's "放弃排队" was tapped: {MessageKey: the row's KoxMessageModel}.
 inline constexpr std::string_view HuvRouterEventLeaveQueue = "HuvRouterEventLeaveQueue";
 inline constexpr std::string_view LumvoRouterClickEventUrl = "LumvoRouterClickEventUrl";
 inline constexpr std::string_view LumvoRouterClickEventOrderNumber =

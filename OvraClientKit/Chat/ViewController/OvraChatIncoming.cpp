@@ -5,6 +5,7 @@
 
 #include "OvraClientKit/Base/OvraBaseTableView.h"
 #include "OvraClientKit/Category/ImageExtension.h"
+#include "OvraClientKit/Category/KitFailureLog.h"
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
@@ -127,7 +128,9 @@ void OvraChatIncoming::lookUpClientInfo(const NoxMessageRowMapper::ClientInfoLoo
         store.savaHeadName(info && !info->nickName.empty() ? info->nickName : lookup.fallbackName,
                            lookup.userId);
       },
-      [userId = lookup.userId, asking = asking_](std::int64_t, const std::string&) {
+      [userId = lookup.userId, asking = asking_](std::int64_t code, const std::string& text) {
+        // The row keeps its default avatar and any cached name; the next message asks again.
+        KitFailureLog::write("looking up a sender's profile", code, text);
         asking->erase(userId);
       });
 }

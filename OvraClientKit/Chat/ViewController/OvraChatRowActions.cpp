@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "OvraClientKit/Base/OvraBaseTableView.h"
+#include "OvraClientKit/Category/KitFailureLog.h"
+#include "OvraClientKit/Category/KoxShowError.h"
 #include "OvraClientKit/Chat/Model/InvestigationModel.h"
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
@@ -137,11 +139,6 @@ void OvraChatRowActions::routerEvent(const std::string& name, const platform::An
     s.lumvo_textMessageClickAction(3, userInfo);
   } else if (name == HuvRouterEventInvestigationTapEventName) {
     openSurveyPage(frame);
-  } else if (name == HuvRouterEventRecalledMessageAgainEdit) {
-    s.recalledMessageAgainEditNotification(
-        infoValue<std::string>(userInfo, RouterEventGetSendTextMessage, std::string()));
-  } else if (name == HuvRouterEventLeaveQueue) {
-    s.leaveQueueAction();
   }
 }
 
@@ -204,7 +201,11 @@ void OvraChatRowActions::sendPendingCommodityCard() {
   const auto offer = std::find_if(rows.begin(), rows.end(), [](const auto& row) {
     return row->model()->message->type == TypeCommodityCard;
   });
-  if (offer != rows.end()) rows.erase(offer);
+  std::shared_ptr<KoxMessageFrame> offered;
+  if (offer != rows.end()) {
+    offered = *offer;
+    rows.erase(offer);
+  }
   platform::Json card = platform::Json::object();
   if (const auto& option = screen_.commodityCardOption) {
     card = platform::Json{{"subTitle", option->subTitle},
@@ -217,7 +218,14 @@ void OvraChatRowActions::sendPendingCommodityCard() {
   }
   card["senderType"] = "2";
   OnlineMessageSendManager::sharedOnlineMessageSendManager().sendCommodityCardMessageWithMessageStr(
-      card, [](std::shared_ptr<OvraMessage>) {}, [](std::int64_t, const std::string&) {});
+      card, [](std::shared_ptr<OvraMessage>) {},
+      [weak = std::weak_ptr<OvraCustomerChatVC>(screen()), offered](std::int64_t code,
+                                                                    const std::string& text) {
+        KitFailureLog::write("sending the commodity card", code, text);
+        // The offer comes back, so the visitor can send the card again.
+        auto s = weak.lock();
+        if (s && offered) s->addObject(offered, true, false);
+      });
   screen_.reloadTable();
 }
 
@@ -248,7 +256,10 @@ void OvraChatRowActions::openSurveyPage(const std::shared_ptr<KoxMessageFrame>& 
         model->uniqueId = uniqueId;
         s->openSatisfactionScreen(url + "&uniqueId=" + uniqueId, "ChatInvestigationMessage", model);
       },
-      [](std::int64_t, const std::string&) {});
+      [](std::int64_t code, const std::string& text) {
+        KitFailureLog::write("asking for the survey page", code, text);
+        kit::showerror::kox_showMBErrorView(kSurveyFailedText);
+      });
 }
 
 void OvraChatRowActions::surveyPageClosed(const InvestigationModel& model) {
@@ -275,7 +286,7 @@ void OvraChatRowActions::surveyPageClosed(const InvestigationModel& model) {
           return;
         }
       },
-      [](std::int64_t, const std::string&) {});
+      KitFailureLog::onError("reading a survey's state"));
 }
 
 std::string OvraChatRowActions::storedFileOf(const KoxNoxMessage& message) {

@@ -34,6 +34,9 @@ class OvraChatRowActions {
  public:
   explicit OvraChatRowActions(OvraCustomerChatVC& screen);
 
+  // Told when the survey page's address could not be had.
+  static constexpr const char* kSurveyFailedText = "评价页面打开失败，请重试";
+
   // Dispatches an event of the screen's table; names it does not know are dropped.
   void routerEvent(const std::string& name, const platform::AnyMap& userInfo);
   void rowTapped(const platform::IndexPath& indexPath);

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "OvraClientKit/Base/OvraBaseTableView.h"
+#include "OvraClientKit/Category/KitFailureLog.h"
+#include "OvraClientKit/Category/KoxShowError.h"
 #include "OvraClientKit/Chat/FilePicker/WynCacheFileManager.h"
 #include "OvraClientKit/Chat/FilePicker/WynCacheFileViewController.h"
 #include "OvraClientKit/Chat/Model/InvestigationModel.h"
@@ -110,7 +112,7 @@ void OvraCustomerChatVC::viewDidLoad() {
   // The input bar's typing hints reach the service through the screen's sender.
   NoxChatBox::setInputHintSender([](const std::string& text) {
     OnlineEventSendManager::sharedOnlineEventSendManager().inputHintEventWithText(
-        text, [] {}, [](std::int64_t, const std::string&) {});
+        text, [] {}, KitFailureLog::onError("sending a typing hint"));
   });
   std::weak_ptr<OvraCustomerChatVC> weak = self();
   OnlineRequestManager::sharedCustomerManager().getInvestigationInfoSuccess(
@@ -119,7 +121,7 @@ void OvraCustomerChatVC::viewDidLoad() {
           if (auto s = weak.lock()) s->reloadTable();
         });
       },
-      [](std::int64_t, const std::string&) {});
+      KitFailureLog::onError("reading the survey settings"));
   isOpenSession_ = false;
   chatStatusChanged(0);
   if (OvraClientKit::sharedOvraKit().mqttConnected()) {
@@ -300,10 +302,30 @@ void OvraCustomerChatVC::openSession() {
       params.value_or(platform::Json()),
       [s](std::shared_ptr<OvraSessionInfoModel> model) {
         if (model) OnlineDataSave::shareOnlineDataSave().saveMainUniqueModel(sessionJson(*model));
+        s->openFailures_ = 0;
+        s->openRetryTimer_.cancel();
         s->isOpenSession_ = true;
         s->loadData();
       },
-      [](std::int64_t, const std::string&) {});
+      [weak = std::weak_ptr<OvraCustomerChatVC>(s)](std::int64_t code, const std::string& text) {
+        KitFailureLog::write("opening the session", code, text);
+        if (auto screen = weak.lock()) screen->openFailed();
+      });
+}
+
+void OvraCustomerChatVC::openFailed() {
+  // Tried again while connected, each time a little later; a new connection tries at once.
+  if (isOpenSession_ || !OvraClientKit::sharedOvraKit().mqttConnected()) return;
+  const auto delay =
+      std::min(kOpenRetryLongest, kOpenRetryFirst * (1 << std::min(openFailures_, 5)));
+  ++openFailures_;
+  std::weak_ptr<OvraCustomerChatVC> weak = self();
+  openRetryTimer_ = platform::MainQueue::current().after(delay, [weak] {
+    auto s = weak.lock();
+    if (s && !s->isOpenSession_ && OvraClientKit::sharedOvraKit().mqttConnected()) {
+      s->openSession();
+    }
+  });
 }
 
 void OvraCustomerChatVC::openAction() {
@@ -316,7 +338,11 @@ void OvraCustomerChatVC::openAction() {
         s->chatCloseView()->setHidden(true);
         s->chatBoxVC()->view()->setHidden(false);
       },
-      [](std::int64_t, const std::string&) {});
+      [](std::int64_t code, const std::string& text) {
+        // The banner stays: its button tries again.
+        KitFailureLog::write("re-opening the session", code, text);
+        kit::showerror::kox_showMBErrorView(kReopenFailedText);
+      });
 }
 
 void OvraCustomerChatVC::loadData() {
@@ -534,18 +560,24 @@ void OvraCustomerChatVC::updateConnectStatus(const platform::Notification& notif
 
 void OvraCustomerChatVC::leaveQueueAction() {
   OnlineEventSendManager::sharedOnlineEventSendManager().leaveQueueEventWithSuccess(
-      [] {}, [](std::int64_t, const std::string&) {});
+      [] {}, KitFailureLog::onError("leaving the queue"));
 }
 
 void OvraCustomerChatVC::closeChatActon() {
   isOpenSession_ = false;
+  std::weak_ptr<OvraCustomerChatVC> weak = self();
   OnlineEventSendManager::sharedOnlineEventSendManager().chatCloseEventWithSuccess(
       [] {
         auto& save = OnlineDataSave::shareOnlineDataSave();
         save.saveMainUniqueModel(sessionJson(OvraSessionInfoModel()));
         save.saveMainUniqueIdRunningStatus(save.getMainUniqueId(), "ClosedStatus");
       },
-      [](std::int64_t, const std::string&) {});
+      [weak](std::int64_t code, const std::string& text) {
+        // The conversation goes on: the visitor is told and may end it again.
+        KitFailureLog::write("closing the session", code, text);
+        if (auto s = weak.lock()) s->isOpenSession_ = true;
+        kit::showerror::kox_showMBErrorView(kCloseFailedText);
+      });
 }
 
 void OvraCustomerChatVC::backInvestigationAction(const std::shared_ptr<InvestigationModel>& model) {
@@ -732,12 +764,12 @@ void OvraCustomerChatVC::sendTextMessagewithText(const std::string& text) {
 
 void OvraCustomerChatVC::sendInputHintEvent() {
   OnlineEventSendManager::sharedOnlineEventSendManager().inputHintEventWithText(
-      std::string(), [] {}, [](std::int64_t, const std::string&) {});
+      std::string(), [] {}, KitFailureLog::onError("sending a typing hint"));
 }
 
 void OvraCustomerChatVC::sendChatOnline() {
   OnlineEventSendManager::sharedOnlineEventSendManager().chatOnlineEventWithSuccess(
-      [] {}, [](std::int64_t, const std::string&) {});
+      [] {}, KitFailureLog::onError("announcing the visitor"));
 }
 
 // Every state change goes through the tracker, which names the row to draw again.
@@ -940,7 +972,8 @@ void OvraCustomerChatVC::chatBoxViewControllerItem(KoxChatBoxViewController&,
   model->title = item.title().toStdString();
   model->image = item.imageName().toStdString();
   model->index = item.index();
-  model->type = item.type();
+  // The item's own kind, not the graphics item's type.
+  model->type = item.itemType();
   didVaskCustomExtendBoardItemAction(model);
 }
 
@@ -1027,7 +1060,11 @@ void OvraCustomerChatVC::sendMultiMediaImage(const platform::AnyMap& info) {
 void OvraCustomerChatVC::showLargeVideoWithPath(const std::string& path,
                                                 const std::string& messageId,
                                                 const QRectF& fromRect) {
-  presentViewController(NoxVideoBrowserController::make(fromRect, messageId, path), true);
+  auto viewer = NoxVideoBrowserController::make(fromRect, messageId, path);
+  // Over the conversation, which stays loaded: it does not go and come back around every
+  // video (its notifications and the unread count stay as they are).
+  viewer->setModalPresentationStyle(platform::ModalPresentationStyle::Custom);
+  presentViewController(std::move(viewer), true);
 }
 
 std::string OvraCustomerChatVC::deleteATSymbolsWithString(const std::string& text) {

@@ -25,6 +25,7 @@
 #include "OvraClientKit/Base/OvraBaseViewController.h"
 #include "OvraClientKit/Category/KitDate.h"
 #include "OvraClientKit/Chat/Model/KoxSendStateTracker.h"
+#include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
 #include "OvraClientKit/Chat/Tool/NoxRecordManagerDelegate.h"
 #include "OvraClientKit/Chat/View/cell/BaseCellDelegate.h"
@@ -50,10 +51,6 @@ class FrameJob;
 
 namespace ovra {
 
-// Posted by the queue row's leave button and by the recall row's re-edit tap (with the text).
-inline constexpr std::string_view OSLeaveQueueNotification = "OSLeaveQueueNotification";
-inline constexpr std::string_view kKoxRecalledMessageAgainEditNotification =
-    "kKoxRecalledMessageAgainEditNotification";
 // Posted by the satisfaction page as it goes, with its InvestigationModel.
 inline constexpr std::string_view kBackInvestigationNotification = "kBackInvestigationNotification";
 
@@ -99,6 +96,12 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   // is not reshaped per message) and stay in the history, which a pull pages back in.
   static constexpr std::size_t kRowsKept = 2000;
   static constexpr std::size_t kRowsLeftAtOnce = 500;
+  // A failed session open is tried again while connected: after 2 s, doubling up to a minute.
+  static constexpr platform::Duration kOpenRetryFirst = std::chrono::seconds(2);
+  static constexpr platform::Duration kOpenRetryLongest = std::chrono::seconds(60);
+  // Told when the closed banner's button or the visitor's own close did not go through.
+  static constexpr const char* kReopenFailedText = "继续咨询失败，请重试";
+  static constexpr const char* kCloseFailedText = "结束会话失败，请重试";
 
   OvraCustomerChatVC();
   ~OvraCustomerChatVC() override;
@@ -388,6 +391,7 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   OvraChatRowActions& rowActions();
   void recordRichTextId(const std::string& messageId);
   void enterClosedState(bool resignTwice);
+  void openFailed();
   void showTitle(const std::string& title);
 
   OvraChatMediaDownloads& mediaDownloads();
@@ -396,6 +400,8 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   std::shared_ptr<OvraChatMediaDownloads> mediaDownloads_;
   std::unique_ptr<OvraChatMediaSender> mediaSender_;
   bool isOpenSession_ = false;
+  int openFailures_ = 0;
+  platform::Timer openRetryTimer_;
   // The connection went (or was not there) since the screen last caught up with the history.
   bool connectionLost_ = false;
   bool firstViewDidAppear_ = false;

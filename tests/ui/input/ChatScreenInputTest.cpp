@@ -65,8 +65,10 @@ class HostChat : public OvraCustomerChatVC {
   void didVaskCustomExtendBoardItemAction(
       const std::shared_ptr<OvraKitExtendBoardItemModel>& item) override {
     hostItems.push_back(item->title);
+    hostItemTypes.push_back(item->type);
   }
   std::vector<std::string> sent, hostItems;
+  std::vector<std::int64_t> hostItemTypes;
   std::vector<std::int64_t> quickEntries;
 };
 
@@ -262,6 +264,7 @@ TEST_F(ChatScreenInputTest, QuickEntriesAndMoreBoardReachTheHostHooks) {
   ASSERT_EQ(more->items().size(), 6u);
   tap(more->items()[5]->button());
   EXPECT_EQ(chat->hostItems, (std::vector<std::string>{"我的服务"}));
+  EXPECT_EQ(chat->hostItemTypes, (std::vector<std::int64_t>{7})) << "the item's own type";
   tap(more->items()[3]->button());
   ASSERT_FALSE(chat->dataSource().empty());
   EXPECT_EQ(chat->dataSource().back()->model()->message->contentText(), "转人工");

@@ -1,11 +1,18 @@
 // The recording HUD: the level is kept within 0 ... 1 and picks the quiet or the loud
-// looping sequence; screens of the HUD states the chat screen shows.
+// looping sequence; the chat screen's HUD while the finger is off the talk button and after
+// a recording too short; screens of each state.
 #include "OvraClientKit/Chat/View/moreView/NoxVoiceHud.h"
 
 #include <gtest/gtest.h>
 
+#include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "tests/support/net/HeldHttp.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/ui/kit-chat/ChatCellFixtures.h"
+#include "tests/unit/kit-values/KitTestSupport.h"
 
 namespace ovra {
 namespace {
@@ -77,30 +84,86 @@ class VoiceHudScreens : public VoiceHudTest {
 TEST_F(VoiceHudScreens, Quiet) {
   hud->setProgress(0.5);
   ui.advance(std::chrono::milliseconds(260));
+  // The quiet sequence: four pictures, the loudest bars left out.
+  EXPECT_TRUE(hud->isAnimating());
+  EXPECT_EQ(hud->animationImages().size(), 4u);
+  for (const auto& frame : hud->animationImages())
+    EXPECT_NE(frame.pixels(), hud->images()[5].pixels()) << "no loud bars";
   EXPECT_TRUE(ui.saveScreenshot("input", "talk-quiet"));
 }
 
 TEST_F(VoiceHudScreens, Loud) {
   hud->setProgress(0.95);
   ui.advance(std::chrono::milliseconds(210));
+  EXPECT_TRUE(hud->isAnimating());
+  ASSERT_EQ(hud->animationImages().size(), 5u);
+  EXPECT_EQ(hud->animationImages()[2].pixels(), hud->images()[5].pixels()) << "the loudest bars";
   EXPECT_TRUE(ui.saveScreenshot("input", "talk-loud"));
 }
 
-TEST_F(VoiceHudScreens, DragOut) {
-  // As the chat screen does with the finger outside: metering paused, the cancel picture.
-  hud->setProgress(0.5);
-  hud->stopAnimating();
-  hud->setImage(platform::Image::named("OvraClient.bundle/cancelVoice"));
-  ASSERT_FALSE(hud->image().isNull());
+// The chat screen's own HUD as the input box drives it: recording, the finger off the talk
+// button, a recording that was too short.
+class VoiceHudOnTheChat : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::prepareChatScreen(http);
+    chat = std::make_shared<OvraCustomerChatVC>();
+    nav = test::pushChat(ui, chat);
+    ui.layout();
+  }
+  void TearDown() override {
+    if (nav) nav->setViewControllers({}, false);
+    chat.reset();
+    nav.reset();
+    ui.drain();
+    test::clearCellHooks();
+    platform::HttpClient::setShared(nullptr);
+  }
+  static QImage bundle(const char* name) {
+    return platform::Image::named(QString("OvraClient.bundle/") + name).pixels();
+  }
+  test::UiTestDriver ui;
+  test::ScopedSandbox sandbox;
+  test::SilentHttp http;
+  std::shared_ptr<platform::NavigationController> nav;
+  std::shared_ptr<OvraCustomerChatVC> chat;
+};
+
+TEST_F(VoiceHudOnTheChat, DragOut) {
+  chat->voiceDidStartRecording();
+  ui.advance(std::chrono::milliseconds(700));
+  NoxVoiceHud* hud = chat->voiceHud();
+  ASSERT_FALSE(hud->isHidden());
+  EXPECT_TRUE(chat->meterRunning());
+  chat->voiceWillDragout(false);
+  // Metering paused, the cancel picture, and it stays so while the finger is outside.
+  EXPECT_FALSE(chat->meterRunning());
+  EXPECT_FALSE(hud->isAnimating());
+  EXPECT_EQ(hud->image().pixels(), bundle("cancelVoice"));
+  ui.advance(std::chrono::seconds(1));
+  EXPECT_EQ(hud->image().pixels(), bundle("cancelVoice"));
   EXPECT_TRUE(ui.saveScreenshot("input", "talk-drag-out"));
+  // Back on the button: the meter again.
+  chat->voiceWillDragout(true);
+  EXPECT_TRUE(chat->meterRunning());
+  EXPECT_NE(hud->image().pixels(), bundle("cancelVoice"));
 }
 
-TEST_F(VoiceHudScreens, TooShort) {
-  hint_->setText("按住 说话");  // already released
-  hud->setAnimationImages({});
-  hud->setImage(platform::Image::named("OvraClient.bundle/voiceShort"));
-  ASSERT_FALSE(hud->image().isNull());
+TEST_F(VoiceHudOnTheChat, TooShort) {
+  chat->voiceDidStartRecording();
+  ui.advance(std::chrono::milliseconds(300));
+  chat->voiceRecordSoShort();
+  NoxVoiceHud* hud = chat->voiceHud();
+  EXPECT_FALSE(chat->meterRunning());
+  EXPECT_FALSE(hud->isHidden());
+  EXPECT_FALSE(hud->isAnimating());
+  EXPECT_EQ(hud->image().pixels(), bundle("voiceShort"));
   EXPECT_TRUE(ui.saveScreenshot("input", "too-short"));
+  // Shown for a second, then gone.
+  ui.advance(std::chrono::milliseconds(900));
+  EXPECT_FALSE(hud->isHidden());
+  ui.advance(std::chrono::milliseconds(200));
+  EXPECT_TRUE(hud->isHidden());
 }
 
 }  // namespace

@@ -404,8 +404,9 @@ TEST_F(ChatIncomingTest, PullingTheTableAsksForOlderRowsOnceTheSessionIsOpen) {
   EXPECT_FALSE(header->isRefreshing()) << "no older rows: the header goes away";
 
   QPointer<platform::RefreshControl> first(header);
-  chat->closeChatActon();
-  open();
+  chat->openSession();
+  http.answer(test::kReadyPath, Json{{"mainUniqueId", "mu-1"}, {"visitorId", "visitor-1"}});
+  ui.drain();
   EXPECT_TRUE(first.isNull()) << "each open installs a new header";
   EXPECT_NE(chat->tableView()->refreshControl(), nullptr);
   EXPECT_EQ(chat->loadMores, 1);

@@ -384,11 +384,23 @@ TEST_F(ChatMediaSendTest, FileItemPushesTheLocalFilePicker) {
   EXPECT_EQ(picker->showType(), WynCacheFileViewController::kShowList);
 }
 
-TEST_F(ChatMediaSendTest, VideoTapOpensTheVideoViewer) {
+TEST_F(ChatMediaSendTest, VideoTapOpensTheVideoViewerOverTheConversation) {
+  int clears = 0;
+  auto token = platform::NotificationCenter::defaultCenter().observe(
+      kKoxMessageClearUnReadCountNotification, [&](const platform::Notification&) { ++clears; });
   push();
   chat->showLargeVideoWithPath("/tmp/v/clip.mp4", "m-1", QRectF(10, 10, 40, 40));
-  ui.drain();
-  EXPECT_TRUE(dynamic_cast<NoxVideoBrowserController*>(chat->presentedViewController()));
+  ui.advance(1s);
+  auto* viewer = dynamic_cast<NoxVideoBrowserController*>(chat->presentedViewController());
+  ASSERT_TRUE(viewer);
+  EXPECT_EQ(viewer->modalPresentationStyle(), platform::ModalPresentationStyle::Custom);
+  // The conversation stays: it neither goes nor comes back around the video.
+  EXPECT_EQ(clears, 0);
+  EXPECT_FALSE(chat->view()->isHidden());
+  chat->dismissViewController(false);
+  ui.advance(1s);
+  EXPECT_EQ(chat->presentedViewController(), nullptr);
+  EXPECT_EQ(clears, 0);
 }
 
 TEST_F(ChatMediaSendTest, AnimatedPictureRowNeverSpinsAndKeepsAJpegCopy) {

@@ -34,6 +34,7 @@
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/WithdrawMessage.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "OvraClientLib/Src/Message/OvraMessage.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
@@ -381,10 +382,18 @@ TEST_F(ChatRowActionsTest, SendingThePendingCardRemovesTheOfferOnlyWhileTheChatI
   chat->chatCloseView()->setHidden(false);
   raise(LumvoRouterSenderCommodityCardEventUrl, {});
   EXPECT_EQ(chat->dataSource().size(), 2u) << "closed: nothing happens";
+  // Open, but no live connection: the card cannot go, so its offer stays to be sent again.
+  int failures = 0;
+  platform::Log::setSink([&](const platform::LogRecord& r) {
+    failures += r.message.find("sending the commodity card failed (4004)") != std::string::npos;
+  });
   chat->chatCloseView()->setHidden(true);
   raise(LumvoRouterSenderCommodityCardEventUrl, {});
-  ASSERT_EQ(chat->dataSource().size(), 1u);
+  platform::Log::setSink({});
+  EXPECT_EQ(failures, 1);
+  ASSERT_EQ(chat->dataSource().size(), 2u);
   EXPECT_EQ(chat->dataSource().front()->model()->message->type, TypeText);
+  EXPECT_EQ(chat->dataSource().back(), offer) << "the one offer, at the bottom";
 }
 
 TEST_F(ChatRowActionsTest, VoiceTapsToggleTheSpeakerAndMarkTheFirstPlayRead) {

@@ -26,6 +26,7 @@
 #include "OvraClientLib/Src/Message/KoxCustomizeMessage.h"
 #include "OvraClientLib/Src/Message/KoxTextMessage.h"
 #include "OvraClientLib/Src/Message/OvraMessage.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/SecretStore.h"
 #include "platform/net/Http.h"
@@ -77,6 +78,8 @@ class ChatScreenTest : public ::testing::Test {
     chat.reset();
     nav.reset();
     ui.drain();
+    platform::Log::setSink({});
+    OvraClientKit::sharedOvraKit().resetForTesting();
     test::clearCellHooks();
     platform::HttpClient::setShared(nullptr);
   }
@@ -101,6 +104,16 @@ class ChatScreenTest : public ::testing::Test {
     ui.drain();
   }
 
+  // Counts the log lines that hold text from now on.
+  std::shared_ptr<int> countLines(std::string text) {
+    auto n = std::make_shared<int>(0);
+    platform::Log::setSink([n, text](const platform::LogRecord& r) {
+      *n += r.message.find(text) != std::string::npos;
+    });
+    return n;
+  }
+  bool hudShows(const char* text) { return ui.dump().find(text) != std::string::npos; }
+
   test::UiTestDriver ui;
   test::ScopedSandbox sandbox;
   HeldHttp http;
@@ -122,6 +135,73 @@ TEST_F(ChatScreenTest, OpenIsRetriedPerConnectedStatusUntilItSucceeds) {
   EXPECT_TRUE(chat->isOpenSession());
   connected(true);
   EXPECT_EQ(http.count(test::kReadyPath), 2) << "an open session is not opened again";
+}
+
+TEST_F(ChatScreenTest, AnOpenThatFailsIsLoggedAndTriedAgainWhileConnected) {
+  const auto failures = countLines("opening the session failed (4003)");
+  OvraClientKit::sharedOvraKit().onConnected();
+  push();
+  ASSERT_EQ(http.count(test::kReadyPath), 1);
+  http.answer(test::kReadyPath, Json::object(), 500);
+  ui.drain();
+  EXPECT_EQ(*failures, 1);
+  EXPECT_FALSE(chat->isOpenSession());
+  ui.advance(1900ms);
+  EXPECT_EQ(http.count(test::kReadyPath), 1);
+  ui.advance(200ms);
+  ASSERT_EQ(http.count(test::kReadyPath), 2) << "tried again two seconds later";
+  http.answer(test::kReadyPath, Json::object(), 500);
+  ui.advance(3900ms);
+  EXPECT_EQ(http.count(test::kReadyPath), 2) << "then four seconds later";
+  ui.advance(200ms);
+  ASSERT_EQ(http.count(test::kReadyPath), 3);
+  http.answer(test::kReadyPath, Json{{"mainUniqueId", "mu-2"}, {"visitorId", "visitor-1"}});
+  ui.drain();
+  EXPECT_TRUE(chat->isOpenSession());
+  ui.advance(2min);
+  EXPECT_EQ(http.count(test::kReadyPath), 3) << "an open session is not opened again";
+}
+
+TEST_F(ChatScreenTest, AReopenOrCloseThatFailsIsShownAndCanBeTriedAgain) {
+  push();
+  connected(true);
+  http.answer(test::kReadyPath, Json{{"mainUniqueId", "mu-1"}, {"visitorId", "visitor-1"}});
+  ui.drain();
+  ASSERT_TRUE(chat->isOpenSession());
+  // Without a live connection the close event cannot go: the conversation stays open.
+  const auto closeFailures = countLines("closing the session failed (4004)");
+  chat->closeChatActon();
+  EXPECT_EQ(*closeFailures, 1);
+  EXPECT_TRUE(chat->isOpenSession());
+  EXPECT_TRUE(hudShows(OvraCustomerChatVC::kCloseFailedText));
+  ui.advance(3s);
+  // The closed banner's button: a failure keeps the banner, the next tap opens.
+  chat->chatCloseView()->setHidden(false);
+  chat->chatBoxVC()->view()->setHidden(true);
+  chat->openAction();
+  http.answer(test::kReadyPath, Json::object(), 500);
+  ui.drain();
+  EXPECT_FALSE(chat->chatCloseView()->isHidden());
+  EXPECT_TRUE(hudShows(OvraCustomerChatVC::kReopenFailedText));
+  ui.advance(3s);
+  chat->openAction();
+  http.answer(test::kReadyPath, Json{{"mainUniqueId", "mu-3"}, {"visitorId", "visitor-1"}});
+  ui.drain();
+  EXPECT_TRUE(chat->chatCloseView()->isHidden());
+  EXPECT_FALSE(chat->chatBoxVC()->view()->isHidden());
+}
+
+TEST_F(ChatScreenTest, TheRecallAndQueueNoticesReachTheScreenThroughTheirNotifications) {
+  push();
+  auto& center = platform::NotificationCenter::defaultCenter();
+  center.post(kKoxRecalledMessageAgainEditNotification, std::string("想改的那句"));
+  ui.drain();
+  EXPECT_EQ(chat->chatBoxVC()->textView()->text(), QStringLiteral("想改的那句"));
+  // The leave event goes to the library (refused here, with no live connection).
+  const auto leaves = countLines("leaving the queue failed (4004)");
+  center.post(OSLeaveQueueNotification, std::make_shared<KoxMessageModel>());
+  ui.drain();
+  EXPECT_EQ(*leaves, 1);
 }
 
 TEST_F(ChatScreenTest, TimeLineEvery180SecondsAfterTheLastShownOne) {

@@ -45,16 +45,18 @@ namespace {
 
 using test::SilentHttp;
 
-// Collects the row models the leave-queue taps hand upwards.
+// The cells' parent, and a collector of the row models the leave-queue taps post.
 class LeaveRecorder : public platform::View {
  public:
-  using View::View;
+  explicit LeaveRecorder(const QRectF& frame)
+      : View(frame),
+        token_(platform::NotificationCenter::defaultCenter().observe(
+            OSLeaveQueueNotification,
+            [this](const platform::Notification& n) { left.push_back(n.object); })) {}
   std::vector<platform::Any> left;
-  void routerEvent(const std::string& name, const platform::AnyMap& info) override {
-    if (name != HuvRouterEventLeaveQueue) return;
-    auto it = info.find(std::string(MessageKey));
-    left.push_back(it == info.end() ? platform::Any() : it->second);
-  }
+
+ private:
+  platform::ObserverToken token_;
 };
 
 class QueueCellTest : public test::ChatCellTest {

@@ -11,6 +11,7 @@
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/View/cell/NoxHeadImageView.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FontAliases.h"
@@ -78,9 +79,12 @@ void OSEventQueueCell::leavaAction() {
     titleLbl_->setFrame(
         QRectF((width - label.width()) / 2, label.y(), label.width(), label.height()));
   }
-  platform::AnyMap info;
-  if (frame && frame->model()) info.emplace(std::string(MessageKey), frame->model());
-  routerEvent(std::string(HuvRouterEventLeaveQueue), info);
+  auto& center = platform::NotificationCenter::defaultCenter();
+  if (frame && frame->model()) {
+    center.post(OSLeaveQueueNotification, frame->model());
+  } else {
+    center.post(OSLeaveQueueNotification, std::string());
+  }
 }
 
 }  // namespace ovra

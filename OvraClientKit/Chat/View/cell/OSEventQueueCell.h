@@ -1,5 +1,5 @@
 // The queue row: a centred grey pill with the queue text and a "放弃排队" button beside it.
-// The button hides itself, centres the pill and raises HuvRouterEventLeaveQueue with the
+// The button hides itself, centres the pill and posts OSLeaveQueueNotification with the
 // row's model; the chat screen then leaves the queue. The pill keeps that look until the cell is
 // configured again.
 #pragma once
