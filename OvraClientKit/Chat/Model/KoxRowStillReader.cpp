@@ -1,6 +1,5 @@
 #include "OvraClientKit/Chat/Model/KoxRowStillReader.h"
 
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -12,13 +11,13 @@
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/KoxRemoteVideoFrame.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaPaths.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/WorkerPool.h"
 #include "platform/media/image/ImageEncoder.h"
 #include "platform/media/video/MediaSource.h"
-#include "platform/net/Http.h"
 #include "platform/ui/Image.h"
 
 namespace ovra {
@@ -125,11 +124,10 @@ Found findStored(const StillPlaces& places) {
   return {};
 }
 
-// On a worker: frame 0 of fetched bytes, stored badged under the row's still name.
-Found stillFromBytes(std::string bytes, const StillPlaces& places, const platform::Image& badge) {
-  const platform::Image frame =
-      kit::imageext::videoFirstFrame(platform::media::MediaSource::bytes(std::move(bytes)));
-  if (frame.isNull()) return {};
+// On a worker: a service video's frame 0 with the play badge, stored under the row's still
+// name.
+Found badgedRowStill(const platform::Image& frame, const StillPlaces& places,
+                     const platform::Image& badge) {
   const platform::Image made = badge.isNull() ? frame : kit::imageext::addImage2(badge, frame);
   if (!places.messageStill.empty() &&
       platform::ensureDirectory(places.messageStill.parent_path())) {
@@ -160,23 +158,14 @@ void finish(const std::string& key, const Found& found) {
 }
 
 void fetch(const StillPlaces& places) {
-  platform::HttpRequest request;
-  request.url = places.remote;
-  request.headers = {
-      {"Range", "bytes=0-" + std::to_string(KoxRowStillReader::kMaxFetchedBytes - 1)}};
-  request.maxBodyBytes = KoxRowStillReader::kMaxFetchedBytes;
-  request.timeout = std::chrono::seconds(30);
   const platform::Image badge = kitUtils::kitImage("video_play_btn_bg");
-  platform::HttpClient::shared().send(
-      std::move(request), [places, badge](const platform::HttpResponse& reply) {
-        if (!reply.ok() || reply.body.empty()) return finish(places.key, {});
-        platform::asyncThenMain(
-            platform::globalQueue(),
-            [bytes = reply.body, places, badge]() mutable {
-              return stillFromBytes(std::move(bytes), places, badge);
-            },
-            [key = places.key](Found found) { finish(key, found); });
-      });
+  KoxRemoteVideoFrame::read(places.remote, [places, badge](const platform::Image& frame) {
+    if (frame.isNull()) return finish(places.key, {});
+    platform::asyncThenMain(
+        platform::globalQueue(),
+        [frame, places, badge] { return badgedRowStill(frame, places, badge); },
+        [key = places.key](Found found) { finish(key, found); });
+  });
 }
 
 }  // namespace

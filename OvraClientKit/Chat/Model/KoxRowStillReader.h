@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 
+#include "OvraClientKit/Chat/Model/KoxRemoteVideoFrame.h"
+
 namespace ovra::platform {
 class Image;
 }
@@ -29,7 +31,7 @@ class KoxRowStillReader {
  public:
   // First bytes of a service video read for its still: enough for the first frame of a
   // video whose index comes first, far less than the whole of a long one.
-  static constexpr std::size_t kMaxFetchedBytes = 4u << 20;
+  static constexpr std::size_t kMaxFetchedBytes = KoxRemoteVideoFrame::kHeadBytes;
 
   // What a still is: stored with its play badge, a stored still without one, or a frame of
   // the video (or the row's own picture) to be shaped as the row's bubble.

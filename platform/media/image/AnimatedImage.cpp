@@ -33,6 +33,14 @@ MediaExpected<AnimatedImage> AnimatedImage::fromFile(const std::filesystem::path
   return source->animatedImage(scale);
 }
 
+AnimatedImage AnimatedImage::streamed(Image firstFrame,
+                                      std::shared_ptr<const AnimationStream> stream) {
+  const double first = stream && !stream->durations.empty() ? stream->durations[0] : 0.0;
+  AnimatedImage image({std::move(firstFrame)}, {first}, stream ? stream->loopCount : 0);
+  image.stream_ = std::move(stream);
+  return image;
+}
+
 const Image& AnimatedImage::firstFrame() const { return frame(0); }
 
 const Image& AnimatedImage::frame(int index) const {

@@ -19,6 +19,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/WorkerPool.h"
 #include "platform/media/MediaLimits.h"
+#include "platform/media/image/AnimatedImagePlayer.h"
 #include "platform/media/image/ImageMemoryCache.h"
 #include "platform/media/image/ImageScaler.h"
 #include "platform/media/image/ImageSource.h"
@@ -57,9 +58,12 @@ struct Decoded {
 struct DecodeSpec {
   int maxPixelSize = 0;  // 0: as stored
   double scale = 1.0;
-  // An animation whose frames would take more than this at the size asked shows its first
-  // frame only: one hostile GIF must not fill the budget of every picture.
-  std::size_t animationBudget = 0;
+};
+
+// Where an animation's bytes are found again when it plays: its file, or the fetched bytes.
+struct AnimationOrigin {
+  std::filesystem::path file;
+  std::shared_ptr<const std::string> bytes;
 };
 
 QSize fitted(QSize size, int maxPixelSize) {
@@ -80,12 +84,42 @@ MediaExpected<AnimatedImage> still(ImageSource& source, const DecodeSpec& spec) 
   return image;
 }
 
-MediaExpected<AnimatedImage> animation(ImageSource& source, const DecodeSpec& spec) {
+// Decoded whole, an animation costs every frame at the size shown; played from its bytes it
+// costs the decoder's canvas and two frames. The cheaper is taken: a long or large animation
+// streams (AnimatedImagePlayer), a short small one is decoded once.
+bool streamsCheaper(const ImageSource& source, QSize shown) {
+  const auto frame = std::size_t(shown.width()) * std::size_t(shown.height()) * 4;
+  const auto canvas =
+      std::size_t(source.info().pixelWidth) * std::size_t(source.info().pixelHeight) * 4;
+  return frame * std::size_t(source.frameCount()) > canvas + 2 * frame;
+}
+
+MediaExpected<AnimatedImage> streamedAnimation(ImageSource& source, const DecodeSpec& spec,
+                                               const AnimationOrigin& origin) {
+  auto first = source.imageAtIndex(0, 1.0);
+  if (!first) return first.error();
+  auto stream = std::make_shared<AnimationStream>();
+  stream->file = origin.file;
+  stream->bytes = origin.bytes;
+  stream->maxPixelSize = spec.maxPixelSize;
+  stream->scale = spec.scale;
+  stream->loopCount = source.loopCount();
+  stream->canvasWidth = source.info().pixelWidth;
+  stream->canvasHeight = source.info().pixelHeight;
+  for (int i = 0; i < source.frameCount(); ++i) {
+    stream->durations.push_back(source.frameInfo(i).clampedDelay);
+  }
+  AnimatedImage image = AnimatedImage::streamed(
+      Image(scaledToFit(first->uprightPixels(), spec.maxPixelSize), spec.scale), std::move(stream));
+  image.setSourceFormat(source.format());
+  return image;
+}
+
+MediaExpected<AnimatedImage> animation(ImageSource& source, const DecodeSpec& spec,
+                                       const AnimationOrigin& origin) {
   const QSize canvas(source.info().pixelWidth, source.info().pixelHeight);
   const QSize shown = fitted(canvas, spec.maxPixelSize);
-  const auto bytes = std::size_t(shown.width()) * std::size_t(shown.height()) * 4 *
-                     std::size_t(source.frameCount());
-  if (spec.animationBudget > 0 && bytes > spec.animationBudget) return still(source, spec);
+  if (streamsCheaper(source, shown)) return streamedAnimation(source, spec, origin);
   std::vector<Image> frames;
   std::vector<double> durations;
   frames.reserve(std::size_t(source.frameCount()));
@@ -102,14 +136,21 @@ MediaExpected<AnimatedImage> animation(ImageSource& source, const DecodeSpec& sp
 
 // Worker side: bytes to pixels at the size asked. The source's header is checked against
 // MediaLimits first, so an oversized picture costs no pixels.
-Decoded decodeAt(MediaExpected<ImageSource> source, std::string bytes, const DecodeSpec& spec) {
+Decoded decodeAt(MediaExpected<ImageSource> source, std::string bytes, const DecodeSpec& spec,
+                 std::filesystem::path file = {}) {
   Decoded out;
   out.bytes = std::move(bytes);
   if (!source) {
     out.image = source.error();
     return out;
   }
-  out.image = source->frameCount() > 1 ? animation(*source, spec) : still(*source, spec);
+  if (source->frameCount() > 1) {
+    AnimationOrigin origin{std::move(file), nullptr};
+    if (origin.file.empty()) origin.bytes = std::make_shared<const std::string>(out.bytes);
+    out.image = animation(*source, spec, origin);
+  } else {
+    out.image = still(*source, spec);
+  }
   if (out.image) {
     for (const Image& frame : out.image->frames()) {
       out.pixels += std::int64_t(frame.pixels().width()) * frame.pixels().height();
@@ -133,9 +174,16 @@ constexpr std::string_view kKeptPrefix = "kept\x1f";
 std::string keptKey(std::string_view key) { return std::string(kKeptPrefix) + std::string(key); }
 
 void showIn(ImageView& view, const AnimatedImage& image) {
+  AnimatedImagePlayer::detach(view);
   view.stopAnimating();
   view.setAnimationImages({});
   view.setImage(image.firstFrame());
+  if (image.isStreamed()) {
+    ImageView* shown = &view;
+    AnimatedImagePlayer::attach(view, image,
+                                [shown](const Image& frame) { shown->setImage(frame); });
+    return;
+  }
   if (!image.isAnimated()) return;
   view.setAnimationImages(image.frames());
   view.setAnimationDuration(durationFromSeconds(image.totalDuration()));
@@ -144,6 +192,7 @@ void showIn(ImageView& view, const AnimatedImage& image) {
 }
 
 void showPlaceholder(ImageView& view, const Image& placeholder) {
+  AnimatedImagePlayer::detach(view);
   view.stopAnimating();
   view.setAnimationImages({});
   view.setImage(placeholder);
@@ -205,9 +254,7 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
     if (event == AppEvent::DidReceiveMemoryWarning) memory.clear();
   });
 
-  DecodeSpec specFor(int maxPixelSize) const {
-    return DecodeSpec{maxPixelSize, options.scale, options.memoryBudgetBytes / 4};
-  }
+  DecodeSpec specFor(int maxPixelSize) const { return DecodeSpec{maxPixelSize, options.scale}; }
 
   // The size a view's picture decodes at: a power of two covering the view's longer side
   // in screen pixels, within [256, maxPixelSize]; the cap while the view has no size yet.
@@ -335,7 +382,9 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
           if (!*open) return Decoded{};
           auto bytes = readFile(path, MediaLimits::kMaxImageFileBytes);
           if (!bytes || bytes->empty()) return Decoded{};
-          return decodeBytes(std::move(*bytes), spec);
+          // An animation found here plays from this file.
+          auto source = ImageSource::fromData(*bytes);
+          return decodeAt(std::move(source), {}, spec, path);
         },
         [mkey](State& self, Decoded decoded) {
           if (decoded.image) {
@@ -350,7 +399,8 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
     const Task& task = tasks.at(mkey);
     const DecodeSpec spec = specFor(task.maxPixelSize);
     decode(
-        mkey, [path = task.file, spec] { return decodeAt(ImageSource::fromFile(path), {}, spec); },
+        mkey,
+        [path = task.file, spec] { return decodeAt(ImageSource::fromFile(path), {}, spec, path); },
         [mkey](State& self, Decoded decoded) {
           if (!decoded.image) {
             Log::warning(kLogPrefix, "image file undecodable: " + decoded.image.error().message);
@@ -555,7 +605,10 @@ void ImageLoadingService::setImageFromFile(ImageView& view, std::filesystem::pat
   });
 }
 
-void ImageLoadingService::cancel(ImageView& view) { state_->unbind(&view); }
+void ImageLoadingService::cancel(ImageView& view) {
+  state_->unbind(&view);
+  AnimatedImagePlayer::detach(view);
+}
 
 ImageLoadingService::Ticket ImageLoadingService::load(std::string url, std::string cacheKey,
                                                       Completion done) {

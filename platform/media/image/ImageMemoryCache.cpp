@@ -5,6 +5,8 @@ namespace ovra::platform::media {
 std::size_t ImageMemoryCache::costOf(const AnimatedImage& image) {
   std::size_t cost = 0;
   for (const Image& frame : image.frames()) cost += std::size_t(frame.pixels().sizeInBytes());
+  // A streamed animation kept with its fetched bytes holds those too.
+  if (image.stream() && image.stream()->bytes) cost += image.stream()->bytes->size();
   return cost;
 }
 

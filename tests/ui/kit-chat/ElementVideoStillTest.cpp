@@ -15,6 +15,7 @@
 
 #include "OvraClientKit/Base/OvraBaseView.h"
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
+#include "OvraClientKit/Chat/Model/KoxRowLimits.h"
 #include "OvraClientKit/Chat/Model/KoxRowStillReader.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
@@ -140,7 +141,7 @@ TEST_F(ElementVideoStillTest, AServiceVideoShowsItsFirstFrameOnceItsFirstBytesCo
       ASSERT_EQ(http.calls.size(), static_cast<std::size_t>(n)) << "one fetch per video";
       const platform::HttpRequest& request = http.calls.back().request;
       EXPECT_EQ(request.url, shown.address);
-      EXPECT_EQ(request.maxBodyBytes, KoxRowStillReader::kMaxFetchedBytes);
+      EXPECT_EQ(request.maxBodyBytes, KoxRowLimits::kMaxMediaBytes);
       ASSERT_FALSE(request.headers.empty());
       EXPECT_EQ(request.headers[0].first, "Range");
       EXPECT_EQ(shown.picture->image().uprightPixels(), placeholder.uprightPixels())

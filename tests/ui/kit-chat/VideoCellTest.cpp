@@ -15,6 +15,7 @@
 #include "OvraClientKit/Category/ImageExtension.h"
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
+#include "OvraClientKit/Chat/Model/KoxRowLimits.h"
 #include "OvraClientKit/Chat/Model/KoxRowStillReader.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
@@ -226,7 +227,7 @@ TEST_F(VideoCellTest, ARemoteRowWithoutStoredStillGetsOneFromTheVideosFirstBytes
     ASSERT_EQ(http.calls.size(), static_cast<std::size_t>(n));
     const auto& request = http.calls.back().request;
     EXPECT_EQ(request.url, a.urlPath);
-    EXPECT_EQ(request.maxBodyBytes, KoxRowStillReader::kMaxFetchedBytes);
+    EXPECT_EQ(request.maxBodyBytes, KoxRowLimits::kMaxMediaBytes);
     ASSERT_FALSE(request.headers.empty());
     EXPECT_EQ(request.headers[0].first, "Range");
     EXPECT_TRUE(cell->imageBtn()->imageForState(platform::kControlStateNormal).isNull())

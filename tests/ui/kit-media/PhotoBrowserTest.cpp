@@ -1,5 +1,6 @@
 // The image viewer through real touches: a local or downloaded picture laid out to the width,
-// double-tap zoom, pinch zoom, closing, and saving to the album with its messages.
+// stored where the chat screen looks for it, animations playing, double-tap zoom, pinch zoom,
+// closing, and saving to the album (the stored file as it is) with its messages.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -10,11 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
+#include "OvraClientKit/Chat/Model/KoxMessageModel.h"
+#include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/KoxRowLimits.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/ThirdLibs/Common/WebViewController/NoxPhotoBrowserController.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/ResourceBundle.h"
 #include "platform/media/device/MediaAuthorization.h"
+#include "platform/media/image/AnimatedImagePlayer.h"
 #include "platform/media/image/ImageLoadingService.h"
 #include "platform/media/library/PhotoLibrary.h"
 #include "platform/net/Http.h"
@@ -132,6 +138,22 @@ class PhotoBrowserTest : public ::testing::Test {
     return path.string();
   }
   bool shown() const { return root->presentedViewController() == viewer.get(); }
+  // Plays a list of frames, or a frame at a time from its file.
+  bool animates() const {
+    return viewer->imageView()->isAnimating() ||
+           platform::media::AnimatedImagePlayer::frameIndexOf(*viewer->imageView()) >= 0;
+  }
+  // The stored copy the chat screen looks for when the message's row is tapped again.
+  static std::string readersCopy(const std::string& id, bool gif) {
+    auto message = std::make_shared<KoxNoxMessage>();
+    message->messageId = id;
+    auto model = std::make_shared<KoxMessageModel>();
+    model->message = message;
+    KoxMessageFrame frame;
+    frame.setModel(model);
+    auto& store = NoxMediaManager::sharedManager();
+    return gif ? store.originGifImgPath(frame) : store.originImgPath(frame);
+  }
   fs::path picFolder() const { return platform::Paths::caches() / "Chat" / "MyPic"; }
   QPointF imageCentre() { return test::centreInWindow(viewer->imageView()); }
   std::string dump() { return ui.dump(viewer->view()); }
@@ -249,18 +271,16 @@ TEST_F(PhotoBrowserTest, LongPressWhileLoadingSavesNothing) {
   EXPECT_EQ(dump().find("保存图片"), std::string::npos);
 }
 
-TEST_F(PhotoBrowserTest, DownloadedPictureIsShownAndStoredUnderTheMessageId) {
+TEST_F(PhotoBrowserTest, DownloadedPictureIsShownAndStoredWhereTheChatScreenLooks) {
   struct Case {
     std::string id;
     std::string body;
-    bool animated;
-    std::string stored;
+    bool gif;
   };
   const std::vector<Case> cases = {
-      // Each stored under its own kind: JPEG bytes, a name of that kind.
-      {"m-7", pngBytes(500, 1000), false, "m-7origin.png"},
-      {"m-8", gifBytes(), true, "m-8origin.gif"},
-      {"m-11", pictureBytes(300, 200, "JPEG"), false, "m-11origin.jpeg"},
+      {"m-7", pngBytes(500, 1000), false},
+      {"m-8", gifBytes(), true},
+      {"m-11", pictureBytes(300, 200, "JPEG"), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
@@ -270,26 +290,52 @@ TEST_F(PhotoBrowserTest, DownloadedPictureIsShownAndStoredUnderTheMessageId) {
     settle([&] { return !http.calls.empty(); });
     ASSERT_EQ(http.calls.size(), 1u);
     EXPECT_EQ(http.calls[0].request.url, "https://img.example.com/" + c.id + ".img?sign=s3cr3t");
+    EXPECT_EQ(http.calls[0].request.maxBodyBytes, KoxRowLimits::kMaxMediaBytes);
     EXPECT_TRUE(v->image().isNull());
     http.reply(0, 200, c.body);
     settle([&] { return !v->image().isNull(); });
     ASSERT_FALSE(v->image().isNull());
-    EXPECT_EQ(v->imageView()->isAnimating(), c.animated);
+    EXPECT_EQ(animates(), c.gif);
     EXPECT_DOUBLE_EQ(v->imageView()->frame().width(), 375);
-    EXPECT_TRUE(fs::exists(picFolder() / c.stored));
+    // The bytes as they came, under the name the chat screen reads: one file per picture.
+    const std::string copy = readersCopy(c.id, c.gif);
+    EXPECT_EQ(platform::readFile(copy).valueOr(""), c.body) << copy;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(picFolder())) {
+      if (e.path().filename().string().starts_with(c.id + "origin")) {
+        names.push_back(e.path().filename().string());
+      }
+    }
+    EXPECT_EQ(names, std::vector<std::string>{fs::path(copy).filename().string()});
     root->dismissViewController(false);
     ui.advance(1s);
   }
-  // Opened again from the stored files: stills of the same shape (JPEG bytes, whatever the name).
-  open("m-7", (picFolder() / "m-7origin.png").string());
+  // Opened again from the stored files, as the chat screen opens them: same shape, and the
+  // animation plays.
+  open("m-7", readersCopy("m-7", false));
   EXPECT_DOUBLE_EQ(viewer->imageView()->frame().height(), 750);
   EXPECT_DOUBLE_EQ(viewer->scrollView()->contentInset().top, 31);
   root->dismissViewController(false);
   ui.advance(1s);
-  open("m-8", (picFolder() / "m-8origin.gif").string());
+  open("m-8", readersCopy("m-8", true));
   EXPECT_FALSE(viewer->image().isNull());
-  EXPECT_FALSE(viewer->imageView()->isAnimating());
+  EXPECT_TRUE(animates());
   EXPECT_EQ(http.calls.size(), 1u) << "local files are not fetched";
+}
+
+// An animation in the viewer plays, and saving it keeps the file itself: the album gets the
+// GIF, not a still of its first frame.
+TEST_F(PhotoBrowserTest, AnAnimationPlaysAndIsSavedAsItself) {
+  const fs::path gif = sandbox.path() / "moving.gif";
+  ASSERT_TRUE(platform::writeFileAtomically(gif, gifBytes()).ok());
+  open("m-12", gif.string());
+  EXPECT_TRUE(animates());
+  saveThroughSheet();
+  ASSERT_EQ(library->assets().size(), 1u);
+  const auto asset = library->assets()[0];
+  EXPECT_EQ(asset.uniformTypeIdentifier, "com.compuserve.gif");
+  EXPECT_EQ(platform::readFile(library->root() / "Assets" / asset.fileName).valueOr(""),
+            gifBytes());
 }
 
 TEST_F(PhotoBrowserTest, FailedOrLateDownloadsChangeNothing) {
@@ -311,7 +357,8 @@ TEST_F(PhotoBrowserTest, FailedOrLateDownloadsChangeNothing) {
   viewer.reset();
   http.reply(0, 200, pngBytes(100, 100));
   ui.advanceWithWorkers(1s, 50ms);
-  EXPECT_FALSE(fs::exists(picFolder() / "m-10origin.jpeg"));
+  EXPECT_FALSE(fs::exists(readersCopy("m-10", false)));
+  EXPECT_FALSE(fs::exists(picFolder() / "m-10origin.download"));
 }
 
 }  // namespace

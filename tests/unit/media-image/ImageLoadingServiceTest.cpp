@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/foundation/Log.h"
+#include "platform/media/image/AnimatedImagePlayer.h"
 #include "platform/media/image/ImageLoadingService.h"
 #include "platform/net/Http.h"
 #include "platform/ui/ImageView.h"
@@ -379,6 +380,59 @@ TEST_F(ImageLoadingServiceTest, LocalFilesShowAtTheViewsSizeAndSymlinksAreRefuse
       [&](const MediaExpected<AnimatedImage>& r) { done += r.ok() ? 1 : 100; });
   ASSERT_TRUE(pump([&] { return done == 101; }));
   EXPECT_EQ(shown(*linked), QColor(128, 128, 128));
+}
+
+// A long animation is kept as its file and plays frame by frame: the budget holds one frame
+// of it, a frame is decoded just before it shows, and a hidden or gone view decodes nothing.
+TEST_F(ImageLoadingServiceTest, ALongAnimationPlaysFromItsFileAFrameAtATime) {
+  auto service = makeService();
+  std::filesystem::create_directories(dir_);
+  const std::vector<QColor> colours = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255)};
+  fx::GifSpec spec{64, 64, colours, {}, 0};
+  for (int i = 0; i < 40; ++i) {
+    spec.frames.push_back(fx::solidGifFrame(QRect(0, 0, 64, 64), (unsigned char)(i % 3), 10));
+  }
+  const auto path = dir_ / "long.gif";
+  std::ofstream(path, std::ios::binary) << fx::gif(spec);
+  ImageView* view = ui_.root().addSubview(std::make_unique<ImageView>(QRectF(0, 0, 64, 64)));
+  int done = 0;
+  service->setImageFromFile(
+      *view, path, "long", placeholder_,
+      [&](const MediaExpected<AnimatedImage>& r) { done += r.ok() ? 1 : 100; });
+  ASSERT_TRUE(pump([&] { return done == 1; }));
+  settle();
+  EXPECT_EQ(shown(*view), colours[0]);
+  EXPECT_FALSE(view->isAnimating()) << "no list of frames";
+  EXPECT_EQ(AnimatedImagePlayer::playingCount(), 1u);
+  const std::size_t frame = std::size_t(view->image().pixels().sizeInBytes());
+  EXPECT_LE(service->memoryBytes(), frame) << "one frame kept, not forty";
+
+  const std::size_t decodedBefore = AnimatedImagePlayer::framesDecoded();
+  for (int i = 1; i <= 5; ++i) {
+    ui_.advance(std::chrono::milliseconds(100));
+    settle();
+    EXPECT_EQ(AnimatedImagePlayer::frameIndexOf(*view), i);
+    EXPECT_EQ(shown(*view), colours[std::size_t(i % 3)]) << i;
+  }
+  EXPECT_LE(AnimatedImagePlayer::framesDecoded() - decodedBefore, 6u) << "one frame ahead";
+
+  view->setHidden(true);
+  const std::size_t hiddenAt = AnimatedImagePlayer::framesDecoded();
+  for (int i = 0; i < 10; ++i) {
+    ui_.advance(std::chrono::milliseconds(100));
+    settle();
+  }
+  EXPECT_LE(AnimatedImagePlayer::framesDecoded() - hiddenAt, 1u);
+  EXPECT_EQ(AnimatedImagePlayer::frameIndexOf(*view), 5);
+  view->setHidden(false);
+  ui_.advance(std::chrono::milliseconds(300));
+  settle();
+  ui_.advance(std::chrono::milliseconds(100));
+  settle();
+  EXPECT_GT(AnimatedImagePlayer::frameIndexOf(*view), 5) << "plays again once shown";
+
+  view->takeFromSuperview().reset();
+  EXPECT_EQ(AnimatedImagePlayer::playingCount(), 0u);
 }
 
 }  // namespace

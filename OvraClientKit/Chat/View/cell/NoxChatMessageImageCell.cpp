@@ -18,6 +18,7 @@
 #include "OvraClientLib/Common/Utils/KoxLibUtils.h"
 #include "platform/foundation/Paths.h"
 #include "platform/media/image/AnimatedImage.h"
+#include "platform/media/image/AnimatedImagePlayer.h"
 #include "platform/media/image/ImageLoadingService.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -190,6 +191,17 @@ void NoxChatMessageImageCell::showNoPicture(Fallback none) {
 
 void NoxChatMessageImageCell::mySetImageWithImage(const AnimatedImage& image) {
   KIT_DEBUG("current thread == main");
+  platform::media::AnimatedImagePlayer::detach(*imageBtn_);
+  if (image.isStreamed()) {
+    // A long animation plays from its file, a frame decoded at a time.
+    imageBtn_->setBackgroundImage(image.firstFrame(), platform::kControlStateNormal);
+    platform::Button* button = imageBtn_;
+    platform::media::AnimatedImagePlayer::attach(
+        *imageBtn_, image, [button](const platform::Image& frame) {
+          button->setBackgroundImage(frame, platform::kControlStateNormal);
+        });
+    return;
+  }
   std::vector<double> durations;
   durations.reserve(image.frames().size());
   for (int i = 0; i < image.frameCount(); ++i) durations.push_back(image.duration(i));

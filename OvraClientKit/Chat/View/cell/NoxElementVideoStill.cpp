@@ -1,13 +1,12 @@
 #include "OvraClientKit/Chat/View/cell/NoxElementVideoStill.h"
 
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <utility>
 #include <vector>
 
 #include "OvraClientKit/Category/ImageExtension.h"
-#include "OvraClientKit/Chat/Model/KoxRowStillReader.h"
+#include "OvraClientKit/Chat/Model/KoxRemoteVideoFrame.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Chat/View/cell/NoxCellImageKey.h"
 #include "platform/foundation/Digest.h"
@@ -15,8 +14,6 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/WorkerPool.h"
 #include "platform/media/image/ImageEncoder.h"
-#include "platform/media/video/MediaSource.h"
-#include "platform/net/Http.h"
 #include "platform/ui/Image.h"
 
 namespace ovra {
@@ -40,12 +37,9 @@ void finish(const std::string& path, const platform::Image& still) {
   }
 }
 
-// On a worker: frame 0 of the fetched bytes with the play badge, stored at path.
-platform::Image stillFromBytes(std::string bytes, const fs::path& path,
-                               const platform::Image& badge) {
-  const platform::Image still =
-      kit::imageext::videoFirstFrame(platform::media::MediaSource::bytes(std::move(bytes)));
-  if (still.isNull()) return {};
+// On a worker: the video's frame 0 with the play badge, stored at path.
+platform::Image badgedElementStill(const platform::Image& still, const fs::path& path,
+                                   const platform::Image& badge) {
   const platform::Image made = badge.isNull() ? still : kit::imageext::addImage2(badge, still);
   // A still that cannot be stored is made again next time; the element shows it meanwhile.
   if (platform::ensureDirectory(path.parent_path())) {
@@ -57,24 +51,17 @@ platform::Image stillFromBytes(std::string bytes, const fs::path& path,
 }
 
 void fetch(const std::string& address, const std::string& path) {
-  platform::HttpRequest request;
-  request.url = address;
-  request.headers = {
-      {"Range", "bytes=0-" + std::to_string(KoxRowStillReader::kMaxFetchedBytes - 1)}};
-  request.maxBodyBytes = KoxRowStillReader::kMaxFetchedBytes;
-  request.timeout = std::chrono::seconds(30);
   const platform::Image badge = kitUtils::kitImage("video_play_btn_bg");
-  platform::HttpClient::shared().send(std::move(request),
-                                      [path, badge](const platform::HttpResponse& reply) {
-                                        if (!reply.ok() || reply.body.empty())
-                                          return finish(path, {});
-                                        platform::asyncThenMain(
-                                            platform::globalQueue(),
-                                            [bytes = reply.body, path, badge]() mutable {
-                                              return stillFromBytes(std::move(bytes), path, badge);
-                                            },
-                                            [path](platform::Image still) { finish(path, still); });
-                                      });
+  KoxRemoteVideoFrame::read(
+      address,
+      [path, badge](const platform::Image& still) {
+        if (still.isNull()) return finish(path, {});
+        platform::asyncThenMain(
+            platform::globalQueue(),
+            [still, path, badge] { return badgedElementStill(still, path, badge); },
+            [path](platform::Image made) { finish(path, made); });
+      },
+      [path] { return inFlight().count(path) > 0; });
 }
 
 }  // namespace

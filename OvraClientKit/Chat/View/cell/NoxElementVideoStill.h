@@ -1,9 +1,10 @@
 // The still of a video element in a rich-text or robot answer, found off the main queue: the
 // still stored for the element's address (taken before its signature, which changes every
-// second) in Caches/Chat/MyPic, else frame 0 of the video's first bytes fetched from the
-// address (at most KoxRowStillReader::kMaxFetchedBytes, a 2xx reply with a body only), drawn
-// with the play badge and stored there. Reads of one address are shared. A still that cannot
-// be made answers with a null picture, and the element keeps its placeholder.
+// second) in Caches/Chat/MyPic, else frame 0 of the video at the address (KoxRemoteVideoFrame:
+// its first bytes, else its index from the end, else the whole file within the media limit; a
+// 2xx reply with a body only), drawn with the play badge and stored there. Reads of one address are
+// shared. A still that cannot be made answers with a null picture, and the element keeps its
+// placeholder.
 //
 //   NoxElementVideoStill::read(url, [self](const platform::Image& still) {
 //     if (self && !still.isNull()) self->picView()->setImage(still);

@@ -2,15 +2,24 @@
 
 #include <QColor>
 #include <QTransform>
+#include <QUrl>
 #include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <utility>
 
 #include "OvraClientKit/Category/KitToast.h"
+#include "OvraClientKit/Chat/Model/KoxRowLimits.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/ResourceBundle.h"
+#include "platform/foundation/WorkerPool.h"
+#include "platform/media/image/AnimatedImagePlayer.h"
 #include "platform/media/image/ImageEncoder.h"
+#include "platform/media/image/ImageFormat.h"
 #include "platform/media/library/PhotoLibrary.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Hud.h"
@@ -37,9 +46,16 @@ platform::media::PhotoLibrary& photoLibrary() {
 }
 
 void show(platform::ImageView& view, const AnimatedImage& image) {
+  platform::media::AnimatedImagePlayer::detach(view);
   view.stopAnimating();
   view.setAnimationImages({});
   view.setImage(image.firstFrame());
+  if (image.isStreamed()) {
+    platform::ImageView* shown = &view;
+    platform::media::AnimatedImagePlayer::attach(
+        view, image, [shown](const platform::Image& frame) { shown->setImage(frame); });
+    return;
+  }
   if (!image.isAnimated()) return;
   view.setAnimationImages(image.frames());
   view.setAnimationDuration(platform::durationFromSeconds(image.totalDuration()));
@@ -49,20 +65,31 @@ void show(platform::ImageView& view, const AnimatedImage& image) {
 
 double screenScale() { return platform::ScreenProfile::main().scale(); }
 
-// The kind the fetched bytes were, as the stored name's extension: "gif", "png", "tiff" or
-// "jpeg" (also for kinds without a name of their own: the stored bytes are JPEG).
-std::string typeOf(const AnimatedImage& image) {
-  using platform::media::ImageFormat;
-  switch (image.sourceFormat()) {
-    case ImageFormat::GIF:
-      return "gif";
-    case ImageFormat::PNG:
-      return "png";
-    case ImageFormat::TIFF:
-      return "tiff";
-    default:
-      return image.isAnimated() ? "gif" : "jpeg";
+// Only web addresses are fetched: anything else that begins with "http" shows nothing.
+bool isWebAddress(const std::string& url) {
+  const QUrl parsed(QString::fromStdString(url));
+  const QString scheme = parsed.scheme().toLower();
+  return parsed.isValid() && !parsed.host().isEmpty() && (scheme == "http" || scheme == "https");
+}
+
+// On a worker: the fetched file takes the name its readers look for, an animation (GIF)
+// the .gif one, any other picture the .jpg one (decoders go by the bytes, not the name).
+// "" when it could not be renamed.
+std::string storeFetchedOrigin(const std::string& part, const std::string& gif,
+                               const std::string& still) {
+  char head[32] = {};
+  std::ifstream in(part, std::ios::binary);
+  in.read(head, sizeof head);
+  const std::string_view bytes(head, static_cast<std::size_t>(in.gcount()));
+  in.close();
+  const bool animation =
+      platform::media::sniffImageFormat(bytes) == platform::media::ImageFormat::GIF;
+  const std::string& path = animation ? gif : still;
+  if (!platform::renameFile(part, path)) {
+    (void)platform::removeFile(part);
+    return {};
   }
+  return path;
 }
 
 }  // namespace
@@ -81,6 +108,7 @@ NoxPhotoBrowserController::NoxPhotoBrowserController() {
 
 NoxPhotoBrowserController::~NoxPhotoBrowserController() {
   if (download_ != 0 && loader_) loader_->cancel(download_);
+  if (fetch_ != 0 && fetchClient_) fetchClient_->cancel(fetch_);
 }
 
 void NoxPhotoBrowserController::setPhotoLibraryForTesting(platform::media::PhotoLibrary* library) {
@@ -162,32 +190,84 @@ void NoxPhotoBrowserController::showLoadingAnimation() {
 
 void NoxPhotoBrowserController::loadLocalImage() {
   if (originImageUrl_.empty()) return;
+  showFile(originImageUrl_);
+}
+
+void NoxPhotoBrowserController::showFile(const std::string& path) {
   // The picture as stored, decoded off the main queue: a 49-Mpx photo never stalls the
-  // screen while the loading animation plays.
+  // screen while the loading animation plays. An animation plays from the file.
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   loader_ = &platform::media::ImageLoadingService::shared();
   download_ = loader_->loadFile(
-      originImageUrl_, "NoxPhotoBrowser/" + msgId_ + "/" + originImageUrl_,
+      path, "NoxPhotoBrowser/" + msgId_ + "/" + path,
       platform::media::ImageLoadingService::kFullSize,
-      [weak](const platform::media::MediaExpected<AnimatedImage>& result) {
+      [weak, path](const platform::media::MediaExpected<AnimatedImage>& result) {
         auto self = std::static_pointer_cast<NoxPhotoBrowserController>(weak.lock());
         if (!self) return;
         self->download_ = 0;
         if (!result || result->isNull()) return;  // the loading animation stays
-        self->setImage(AnimatedImage({result->firstFrame()}, {0}));
+        self->shownFile_ = path;
+        self->setImage(*result);
       });
 }
 
 void NoxPhotoBrowserController::startDownload() {
-  // Keyed by the message, never by the address: signed addresses change with every signature.
-  const std::string key = "NoxPhotoBrowser/" + msgId_ + "/" + platform::redactUrl(originImageUrl_);
+  if (!isWebAddress(originImageUrl_)) return;  // the loading animation stays
+  auto& store = NoxMediaManager::sharedManager();
+  // Stored under the names the chat screen and the rows read (the message id's "origin"
+  // copy), so the next opening and the row find it.
+  const std::string part = store.receiveImagePathWithFileKey(msgId_, "origin", "download");
+  if (part.empty()) {
+    // No message to store it under: through the loader, keyed by the message, never by the
+    // address (signed addresses change with every signature).
+    const std::string key =
+        "NoxPhotoBrowser/" + msgId_ + "/" + platform::redactUrl(originImageUrl_);
+    std::weak_ptr<platform::ViewController> weak = weak_from_this();
+    loader_ = &platform::media::ImageLoadingService::shared();
+    download_ = loader_->load(
+        originImageUrl_, key, [weak](const platform::media::MediaExpected<AnimatedImage>& result) {
+          auto self = std::static_pointer_cast<NoxPhotoBrowserController>(weak.lock());
+          if (self) self->downloadFinished(result);
+        });
+    return;
+  }
+  platform::HttpRequest request;
+  request.url = originImageUrl_;
+  request.maxBodyBytes = KoxRowLimits::kMaxMediaBytes;
+  request.timeout = std::chrono::minutes(5);
+  const std::string gif = store.receiveImagePathWithFileKey(msgId_, "origin", "gif");
+  const std::string still = store.receiveImagePathWithFileKey(msgId_, "origin", "jpg");
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
-  loader_ = &platform::media::ImageLoadingService::shared();
-  download_ = loader_->load(
-      originImageUrl_, key, [weak](const platform::media::MediaExpected<AnimatedImage>& result) {
+  fetchClient_ = &platform::HttpClient::shared();
+  fetch_ = fetchClient_->download(
+      std::move(request), part, [weak, part, gif, still](const platform::HttpResponse& reply) {
         auto self = std::static_pointer_cast<NoxPhotoBrowserController>(weak.lock());
-        if (self) self->downloadFinished(result);
+        if (self) self->fetch_ = 0;
+        if (!reply.ok() || reply.downloadedBytes == 0) {
+          if (reply.ok()) (void)platform::removeFile(part);
+          if (!reply.cancelled) {
+            platform::Log::warning(
+                kLogPrefix,
+                "picture not fetched: " +
+                    (reply.error.empty() ? "status " + std::to_string(reply.status) : reply.error));
+          }
+          return;  // the loading animation stays
+        }
+        // Named once its first bytes are looked at, off the main queue; kept even when the
+        // viewer has gone, for the next opening.
+        platform::asyncThenMain(
+            platform::globalQueue(),
+            [part, gif, still] { return storeFetchedOrigin(part, gif, still); },
+            [weak](std::string path) {
+              auto self = std::static_pointer_cast<NoxPhotoBrowserController>(weak.lock());
+              if (self) self->downloadStored(path);
+            });
       });
+}
+
+void NoxPhotoBrowserController::downloadStored(const std::string& path) {
+  if (path.empty()) return;  // the loading animation stays
+  showFile(path);
 }
 
 void NoxPhotoBrowserController::downloadFinished(
@@ -195,7 +275,6 @@ void NoxPhotoBrowserController::downloadFinished(
   download_ = 0;
   if (!result || result->isNull()) return;  // the loading animation stays
   setImage(*result);
-  NoxMediaManager::sharedManager().saveOriginImage(image_.firstFrame(), msgId_, typeOf(*result));
 }
 
 void NoxPhotoBrowserController::setImage(const AnimatedImage& image) {
@@ -226,6 +305,10 @@ void NoxPhotoBrowserController::close() {
   if (download_ != 0 && loader_) {
     loader_->cancel(download_);
     download_ = 0;
+  }
+  if (fetch_ != 0 && fetchClient_) {
+    fetchClient_->cancel(fetch_);
+    fetch_ = 0;
   }
   dismissViewController(true);
 }
@@ -261,14 +344,35 @@ void NoxPhotoBrowserController::gestureLongAction(platform::GestureRecognizer& g
 
 void NoxPhotoBrowserController::actionSheetClickedButtonAtIndex(int index) {
   if (index != 0 || image_.isNull() || saving_) return;
+  saving_ = true;
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  if (!shownFile_.empty()) {
+    // The stored file as it is, read off the main queue: a GIF is saved as the GIF, a photo
+    // with its own bytes.
+    platform::asyncThenMain(
+        platform::globalQueue(),
+        [path = shownFile_] {
+          auto bytes = platform::readFile(path, KoxRowLimits::kMaxMediaBytes);
+          return bytes ? std::move(*bytes) : std::string();
+        },
+        [weak](std::string bytes) {
+          auto self = std::static_pointer_cast<NoxPhotoBrowserController>(weak.lock());
+          if (self) self->saveBytes(std::move(bytes));
+        });
+    return;
+  }
   auto bytes = platform::media::ImageEncoder::jpeg(image_.firstFrame(), 1.0);
-  if (!bytes) {
+  saveBytes(bytes ? std::move(*bytes) : std::string());
+}
+
+void NoxPhotoBrowserController::saveBytes(std::string bytes) {
+  if (bytes.empty()) {
+    saving_ = false;
     imageDidFinishSavingWithError(true);
     return;
   }
-  saving_ = true;
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
-  photoLibrary().saveImage(std::move(*bytes), std::nullopt,
+  photoLibrary().saveImage(std::move(bytes), std::nullopt,
                            [weak](platform::media::MediaExpected<platform::media::PhotoAsset> r) {
                              auto self =
                                  std::static_pointer_cast<NoxPhotoBrowserController>(weak.lock());

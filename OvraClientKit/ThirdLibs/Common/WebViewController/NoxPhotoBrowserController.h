@@ -1,7 +1,10 @@
 // The full-screen viewer of an image message's full-size picture: shows a loading animation,
-// then the picture from a local file or from the web (stored under the message id for the next
-// opening); pinch zoom, a 2x double-tap toggle, a tap closes, a long press offers saving to the
-// photo album. Presented modally by the conversation screen, which holds it while shown.
+// then the picture from a local file or from the web (fetched to a file up to the media limit
+// and stored under the name the chat screen and the rows look for, <id>origin.jpg, or
+// <id>origin.gif for an animation, so the next opening finds it); an animation plays, a frame
+// decoded at a time; pinch zoom, a 2x double-tap toggle, a tap closes, a long press offers
+// saving to the photo album (the stored file as it is: a GIF stays a GIF). Presented modally
+// by the conversation screen, which holds it while shown.
 //
 //   auto viewer = NoxPhotoBrowserController::make(platform::Image(), msgId, pathOrUrl);
 //   chat->presentViewController(viewer, true);
@@ -12,6 +15,7 @@
 
 #include "platform/media/image/AnimatedImage.h"
 #include "platform/media/image/ImageLoadingService.h"
+#include "platform/net/Http.h"
 #include "platform/ui/ScrollViewDelegate.h"
 #include "platform/ui/ViewController.h"
 
@@ -77,6 +81,11 @@ class NoxPhotoBrowserController : public platform::ViewController,
   void loadLocalImage();
   void startDownload();
   void downloadFinished(const platform::media::MediaExpected<platform::media::AnimatedImage>& r);
+  // The fetched file took the name the readers look for at path ("" when it could not).
+  void downloadStored(const std::string& path);
+  // Decodes the file at path as stored, off the main queue, and shows it.
+  void showFile(const std::string& path);
+  void saveBytes(std::string bytes);
   void centreImage();
   void close();
 
@@ -90,6 +99,11 @@ class NoxPhotoBrowserController : public platform::ViewController,
   // The service the download was asked of, so it is cancelled there.
   platform::media::ImageLoadingService* loader_ = nullptr;
   platform::media::ImageLoadingService::Ticket download_ = 0;
+  // The fetch of a picture stored under the message id, cancelled where it was asked.
+  platform::HttpClient* fetchClient_ = nullptr;
+  platform::HttpRequestId fetch_ = 0;
+  // The file the picture on show came from; what a save puts in the album.
+  std::string shownFile_;
   bool saving_ = false;
 };
 
