@@ -79,6 +79,8 @@ OvraCustomerChatVC::OvraCustomerChatVC() = default;
 
 OvraCustomerChatVC::~OvraCustomerChatVC() {
   kitUtils::customLogWithFunction(__func__, __LINE__, "退出ChatView");
+  // Ids still waiting for their write are kept for the next session's open.
+  if (richTextIdsWrite_.isActive()) writeRichTextIds();
   scrollTimer_.cancel();
   closedScrollTimer_.cancel();
   if (chatBoxVC_ && chatBoxVC_->textView()) {
@@ -608,12 +610,25 @@ void OvraCustomerChatVC::messageReceivedNotification(const std::shared_ptr<OvraM
 void OvraCustomerChatVC::recordRichTextId(const std::string& messageId) {
   // Before the first open there is no list: such an id is not kept.
   if (!needDelRichTextIds_) return;
-  needDelRichTextIds_->push_back(messageId);
-  const auto written = NoxWelcomeMarkStore::writeRichTextIds(*needDelRichTextIds_);
-  if (!written) {
-    platform::Log::warning("OvraDebug",
-                           "rich-text id list not written: " + written.error().message);
+  auto& ids = *needDelRichTextIds_;
+  ids.push_back(messageId);
+  // Far more than a session's welcome rows; under a flood the oldest go, a batch at a time.
+  if (ids.size() > kRichTextIdsKept + kRichTextIdsKept / 4) {
+    ids.erase(ids.begin(), ids.end() - static_cast<std::ptrdiff_t>(kRichTextIdsKept));
   }
+  // Written once for all the ids of a moment, not whole per message.
+  if (richTextIdsWrite_.isActive()) return;
+  std::weak_ptr<OvraCustomerChatVC> weak = self();
+  richTextIdsWrite_ = platform::MainQueue::current().after(kRichTextIdsWriteDelay, [weak] {
+    if (auto s = weak.lock()) s->writeRichTextIds();
+  });
+}
+
+void OvraCustomerChatVC::writeRichTextIds() {
+  richTextIdsWrite_.cancel();
+  if (!needDelRichTextIds_) return;
+  const auto written = NoxWelcomeMarkStore::writeRichTextIds(*needDelRichTextIds_);
+  if (!written) KitFailureLog::write("writing the rich-text id list", written.error().message);
 }
 
 void OvraCustomerChatVC::getVideoPreViewImage(const std::string& url,

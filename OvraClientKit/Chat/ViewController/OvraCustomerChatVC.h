@@ -102,6 +102,10 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   // Told when the closed banner's button or the visitor's own close did not go through.
   static constexpr const char* kReopenFailedText = "继续咨询失败，请重试";
   static constexpr const char* kCloseFailedText = "结束会话失败，请重试";
+  // The rich-text ids of the session kept for its welcome marks, and how soon after an id
+  // the list is written (once for all that came meanwhile).
+  static constexpr std::size_t kRichTextIdsKept = 1000;
+  static constexpr platform::Duration kRichTextIdsWriteDelay = std::chrono::seconds(1);
 
   OvraCustomerChatVC();
   ~OvraCustomerChatVC() override;
@@ -390,6 +394,7 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   OvraChatVoicePlayer& voicePlayer();
   OvraChatRowActions& rowActions();
   void recordRichTextId(const std::string& messageId);
+  void writeRichTextIds();
   void enterClosedState(bool resignTwice);
   void openFailed();
   void showTitle(const std::string& title);
@@ -413,6 +418,7 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   std::optional<FrameList> needDelMessageFrames_;
   std::optional<FrameList> needUpdateMessageFrames_;
   std::optional<std::vector<std::string>> needDelRichTextIds_;
+  platform::Timer richTextIdsWrite_;
   std::vector<std::shared_ptr<KoxMessageFrame>> dataSource_;
   KoxSendStateTracker sendStates_;
   OvraBaseTableView* tableView_ = nullptr;

@@ -355,6 +355,9 @@ TEST_F(ChatIncomingTest, RichTextIdsOfASessionRemoveTheirWelcomeMarksAtTheNextOp
   receive("RichTextMessage", rich(), "r-1");
   receive("RichTextMessage", rich(), "r-2");
   const std::vector<std::string> listed{"r-1", "r-2"};
+  EXPECT_FALSE(platform::isRegularFile(NoxWelcomeMarkStore::richTextIdListFile()))
+      << "written once for the ids of a moment, not per message";
+  ui.advance(OvraCustomerChatVC::kRichTextIdsWriteDelay);
   EXPECT_EQ(NoxWelcomeMarkStore::readRichTextIds(), listed);
   EXPECT_EQ(chat->needDelRichTextIds(), listed);
   EXPECT_FALSE(platform::UserDefaults::standard().contains("r-1")) << "not a shared setting";
@@ -384,6 +387,33 @@ TEST_F(ChatIncomingTest, RichTextIdsOfASessionRemoveTheirWelcomeMarksAtTheNextOp
     EXPECT_TRUE(marks.hasMark("other"));
     ASSERT_TRUE(NoxWelcomeMarkStore::writeRichTextIds(listed));
   }
+}
+
+TEST_F(ChatIncomingTest, AFloodOfRichTextKeepsABoundedIdListWrittenOnce) {
+  push();
+  open();
+  const std::size_t kept = OvraCustomerChatVC::kRichTextIdsKept;
+  const std::size_t flood = kept * 3 + 7;
+  for (std::size_t i = 0; i < flood; ++i) {
+    receive("RichTextMessage", RichTextMessage::initMessageWithContent("<p>刷屏</p>"),
+            "f-" + std::to_string(i));
+  }
+  ASSERT_TRUE(chat->needDelRichTextIds());
+  EXPECT_LE(chat->needDelRichTextIds()->size(), kept + kept / 4);
+  EXPECT_EQ(chat->needDelRichTextIds()->back(), "f-" + std::to_string(flood - 1));
+  EXPECT_FALSE(platform::isRegularFile(NoxWelcomeMarkStore::richTextIdListFile()));
+  ui.advance(OvraCustomerChatVC::kRichTextIdsWriteDelay);
+  const auto written = NoxWelcomeMarkStore::readRichTextIds();
+  ASSERT_EQ(written.size(), chat->needDelRichTextIds()->size());
+  EXPECT_EQ(written.back(), "f-" + std::to_string(flood - 1)) << "the newest are kept";
+  // The ids of a screen that goes before its write are written as it goes.
+  receive("RichTextMessage", RichTextMessage::initMessageWithContent("<p>最后</p>"), "last");
+  nav->setViewControllers({}, false);
+  nav.reset();
+  chat.reset();
+  http.calls.clear();
+  ui.drain();
+  EXPECT_EQ(NoxWelcomeMarkStore::readRichTextIds().back(), "last");
 }
 
 TEST_F(ChatIncomingTest, PullingTheTableAsksForOlderRowsOnceTheSessionIsOpen) {
