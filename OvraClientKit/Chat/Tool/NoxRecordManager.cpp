@@ -123,7 +123,10 @@ void NoxRecordManager::startRecordingWithFileName(const std::string& name,
     if (completion) completion(errorWithKey("error.initRecorderFail", kRecorderFailedCode));
   };
   if (path.empty()) return failed();
-  auto made = media::AudioRecorder::create(path, media::AudioFormat{8000, 1});
+  // The recorder writes 16-bit linear PCM, as the settings say.
+  const NoxRecordSetting& setting = recordSetting();
+  auto made = media::AudioRecorder::create(
+      path, media::AudioFormat{static_cast<int>(setting.sampleRate), setting.numberOfChannels});
   if (!made.ok()) return failed();
   recorder_ = std::shared_ptr<media::AudioRecorder>(std::move(*made));
   recorder_->setMeteringEnabled(true);
@@ -135,6 +138,21 @@ void NoxRecordManager::startRecordingWithFileName(const std::string& name,
   if (!recorder_->record().ok()) return failed();
   startDate_ = platform::MainQueue::current().now();
   if (completion) completion(std::nullopt);
+}
+
+const NoxRecordSetting& NoxRecordManager::recordSetting() {
+  if (!recordSetting_) recordSetting_ = NoxRecordSetting{};
+  return *recordSetting_;
+}
+
+std::string NoxRecordManager::recorderMainPath() { return NoxMediaPaths::recorderMainPath(); }
+
+std::string NoxRecordManager::recorderPathWithFileName(std::string_view name) {
+  return NoxMediaPaths::recorderPathWithFileName(name);
+}
+
+std::string NoxRecordManager::receiveVoicePathWithFileKey(std::string_view fileKey) {
+  return NoxMediaPaths::receiveVoicePathWithFileKey(fileKey);
 }
 
 bool NoxRecordManager::isRecordingNow() const { return recorder_ && recorder_->isRecording(); }

@@ -34,6 +34,14 @@ struct NoxRecordError {
   std::int64_t code = 0;
 };
 
+// The recorder's settings: what every voice file is recorded as.
+struct NoxRecordSetting {
+  double sampleRate = 8000.0;
+  std::string formatID = "lpcm";  // linear PCM
+  int bitDepth = 16;
+  int numberOfChannels = 1;
+};
+
 class NoxRecordManager {
  public:
   static constexpr std::int64_t kNoPermissionCode = 122;
@@ -54,6 +62,14 @@ class NoxRecordManager {
   // Drops the recorder and a kept completion without calling it.
   void cancelCurrentRecording();
   static double recordMinDuration() { return 1.0; }
+  // Built on first use; recordings are made with it.
+  const NoxRecordSetting& recordSetting();
+
+  // The voice folder's paths (those of NoxMediaPaths): Caches "Chat/File", created when
+  // missing ("" when it cannot be made), and <name>.wav / <fileKey>.wav in it.
+  static std::string recorderMainPath();
+  static std::string recorderPathWithFileName(std::string_view name);
+  static std::string receiveVoicePathWithFileKey(std::string_view fileKey);
 
   void startPlayRecorder(const std::string& path);
   void startPlayRecorderWithData(std::string_view data);
@@ -102,6 +118,7 @@ class NoxRecordManager {
   // Stopped recorders whose files are still being finished.
   std::vector<std::shared_ptr<platform::media::AudioRecorder>> stopping_;
   std::shared_ptr<platform::media::AudioPlayer> player_;
+  std::optional<NoxRecordSetting> recordSetting_;
   int microPhoneStatus_ = 3;
   std::uint64_t generation_ = 0;
 };

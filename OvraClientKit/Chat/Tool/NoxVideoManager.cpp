@@ -46,6 +46,8 @@ void NoxVideoManager::resetForTesting() {
   for (const auto& exporter : exports_) exporter->cancelExport();
   exports_.clear();
   finished_ = {};
+  stopping_ = false;
+  chains_ = 0;
   hasCamera_ = false;
   if (preview_) preview_->setSession(nullptr);
   if (session_) session_->stopRunning();
@@ -53,6 +55,31 @@ void NoxVideoManager::resetForTesting() {
   session_.reset();
   *alive_ = false;
   alive_ = std::make_shared<bool>(true);
+}
+
+std::string NoxVideoManager::videoPathWithFileName(std::string_view name) {
+  return NoxMediaPaths::videoPathWithFileName(name);
+}
+
+std::string NoxVideoManager::videoPathWithFileName(std::string_view name,
+                                                   std::string_view fileDir) {
+  return NoxMediaPaths::videoPathWithFileName(name, fileDir);
+}
+
+std::string NoxVideoManager::videoPathForMP4(std::string_view pathOrUrl) {
+  return NoxMediaPaths::videoPathForMP4(pathOrUrl);
+}
+
+std::string NoxVideoManager::receiveVideoPathWithFileKey(std::string_view fileKey) {
+  return NoxMediaPaths::receiveVideoPathWithFileKey(fileKey);
+}
+
+std::string NoxVideoManager::WriteDataToFile(std::string_view name, std::string_view data) {
+  return NoxMediaPaths::WriteDataToFile(name, data);
+}
+
+double NoxVideoManager::getFileSize(std::string_view path) {
+  return NoxMediaPaths::getFileSize(path);
 }
 
 media::CaptureSession& NoxVideoManager::session() {
@@ -100,6 +127,12 @@ void NoxVideoManager::setVideoPreviewLayer(platform::View& view) {
 
 void NoxVideoManager::startRecordingVideoWithFileName(const std::string& name) {
   if (!captureMovieOutput_) return;
+  // One video at a time: while the last one is stopping or being converted a new recording
+  // would take its place.
+  if (captureMovieOutput_->isRecording() || stopping_ || chains_ > 0) {
+    KIT_DEBUG("the last video is not finished; no new recording");
+    return;
+  }
   media::CaptureConnection* connection = captureMovieOutput_->connection(media::MediaType::Video);
   if (!connection) return;
   if (preview_) connection->setVideoOrientation(preview_->connection().videoOrientation());
@@ -115,18 +148,20 @@ void NoxVideoManager::startRecordingVideoWithFileName(const std::string& name) {
 }
 
 void NoxVideoManager::stopRecordingVideo(Finished finished) {
-  finished_ = std::move(finished);
-  if (captureMovieOutput_ && captureMovieOutput_->isRecording()) {
+  // The recording's own stop: its end and its video go to this block.
+  if (captureMovieOutput_ && captureMovieOutput_->isRecording() && !stopping_) {
+    stopping_ = true;
+    finished_ = std::move(finished);
     captureMovieOutput_->stopRecording();
     return;
   }
-  // Nothing records: no camera, or the recording never started or has ended already.
-  handBack({}, hasCamera_ ? kRecordFailedText : kNoCameraText);
+  // Nothing records (no camera, the recording never started, or it is stopping or converted
+  // for an earlier stop): this stop ends at once with its reason and takes nobody's video.
+  handBack(std::move(finished), {}, hasCamera_ ? kRecordFailedText : kNoCameraText);
 }
 
-void NoxVideoManager::handBack(const std::string& path, const std::string& error) {
-  Finished finished = std::move(finished_);
-  finished_ = {};
+void NoxVideoManager::handBack(Finished finished, const std::string& path,
+                               const std::string& error) {
   if (!finished) return;
   std::weak_ptr<bool> alive = alive_;
   platform::MainQueue::current().post([alive, finished, path, error] {
@@ -143,29 +178,35 @@ void NoxVideoManager::exit() {
 }
 
 void NoxVideoManager::didFinishRecordingToOutputFile(const std::string& path) {
+  // This recording's chain owns the block of the stop that ended it, if any.
+  auto finished = std::make_shared<Finished>(std::move(finished_));
+  finished_ = {};
+  stopping_ = false;
   if (NoxMediaPaths::getFileSize(path) == 0) {
-    handBack({}, kRecordFailedText);
+    handBack(std::move(*finished), {}, kRecordFailedText);
     return;
   }
+  ++chains_;
   std::weak_ptr<bool> alive = alive_;
-  convertMp4(path, [this, alive, path](const std::optional<std::string>& converted) {
+  // Each step that ends the chain hands the block its outcome once.
+  auto end = [this, alive, finished](const std::string& video, const std::string& error) {
     if (alive.expired()) return;
-    if (!converted) {
-      handBack({}, kCompressFailedText);
-      return;
-    }
+    --chains_;
+    handBack(std::move(*finished), video, error);
+    *finished = {};
+  };
+  convertMp4(path, [this, alive, path, end](const std::optional<std::string>& converted) {
+    if (alive.expired()) return;
+    if (!converted) return end({}, kCompressFailedText);
     const std::string output = compressVideo(
         *converted,
-        [this, alive, path](const std::string& done, double) {
-          if (alive.expired()) return;
-          handBack(done, {});
+        [path, end](const std::string& done, double) {
+          end(done, {});
           std::error_code ec;
           if (fs::is_regular_file(fs::symlink_status(path, ec))) fs::remove(path, ec);
         },
-        [this, alive](const std::string& error) {
-          if (!alive.expired()) handBack({}, error);
-        });
-    if (output.empty()) handBack({}, kRecordFailedText);
+        [end](const std::string& error) { end({}, error); });
+    if (output.empty()) end({}, kRecordFailedText);
   });
 }
 

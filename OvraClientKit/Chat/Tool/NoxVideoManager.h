@@ -1,11 +1,12 @@
 // The in-board short video: a small camera capture with a live preview in the caller's
 // view, recorded under Caches "Chat/Video", then converted and compressed into a
 // network-optimised MP4 named by a new message id; the raw recording is deleted and the
-// result handed back on the main queue. Every stop ends with one hand-back: the video, or no
-// path and the text that says why (no camera, nothing recorded, a failed conversion), so
-// the panel that asked can come back. Nothing here waits on the main queue: each export
-// step starts the next from its completion. One per process; main queue only.
-// The path operations of "Chat/Video" are NoxMediaPaths'.
+// result handed back on the main queue. Every stop ends with one hand-back of its own: the
+// video, or no path and the text that says why (no camera, nothing recorded, a failed
+// conversion), so the panel that asked can come back. One video at a time: a recording does
+// not start while the last one is still being finished. Nothing here waits on the main
+// queue: each export step starts the next from its completion. One per process; main queue
+// only. The path operations of "Chat/Video" are NoxMediaPaths', answered here too.
 //
 //   auto& video = NoxVideoManager::shareManager();
 //   video.setVideoPreviewLayer(*board);
@@ -18,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/media/capture/CapturePreviewView.h"  // previewView() reads a QPointer of it
@@ -49,9 +51,11 @@ class NoxVideoManager {
 
   // Builds and starts the capture, its preview filling view (aspect fill, clipped).
   void setVideoPreviewLayer(platform::View& view);
+  // Ignored while the last recording is still stopping or being converted.
   void startRecordingVideoWithFileName(const std::string& name);
-  // Kept until the recording's chain ends (a second stop replaces it), then called once on
-  // the main queue; at once (posted) when nothing records.
+  // Kept by the recording it stops until that recording's chain ends, then called once on
+  // the main queue; at once (posted) with the reason when nothing records, also while an
+  // earlier stop's recording is still stopping or being converted (its video stays its own).
   void stopRecordingVideo(Finished finished);
   void cancelRecordingVideoWithFileName(const std::string& name);
   // Stops the session (inputs and outputs stay).
@@ -69,6 +73,17 @@ class NoxVideoManager {
   // failed with kCompressFailedText, or without failed shows that text in the HUD.
   std::string compressVideo(const std::string& path, Compressed finished, Failed failed = {});
 
+  // The video folder's paths (those of NoxMediaPaths): Caches "Chat/Video"/<name>.mp4 with
+  // the folder made when missing ("" when it cannot be), the same under another folder of
+  // Caches, the place of a path's or URL's video, of a received video, the writer of a
+  // downloaded video and a file's size in megabytes.
+  static std::string videoPathWithFileName(std::string_view name);
+  static std::string videoPathWithFileName(std::string_view name, std::string_view fileDir);
+  static std::string videoPathForMP4(std::string_view pathOrUrl);
+  static std::string receiveVideoPathWithFileKey(std::string_view fileKey);
+  static std::string WriteDataToFile(std::string_view name, std::string_view data);
+  static double getFileSize(std::string_view path);
+
   platform::media::CaptureSession& session();
   platform::media::CaptureMovieFileOutput& captureMovieOutput();
   platform::media::CapturePreviewView* previewView() const { return preview_.data(); }
@@ -80,10 +95,12 @@ class NoxVideoManager {
   NoxVideoManager();
   void runExport(std::shared_ptr<platform::media::VideoExporter> exporter,
                  std::function<void(bool completed, bool failed)> done);
-  // Hands the kept block, if any, its result once; posted to the main queue.
-  void handBack(const std::string& path, const std::string& error);
+  // Hands a block, if any, its result; posted to the main queue.
+  void handBack(Finished finished, const std::string& path, const std::string& error);
 
-  Finished finished_;
+  Finished finished_;  // the stop's block while its recording stops
+  bool stopping_ = false;
+  int chains_ = 0;  // recordings being converted and compressed
   bool hasCamera_ = false;
   QPointer<platform::media::CapturePreviewView> preview_;
   std::unique_ptr<platform::media::CaptureSession> session_;

@@ -1,11 +1,13 @@
 // The short-video panel through real touches: a press on (or left of) the record area records,
 // a release below the line hands the video up as a router event, a release above it cancels
-// and leaves no file, the 20.5 s limit ends a long press and hands its video up once, a
-// recorder that made no video brings the record area back with its reason, and cancel leaves
-// the panel.
+// and leaves no file, the 20.5 s limit ends a long press and hands its video up once (a later
+// release cancels nothing), a press while a video is converted starts nothing, a recorder
+// that made no video brings the record area back with its reason, and cancel leaves the panel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,8 @@
 #include "OvraClientKit/Chat/Tool/NoxVideoManager.h"
 #include "OvraClientKit/Chat/View/moreView/NoxVideoView.h"
 #include "platform/media/capture/CapturePreviewView.h"
+#include "platform/media/video/MediaAsset.h"
+#include "platform/media/video/MediaSource.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "tests/ui/kit-camera/CameraTestFixture.h"
@@ -57,6 +61,18 @@ class NoxVideoViewTest : public test::CameraFixture {
   bool finished() {
     return std::find(sink->names.begin(), sink->names.end(),
                      std::string(HuvRouterEventVideoRecordFinish)) != sink->names.end();
+  }
+
+  // The names in the video folder.
+  std::set<std::string> videoFiles() {
+    const fs::path folder = fs::path(NoxMediaPaths::videoPathWithFileName("x")).parent_path();
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename());
+    return names;
+  }
+  int finishCount() {
+    return int(std::count(sink->names.begin(), sink->names.end(),
+                          std::string(HuvRouterEventVideoRecordFinish)));
   }
 
   EventSink* sink = nullptr;
@@ -125,6 +141,7 @@ TEST_F(NoxVideoViewTest, AReleaseBelowTheLineHandsTheVideoUp) {
 
 TEST_F(NoxVideoViewTest, SlidingUpTurnsThePromptRedAndReleasingThereCancels) {
   make();
+  const std::set<std::string> before = videoFiles();
   const QPointF start = recordCentre();
   ui.touchDown(start);
   run(1200ms);
@@ -135,18 +152,12 @@ TEST_F(NoxVideoViewTest, SlidingUpTurnsThePromptRedAndReleasingThereCancels) {
   ui.touchMove({start.x(), line + 5});
   EXPECT_EQ(panel->promptLabel()->text(), NoxVideoView::kPromptUp);
   ui.touchMove({start.x(), line - 20});
-  const fs::path folder = fs::path(NoxMediaPaths::videoPathWithFileName("x")).parent_path();
-  auto filesIn = [&] {
-    std::size_t n = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) ++n;
-    return n;
-  };
-  const std::size_t before = filesIn();
   ui.touchUp({start.x(), line - 20});
   ASSERT_TRUE(runUntil([&] { return !panel->recordBtn()->isHidden(); }));
   run(500ms);
   EXPECT_TRUE(sink->names.empty());
-  EXPECT_LE(filesIn(), before - 1);  // the recording is gone and no copy stays
+  // The recording is gone and no converted copy stays: the folder is as before the press.
+  EXPECT_EQ(videoFiles(), before);
 }
 
 TEST_F(NoxVideoViewTest, TheLimitEndsALongPressOnceAndCancelLeaves) {
@@ -167,6 +178,49 @@ TEST_F(NoxVideoViewTest, TheLimitEndsALongPressOnceAndCancelLeaves) {
   ui.tap(test::centreInWindow(panel->cancelButton()));
   EXPECT_EQ(sink->names, (std::vector<std::string>{std::string(HuvRouterEventVideoRecordFinish),
                                                    std::string(HuvRouterEventVideoRecordExit)}));
+}
+
+// Past the limit the recording is already stopping: sliding up and letting go there cancels
+// nothing, and the video the limit ended is handed up and kept.
+TEST_F(NoxVideoViewTest, AReleaseAboveTheLineAfterTheLimitKeepsTheVideo) {
+  make();
+  const QPointF start = recordCentre();
+  ui.touchDown(start);
+  run(20400ms);
+  ui.advance(200ms);  // the limit stops the recording
+  const double line = panel->recordBtn()->frame().top() - 10;
+  ui.touchMove({start.x(), line - 20});
+  ui.touchUp({start.x(), line - 20});
+  ASSERT_TRUE(runUntil([&] { return finished(); }));
+  run(1s);
+  EXPECT_EQ(finishCount(), 1);
+  EXPECT_TRUE(fs::exists(sink->path)) << "the handed-up video is not deleted";
+}
+
+// A press while the last video is still being converted starts nothing: the first video is
+// handed up once, and no second recording takes its place.
+TEST_F(NoxVideoViewTest, APressWhileTheVideoIsConvertedIsIgnored) {
+  make();
+  ui.touchDown(recordCentre());
+  run(1500ms);
+  ui.touchUp(recordCentre());
+  ui.touchDown(recordCentre());
+  EXPECT_FALSE(panel->isRecording());
+  run(1500ms);
+  ui.touchUp(recordCentre());
+  ASSERT_TRUE(runUntil([&] { return finished(); }));
+  run(2s);
+  EXPECT_EQ(finishCount(), 1);
+  EXPECT_TRUE(fs::exists(sink->path));
+  auto asset = platform::media::MediaAsset::probe(platform::media::MediaSource::file(sink->path));
+  ASSERT_TRUE(asset.ok());
+  EXPECT_NEAR(asset->duration(), 1.5, 0.4) << "the first press's video";
+  // Once it is handed up the panel takes a press again.
+  ui.touchDown(recordCentre());
+  EXPECT_TRUE(panel->isRecording());
+  run(1200ms);
+  ui.touchUp(recordCentre());
+  ASSERT_TRUE(runUntil([&] { return finishCount() == 2; }));
 }
 
 TEST_F(NoxVideoViewTest, WithoutAVideoTheRecordAreaComesBackAndSaysWhy) {

@@ -143,6 +143,34 @@ TEST_F(NoxVideoManagerTest, EveryStopEndsWithTheVideoOrTheReasonThereIsNone) {
   EXPECT_EQ(platform::Hud::visibleCount(&ui.root()), 0);
 }
 
+// A stop while the last recording is still being converted does not take that recording's
+// video: the first stop gets the video, the second its reason at once; a start meanwhile
+// records nothing.
+TEST_F(NoxVideoManagerTest, AStopWhileTheLastRecordingIsConvertedKeepsItsOwnOutcome) {
+  auto* board = ui.root().addSubview(std::make_unique<platform::View>(QRectF(0, 500, 375, 312)));
+  video().setVideoPreviewLayer(*board);
+  video().startRecordingVideoWithFileName("first");
+  run(1200ms);
+  std::vector<std::string> first, second;
+  video().stopRecordingVideo([&](const std::string& path, const std::string& error) {
+    first.push_back(path + "|" + error);
+  });
+  video().startRecordingVideoWithFileName("second");
+  run(300ms);
+  video().stopRecordingVideo([&](const std::string& path, const std::string& error) {
+    second.push_back(path + "|" + error);
+  });
+  ASSERT_TRUE(waitFor([&] { return !first.empty() && !second.empty(); }));
+  run(500ms);
+  ASSERT_EQ(first.size(), 1u);
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(second[0], std::string("|") + NoxVideoManager::kRecordFailedText);
+  const std::string path = first[0].substr(0, first[0].find('|'));
+  EXPECT_EQ(first[0], path + "|");
+  EXPECT_TRUE(fs::exists(path));
+  EXPECT_FALSE(fs::exists(NoxMediaPaths::videoPathWithFileName("second")));
+}
+
 TEST_F(NoxVideoManagerTest, ConvertingOntoItselfIsRefusedAndTheFileStays) {
   const std::string clip = NoxMediaPaths::videoPathWithFileName("clip");
   test::ClipSpec spec;
