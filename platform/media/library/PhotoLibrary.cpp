@@ -339,6 +339,32 @@ void PhotoLibrary::addAssets(std::string albumId, std::vector<std::string> asset
       std::move(completion));
 }
 
+void PhotoLibrary::deleteAssets(std::vector<std::string> assetIds, StatusCompletion completion) {
+  change(
+      *queue_,
+      [state = state_, ids = std::move(assetIds)]() -> MediaStatus {
+        PhotoLibraryIndex next = state->snapshot();
+        std::vector<fs::path> files;
+        for (const std::string& id : ids) {
+          const PhotoAsset* asset = next.asset(id);
+          if (!asset) return mediaError(MediaErrorKind::NotFound, "no such asset");
+          files.push_back(state->pathOf(*asset));
+        }
+        auto listed = [&ids](const std::string& id) {
+          return std::find(ids.begin(), ids.end(), id) != ids.end();
+        };
+        std::erase_if(next.assets, [&](const PhotoAsset& a) { return listed(a.localIdentifier); });
+        for (PhotoAlbum& album : next.albums) std::erase_if(album.assetIdentifiers, listed);
+        if (auto saved = state->commit(std::move(next)); !saved) return saved;
+        // The index no longer names them: a file left by a failed removal is only unused.
+        for (const fs::path& file : files) {
+          if (!removeFile(file)) Log::warning("PhotoLibrary", "album file not removed");
+        }
+        return {};
+      },
+      std::move(completion));
+}
+
 std::vector<PhotoAsset> PhotoLibrary::assets(PhotoMediaType type, bool ascending) const {
   std::vector<PhotoAsset> out;
   {

@@ -61,6 +61,9 @@ class PhotoLibrary {
   // or asset (then nothing changes).
   void addAssets(std::string albumId, std::vector<std::string> assetIds,
                  StatusCompletion completion);
+  // Removes assets: their entries, their files and their places in albums; NotFound for an
+  // unknown asset (then nothing changes).
+  void deleteAssets(std::vector<std::string> assetIds, StatusCompletion completion);
 
   // --- Listings: the index as it is now; any thread -----------------------------------------
   // Assets of a type (all when Unknown), by modification date (ties in saving order).

@@ -17,6 +17,7 @@
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivEditImageController.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/WorkerPool.h"
 #include "platform/media/audio/AudioSession.h"
 #include "platform/media/capture/CaptureSession.h"
 #include "platform/media/device/FakeAccelerometer.h"
@@ -26,6 +27,7 @@
 #include "platform/media/video/VideoFrameReader.h"
 #include "platform/media/video/VideoOutputView.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -151,6 +153,8 @@ TEST_F(KoxFekCameraControllerTest, ARefusedCameraShowsTheAlertIgnoresPressesAndL
   ASSERT_EQ(alert->actions().size(), 2u);
   EXPECT_EQ(alert->actions()[0].title, "好的");
   EXPECT_EQ(alert->actions()[1].title, "设置");
+  // Nothing of the camera's focus shows under or over the alert.
+  EXPECT_DOUBLE_EQ(camera->focusImageView()->presentationAlpha(), 0);
   ASSERT_TRUE(ui.saveScreenshot("camera", "denied"));
 
   // Behind the alert nothing records.
@@ -426,6 +430,57 @@ TEST_F(KoxFekCameraControllerTest, CancelWhileTheConfirmedVideoExportsSendsNothi
   EXPECT_EQ(albumCount(media::PhotoMediaType::Video), before);
   EXPECT_EQ(files(), filesBefore - 1) << "the recording is gone and no export is left";
   EXPECT_TRUE(live());
+}
+
+// Cancel after the export, while the album files the video: nothing is handed back, and what
+// the confirmation made (the exported file, the album's entry) goes again.
+TEST_F(KoxFekCameraControllerTest, CancelWhileTheConfirmedVideoIsFiledRemovesWhatItMade) {
+  open();
+  const std::size_t before = albumCount(media::PhotoMediaType::Video);
+  const std::size_t allBefore = media::PhotoLibrary::shared().assets().size();
+  record(2500ms);
+  ASSERT_TRUE(runUntil([&] { return camera->videoPreviewContainerView() != nullptr; }));
+  const fs::path folder = fs::path(localPath(camera->videoURL())).parent_path();
+  auto files = [&] {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) ++n;
+    return n;
+  };
+  const std::size_t filesBefore = files();
+  auto tapNow = [&](platform::View* button) {
+    const QPointF p = test::centreInWindow(button);
+    ui.window().dispatchTouch(1, platform::TouchPhase::Began, p);
+    ui.window().dispatchTouch(1, platform::TouchPhase::Ended, p);
+  };
+  tapNow(camera->confirmButton());
+  // The export ends on a worker and posts its end; the cancel is posted behind it, so it
+  // comes after the album's save has started and before the save can answer.
+  ASSERT_TRUE(platform::WorkerPool::shared().waitIdle(60s));
+  bool cancelled = false;
+  ui.queue().post([&] {
+    EXPECT_FALSE(camera->confirmButton()->isUserInteractionEnabled()) << "the save has started";
+    EXPECT_EQ(files(), filesBefore + 1) << "the exported file beside the recording";
+    tapNow(camera->cancelButton());
+    cancelled = true;
+  });
+  EXPECT_FALSE(runUntil([&] { return videoCalls > 0; }, 3s)) << "nothing handed back";
+  ASSERT_TRUE(cancelled);
+  EXPECT_TRUE(live());
+  EXPECT_EQ(albumCount(media::PhotoMediaType::Video), before);
+  EXPECT_EQ(media::PhotoLibrary::shared().assets().size(), allBefore);
+  EXPECT_EQ(files(), filesBefore - 1) << "neither the recording nor the export is left";
+}
+
+// The screen asks the status bar away while it is loaded and gives it back as it goes.
+TEST_F(KoxFekCameraControllerTest, TheStatusBarIsHiddenWhileTheCameraShows) {
+  auto& app = platform::Application::shared();
+  app.setStatusBarHidden(false);
+  open();
+  EXPECT_TRUE(app.isStatusBarHidden());
+  ui.tap(test::centreInWindow(camera->closeButton()));
+  run(500ms);
+  ASSERT_EQ(host->presentedViewController(), nullptr);
+  EXPECT_FALSE(app.isStatusBarHidden());
 }
 
 TEST_F(KoxFekCameraControllerTest, ThePreviewSessionPlaysAndAPinchCountsEveryFinger) {

@@ -64,7 +64,8 @@ TEST_F(KoxFekPhotoLibraryManagerTest, ARefusedSaveReportsTheErrorAndMakesNoAlbum
   std::optional<bool> failed;
   KoxFekPhotoLibraryManager::saveVideoWithVideoUrl(
       "file:///nowhere/clip.mp4", std::nullopt,
-      [&](const std::string& saved, const KoxFekPhotoLibraryManager::Error& error) {
+      [&](const std::string& saved, const KoxFekPhotoLibraryManager::Error& error,
+          const std::string&) {
         url = saved;
         failed = error.has_value();
       });

@@ -223,6 +223,40 @@ TEST_F(Album, AlbumsAreMadeAndFilledByIdentifier) {
   EXPECT_EQ(lib.assetsInAlbum(album->localIdentifier).size(), 1u);
 }
 
+TEST_F(Album, DeletedAssetsLeaveTheIndexTheirAlbumsAndTheDisk) {
+  PhotoLibrary lib(root);
+  auto kept = saveImage(lib, png, std::string("客服"));
+  auto gone = saveImage(lib, jpeg, std::string("客服"));
+  ASSERT_TRUE(kept && gone);
+  auto remove = [&](std::vector<std::string> ids) {
+    std::optional<MediaStatus> status;
+    lib.deleteAssets(ids, [&](MediaStatus s) { status.emplace(s); });
+    EXPECT_TRUE(ovra::test::waitUntil(
+        queue, [&] { return status.has_value(); }, 30s));
+    return status.value_or(mediaError(MediaErrorKind::Cancelled, "no completion"));
+  };
+  // An unknown one among them: nothing changes.
+  EXPECT_EQ(remove({gone->localIdentifier, "ghost"}).error().kind, MediaErrorKind::NotFound);
+  EXPECT_EQ(lib.assets().size(), 2u);
+  EXPECT_EQ(assetFiles().size(), 2u);
+
+  EXPECT_TRUE(remove({gone->localIdentifier}));
+  EXPECT_FALSE(lib.asset(gone->localIdentifier));
+  ASSERT_EQ(lib.assets().size(), 1u);
+  EXPECT_EQ(lib.assets()[0].localIdentifier, kept->localIdentifier);
+  EXPECT_EQ(assetFiles(), std::vector<std::string>{kept->fileName});
+  EXPECT_EQ(lib.albumWithTitle("客服")->assetIdentifiers,
+            std::vector<std::string>{kept->localIdentifier});
+  // As stored: a restart reads the same.
+  PhotoLibrary again(root);
+  EXPECT_EQ(again.assets().size(), 1u);
+  EXPECT_FALSE(again.asset(gone->localIdentifier));
+
+  MediaAuthorization::shared().setStatus(MediaType::PhotoLibrary, AuthorizationStatus::Denied);
+  EXPECT_EQ(remove({kept->localIdentifier}).error().kind, MediaErrorKind::Denied);
+  EXPECT_EQ(lib.assets().size(), 1u);
+}
+
 TEST_F(Album, AnUnreadableIndexIsKeptAsideAndForeignEntriesAreSkipped) {
   fs::create_directories(root);
   std::ofstream(root / "index.json") << "{ not json";

@@ -174,6 +174,10 @@ void KoxFekCameraController::viewDidLoad() {
       QRectF(s.width() - lamp.width() - 20 - 36 - 24, lampY + lamp.height() / 2 - 18, 36, 36));
 
   permissions_ = std::make_unique<KoxFekCameraPermissions>(self);
+  // An alert over the camera hides its focus square, which would show through it.
+  permissions_->willPresentAlert = [self] {
+    if (auto c = self.lock()) c->focusImageView_->setAlpha(0);
+  };
   if (KoxFekCameraPermissions::refused(media::MediaType::Video)) {
     permissions_->requestAuthorizationForVideo();
   }
@@ -333,8 +337,9 @@ void KoxFekCameraController::touchesBegan(const Touches& touches, const platform
 }
 
 void KoxFekCameraController::setFocusCursorWithPoint(QPointF point) {
+  // No focus square while another screen (an alert, the editor) is over the camera.
   if (isFocusing_ || isRotatingCamera_ || videoPreviewContainerView_ ||
-      photoPreviewContainerView_) {
+      photoPreviewContainerView_ || presentedViewController()) {
     return;
   }
   if (point.y() > tipLabel_->frame().bottom()) return;

@@ -33,7 +33,8 @@ bool KoxFekCameraPermissions::refused(media::MediaType type) {
 }
 
 void KoxFekCameraPermissions::presentAuthorizationAlert(
-    const std::weak_ptr<platform::ViewController>& screen, const QString& message) {
+    const std::weak_ptr<platform::ViewController>& screen, const QString& message,
+    const std::function<void()>& willPresent) {
   auto shown = screen.lock();
   if (!shown) return;
   auto alert =
@@ -44,27 +45,34 @@ void KoxFekCameraPermissions::presentAuthorizationAlert(
   alert->addAction({QStringLiteral("好的"), platform::AlertActionStyle::Default, leave});
   // This platform has no settings screen to open, so the action only leaves.
   alert->addAction({QStringLiteral("设置"), platform::AlertActionStyle::Default, leave});
+  if (willPresent) willPresent();
   if (!shown->presentViewController(alert, true)) {
     // Not in a window yet: show it once the screen is up.
-    platform::MainQueue::current().post([screen, alert] {
-      if (auto c = screen.lock()) c->presentViewController(alert, true);
+    platform::MainQueue::current().post([screen, alert, willPresent] {
+      auto c = screen.lock();
+      if (!c) return;
+      if (willPresent) willPresent();
+      c->presentViewController(alert, true);
     });
   }
 }
 
 void KoxFekCameraPermissions::requestAuthorizationForVideo() {
   if (!authorised(media::MediaType::Video)) {
-    presentAuthorizationAlert(screen_, QStringLiteral("允许%1访问你的相机？").arg(appName()));
+    presentAuthorizationAlert(screen_, QStringLiteral("允许%1访问你的相机？").arg(appName()),
+                              willPresentAlert);
   } else if (!authorised(media::MediaType::Audio)) {
-    presentAuthorizationAlert(screen_, QStringLiteral("允许%1访问你的麦克风？").arg(appName()));
+    presentAuthorizationAlert(screen_, QStringLiteral("允许%1访问你的麦克风？").arg(appName()),
+                              willPresentAlert);
   }
 }
 
 void KoxFekCameraPermissions::requestAuthorizationForPhotoLibrary() {
   KoxFekPhotoLibraryManager::requestALAssetsLibraryAuthorizationWithCompletion(
-      [screen = screen_](bool granted) {
+      [screen = screen_, willPresent = willPresentAlert](bool granted) {
         if (granted) return;
-        presentAuthorizationAlert(screen, QStringLiteral("允许%1访问你的相册？").arg(appName()));
+        presentAuthorizationAlert(screen, QStringLiteral("允许%1访问你的相册？").arg(appName()),
+                                  willPresent);
       });
 }
 

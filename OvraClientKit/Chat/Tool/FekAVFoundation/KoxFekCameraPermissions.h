@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace ovra::platform {
@@ -26,9 +27,13 @@ class KoxFekCameraPermissions {
   // Asks for the album when the saver is refused it.
   void requestAuthorizationForPhotoLibrary();
 
+  // Called as an alert goes up over the screen (the screen clears what it shows on top).
+  std::function<void()> willPresentAlert;
+
  private:
   static void presentAuthorizationAlert(const std::weak_ptr<platform::ViewController>& screen,
-                                        const QString& message);
+                                        const QString& message,
+                                        const std::function<void()>& willPresent);
 
   std::weak_ptr<platform::ViewController> screen_;
 };

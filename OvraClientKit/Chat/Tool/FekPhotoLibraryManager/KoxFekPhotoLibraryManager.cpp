@@ -72,12 +72,23 @@ void KoxFekPhotoLibraryManager::saveVideoWithVideoUrl(
       [videoUrl, completion](media::MediaExpected<media::PhotoAsset> saved) {
         if (!saved.ok()) {
           kitUtils::customLogWithFunction(__func__, __LINE__, "保存视频失败!");
-          if (completion) completion({}, saved.error());
+          if (completion) completion({}, saved.error(), {});
           return;
         }
         kitUtils::customLogWithFunction(__func__, __LINE__, "保存视频成功!");
-        if (completion) completion(videoUrl, std::nullopt);
+        if (completion) completion(videoUrl, std::nullopt, saved->localIdentifier);
       });
+}
+
+void KoxFekPhotoLibraryManager::removeVideoWithLocalIdentifier(const std::string& localIdentifier,
+                                                               std::function<void(bool)> done) {
+  media::PhotoLibrary::shared().deleteAssets({localIdentifier}, [done](media::MediaStatus status) {
+    if (!status.ok()) {
+      kitUtils::customLogWithFunction("removeVideo", __LINE__,
+                                      "相册视频未删除：" + status.error().message);
+    }
+    if (done) done(status.ok());
+  });
 }
 
 }  // namespace ovra

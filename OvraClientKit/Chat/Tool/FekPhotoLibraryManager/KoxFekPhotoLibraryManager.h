@@ -26,8 +26,9 @@ class KoxFekPhotoLibraryManager {
   using Error = std::optional<platform::media::MediaError>;
   // image is null on failure.
   using PhotoCompletion = std::function<void(const platform::Image* image, const Error& error)>;
-  // videoUrl is empty on failure.
-  using VideoCompletion = std::function<void(const std::string& videoUrl, const Error& error)>;
+  // videoUrl is empty on failure; localIdentifier names the album's entry ("" on failure).
+  using VideoCompletion = std::function<void(const std::string& videoUrl, const Error& error,
+                                             const std::string& localIdentifier)>;
 
   // Calls completion(granted) only when the user had to be asked.
   static void requestALAssetsLibraryAuthorizationWithCompletion(
@@ -39,6 +40,11 @@ class KoxFekPhotoLibraryManager {
   static void saveVideoWithVideoUrl(const std::string& videoUrl,
                                     const std::optional<std::string>& assetCollectionName,
                                     VideoCompletion completion);
+
+  // Takes a saved video out of the album again (its entry, its file, its place in albums);
+  // done(removed) on the main queue.
+  static void removeVideoWithLocalIdentifier(const std::string& localIdentifier,
+                                             std::function<void(bool removed)> done = {});
 
   // The album a save files into.
   static std::string albumName(const std::optional<std::string>& assetCollectionName);
