@@ -1,11 +1,15 @@
 // The editor toolbox's small pieces: named timers on the virtual clock (refusals, one-shot
-// forgetting its name, names never reused), the one-record user defaults, text measuring,
-// the corner path, lenient dictionary reads, scroll-view edges and hex colours.
+// forgetting its name, names never reused, asynchronous ticks that never overlap), the one-record
+// user defaults, text measuring, the corner path, lenient dictionary reads, scroll-view edges and
+// hex colours.
 #include <gtest/gtest.h>
 
 #include <QColor>
 #include <QFont>
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -50,6 +54,47 @@ TEST(QivTimerTest, RefusesBadTimersRunsOnTheClockAndNeverReusesANameWhileOneRuns
   QivTimer::cancelTask("");
   ui.advance(milliseconds(1000));
   EXPECT_EQ(repeated, 3);
+}
+
+// An asynchronous timer whose task outlasts its interval: the ticks that come meanwhile wait
+// for the running one and merge into one run, never a second run beside it.
+TEST(QivTimerTest, TicksOfOneAsynchronousTimerNeverOverlap) {
+  test::UiTestDriver ui;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int inside = 0, most = 0, runs = 0;
+  bool release = false;
+  const auto name = QivTimer::execTask(
+      [&] {
+        std::unique_lock lock(mutex);
+        most = std::max(most, ++inside);
+        ++runs;
+        changed.notify_all();
+        // The first run holds on until the test lets it go, or until a second run came in
+        // beside it (the fault; the bound only ends the wait then).
+        changed.wait_for(lock, std::chrono::seconds(2), [&] { return release || inside > 1; });
+        --inside;
+      },
+      0, 0.1, true, true);
+  ASSERT_TRUE(name);
+  ui.advance(milliseconds(1));
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return runs == 1; }));
+  }
+  ui.advance(milliseconds(450));  // four more ticks while the first run holds on
+  {
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, std::chrono::seconds(2), [&] { return inside > 1; });
+    release = true;
+    changed.notify_all();
+  }
+  ASSERT_TRUE(ui.settle());
+  QivTimer::cancelTask(*name);
+  ASSERT_TRUE(ui.settle());
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(most, 1);
+  EXPECT_EQ(runs, 2) << "the ticks that came while it ran make one more run";
 }
 
 TEST(QivMethodTest, TheRecordHoldsOnlyTheLastKey) {

@@ -1,6 +1,7 @@
 // The animated image and its decoder: type sniffing, GIF timing and loop count, WebP known
 // but not read, EXIF orientation, forced decode, named images with scale suffixes and
-// extensions, preloading, and hostile data refused by the media layer's caps.
+// extensions, preloading, and hostile data refused by the media layer's caps; a plain copy of
+// padded rows.
 #include <gtest/gtest.h>
 
 #include <QColorSpace>
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "OvraClientKit/Chat/Tool/QivEditImage/General/QivAnimateImageView/QivImage.h"
 #include "OvraClientKit/Chat/Tool/QivEditImage/General/QivAnimateImageView/QivImageCoder.h"
@@ -103,6 +105,31 @@ TEST(QivImageCoderTest, ForcedDecodeMakesDrawablePixels) {
   EXPECT_NE(copied.constBits(), opaque.constBits());
   EXPECT_TRUE(QivCGImageCreateDecodedCopy(QImage(), true).isNull());
   EXPECT_TRUE(QivCGImageCreateDecodedCopy(QImage(), false).isNull());
+}
+
+// A frame over outside memory whose rows are padded far past their pixels: the copy takes
+// each row's pixels and nothing of the padding (the whole buffer would overrun the copy).
+TEST(QivImageCoderTest, ACopyOfPaddedRowsTakesEachRowsPixelsOnly) {
+  constexpr int kWidth = 3, kHeight = 5, kStride = 64;
+  std::vector<uchar> buffer(kStride * kHeight, 0xEE);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      uchar* px = buffer.data() + y * kStride + x * 3;
+      px[0] = uchar(10 * y + x);
+      px[1] = uchar(100 + y);
+      px[2] = uchar(200 + x);
+    }
+  }
+  const QImage padded(buffer.data(), kWidth, kHeight, kStride, QImage::Format_RGB888);
+  ASSERT_EQ(padded.bytesPerLine(), kStride);
+  const QImage copied = QivCGImageCreateDecodedCopy(padded, false);
+  ASSERT_EQ(copied.size(), QSize(kWidth, kHeight));
+  EXPECT_LT(copied.bytesPerLine(), kStride);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      EXPECT_EQ(copied.pixelColor(x, y), QColor(10 * y + x, 100 + y, 200 + x)) << x << "," << y;
+    }
+  }
 }
 
 TEST(QivImageDecoderTest, GifFramesTakeTheirDelaysWithTheShortOnesAtATenth) {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -198,6 +200,33 @@ TEST_F(EditorScreenTest, ZoomKeepsTheOnScreenLineWidthAndTheResultsSize) {
   const double k = platform::ScreenProfile::main().scale();
   EXPECT_EQ(results[0].pixels().size(), QSize(int(375 * k), int(500 * k)));
   EXPECT_EQ(results[0].scale(), k);
+}
+
+// A 9:16 photo sits clear of the menu at its own size; zooming in and back out to 1 brings it
+// back there smoothly: no frame moves it by a jump, nor once the zoom has come to rest.
+TEST_F(EditorScreenTest, ZoomingBackToOneEndsWhereThePhotoStartedWithoutAJump) {
+  open(test::skyOverGroundPhoto(QSize(720, 1280)));
+  auto screenTop = [&] { return imageView()->convertRectTo(imageView()->bounds(), nullptr).top(); };
+  const double h = 375.0 * 1280 / 720;
+  const double lifted = 707 - h;  // its lower edge on the menu's top edge
+  ASSERT_NEAR(screenTop(), lifted, 0.01);
+  ui.pinch(QPointF(187, 380), 100, 200);
+  ui.advance(1s);
+  ASSERT_GT(editor->zoomView()->zoomScale(), 1.5);
+  // Out past 1: the zoom bounces back to its minimum.
+  ui.pinch(QPointF(187, 380), 200, 70);
+  std::vector<double> tops{screenTop()};
+  for (int i = 0; i < 90; ++i) {
+    ui.advance(16ms);
+    tops.push_back(screenTop());
+  }
+  EXPECT_DOUBLE_EQ(editor->zoomView()->zoomScale(), 1.0);
+  EXPECT_NEAR(tops.back(), lifted, 0.5);
+  double largest = 0;
+  for (std::size_t i = 1; i < tops.size(); ++i) {
+    largest = std::max(largest, std::abs(tops[i] - tops[i - 1]));
+  }
+  EXPECT_LT(largest, 15) << "the photo jumped on its way back";
 }
 
 TEST_F(EditorScreenTest, SendHandsBackTheRenderedPhotoOnceAfterClosing) {

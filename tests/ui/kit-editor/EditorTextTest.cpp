@@ -114,6 +114,70 @@ TEST_F(EditorTextTest, OverlayRaisesTheKeyboardWithTheColourRowAboveIt) {
   EXPECT_EQ(o->viewWithTag(10)->center().y(), 812 - 40 + 10);
 }
 
+// While the overlay is up it has the screen to itself: the again-shoot button under its cancel,
+// the tools under its colours (on a desktop, where no keyboard rises, the colour row sits just
+// above the bottom) and send are out of sight, and they come back as it closes.
+TEST_F(EditorTextTest, TheOverlayHasTheScreenToItselfUntilItCloses) {
+  platform::KeyboardService::shared().setHeight(0);
+  std::vector<platform::View*> covered = {editor->editMenuView(), editor->againShotBtn(),
+                                          editor->saveAlbumBtn()};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "done" : "cancel");
+    QivEditTextView* o = openOverlay();
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->viewWithTag(10)->frame().bottom(), 812 - 20);
+    for (platform::View* v : covered) EXPECT_TRUE(v->isHidden());
+    if (round == 0) {
+      ui.typeText(QStringLiteral("桌面上输入"));
+      ui.tap(test::centreInWindow(o->viewWithTag(13)));
+      EXPECT_TRUE(ui.saveScreenshot("editor", "text-typing-desktop"));
+      ui.tap(test::centreInWindow(o->doneEditBtn()));
+    } else {
+      ui.tap(test::centreInWindow(o->cancleEditBtn()));
+    }
+    ui.drain();
+    EXPECT_EQ(overlay(), nullptr);
+    for (platform::View* v : covered) EXPECT_FALSE(v->isHidden());
+  }
+  // A label edited again gets the screen too.
+  ASSERT_EQ(editor->watermarkArray().size(), 1u);
+  platform::View* label = editor->watermarkArray().back();
+  ui.advance(1100ms);
+  ui.tap(test::centreInWindow(label), 2);
+  ui.advance(400ms);
+  ASSERT_NE(overlay(), nullptr);
+  for (platform::View* v : covered) EXPECT_TRUE(v->isHidden());
+  ui.tap(test::centreInWindow(overlay()->cancleEditBtn()));
+  for (platform::View* v : covered) EXPECT_FALSE(v->isHidden());
+}
+
+// A new label is white on the photo by default: on a white area it still reads, its letters
+// edged in a dark shade.
+TEST_F(EditorTextTest, AWhiteLabelReadsOnAWhiteArea) {
+  host->dismissViewController(false);
+  ui.drain();
+  editor = std::make_shared<QivEditImageController>();
+  editor->image = platform::Image::filled(Qt::white, QSizeF(375, 500), 2);
+  host->presentViewController(editor, false);
+  ui.layout();
+  ui.drain();
+  QivPaddingLabel* label = addLabel(QStringLiteral("白色文字"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->textColor(), QColor(Qt::white));
+  ui.advance(1100ms);  // the selection box has gone
+  const QImage shot = ui.render();
+  const double k = shot.width() / 375.0;
+  const QRectF r = label->convertRectTo(label->bounds(), nullptr);
+  int dark = 0;
+  for (int y = int(r.top() * k); y < int(r.bottom() * k); ++y) {
+    for (int x = int(r.left() * k); x < int(r.right() * k); ++x) {
+      dark += QColor::fromRgb(shot.pixel(x, y)).lightness() < 140;
+    }
+  }
+  EXPECT_GT(dark, 50) << "the white letters have an edge that shows on white";
+  EXPECT_TRUE(ui.saveScreenshot("editor", "text-white-on-white"));
+}
+
 TEST_F(EditorTextTest, DoneMakesAPaddedLabelAndCancelNone) {
   QivEditTextView* o = openOverlay();
   ASSERT_NE(o, nullptr);

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "OvraClientKit/Chat/Tool/QivEditImage/AVFoundation/SmallVideo/Controller/QivImageClipController.h"
 #include "OvraClientKit/Chat/Tool/QivEditImage/AVFoundation/SmallVideo/View/QivMosaicView.h"
@@ -88,6 +90,10 @@ QivImageZoomView* QivEditImageController::zoomView() {
   zoomView_->setBackgroundColor(Qt::black);
   zoomView_->setUserInteractionEnabled(true);
   zoomView_->setMaximumZoomScale(4.0);
+  // The palette and the tools sit on black below the photo: a photo that fits above the menu
+  // stays clear of it at every zoom, so the palette never covers its lower edge, where the
+  // camera puts its date stamp.
+  zoomView_->setContentBottomClearance(kMenuHeight);
   zoomView_->zoomViewDelegate = std::static_pointer_cast<QivImageZoomViewDelegate>(
       std::static_pointer_cast<QivEditImageController>(shared_from_this()));
   return zoomView_;
@@ -286,12 +292,8 @@ void QivEditImageController::placePhoto() {
   const QSizeF area = zoom->bounds().size();
   const double h = imageView->frame().height();
   if (h > area.height()) return;  // a taller photo stays at the top
-  double top = (area.height() - h) / 2;
-  // The palette and the tools sit on black below the photo: a photo that fits above the menu
-  // is lifted just clear of it, so the palette never covers its lower edge, where the camera
-  // puts its date stamp.
-  const double menuTop = area.height() - kMenuHeight;
-  if (h <= menuTop && top + h > menuTop) top = menuTop - h;
+  // Where the zoom view puts it while zooming, so a zoom back to 1 ends where it started.
+  const double top = zoom->topForContentHeight(h);
   imageView->setCenter(QPointF(area.width() / 2, top + h / 2));
 }
 
@@ -332,8 +334,6 @@ void QivEditImageController::zoomViewDidEndMoveImage(QivImageZoomView& zoom) {
   drawView()->lineWidth = kLineWidth / s;
   mosaicView()->squareWidth = kMosaicSquare / s;
   mosaicView()->paintSize = QSizeF(kMosaicPaint / s, kMosaicPaint / s);
-  // Zooming keeps the picture centred; back at its own size it goes clear of the menu again.
-  if (s == 1.0) placePhoto();
 }
 
 // --- Text labels ------------------------------------------------------------------------
@@ -365,6 +365,24 @@ void QivEditImageController::openTextOverlay() {
   std::weak_ptr<QivEditImageController> weak = weakSelf();
   overlay->editTextCompleted = [weak](std::unique_ptr<QivPaddingLabel> label) {
     if (auto self = weak.lock()) self->placeLabel(std::move(label));
+  };
+  showTextOverlay(std::move(overlay));
+}
+
+void QivEditImageController::showTextOverlay(std::unique_ptr<QivEditTextView> overlay) {
+  // The overlay dims the whole screen and has buttons of its own where the again-shoot
+  // button, the tools and send are: those step aside while it is up, so nothing shows
+  // through under its cancel or its colours, and come back as it closes.
+  platform::View* covered[] = {editMenuView(), againShotBtn(), saveAlbumBtn()};
+  std::vector<std::pair<QPointer<platform::View>, bool>> kept;
+  for (platform::View* v : covered) {
+    kept.emplace_back(v, v->isHidden());
+    v->setHidden(true);
+  }
+  overlay->didClose = [kept] {
+    for (const auto& [v, hidden] : kept) {
+      if (v) v->setHidden(hidden);
+    }
   };
   view()->addSubview(std::move(overlay));
 }
@@ -507,7 +525,7 @@ void QivEditImageController::doubleTapAction(platform::TapGestureRecognizer& rec
     oldLabel->setHidden(false);
     if (label) self->replaceLabel(oldLabel.data(), std::move(label));
   };
-  view()->addSubview(std::move(overlay));
+  showTextOverlay(std::move(overlay));
 }
 
 void QivEditImageController::replaceLabel(platform::View* old,

@@ -38,6 +38,7 @@ struct Notification;
 
 class QivBlurView;
 class QivEditSelectedBox;
+class QivEditTextView;
 class QivPaddingLabel;
 class QivDrawView;
 class QivEditMenuView;
@@ -117,6 +118,7 @@ class QivEditImageController : public platform::ViewController, public QivImageZ
   void removeSelection();
   void hideSelectionLater();
   void openTextOverlay();
+  void showTextOverlay(std::unique_ptr<QivEditTextView> overlay);
   void replaceLabel(platform::View* old, std::unique_ptr<QivPaddingLabel> label);
   void pullBackIfOutOfSight(platform::View* label);
   void removeLabel(platform::View* label);

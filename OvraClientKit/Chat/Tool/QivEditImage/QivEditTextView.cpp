@@ -201,7 +201,10 @@ void QivEditTextView::endEditing() {
 void QivEditTextView::close() {
   showObserver_ = {};
   hideObserver_ = {};
+  auto closed = std::move(didClose);
+  didClose = nullptr;
   removeFromSuperview();
+  if (closed) closed();
 }
 
 void QivEditTextView::cancleEditBtnClicked() {

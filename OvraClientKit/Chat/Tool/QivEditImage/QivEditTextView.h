@@ -39,6 +39,8 @@ class QivEditTextView : public platform::View, public platform::TextViewDelegate
   bool colorSwitch = false;
   // The made label, or nullptr on cancel.
   std::function<void(std::unique_ptr<QivPaddingLabel>)> editTextCompleted;
+  // Called once the overlay has left the screen (after editTextCompleted).
+  std::function<void()> didClose;
   // Preloads "textColor", "backgroundColor" and "text"; set by the overlay itself.
   std::function<void(const platform::AnyMap&)> configureEditParameters;
 

@@ -1,5 +1,6 @@
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivImageZoomView.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivImageZoomViewDelegate.h"
@@ -70,12 +71,20 @@ void QivImageZoomView::scrollViewDidEndZooming(platform::ScrollView&, platform::
   if (isMoving()) sendEnd();
 }
 
+double QivImageZoomView::topForContentHeight(double height) const {
+  const double area = transform().mapRect(frame()).height();
+  const double centred = (area - height) / 2;
+  if (contentBottomClearance_ <= 0) return centred;
+  // Continuous in the height: a picture growing past the band's top goes on from the top.
+  return std::max(0.0, std::min(centred, area - contentBottomClearance_ - height));
+}
+
 void QivImageZoomView::scrollViewDidZoom(platform::ScrollView&) {
   if (!isZooming() && !isZoomBouncing()) return;
   const QRectF r = transform().mapRect(frame());
   const QSizeF content = contentSize();
   const double offsetX = content.width() < r.width() ? (r.width() - content.width()) / 2 : 0;
-  const double offsetY = content.height() < r.height() ? (r.height() - content.height()) / 2 : 0;
+  const double offsetY = content.height() < r.height() ? topForContentHeight(content.height()) : 0;
   imageView()->setCenter(QPointF(content.width() / 2 + offsetX, content.height() / 2 + offsetY));
 }
 

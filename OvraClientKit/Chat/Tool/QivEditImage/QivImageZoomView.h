@@ -1,5 +1,6 @@
-// A scroll view holding one image view that it zooms; it keeps a small picture centred while
-// zooming and tells its delegate when a move starts and when everything has come to rest.
+// A scroll view holding one image view that it zooms; it keeps a small picture centred (or
+// clear of a bottom band) while zooming and tells its delegate when a move starts and when
+// everything has come to rest.
 // The photo editor and the clip screen each show their picture in one.
 #pragma once
 
@@ -27,6 +28,15 @@ class QivImageZoomView : public platform::ScrollView, public platform::ScrollVie
 
   std::weak_ptr<QivImageZoomViewDelegate> zoomViewDelegate;
 
+  // A band along the bottom (the editor's menu) that a picture fitting above it keeps clear
+  // of: the picture is centred, but lifted until it clears the band as far as the view's top
+  // allows. 0 (the default) centres it.
+  double contentBottomClearance() const { return contentBottomClearance_; }
+  void setContentBottomClearance(double clearance) { contentBottomClearance_ = clearance; }
+  // Where the top of a picture of this height goes while it is no taller than the view: the
+  // same rule at every zoom, so the picture never jumps as a zoom ends.
+  double topForContentHeight(double height) const;
+
   // True when nothing moves: no deceleration, zoom, zoom bounce or drag.
   bool isMoving() const;
   void setIsMoving(bool moving) { isMoving_ = moving; }
@@ -50,6 +60,7 @@ class QivImageZoomView : public platform::ScrollView, public platform::ScrollVie
   platform::Image image_;
   platform::ImageView* imageView_ = nullptr;
   bool isMoving_ = false;  // stored for callers; the getter reads the scroll state
+  double contentBottomClearance_ = 0;
 };
 
 }  // namespace ovra

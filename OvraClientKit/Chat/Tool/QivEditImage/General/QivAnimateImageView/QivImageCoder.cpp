@@ -2,6 +2,7 @@
 
 #include <QColorSpace>
 #include <QPainter>
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -69,7 +70,13 @@ QImage QivCGImageCreateDecodedCopy(const QImage& image, bool decodeForDisplay) {
     if (image.bytesPerLine() == 0) return QImage();
     QImage copy(image.width(), image.height(), image.format());
     if (copy.isNull()) return QImage();
-    std::memcpy(copy.bits(), image.constBits(), static_cast<std::size_t>(image.sizeInBytes()));
+    // Row by row: the source's rows may be padded (an image over outside memory), the copy's
+    // are Qt's own; each side is read and written with its own stride.
+    const auto rowBytes =
+        static_cast<std::size_t>(std::min(image.bytesPerLine(), copy.bytesPerLine()));
+    for (int y = 0; y < image.height(); ++y) {
+      std::memcpy(copy.scanLine(y), image.constScanLine(y), rowBytes);
+    }
     copy.setColorTable(image.colorTable());
     copy.setColorSpace(image.colorSpace());
     return copy;

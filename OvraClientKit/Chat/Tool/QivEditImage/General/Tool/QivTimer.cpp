@@ -1,5 +1,6 @@
 #include "OvraClientKit/Chat/Tool/QivEditImage/General/Tool/QivTimer.h"
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -24,30 +25,46 @@ Registry& registry() {
   return r;
 }
 
-void schedule(const std::string& name, std::shared_ptr<std::function<void()>> task, Duration delay,
-              double interval, bool repeats, bool async);
+// One timer's task and, for an asynchronous timer, its own serial queue: a tick due while
+// the previous one still runs waits for it, and ticks that come meanwhile merge into that one
+// (a timer source never runs its handler alongside itself).
+struct Task {
+  std::function<void()> run;
+  std::shared_ptr<platform::DispatchQueue> queue;
+  std::atomic<bool> waiting{false};
+};
 
-void fire(const std::string& name, const std::shared_ptr<std::function<void()>>& task,
-          double interval, bool repeats, bool async) {
+void schedule(const std::string& name, std::shared_ptr<Task> task, Duration delay, double interval,
+              bool repeats);
+
+void runOnWorker(const std::string& name, const std::shared_ptr<Task>& task, bool repeats) {
+  if (task->waiting.exchange(true)) return;  // one tick already waits for the running one
+  task->queue->async([name, task, repeats] {
+    task->waiting = false;
+    if (!QivTimer::isRunning(name)) return;  // cancelled before its turn
+    task->run();
+    if (!repeats) QivTimer::cancelTask(name);
+  });
+}
+
+void fire(const std::string& name, const std::shared_ptr<Task>& task, double interval,
+          bool repeats) {
   if (!QivTimer::isRunning(name)) return;
-  if (async) {
-    platform::globalQueue().async([task] { (*task)(); });
+  if (task->queue) {
+    runOnWorker(name, task, repeats);
   } else {
-    (*task)();
+    task->run();
+    if (!repeats) QivTimer::cancelTask(name);
   }
-  if (repeats) {
-    if (QivTimer::isRunning(name))
-      schedule(name, task, durationFromSeconds(interval), interval, true, async);
-  } else {
-    QivTimer::cancelTask(name);
+  if (repeats && QivTimer::isRunning(name)) {
+    schedule(name, task, durationFromSeconds(interval), interval, true);
   }
 }
 
-void schedule(const std::string& name, std::shared_ptr<std::function<void()>> task, Duration delay,
-              double interval, bool repeats, bool async) {
+void schedule(const std::string& name, std::shared_ptr<Task> task, Duration delay, double interval,
+              bool repeats) {
   platform::Timer timer = platform::MainQueue::current().after(
-      delay,
-      [name, task, interval, repeats, async] { fire(name, task, interval, repeats, async); });
+      delay, [name, task, interval, repeats] { fire(name, task, interval, repeats); });
   std::lock_guard lock(registry().mutex);
   auto it = registry().timers.find(name);
   if (it == registry().timers.end()) {
@@ -68,8 +85,10 @@ std::optional<std::string> QivTimer::execTask(std::function<void()> task, double
     name = std::to_string(registry().next++);
     registry().timers.emplace(name, platform::Timer());
   }
-  schedule(name, std::make_shared<std::function<void()>>(std::move(task)),
-           durationFromSeconds(start), interval, repeats, async);
+  auto timerTask = std::make_shared<Task>();
+  timerTask->run = std::move(task);
+  if (async) timerTask->queue = platform::makeSerialQueue("QivTimer." + name);
+  schedule(name, std::move(timerTask), durationFromSeconds(start), interval, repeats);
   return name;
 }
 
