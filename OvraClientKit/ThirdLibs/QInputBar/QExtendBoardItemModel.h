@@ -1,4 +1,5 @@
-// One item of the input-bar kit's extend board: its icon and title.
+// One item of the input-bar kit's extend board: its icon and title. The board tells items
+// apart by which item they are, so two with the same icon and title are two items.
 #pragma once
 
 #include <QString>
@@ -11,9 +12,6 @@ class QExtendBoardItemModel {
  public:
   QExtendBoardItemModel(platform::Image normalIconImage, QString title)
       : normalIconImage(std::move(normalIconImage)), title(std::move(title)) {}
-  bool operator==(const QExtendBoardItemModel& other) const {
-    return title == other.title && normalIconImage.pixels() == other.normalIconImage.pixels();
-  }
 
   platform::Image normalIconImage;
   QString title;

@@ -88,9 +88,8 @@ void QExtendBoardView::reloadData() {
   for (auto* cell : cells()) cell->removeFromSuperview();
   const double w = bounds().width();
   for (const auto& item : extendBoardItems_) {
-    // An item listed twice takes the place of its first listing.
-    const auto first = std::find_if(extendBoardItems_.begin(), extendBoardItems_.end(),
-                                    [&](const auto& other) { return *other == *item; });
+    // An item listed twice takes the place of its first listing; look-alikes are other items.
+    const auto first = std::find(extendBoardItems_.begin(), extendBoardItems_.end(), item);
     const int i = int(first - extendBoardItems_.begin());
     const int page = i / perPage;
     auto cell = std::make_unique<QExtendBoardCollectionCell>(getFrameWithPerRowItemCount(

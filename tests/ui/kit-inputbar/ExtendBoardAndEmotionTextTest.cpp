@@ -150,5 +150,36 @@ TEST(ExtendBoardTest, TapsReachTheDelegateAndOneItemReloads) {
   EXPECT_EQ(shown->cells().size(), 5u);
 }
 
+// Items are told apart by which item they are, not by their title and icon: two look-alike
+// items each get a slot and report themselves; one item listed twice keeps its first slot.
+TEST(ExtendBoardTest, LookAlikeItemsKeepTheirOwnSlots) {
+  test::UiTestDriver ui;
+  const platform::Image icon = kitUtils::imageNamed("sharemore_file", "OvraClient");
+  auto first = std::make_shared<QExtendBoardItemModel>(icon, QStringLiteral("文件"));
+  auto twin = std::make_shared<QExtendBoardItemModel>(icon, QStringLiteral("文件"));
+  auto board = std::make_unique<QExtendBoardView>(QRectF(0, 542, 375, 270));
+  board->setExtendBoardItems({first, twin, first});
+  struct Sink : QExtendBoardViewDelegate {
+    void didSelectExtendBoardItem(const std::shared_ptr<QExtendBoardItemModel>& item,
+                                  unsigned index) override {
+      picked.emplace_back(item, index);
+    }
+    std::vector<std::pair<std::shared_ptr<QExtendBoardItemModel>, unsigned>> picked;
+  };
+  auto sink = std::make_shared<Sink>();
+  board->setDelegate(sink);
+  auto* shown = ui.root().addSubview(std::move(board));
+  ui.layout();
+  const auto cells = shown->cells();
+  ASSERT_EQ(cells.size(), 3u);
+  EXPECT_EQ(cells[0]->frame(), QRectF(10, 10, 80, 90));
+  EXPECT_EQ(cells[1]->frame(), QRectF(100, 10, 80, 90)) << "the look-alike has its own slot";
+  EXPECT_EQ(cells[2]->frame(), cells[0]->frame()) << "the same item again takes its first slot";
+  ui.tap(test::centreInWindow(cells[1]->extendItemButton()));
+  ASSERT_EQ(sink->picked.size(), 1u);
+  EXPECT_EQ(sink->picked[0].first, twin);
+  EXPECT_EQ(sink->picked[0].second, 1u);
+}
+
 }  // namespace
 }  // namespace ovra
