@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <libsecret/secret.h>
 #include <nlohmann/json.hpp>
@@ -297,8 +299,59 @@ std::unique_ptr<SecretBackend> SecretStore::makeMemoryBackend() {
   return std::make_unique<MemoryBackend>();
 }
 
+namespace {
+
+// The folders file backends were made for, besides the default one.
+struct FileFolders {
+  std::mutex mutex;
+  std::vector<fs::path> folders;
+};
+
+FileFolders& fileFolders() {
+  static FileFolders folders;
+  return folders;
+}
+
+// The path as the file system resolves it (links followed as far as they exist), else as
+// written, made absolute and normal.
+fs::path resolved(const fs::path& path) {
+  std::error_code ec;
+  fs::path out = fs::weakly_canonical(path, ec);
+  if (ec) out = fs::absolute(path, ec).lexically_normal();
+  return out;
+}
+
+}  // namespace
+
 std::unique_ptr<SecretBackend> SecretStore::makeFileBackend(const fs::path& folder) {
+  {
+    auto& known = fileFolders();
+    std::lock_guard lock(known.mutex);
+    if (std::find(known.folders.begin(), known.folders.end(), folder) == known.folders.end()) {
+      known.folders.push_back(folder);
+    }
+  }
   return std::make_unique<FileBackend>(folder);
+}
+
+bool SecretStore::holdsPath(const fs::path& path) {
+  if (path.empty()) return false;
+  std::vector<fs::path> folders{defaultFileFolder()};
+  {
+    auto& known = fileFolders();
+    std::lock_guard lock(known.mutex);
+    folders.insert(folders.end(), known.folders.begin(), known.folders.end());
+  }
+  // Both as written and as resolved: a link into the folder, or a folder reached through one.
+  std::error_code ec;
+  const fs::path asWritten = fs::absolute(path, ec).lexically_normal();
+  const fs::path real = resolved(path);
+  for (const fs::path& folder : folders) {
+    for (const fs::path& f : {fs::absolute(folder, ec).lexically_normal(), resolved(folder)}) {
+      if (isWithin(f, asWritten) || isWithin(f, real)) return true;
+    }
+  }
+  return false;
 }
 
 Expected<std::unique_ptr<SecretBackend>> SecretStore::makeLibSecretBackend(int timeoutMs) {

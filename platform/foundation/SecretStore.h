@@ -59,6 +59,10 @@ class SecretStore {
   static Expected<std::unique_ptr<SecretBackend>> makeLibSecretBackend(int timeoutMs = 1500);
   // The file backend's default folder: Paths::library() / "Secrets".
   static std::filesystem::path defaultFileFolder();
+  // True when path is the folder of a file backend (the default one, or one made with
+  // makeFileBackend in this process) or lies below it, links resolved. Such files belong to
+  // the store: nothing may list, send or copy them anywhere.
+  static bool holdsPath(const std::filesystem::path& path);
 
   Status set(std::string_view service, std::string_view account, std::string_view secret);
   // The secret, or nullopt when absent or unreadable (failures are logged without values).

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <utility>
 
 #include "OvraClientKit/Chat/FilePicker/WynCacheFileModel.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/SecretStore.h"
 #include "platform/foundation/Text.h"
 #include "platform/ui/Image.h"
 
@@ -58,7 +60,35 @@ std::optional<fs::path> allowedEntry(const fs::path& folder, const std::string& 
   return *joined;
 }
 
+// The path as written (absolute, normal) and as the file system resolves it.
+std::pair<fs::path, fs::path> bothForms(const fs::path& path) {
+  std::error_code ec;
+  fs::path written = fs::absolute(path, ec).lexically_normal();
+  fs::path real = fs::weakly_canonical(path, ec);
+  if (ec) real = written;
+  return {written, real};
+}
+
 }  // namespace
+
+bool WynCacheFileManager::isKitStoreWithFilePath(const std::string& path) {
+  if (path.empty()) return false;
+  if (platform::SecretStore::holdsPath(path)) return true;
+  // The kit's and the platform's own stores: settings, the album's files, the media store,
+  // the image cache and the kit's marks among the temporary files.
+  const fs::path stores[] = {
+      platform::Paths::preferences(), platform::Paths::library() / "PhotoLibrary",
+      platform::Paths::caches() / "Chat", platform::Paths::caches() / "ImageCache",
+      platform::Paths::tmp() / "RichTextMessageIds"};
+  const auto [written, real] = bothForms(path);
+  for (const fs::path& store : stores) {
+    const auto [storeWritten, storeReal] = bothForms(store);
+    if (platform::isWithin(storeWritten, written) || platform::isWithin(storeReal, real)) {
+      return true;
+    }
+  }
+  return false;
+}
 
 WynCacheFileManager& WynCacheFileManager::shareManager() {
   static WynCacheFileManager instance;
@@ -114,7 +144,7 @@ WynCacheFileList WynCacheFileManager::fileModelsWithFilePath(const std::string& 
   WynCacheFileList items;
   for (const std::string& name : subFilesPathsWithFilePath(folder)) {
     auto full = allowedEntry(folder, name);
-    if (!full) continue;
+    if (!full || isKitStoreWithFilePath(full->string())) continue;
     auto item = std::make_shared<WynCacheFileModel>();
     item->fileName = name;
     item->filePath = full->string();
@@ -283,7 +313,7 @@ std::vector<std::string> WynCacheFileManager::imagefilesWithFilePath(const std::
   std::vector<std::string> paths;
   for (const std::string& name : subfilesWithFilePath(folder)) {
     auto full = allowedEntry(folder, name);
-    if (!full) continue;
+    if (!full || isKitStoreWithFilePath(full->string())) continue;
     if (shareManager().fileTypeReadWithFilePath(full->string()) == kKindImage) {
       paths.push_back(full->string());
     }

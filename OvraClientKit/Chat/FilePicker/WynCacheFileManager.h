@@ -38,7 +38,7 @@ class WynCacheFileManager {
   int fileTypeReadWithFilePath(std::string_view path) const;
   // The folder's entries as items, in the file system's order: files of a known extension
   // (as written) and folders not starting with ".". Entries whose names are not safe path
-  // components, and links leading out of the sandbox, are left out.
+  // components, links leading out of the sandbox, and the kit's own stores are left out.
   WynCacheFileList fileModelsWithFilePath(const std::string& folder) const;
   // The kind icon of the bundle.
   platform::Image fileTypeImageWithFilePath(std::string_view path) const;
@@ -46,6 +46,10 @@ class WynCacheFileManager {
   std::string fileTypeImageNameWithFilePath(std::string_view path) const;
   // True when the path ends with a protected suffix (the sandbox's own folders).
   bool isFileSystemWithFilePath(std::string_view path) const;
+  // True for the kit's and the platform's own stores and anything inside them (the secret
+  // store's folder, settings, the album's files, the media store, the image cache), links
+  // resolved: they are not the visitor's files, so the picker neither shows nor hands them.
+  static bool isKitStoreWithFilePath(const std::string& path);
   // True when the text, exactly as given, is an entry of one of the tables in use.
   bool isFilterFileTypeWithFileType(std::string_view dottedExtension) const;
   // Video, audio, image and document tables, in that order.

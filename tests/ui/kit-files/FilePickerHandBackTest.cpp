@@ -3,8 +3,13 @@
 // the picked item once; with no conversation screen a file tap does nothing.
 #include <gtest/gtest.h>
 
+#include <QUrl>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "OvraClientKit/Chat/FilePicker/WynCacheFileManager.h"
 #include "OvraClientKit/Chat/FilePicker/WynCacheFileModel.h"
@@ -13,6 +18,7 @@
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/SecretStore.h"
 #include "platform/foundation/WorkerPool.h"
 #include "platform/net/Http.h"
 #include "platform/ui/NavigationController.h"
@@ -102,6 +108,127 @@ TEST_F(FilePickerHandBackTest, AFileTapPopsToTheConversationScreenAndHandsTheIte
   EXPECT_EQ(topWhenPosted, chat.get()) << "posted after the pop";
   EXPECT_EQ(nav->topViewController(), chat.get());
   EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+// Wherever the picker sits on the stack, a pick goes back to the first conversation screen
+// from the bottom: past a screen between it and the picker, and past a second conversation
+// screen above it.
+TEST_F(FilePickerHandBackTest, APickGoesBackToTheFirstConversationScreenOnTheStack) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> below;  // "home", "chat", "other": the screens under the picker
+    std::size_t target;              // the index among them a pick pops to
+  };
+  const Case cases[] = {
+      {"home, chat, a screen between", {"home", "chat", "other"}, 1},
+      {"two conversation screens", {"home", "chat", "chat"}, 1},
+      {"the chat at the bottom", {"chat", "other", "other"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    picked.clear();
+    std::vector<std::shared_ptr<platform::ViewController>> stack;
+    for (const std::string& kind : c.below) {
+      if (kind == "chat") {
+        stack.push_back(std::make_shared<OvraCustomerChatVC>());
+      } else {
+        stack.push_back(std::make_shared<platform::ViewController>());
+      }
+    }
+    auto picker = std::make_shared<WynCacheFileViewController>();
+    picker->setCacheArray(std::make_shared<WynCacheFileList>(
+        WynCacheFileManager::shareManager().fileModelsWithFilePath(docs.string())));
+    nav = std::make_shared<platform::NavigationController>(stack.front());
+    ui.setRootViewController(nav);
+    for (std::size_t i = 1; i < stack.size(); ++i) nav->pushViewController(stack[i], false);
+    nav->pushViewController(picker, false);
+    settle();
+    tapRow(*picker, "report.pdf");
+    ASSERT_EQ(picked.size(), 1u);
+    EXPECT_EQ(nav->topViewController(), stack[c.target].get());
+    EXPECT_EQ(topWhenPosted, stack[c.target].get());
+    EXPECT_EQ(nav->viewControllers().size(), c.target + 1);
+    nav->setViewControllers({}, false);
+    settle();
+  }
+}
+
+// The kit's own stores are not the visitor's files: the secret store's folder, the settings,
+// the album and the media store never show in the picker, at any depth, and the secret store's
+// files are sent by no road (a pick, a document from the system picker, a link to one).
+TEST_F(FilePickerHandBackTest, TheKitsOwnStoresAreNeitherListedNorSent) {
+  platform::SecretStore::setSharedForTesting(
+      platform::SecretStore::makeFileBackend(platform::SecretStore::defaultFileFolder()));
+  ASSERT_TRUE(platform::SecretStore::shared().set("com.example.host", "accessSecret", "s3cr3t"));
+  const fs::path secrets = platform::SecretStore::defaultFileFolder();
+  ASSERT_TRUE(fs::exists(secrets / "secrets.json"));
+  std::ofstream(secrets / "notes.txt") << "kept beside the secrets";
+  std::ofstream(platform::Paths::preferences() / "settings.txt") << "a setting";
+  fs::create_directories(platform::Paths::library() / "PhotoLibrary" / "Assets");
+  std::ofstream(platform::Paths::library() / "PhotoLibrary" / "Assets" / "a.jpg") << "jpg";
+  fs::create_directories(platform::Paths::caches() / "Chat" / "File");
+  std::ofstream(platform::Paths::caches() / "Chat" / "File" / "voice.amr") << "amr";
+  fs::create_symlink(secrets / "secrets.json", docs / "key.txt");
+
+  auto chat = std::make_shared<OvraCustomerChatVC>();
+  auto picker = std::make_shared<WynCacheFileViewController>();
+  nav = std::make_shared<platform::NavigationController>(chat);
+  ui.setRootViewController(nav);
+  nav->pushViewController(picker, false);
+  settle();
+  // Every folder the picker can reach, walked by taps.
+  std::vector<std::string> seen;
+  std::function<void(WynCacheFileViewController&, const std::string&)> walk =
+      [&](WynCacheFileViewController& screen, const std::string& where) {
+        ASSERT_TRUE(screen.cacheArray());
+        const auto items = *screen.cacheArray();
+        for (const auto& item : items) {
+          seen.push_back(where + "/" + item->fileName);
+          if (item->fileType() != WynCacheFileManager::kKindOther) continue;
+          tapRow(screen, item->fileName);
+          auto* folder = dynamic_cast<WynCacheFileViewController*>(nav->topViewController());
+          ASSERT_NE(folder, nullptr);
+          ASSERT_NE(folder, &screen);
+          walk(*folder, where + "/" + item->fileName);
+          nav->popViewController(false);
+          settle();
+        }
+      };
+  walk(*picker, "");
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "/Documents/report.pdf"), seen.end());
+  for (const std::string& name : seen) {
+    SCOPED_TRACE(name);
+    for (const char* hidden : {"Secrets", "notes.txt", "Preferences", "settings.txt",
+                               "PhotoLibrary", "a.jpg", "/Chat", "voice.amr", "key.txt"}) {
+      EXPECT_EQ(name.find(hidden), std::string::npos) << hidden;
+    }
+  }
+  EXPECT_TRUE(WynCacheFileManager::shareManager().fileModelsWithFilePath(secrets.string()).empty());
+
+  // Sending: a document of the visitor's goes out as a row; the secret store's files do not.
+  nav->popToRootViewController(false);
+  settle();
+  const std::size_t rows = chat->dataSource().size();
+  auto item = [](const fs::path& path) {
+    auto model = std::make_shared<WynCacheFileModel>();
+    model->filePath = path.string();
+    model->fileName = path.filename().string();
+    return model;
+  };
+  for (const fs::path& path : {secrets / "secrets.json", secrets / "notes.txt", docs / "key.txt"}) {
+    SCOPED_TRACE(path.string());
+    platform::NotificationCenter::defaultCenter().post(kSendFileMessageNotification, item(path));
+    chat->documentPickerDidPickDocumentsAtURLs({path.string()});
+    chat->documentPickerDidPickDocumentsAtURLs(
+        {QUrl::fromLocalFile(QString::fromStdString(path.string())).toString().toStdString()});
+    settle();
+    EXPECT_EQ(chat->dataSource().size(), rows);
+  }
+  platform::NotificationCenter::defaultCenter().post(kSendFileMessageNotification,
+                                                     item(docs / "report.pdf"));
+  settle();
+  EXPECT_EQ(chat->dataSource().size(), rows + 1) << "the visitor's own file is sent";
+  platform::SecretStore::setSharedForTesting(nullptr);
 }
 
 TEST_F(FilePickerHandBackTest, WithoutAConversationScreenAFileTapDoesNothing) {
