@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -61,8 +62,10 @@ class QtWebView::Page : public QWebEnginePage {
 
 QtWebView::QtWebView(const QRectF& frame, const WebViewOptions& options)
     : WebView(frame, options), overlay_(std::make_unique<NativeOverlay>(*this)) {
-  QWebEngineProfile* profile =
-      options.sharesWebsiteData ? WebsiteDataStore::defaultDataStore().profile() : nullptr;
+  prepareEngine();
+  if (options.sharesWebsiteData)
+    sharedProfile_ = WebsiteDataStore::defaultDataStore().sharedProfile();
+  QWebEngineProfile* profile = sharedProfile_.get();
   if (!profile) {
     profile_ = std::make_unique<QWebEngineProfile>();
     // A profile without a storage name is off the record: nothing reaches the disk.
@@ -81,16 +84,14 @@ QtWebView::QtWebView(const QRectF& frame, const WebViewOptions& options)
   connect(page_.get(), &QWebEnginePage::loadStarted, this, [this] { reportStart(); });
   connect(page_.get(), &QWebEnginePage::loadProgress, this,
           [this](int p) { updateProgress(p / 100.0); });
-  connect(page_.get(), &QWebEnginePage::loadFinished, this, [this](bool ok) {
+  // The load's end is told by its loading report, which comes after loadFinished and says
+  // why a load did not succeed (an error reply, no answer, or stopped and turned down).
+  connect(page_.get(), &QWebEnginePage::loadFinished, this, [this](bool) {
     updateProgress(1.0);
-    painted_ = painted_ || ok;
     setNeedsDisplay();
-    if (ok) {
-      reportFinish();
-    } else {
-      reportFailure(QStringLiteral("load failed"));
-    }
   });
+  connect(page_.get(), &QWebEnginePage::loadingChanged, this,
+          [this](const QWebEngineLoadingInfo& info) { loadEnded(info); });
   connect(page_.get(), &QWebEnginePage::titleChanged, this,
           [this](const QString& t) { updateTitle(t); });
   connect(page_.get(), &QWebEnginePage::urlChanged, this, [this](const QUrl& u) { updateUrl(u); });
@@ -135,6 +136,52 @@ void QtWebView::rendererEnded(int status, int exitCode) {
   showLoadFailure(QStringLiteral("the page's renderer %1 (exit code %2)")
                       .arg(QString::fromLatin1(why))
                       .arg(exitCode));
+}
+
+void QtWebView::loadEnded(const QWebEngineLoadingInfo& info) {
+  if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+    updateHttpStatus(0);
+    return;
+  }
+  const bool http = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain;
+  if (http) updateHttpStatus(info.errorCode());
+  switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+      painted_ = true;
+      setNeedsDisplay();
+      reportFinish();
+      return;
+    case QWebEngineLoadingInfo::LoadFailedStatus: {
+      constexpr int kAborted = -3;  // stopped, or turned down by a policy: nothing failed
+      if (info.errorCode() == kAborted) break;
+      reportFailure(http                           ? QStringLiteral("HTTP %1").arg(info.errorCode())
+                    : info.errorString().isEmpty() ? QStringLiteral("load failed")
+                                                   : info.errorString());
+      return;
+    }
+    default:
+      break;
+  }
+  setLoading(false);
+}
+
+QByteArray QtWebView::engineFlagsWith(const QByteArray& flags) {
+  QByteArray out = flags.trimmed();
+  auto add = [&out](const QByteArray& name, const QByteArray& flag) {
+    if (out.contains(name)) return;
+    if (!out.isEmpty()) out += ' ';
+    out += flag;
+  };
+  add("--js-flags", "--js-flags=--max-old-space-size=" + QByteArray::number(kScriptHeapMegabytes));
+  add("--renderer-process-limit", "--renderer-process-limit=1");
+  return out;
+}
+
+void QtWebView::prepareEngine() {
+  static bool prepared = false;
+  if (prepared) return;
+  prepared = true;
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", engineFlagsWith(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
 }
 
 void QtWebView::beginLoad() {

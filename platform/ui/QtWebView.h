@@ -6,7 +6,8 @@
 // test screenshots) draw what the page shows, or the marked placeholder until it has painted.
 // PDF content given with loadData turns the engine's PDF viewer on for this view only.
 // A renderer that ends (killed, out of memory, crashed) leaves the load-failure state until
-// the next load. Made by WebView::make(); owned like any view.
+// the next load. Every page's script heap is bounded and the pages share one renderer. Made by
+// WebView::make(); owned like any view.
 #pragma once
 
 #include <QByteArray>
@@ -17,6 +18,7 @@
 
 #include "platform/ui/WebView.h"
 
+class QWebEngineLoadingInfo;
 class QWebEngineProfile;
 class QWebEngineView;
 
@@ -34,6 +36,13 @@ class QtWebView : public WebView {
   // Why the engine cannot start in this process, empty when it can: as root it needs its
   // sandbox switch (QTWEBENGINE_DISABLE_SANDBOX, or --no-sandbox among the engine's flags).
   static QString engineStartRefusal();
+  // Bounds every page before the engine starts (once per process, before its first profile):
+  // a renderer's script heap is capped (kScriptHeapMegabytes; a page past it loses its
+  // renderer, and shows the load-failure state), and all pages share one renderer process.
+  // Flags the host already gave for either are kept.
+  static void prepareEngine();
+  static constexpr int kScriptHeapMegabytes = 512;
+  static QByteArray engineFlagsWith(const QByteArray& flags);
   static QString startRefusalFor(bool root, bool disableSandboxSet, const QByteArray& chromiumFlags,
                                  const QStringList& arguments);
 
@@ -72,13 +81,16 @@ class QtWebView : public WebView {
 
   bool acceptNavigation(const QUrl& url, int type, bool mainFrame);
   void rendererEnded(int status, int exitCode);
+  void loadEnded(const QWebEngineLoadingInfo& info);
+  void loadFailureChanged() override { placeWidget(); }
   // A new load: the failure state, if any, ends and the page is shown again.
   void beginLoad();
   void ensureWidget();
   void placeWidget();
   QUrl safeBaseUrl(const QUrl& url) const;
 
-  std::unique_ptr<QWebEngineProfile> profile_;  // absent when the page uses the shared one
+  std::unique_ptr<QWebEngineProfile> profile_;        // absent when the page uses the shared one
+  std::shared_ptr<QWebEngineProfile> sharedProfile_;  // the shared one it was made with
   std::unique_ptr<Page> page_;
   QPointer<QWebEngineView> widget_;  // ours; in the overlay's frame or a hidden top level
   std::unique_ptr<NativeOverlay> overlay_;

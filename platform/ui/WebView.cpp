@@ -123,11 +123,17 @@ void WebView::reportFailure(const QString& error) {
   if (didFailNavigation) didFailNavigation(error);
 }
 
-void WebView::showLoadFailure(const QString& reason) {
-  const bool fresh = loadFailure_ != reason;
-  loadFailure_ = reason.isEmpty() ? QStringLiteral("page cannot be shown") : reason;
+void WebView::showLoadFailureState(const QString& reason) {
+  const QString why = reason.isEmpty() ? QStringLiteral("page cannot be shown") : reason;
+  const bool fresh = loadFailure_ != why;
+  loadFailure_ = why;
   if (fresh) Log::warning("Web", "page cannot be shown: " + loadFailure_.toStdString());
   setNeedsDisplay();
+  loadFailureChanged();
+}
+
+void WebView::showLoadFailure(const QString& reason) {
+  showLoadFailureState(reason);
   reportFailure(loadFailure_);
 }
 
@@ -135,6 +141,7 @@ void WebView::clearLoadFailure() {
   if (loadFailure_.isEmpty()) return;
   loadFailure_.clear();
   setNeedsDisplay();
+  loadFailureChanged();
 }
 
 void WebView::noteRequest(const QUrl& url, const QString& kind) {

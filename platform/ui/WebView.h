@@ -5,9 +5,11 @@
 // Only http and https pages are loaded; HTML given as a string loads too. Where no page can be
 // drawn (the fake, a page not painted yet) renders show a marked placeholder naming the host.
 // JavaScript is off unless asked for: pages come from the service, and only a screen whose
-// job needs scripts turns them on. Where the page cannot be shown at all (the engine cannot
-// start, its renderer ended) the view shows its load-failure state instead, logs the reason
-// and reports it through didFailNavigation; the next load tries again.
+// job needs scripts turns them on (their renderer's script heap is bounded). Where the page
+// cannot be shown at all (the engine cannot start, its renderer ended) the view shows its
+// load-failure state instead, logs the reason and reports it through didFailNavigation; a
+// screen may show that state for a page that failed to load; the next load tries again.
+// didFailNavigation reports loads that failed, never ones stopped or turned down by a policy.
 //
 //   auto web = WebView::make(frame);                      // no JavaScript
 //   web->decidePolicyForNavigationAction = [](const WebNavigationAction& a, auto decide) {
@@ -89,6 +91,12 @@ class WebView : public View {
   bool isLoading() const { return loading_; }
   // Why no page can be shown now; empty while one can.
   const QString& loadFailure() const { return loadFailure_; }
+  // Shows the load-failure state instead of the page (a screen whose page could not load),
+  // with the reason logged; nothing is reported. The next load leaves it.
+  void showLoadFailureState(const QString& reason);
+  // The HTTP status of the last main-frame response, 0 while none is known (content given as
+  // a string or data, a load that got no answer).
+  int httpStatusCode() const { return httpStatus_; }
 
   // Empty callbacks allow everything.
   std::function<void(const WebNavigationAction&, Decision)> decidePolicyForNavigationAction;
@@ -121,6 +129,9 @@ class WebView : public View {
   // Enters the load-failure state: renders show it, the reason is logged and reported.
   void showLoadFailure(const QString& reason);
   void clearLoadFailure();
+  // The failure state began or ended (the real view takes its page away or shows it again).
+  virtual void loadFailureChanged() {}
+  void updateHttpStatus(int status) { httpStatus_ = status; }
   // Each load notes what it asked for, for the placeholder.
   void noteRequest(const QUrl& url, const QString& kind = {});
   // The marked stand-in for page content, or the load-failure state.
@@ -136,6 +147,7 @@ class WebView : public View {
   QUrl requestedUrl_;
   QString requestedKind_;
   QString loadFailure_;
+  int httpStatus_ = 0;
 };
 
 }  // namespace ovra::platform

@@ -1,6 +1,7 @@
 #include "platform/ui/WebsiteDataStore.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestInfo>
@@ -42,31 +43,52 @@ WebsiteDataStore::~WebsiteDataStore() {
   if (profile_) profile_->setUrlRequestInterceptor(nullptr);
 }
 
-QWebEngineProfile* WebsiteDataStore::profile() {
+QWebEngineProfile* WebsiteDataStore::profile() { return sharedProfile().get(); }
+
+std::shared_ptr<QWebEngineProfile> WebsiteDataStore::sharedProfile() {
   if (!profileTried_) makeProfile();
   return profile_;
+}
+
+void WebsiteDataStore::removeAllWebsiteData() {
+  cookies_.clear();
+  if (!profile_) return;  // no page has made any yet
+  // A fresh off-the-record profile holds nothing: the old one goes with its last page.
+  profile_.reset();
+  profileTried_ = false;
 }
 
 void WebsiteDataStore::makeProfile() {
   profileTried_ = true;
   // An engine that refuses to start would end the process: nothing is made then.
   if (!QCoreApplication::instance() || !QtWebView::engineStartRefusal().isEmpty()) return;
-  // The application owns the profile, so that it goes before the engine does at exit.
-  auto made = std::make_unique<QWebEngineProfile>();
-  made->setParent(QCoreApplication::instance());
-  profile_ = made.release();
+  QtWebView::prepareEngine();
+  // The application owns the profile, so that it goes before the engine does at exit; else
+  // it goes with the last page or store that holds it.
+  auto* made = new QWebEngineProfile(QCoreApplication::instance());
+  profile_ = std::shared_ptr<QWebEngineProfile>(
+      made, [guarded = QPointer<QWebEngineProfile>(made)](QWebEngineProfile*) {
+        if (guarded) guarded->deleteLater();  // after its pages have gone
+      });
+  QWebEngineProfile* current = made;
   // Off the record (no storage name): cache and cookies stay in memory.
   profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
   profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
   defaultUserAgent_ = profile_->httpUserAgent();
   if (!userAgent_.isEmpty()) profile_->setHttpUserAgent(userAgent_);
-  interceptor_ = std::make_unique<Interceptor>(*this);
+  // One hook for every profile the store makes: older pages' requests are seen as well.
+  if (!interceptor_) interceptor_ = std::make_unique<Interceptor>(*this);
   profile_->setUrlRequestInterceptor(interceptor_.get());
   QWebEngineCookieStore* store = profile_->cookieStore();
-  QObject::connect(store, &QWebEngineCookieStore::cookieAdded, profile_,
-                   [this](const QNetworkCookie& c) { cookies_[cookieKey(c)] = c; });
-  QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, profile_,
-                   [this](const QNetworkCookie& c) { cookies_.erase(cookieKey(c)); });
+  // Only the current profile's cookies are the store's: an older page's are its own.
+  QObject::connect(store, &QWebEngineCookieStore::cookieAdded, current,
+                   [this, current](const QNetworkCookie& c) {
+                     if (profile_.get() == current) cookies_[cookieKey(c)] = c;
+                   });
+  QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, current,
+                   [this, current](const QNetworkCookie& c) {
+                     if (profile_.get() == current) cookies_.erase(cookieKey(c));
+                   });
   for (const auto& [key, cookie] : cookies_) store->setCookie(cookie);
 }
 

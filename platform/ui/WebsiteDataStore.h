@@ -1,7 +1,9 @@
 // What the web views that share their website data have in common: one off-the-record engine
-// profile (cookies in memory, nothing written to disk), its user agent, its cookie store and
-// which URL schemes' requests the application's request observers see. Web views made with
-// WebViewOptions::sharesWebsiteData use it; the others keep a profile of their own.
+// profile (cookies, cache and page storage in memory, nothing written to disk), its user
+// agent, its cookie store and which URL schemes' requests the application's request observers
+// see. Web views made with WebViewOptions::sharesWebsiteData use it; the others keep a profile
+// of their own. removeAllWebsiteData() starts the shared pages afresh: the pages made after it
+// find no cookie, cache or storage of before.
 // Process-wide, main thread only. Where the engine cannot start the store keeps the agent
 // and cookies itself, so settings made before or without it are not lost.
 //
@@ -44,6 +46,14 @@ class WebsiteDataStore {
 
   // The shared profile, made on first use; nullptr where the engine cannot start.
   QWebEngineProfile* profile();
+  // The same, held: a page keeps the profile it was made with for as long as it lives, also
+  // after removeAllWebsiteData() gave the pages made later a new one.
+  std::shared_ptr<QWebEngineProfile> sharedProfile();
+
+  // Every kind of website data the shared pages keep (cookies, including those set through
+  // here, the cache, page storage) is gone for the pages made from now on; the user agent,
+  // the schemes and the request observers stay. Pages made before keep what they have.
+  void removeAllWebsiteData();
 
   // The engine's own agent (what pages read as navigator.userAgent before any change).
   QString defaultUserAgent();
@@ -77,7 +87,7 @@ class WebsiteDataStore {
   static QString cookieKey(const QNetworkCookie& cookie);
   void makeProfile();
 
-  QPointer<QWebEngineProfile> profile_;
+  std::shared_ptr<QWebEngineProfile> profile_;
   std::unique_ptr<Interceptor> interceptor_;
   bool profileTried_ = false;
   QString defaultUserAgent_;

@@ -15,6 +15,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/View.h"
+#include "platform/ui/WebsiteDataStore.h"
 
 namespace ovra {
 
@@ -91,8 +92,9 @@ void BrakBaseWebViewController::viewDidLayoutSubviews() {
 }
 
 void BrakBaseWebViewController::deleteWebCache() {
-  // Every web view runs on its own off-the-record profile, which is gone with the view: no
-  // cookie or other website data of an earlier opening is left to remove.
+  // Link pages share the host's website data (its agent, its request observers): each
+  // opening starts without the cookies, cache and storage an earlier page left there.
+  platform::WebsiteDataStore::defaultDataStore().removeAllWebsiteData();
 }
 
 void BrakBaseWebViewController::createWebViewWithURL(const std::string& address) {
@@ -104,9 +106,12 @@ void BrakBaseWebViewController::createWebViewWithURL(const std::string& address)
   progressView_ = root->addSubview(std::move(progress));
 
   const QRectF frame(0, 1, width, root->bounds().height() - 1);
-  // Link pages share the website data (cookies, user agent) a host sets for its web pages.
-  webView_ = root->addSubview(platform::WebView::make(
-      frame, configuration.value_or(platform::WebViewOptions{.sharesWebsiteData = true})));
+  // Link pages run their scripts (the engine bounds each renderer's script heap) and share
+  // the host's user agent and request observers; the files the screen shows are escaped
+  // text or a document, so nothing of theirs runs as script.
+  webView_ = root->addSubview(
+      platform::WebView::make(frame, configuration.value_or(platform::WebViewOptions{
+                                         .javaScriptEnabled = true, .sharesWebsiteData = true})));
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   webView_->decidePolicyForNavigationAction = [](const platform::WebNavigationAction&,
                                                  const platform::WebView::Decision& decide) {
@@ -119,17 +124,18 @@ void BrakBaseWebViewController::createWebViewWithURL(const std::string& address)
     if (!self) return decide(platform::WebPolicy::Cancel);
     self->decideResponse(response, decide);
   };
-  // Linked pages and files run without JavaScript, so the viewport script only runs when a
-  // configuration turned scripts on.
   webView_->didFinishNavigation = [weak] {
     auto self = lockAs<BrakBaseWebViewController>(weak);
-    if (self && self->webView_ && self->webView_->options().javaScriptEnabled) {
-      self->webView_->evaluateJavaScript(viewportScript());
-    }
+    if (!self || !self->webView_) return;
+    // An error reply is no page to show: the visitor reads that it cannot be shown.
+    const int status = self->webView_->httpStatusCode();
+    if (status >= 400) return self->showFailure(QStringLiteral("HTTP %1").arg(status));
+    self->webView_->evaluateJavaScript(viewportScript());
   };
-  // The page stays as far as it loaded.
-  webView_->didFailNavigation = [](const QString& error) {
+  // A page that did not load says so instead of staying white.
+  webView_->didFailNavigation = [weak](const QString& error) {
     KitFailureLog::write("loading a web page", error.toStdString());
+    if (auto self = lockAs<BrakBaseWebViewController>(weak)) self->showFailure(error);
   };
   QObject::connect(webView_, &platform::WebView::estimatedProgressChanged, webView_,
                    [this](double p) { progressChanged(p); });
@@ -141,7 +147,7 @@ void BrakBaseWebViewController::createWebViewWithURL(const std::string& address)
   const QUrl url(QString::fromStdString(address));
   if (!platform::WebView::isAllowedUrl(url)) {
     platform::Log::warning(kLogPrefix, "not a web address: " + platform::redactUrl(address));
-    return;
+    return showFailure(QStringLiteral("not a web address"));
   }
   webView_->loadRequest(url);
 }
@@ -204,11 +210,21 @@ void BrakBaseWebViewController::fetched(const QUrl& url, bool text,
                                         const platform::HttpResponse& response) {
   fetch_ = 0;
   if (response.cancelled || !webView_) return;
-  if (response.ok() && showContents(response.body, text, url)) return;
+  // No file came (an error reply, no answer): its body is no document to show.
+  if (!response.ok()) {
+    return showFailure(response.status > 0 ? QStringLiteral("HTTP %1").arg(response.status)
+                                           : QStringLiteral("the file was not fetched"));
+  }
+  if (showContents(response.body, text, url)) return;
   platform::Log::info(kLogPrefix, "showing as fetched by the page: " +
                                       platform::redactUrl(url.toString().toStdString()));
   passThrough_ = url;
   webView_->loadRequest(url);
+}
+
+void BrakBaseWebViewController::showFailure(const QString& reason) {
+  if (webView_) webView_->showLoadFailureState(reason);
+  if (progressView_) progressView_->setAlpha(0);
 }
 
 bool BrakBaseWebViewController::showContents(const std::string& bytes, bool text, const QUrl& url) {
@@ -229,7 +245,7 @@ void BrakBaseWebViewController::showLocalFile() {
   auto bytes = platform::readFile(localFilePath_);
   if (!bytes) {
     platform::Log::warning(kLogPrefix, "stored file not read: " + bytes.error().message);
-    return;
+    return showFailure(QStringLiteral("the stored file was not read"));
   }
   const QString name = QString::fromStdString(localFilePath_);
   const bool pdf = name.endsWith(QLatin1String(kPdfMarker.data(), kPdfMarker.size()));

@@ -1,8 +1,9 @@
 // The web page screen the chat screen pushes for file cards and robot media: made plainly,
 // given its address, pushed. Shows one http/https page under a thin progress line, keeps its
 // own title empty, shows PDF and text files itself, stops at the survey's success page and
-// fixes the page's viewport so it cannot be zoomed. Each screen's web view keeps no website
-// data between openings.
+// fixes the page's viewport so it cannot be zoomed. Each opening starts with no website data
+// left by an earlier page; a page that fails, an error reply and a file that did not come
+// show the load-failure state, never the reply's body.
 //
 //   auto web = std::make_shared<BrakBaseWebViewController>();
 //   web->setUrlString(link);
@@ -79,6 +80,9 @@ class BrakBaseWebViewController : public OvraBaseViewController {
   void fetch(const QUrl& url, bool text);
   void fetched(const QUrl& url, bool text, const platform::HttpResponse& response);
   void popScreen();
+  // The page cannot be shown (it failed, its reply was an error, no file came): the view
+  // shows so in place of the page.
+  void showFailure(const QString& reason);
   void showLocalFile();
   // Shows bytes fetched or stored: PDF as a document, text as escaped text.
   bool showContents(const std::string& bytes, bool text, const QUrl& url);

@@ -1,10 +1,17 @@
-// The web page screen with a recording web view (and once with the real engine for its
-// screenshot): what it loads and refuses, its progress line and empty title, the success page,
-// PDF and text files shown by the screen, and its back and close items.
+// The web page screen with a recording web view (and with the real engine against a loopback
+// server): what it loads and refuses, its progress line and empty title, the viewport script,
+// the success page, PDF and text files shown by the screen, the load-failure state for what
+// cannot be shown, no website data kept from one opening to the next, a page that allocates
+// without end, and its back and close items.
 #include <gtest/gtest.h>
 
+#include <QNetworkCookie>
+#include <algorithm>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +22,8 @@
 #include "platform/ui/QtWebView.h"
 #include "platform/ui/RecordingWebView.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WebsiteDataStore.h"
+#include "tests/support/ui/LoopbackHttpServer.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/support/ui/WebEngineProcess.h"
 #include "tests/unit/kit-values/KitTestSupport.h"
@@ -105,10 +114,55 @@ TEST_F(WebPageScreenTest, LoadsItsPageUnderAThinProgressLineAndKeepsTheTitleEmpt
   EXPECT_DOUBLE_EQ(web->progressView()->alpha(), 0);
   EXPECT_DOUBLE_EQ(web->progressView()->progress(), 0);
 
-  // A linked page runs no script of its own, nor the viewport script.
-  EXPECT_FALSE(page->options().javaScriptEnabled);
+  // A linked page runs its scripts, and the viewport script after it has loaded.
+  EXPECT_TRUE(page->options().javaScriptEnabled);
   page->simulateFinish();
-  EXPECT_TRUE(page->scripts.empty());
+  ASSERT_EQ(page->scripts.size(), 1u);
+  EXPECT_EQ(page->scripts[0], BrakBaseWebViewController::viewportScript());
+}
+
+// A page that does not load, a file that did not come and an error reply show the
+// load-failure state; the reply's body is never shown as the document.
+TEST_F(WebPageScreenTest, WhatCannotBeShownShowsTheLoadFailure) {
+  auto* page = open("https://help.example.com/");
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->loadFailure().isEmpty());
+  page->simulateFailure(QStringLiteral("net::ERR_CONNECTION_REFUSED"));
+  EXPECT_FALSE(page->loadFailure().isEmpty());
+
+  // A file card before its file is there: the service answers 404 with a small JSON body.
+  const std::string file =
+      "https://f.example.com/api/app/message/file?fileKey=k1&fileName=manual.pdf&sign=x";
+  http.files[file] = {404, R"({"message":"no such file"})"};
+  page = open(file);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->simulateNavigation(QUrl(QString::fromStdString(file))), WebPolicy::Cancel);
+  ui.drain();
+  ASSERT_EQ(page->loads.size(), 1u) << "the reply is not loaded as the page";
+  EXPECT_FALSE(page->loadFailure().isEmpty());
+  EXPECT_DOUBLE_EQ(web->progressView()->alpha(), 0);
+
+  // Not a web address at all: nothing loads, and the screen says so.
+  page = open("ftp://files.example.com/a.txt");
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->loads.empty());
+  EXPECT_FALSE(page->loadFailure().isEmpty());
+}
+
+// Each opening starts with no website data: cookies a host or an earlier page set for the
+// shared pages are gone when the screen opens.
+TEST_F(WebPageScreenTest, EachOpeningStartsWithoutWebsiteData) {
+  auto& store = platform::WebsiteDataStore::defaultDataStore();
+  QNetworkCookie left("visit", "1");
+  left.setDomain("help.example.com");
+  left.setPath("/");
+  store.setCookie(left);
+  ASSERT_NE(open("https://help.example.com/"), nullptr);
+  std::optional<std::size_t> cookies;
+  store.getAllCookies([&](std::vector<QNetworkCookie> all) { cookies = all.size(); });
+  ui.drain();
+  EXPECT_EQ(cookies, 0u);
+  EXPECT_TRUE(made.back()->options().sharesWebsiteData);
 }
 
 TEST_F(WebPageScreenTest, ViewportScriptRunsWhereAConfigurationTurnsScriptsOn) {
@@ -258,6 +312,121 @@ TEST_F(WebPageScreenTest, RealEngineShowsATextFile) {
   ui.layout();
   EXPECT_EQ(web->title(), QString());
   EXPECT_TRUE(ui.saveScreenshot("media", "web-page"));
+}
+
+// The real engine against a loopback server: pages that cannot be shown show the failure
+// state (an error reply whatever its body, a server that is not there), and the second
+// opening sends none of the cookies the first was given.
+TEST_F(WebPageScreenTest, RealEngineFailuresAndAFreshStartForEachOpening) {
+  platform::WebView::setFactoryForTesting({});
+  test::LoopbackHttpServer server;
+  server.page("/set", "<html><body><p>第一次打开</p></body></html>", 200,
+              "Set-Cookie: visit=1; Path=/\r\n");
+  server.page("/read", "<html><body><p>第二次打开</p></body></html>");
+  server.page("/missing", R"({"message":"no such file"})", 404, {}, "application/json");
+  auto openReal = [&](const QString& address) {
+    web = std::make_shared<BrakBaseWebViewController>();
+    web->setUrlString(address.toStdString());
+    nav->pushViewController(web, false);
+    ui.drain();
+    return dynamic_cast<platform::QtWebView*>(web->webView());
+  };
+  auto finished = [&](platform::WebView* page) {
+    return !page->isLoading() && page->estimatedProgress() >= 1.0;
+  };
+  platform::QtWebView* page = openReal(server.url("/set"));
+  ASSERT_NE(page, nullptr);
+  if (!test::runEngineUntil([&] { return server.got("/set") && finished(page); },
+                            test::kEngineLoadTimeoutMs, ui)) {
+    GTEST_SKIP() << "the web engine did not load within bounds";
+  }
+  EXPECT_TRUE(page->loadFailure().isEmpty());
+  nav->popViewController(false);
+  ui.drain();
+  page = openReal(server.url("/read"));
+  ASSERT_TRUE(test::runEngineUntil([&] { return server.got("/read") && finished(page); },
+                                   test::kEngineLoadTimeoutMs, ui));
+  EXPECT_FALSE(server.headersOf("/read").count("cookie")) << "the first opening's cookie";
+  nav->popViewController(false);
+  ui.drain();
+
+  page = openReal(server.url("/missing"));
+  ASSERT_TRUE(test::runEngineUntil([&] { return !page->loadFailure().isEmpty(); },
+                                   test::kEngineLoadTimeoutMs, ui));
+  EXPECT_EQ(page->httpStatusCode(), 404);
+  ui.advance(1s);
+  ui.layout();
+  EXPECT_TRUE(ui.saveScreenshot("media", "web-error-reply"));
+  nav->popViewController(false);
+  ui.drain();
+
+  // Nothing listens on the port a closed server had.
+  QString gone;
+  {
+    test::LoopbackHttpServer closed;
+    gone = closed.url("/nothing");
+  }
+  page = openReal(gone);
+  ASSERT_TRUE(test::runEngineUntil([&] { return !page->loadFailure().isEmpty(); },
+                                   test::kEngineLoadTimeoutMs, ui));
+  ui.advance(1s);
+  ui.layout();
+  EXPECT_TRUE(ui.saveScreenshot("media", "web-failed"));
+}
+
+// Resident memory of a process in bytes (VmRSS), 0 when it cannot be read.
+std::int64_t residentBytes(const std::string& pid) {
+  std::ifstream status("/proc/" + pid + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+// A link page that allocates without end: its renderer's script heap is bounded, so the
+// renderer ends (the screen shows the load-failure state) instead of growing; the renderer
+// stays under its budget and the host under its own, alive.
+TEST_F(WebPageScreenTest, APageThatAllocatesWithoutEndEndsItsRendererNotTheHost) {
+  platform::WebView::setFactoryForTesting({});
+  test::LoopbackHttpServer server;
+  server.page("/grow",
+              "<html><body><p>allocating</p><script>"
+              "const kept = [];"
+              "function grow() {"
+              "  for (let i = 0; i < 20; ++i) kept.push(new Array(1 << 20).fill(Math.random()));"
+              "  setTimeout(grow, 0);"
+              "}"
+              "grow();"
+              "</script></body></html>");
+  constexpr std::int64_t kRendererBudget = 2LL << 30;  // well past the script heap's cap
+  constexpr std::int64_t kHostBudget = 300LL << 20;
+  const std::int64_t hostStart = residentBytes("self");
+  web = std::make_shared<BrakBaseWebViewController>();
+  web->setUrlString(server.url("/grow").toStdString());
+  nav->pushViewController(web, false);
+  ui.drain();
+  auto* page = dynamic_cast<platform::QtWebView*>(web->webView());
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(page->options().javaScriptEnabled);
+  std::int64_t rendererPeak = 0, hostPeak = 0;
+  const bool ended = test::runEngineUntil(
+      [&] {
+        if (const qint64 pid = page->renderProcessPid(); pid > 0) {
+          rendererPeak = std::max(rendererPeak, residentBytes(std::to_string(pid)));
+        }
+        hostPeak = std::max(hostPeak, residentBytes("self") - hostStart);
+        return !page->loadFailure().isEmpty();
+      },
+      120000, ui);
+  if (!server.got("/grow")) GTEST_SKIP() << "the web engine did not load within bounds";
+  ASSERT_TRUE(ended) << "the renderer grew to " << (rendererPeak >> 20) << " MB and went on";
+  EXPECT_TRUE(page->loadFailure().contains("renderer")) << page->loadFailure().toStdString();
+  EXPECT_LT(rendererPeak, kRendererBudget) << (rendererPeak >> 20) << " MB";
+  EXPECT_LT(hostPeak, kHostBudget) << (hostPeak >> 20) << " MB";
+  ui.advance(1s);
+  ui.layout();
+  EXPECT_TRUE(ui.saveScreenshot("media", "web-renderer-out-of-memory"));
 }
 
 }  // namespace

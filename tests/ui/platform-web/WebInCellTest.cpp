@@ -288,6 +288,31 @@ TEST_F(WebInCellTest, AViewWhoseEngineCannotStartShowsTheLoadFailure) {
   ASSERT_TRUE(test::saveScreenshot(ui, "web-engine-unavailable"));
 }
 
+// Before it starts, the engine is given a script heap cap and one renderer for all pages;
+// what the host set for either is kept, and nothing else it set is lost.
+TEST(WebEngineStart, PagesGetABoundedScriptHeapAndOneRenderer) {
+  const QByteArray heap =
+      "--js-flags=--max-old-space-size=" + QByteArray::number(QtWebView::kScriptHeapMegabytes);
+  struct Case {
+    QByteArray given;
+    QByteArray expected;
+  };
+  const Case cases[] = {
+      {"", heap + " --renderer-process-limit=1"},
+      {"--no-sandbox", "--no-sandbox " + heap + " --renderer-process-limit=1"},
+      {"--js-flags=--expose-gc", "--js-flags=--expose-gc --renderer-process-limit=1"},
+      {" --renderer-process-limit=4 ", "--renderer-process-limit=4 " + heap},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given.toStdString());
+    EXPECT_EQ(QtWebView::engineFlagsWith(c.given), c.expected);
+  }
+  // This process's engine took them.
+  test::UiTestDriver::ensureApplication();
+  ASSERT_TRUE(WebView::make(QRectF(0, 0, 10, 10)));
+  EXPECT_TRUE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--renderer-process-limit="));
+}
+
 TEST(WebEngineStart, AsRootTheEngineNeedsItsSandboxSwitch) {
   struct Case {
     bool root;

@@ -1,14 +1,12 @@
 // The shared website data of web views against a loopback HTTP server: pages that share it
 // send its user agent and cookies and share cookies a page was given, a page with its own
-// profile sees none of it, and requests reach the request observers only while their scheme
-// is registered. The engine is prepared for this process by WebInCellTest.cpp's initialiser;
-// waits are bounded and a machine where the engine cannot load skips.
+// profile sees none of it, requests reach the request observers only while their scheme is
+// registered, and removing the website data leaves no cookie or stored page data. The engine is
+// prepared for this process by WebInCellTest.cpp's initialiser; waits are bounded and a machine
+// where the engine cannot load skips.
 #include <gtest/gtest.h>
 
-#include <QHostAddress>
 #include <QNetworkCookie>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,68 +14,25 @@
 
 #include "platform/ui/WebView.h"
 #include "platform/ui/WebsiteDataStore.h"
+#include "tests/support/ui/LoopbackHttpServer.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/support/ui/WebEngineProcess.h"
 
 namespace ovra::platform {
 namespace {
 
-// Answers every request with a small page and keeps each request's headers by path; "/set"
-// also gives the cookie fromPage=1.
-class LoopbackServer {
- public:
-  LoopbackServer() {
-    server_.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-      while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(*socket); });
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-      }
-    });
-  }
-  QString url(const char* path) const {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path);
-  }
-  // Header name (lower case) → value of the last request for path.
-  std::map<QByteArray, QByteArray> headersOf(const QByteArray& path) const {
-    const auto it = requests_.find(path);
-    return it == requests_.end() ? std::map<QByteArray, QByteArray>{} : it->second;
-  }
-  bool got(const QByteArray& path) const { return requests_.count(path) > 0; }
-
- private:
-  void read(QTcpSocket& socket) {
-    QByteArray& buffer = buffers_[&socket];
-    buffer += socket.readAll();
-    const qsizetype end = buffer.indexOf("\r\n\r\n");
-    if (end < 0) return;
-    const QList<QByteArray> lines = buffer.left(end).split('\n');
-    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-    const QByteArray path = requestLine.value(1);
-    std::map<QByteArray, QByteArray> headers;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-      const qsizetype colon = lines[i].indexOf(':');
-      if (colon > 0)
-        headers[lines[i].left(colon).trimmed().toLower()] = lines[i].mid(colon + 1).trimmed();
-    }
-    requests_[path] = headers;
-    buffers_.erase(&socket);
-    const QByteArray body = "<html><body><p>shared data</p></body></html>";
-    QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n";
-    if (path == "/set") reply += "Set-Cookie: fromPage=1; Path=/\r\n";
-    reply += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-    socket.write(reply);
-    socket.disconnectFromHost();
-  }
-
-  QTcpServer server_;
-  std::map<QTcpSocket*, QByteArray> buffers_;
-  std::map<QByteArray, std::map<QByteArray, QByteArray>> requests_;
-};
+// "/set" also gives the cookie fromPage=1.
+void serveCookiePage(test::LoopbackHttpServer& server) {
+  server.page("/set", "<html><body><p>shared data</p></body></html>", 200,
+              "Set-Cookie: fromPage=1; Path=/\r\n");
+}
 
 class WebsiteDataStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override { store().resetForTesting(); }
+  void SetUp() override {
+    store().resetForTesting();
+    serveCookiePage(server);
+  }
   void TearDown() override { store().resetForTesting(); }
   static WebsiteDataStore& store() { return WebsiteDataStore::defaultDataStore(); }
 
@@ -96,7 +51,7 @@ class WebsiteDataStoreTest : public ::testing::Test {
   }
 
   test::UiTestDriver ui;
-  LoopbackServer server;
+  test::LoopbackHttpServer server;
 };
 
 TEST_F(WebsiteDataStoreTest, SharedPagesCarryItsAgentAndCookiesAndAreSeenWhileTheirSchemeIs) {
@@ -147,6 +102,62 @@ TEST_F(WebsiteDataStoreTest, SharedPagesCarryItsAgentAndCookiesAndAreSeenWhileTh
   for (const QNetworkCookie& c : all) names.push_back(c.name());
   EXPECT_NE(std::find(names.begin(), names.end(), "visitor"), names.end());
   EXPECT_NE(std::find(names.begin(), names.end(), "fromPage"), names.end());
+}
+
+// Removing the website data leaves the shared pages nothing of before: no cookie (given by a
+// page or set through the store) and no stored page data; the agent, the schemes and the
+// observers stay, and a page made before goes on working.
+TEST_F(WebsiteDataStoreTest, RemovingTheWebsiteDataLeavesNoCookieNorStorage) {
+  if (!store().profile()) GTEST_SKIP() << "the web engine cannot start here";
+  server.page("/store",
+              "<html><body><script>localStorage.setItem('visit', 'seen');</script></body></html>",
+              200, "Set-Cookie: fromPage=1; Path=/\r\n");
+  server.page("/read", "<html><body><p>read</p></body></html>");
+  const QString agent = store().defaultUserAgent() + "-OvraTest/2.0";
+  store().setHttpUserAgent(agent);
+  QNetworkCookie visitor("visitor", "v42");
+  visitor.setDomain("127.0.0.1");
+  visitor.setPath("/");
+  store().setCookie(visitor);
+  store().registerSchemeForCustomProtocol("http");
+  int seen = 0;
+  ObserverToken watching = store().addRequestObserver([&seen](const WebRequestInfo&) { ++seen; });
+  auto scripted = [&] {
+    return ui.root().addSubview(
+        WebView::make(QRectF(0, 0, 320, 200),
+                      WebViewOptions{.javaScriptEnabled = true, .sharesWebsiteData = true}));
+  };
+  auto storedVisit = [&](WebView* web) {
+    QVariant value;
+    bool answered = false;
+    web->evaluateJavaScript("localStorage.getItem('visit')", [&](const QVariant& v) {
+      value = v;
+      answered = true;
+    });
+    test::runEngineUntil([&] { return answered; }, test::kEngineLoadTimeoutMs, ui);
+    return value.toString();
+  };
+
+  WebView* before = scripted();
+  if (!load(before, "/store")) GTEST_SKIP() << "the web engine did not load within bounds";
+  ASSERT_EQ(storedVisit(before), "seen");
+
+  store().removeAllWebsiteData();
+  std::vector<QNetworkCookie> all{QNetworkCookie("x", "y")};
+  store().getAllCookies([&](std::vector<QNetworkCookie> cookies) { all = std::move(cookies); });
+  ui.drain();
+  EXPECT_TRUE(all.empty());
+
+  WebView* after = scripted();
+  const int seenBefore = seen;
+  ASSERT_TRUE(load(after, "/read"));
+  const auto headers = server.headersOf("/read");
+  EXPECT_FALSE(headers.count("cookie")) << headers.at("cookie").toStdString();
+  EXPECT_EQ(QString::fromUtf8(headers.at("user-agent")), agent);
+  EXPECT_GT(seen, seenBefore) << "the observers still see the shared pages";
+  EXPECT_TRUE(storedVisit(after).isEmpty());
+  // The page made before keeps its own, and still loads.
+  EXPECT_TRUE(load(before, "/again"));
 }
 
 TEST_F(WebsiteDataStoreTest, SettingsKeepTheirLastValueAndAnEmptyAgentMeansTheEngines) {
