@@ -274,12 +274,18 @@ std::optional<DecodeFigures> measureDecode(KoxClientDriver& kox,
       const double base =
           std::chrono::duration<double, std::micro>(SteadyClock::now() - t0).count();
       t0 = SteadyClock::now();
+      for (int i = 0; i < kRepeats; ++i) sink += nestedJsonPass(one);
+      const double nestedBase =
+          std::chrono::duration<double, std::micro>(SteadyClock::now() - t0).count();
+      t0 = SteadyClock::now();
       for (int i = 0; i < kRepeats; ++i) kox.decode(data);
       const double mine =
           std::chrono::duration<double, std::micro>(SteadyClock::now() - t0).count();
       kox.settle();
-      std::fprintf(stderr, "%6.2f %6.2f %5.2f  %.90s\n", mine / kRepeats, base / kRepeats,
-                   mine / base, data.c_str());
+      // Ours, the envelope's parse, the parse with nested JSON, and ours against each.
+      std::fprintf(stderr, "%6.2f %6.2f %6.2f %5.2f %5.2f  %.80s\n", mine / kRepeats,
+                   base / kRepeats, nestedBase / kRepeats, mine / base, mine / nestedBase,
+                   data.c_str());
     }
   }
   if (sink == 0 || kox.received() == 0) return std::nullopt;
