@@ -213,8 +213,8 @@ TEST_F(MosquittoTransportTest, SubscribeWithMixedQosReportsGrantedQosInRequestOr
   EXPECT_TRUE(ok);
 
   // Unsubscribed topics no longer arrive; the kept one does.
-  c.transport->publish("t/" + tag + "/a", "x", 1, false);
-  c.transport->publish("t/" + tag + "/b", "y", 1, false);
+  EXPECT_GE(c.transport->publish("t/" + tag + "/a", "x", 1, false), 0);
+  EXPECT_GE(c.transport->publish("t/" + tag + "/b", "y", 1, false), 0);
   ASSERT_TRUE(waitFor([&] { return c.log->receivedOn("t/" + tag + "/b") == 1; }));
   settle();
   EXPECT_EQ(c.log->receivedOn("t/" + tag + "/a"), 0u);

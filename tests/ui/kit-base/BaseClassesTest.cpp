@@ -212,7 +212,8 @@ TEST(BaseClassesTest, ModelsCodingWritesNothingAndDecodesAPlainModel) {
   auto decoded = OvraBaseModel::initWithCoder(platform::Json{{"anything", 1}});
   ASSERT_TRUE(decoded);
   // A plain base object, held so that its mutable copy (itself) works.
-  EXPECT_EQ(typeid(*decoded), typeid(OvraBaseModel));
+  const OvraBaseModel& object = *decoded;
+  EXPECT_EQ(typeid(object), typeid(OvraBaseModel));
   EXPECT_EQ(decoded->mutableCopy(), decoded);
   EXPECT_EQ(decoded->encodeWithCoder(), platform::Json::object());
 }
