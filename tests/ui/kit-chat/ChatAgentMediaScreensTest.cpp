@@ -198,6 +198,8 @@ TEST_F(ChatAgentMediaScreensTest, TheAgentsMediaShowAndItsVoicePlays) {
   ASSERT_NE(pictureCell, nullptr);
   EXPECT_GT(colourfulPixels(*pictureCell), 500);
   EXPECT_NE(ui.dump().find("manual.pdf"), std::string::npos);
+  EXPECT_EQ(test::blankNameBands(*chat->tableView()), std::vector<std::string>{})
+      << "every shown row has its sender's name";
   EXPECT_TRUE(ui.saveScreenshot("chat", "agent-media"));
 
   // The stored voice plays after a tap: the icon animates, the clip has the voice's length.
@@ -214,6 +216,8 @@ TEST_F(ChatAgentMediaScreensTest, TheAgentsMediaShowAndItsVoicePlays) {
   EXPECT_TRUE(player->isPlaying());
   EXPECT_NEAR(player->duration(), 3.0, 0.2);
   EXPECT_TRUE(voiceCell->voiceIcon()->isAnimating());
+  EXPECT_EQ(test::blankNameBands(*chat->tableView()), std::vector<std::string>{})
+      << "every shown row has its sender's name";
   EXPECT_TRUE(ui.saveScreenshot("chat", "voice-playing"));
 
   // It stops at the clip's end.
@@ -277,6 +281,8 @@ TEST_F(ChatConversationScreensTest, AnAgentsVideoAtALocalAddressShowsItsStillAnd
   EXPECT_GT(middle.lightness(), 200) << "the play badge";
   receiveText("视频里第 3 步是长按回充键 5 秒", "t-2");
   shown(TypeVideo);
+  EXPECT_EQ(test::blankNameBands(*chat->tableView()), std::vector<std::string>{})
+      << "every shown row has its sender's name";
   EXPECT_TRUE(ui.saveScreenshot("chat", "video-still"));
 }
 

@@ -12,17 +12,24 @@
 #include <utility>
 #include <vector>
 
+#include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
+#include "OvraClientKit/Chat/Model/KoxMessageModel.h"
+#include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/Tool/NoxWelcomeMarkStore.h"
 #include "OvraClientKit/Chat/View/cell/BaseCellDelegate.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
+#include "OvraClientLib/OnLine/OnlineRequest/Model/OnlineClientInfoModel.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "platform/foundation/Any.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/MainQueue.h"
 #include "platform/net/Http.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "tests/support/media/ImageFixtures.h"
@@ -67,6 +74,35 @@ inline void quietCellHooks() {
       });
 }
 
+// The service's answer to each profile a chat screen's rows ask for, one main-queue turn
+// later, as a screen meets it: the name the media store already has for the sender, else the
+// agent's "客服小欧"; no avatar (the placeholder stays).
+inline void answerProfiles() {
+  NoxChatMessageBaseCell::setProfileRequestForTesting(
+      [](const std::string& sender, const std::string&, auto success, auto) {
+        platform::MainQueue::current().post([sender, success] {
+          auto info = std::make_shared<OnlineClientInfoModel>();
+          const std::string known = NoxMediaManager::sharedManager().getHeadNameWithUserId(sender);
+          info->nickName = known.empty() ? "客服小欧" : known;
+          if (success) success(info);
+        });
+      });
+}
+
+// The kinds of the shown received rows whose name band is blank (a row whose profile never
+// came); a shot of the screen expects none.
+inline std::vector<std::string> blankNameBands(platform::TableView& table) {
+  std::vector<std::string> blank;
+  for (platform::TableViewCell* shown : table.visibleCells()) {
+    auto* cell = dynamic_cast<NoxChatMessageBaseCell*>(shown);
+    if (!cell || !cell->modelFrame() || cell->nameLabel()->isHidden()) continue;
+    const KoxMessageFrame& row = *cell->modelFrame();
+    if (row.headNameF.isEmpty() || !row.model() || !row.model()->message) continue;
+    if (cell->nameLabel()->text().trimmed().isEmpty()) blank.push_back(row.model()->message->type);
+  }
+  return blank;
+}
+
 inline void clearCellHooks() {
   NoxChatMessageBaseCell::setProfileRequestForTesting({});
   NoxChatMessageBaseCell::setAvatarLoaderForTesting({});
@@ -95,12 +131,14 @@ inline OnlineDataSave& saveChatSession() {
 }
 
 // A conversation screen's world before it opens: requests go to http, the media store and
-// welcome marks start empty, the saved session is there, rows ask no server for profiles.
+// welcome marks start empty, the saved session is there, and every profile a row asks for is
+// answered (answerProfiles).
 inline OnlineDataSave& prepareChatScreen(platform::HttpClient& http) {
   platform::HttpClient::setShared(&http);
   NoxMediaManager::sharedManager().resetForTesting();
   NoxWelcomeMarkStore::resetForTesting();
   quietCellHooks();
+  answerProfiles();
   return saveChatSession();
 }
 

@@ -371,6 +371,8 @@ TEST_F(ChatHistoryTest, OlderRowsDoNotMoveTheTableToTheBottom) {
   EXPECT_NEAR(table->contentOffset().y() + table->bounds().height(), table->contentSize().height(),
               1.0)
       << "the first page ends at the bottom";
+  EXPECT_EQ(test::blankNameBands(*chat->tableView()), std::vector<std::string>{})
+      << "every shown row has its sender's name";
   ASSERT_TRUE(ui.saveScreenshot("chat", "history-first-page"));
 
   // The visitor scrolled to the top and pulls: the older rows go above, the table stays.
@@ -385,6 +387,8 @@ TEST_F(ChatHistoryTest, OlderRowsDoNotMoveTheTableToTheBottom) {
   EXPECT_EQ(table->contentOffset().y(), 0);
   EXPECT_EQ(table->numberOfRowsInSection(0), 22);
   EXPECT_EQ(chat->dataSource().front()->model()->message->contentText(), "更早甲");
+  EXPECT_EQ(test::blankNameBands(*chat->tableView()), std::vector<std::string>{})
+      << "every shown row has its sender's name";
   ASSERT_TRUE(ui.saveScreenshot("chat", "history-older-page"));
 }
 

@@ -497,6 +497,8 @@ TEST_F(ChatIncomingTest, AConversationWithCardsMediaFilesAndReceipts) {
   ui.advance(1s);
   ui.layout();
   EXPECT_EQ(chat->dataSource().size(), 6u);
+  EXPECT_EQ(test::blankNameBands(*chat->tableView()), std::vector<std::string>{})
+      << "every shown row has its sender's name";
   EXPECT_TRUE(ui.saveScreenshot("chat", "incoming-kinds"));
 }
 

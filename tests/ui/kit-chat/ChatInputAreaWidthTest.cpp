@@ -114,6 +114,7 @@ class ChatInputAreaWidthTest : public ::testing::Test {
     NoxMediaManager::sharedManager().resetForTesting();
     test::saveChatSession();
     test::quietCellHooks();
+    test::answerProfiles();
   }
   void TearDown() override {
     if (keyboard) keyboard->removeFromSuperview();
@@ -278,6 +279,8 @@ TEST_F(ChatInputAreaWidthTest, TheKeyboardRaisesTableAndInputAreaTogether) {
   const double scale = shot.width() / ui.window().rootView().bounds().width();
   const QPoint corner((keys.left() + 1) * scale, (keys.bottom() - 2) * scale);
   EXPECT_EQ(shot.pixel(corner), KeyboardPicture::kBackground) << "the keyboard is drawn";
+  EXPECT_EQ(test::blankNameBands(*chat->tableView()), std::vector<std::string>{})
+      << "every shown row has its sender's name";
   ui.saveScreenshot(QStringLiteral("chat"), QStringLiteral("keyboard-up"));
 }
 

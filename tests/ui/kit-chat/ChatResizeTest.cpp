@@ -56,6 +56,7 @@ class ChatResizeTest : public ::testing::Test {
     NoxMediaManager::sharedManager().resetForTesting();
     test::saveChatSession();
     test::quietCellHooks();
+    test::answerProfiles();
     chat = std::make_shared<OvraCustomerChatVC>();
     nav = test::pushChat(ui, chat);
     http.answer(test::kHistoryPath, Json::array());
@@ -160,6 +161,8 @@ TEST_F(ChatResizeTest, TheScreenFollowsTheWindowAndLaysItsRowsOutAgain) {
     EXPECT_GE(endRect.left(), 0);
     EXPECT_LE(endRect.right(), c.width + 0.5);
     EXPECT_LE(endRect.bottom(), c.height + 0.5);
+    EXPECT_EQ(test::blankNameBands(*chat->tableView()), std::vector<std::string>{})
+        << "every shown row has its sender's name";
     ui.saveScreenshot(QStringLiteral("chat"), QString::fromUtf8(c.shot));
     chat->chatBoxVC()->resignFirstResponder();
     ui.advance(1s);

@@ -661,6 +661,8 @@ TEST_F(ChatRowActionsTest, TheServicesRecallReplacesItsRowWithANotice) {
   EXPECT_TRUE(chat->dataSource()[0]->model()->message->showTime) << "the time line stays";
   ui.advance(1s);
   ui.layout();
+  EXPECT_EQ(test::blankNameBands(*chat->tableView()), std::vector<std::string>{})
+      << "every shown row has its sender's name";
   ASSERT_TRUE(ui.saveScreenshot("chat", "recalled"));
 }
 
@@ -711,6 +713,8 @@ TEST_F(ChatRowActionsTest, LongPressOffersCopyOnTextRowsOnlyAndCopiesTheirText) 
     EXPECT_EQ(menu.menuItems()[0].title, QStringLiteral("复制"));
     ui.advance(500ms);  // the menu fades in
     if (c.name == "rich text") {
+      EXPECT_EQ(test::blankNameBands(*chat->tableView()), std::vector<std::string>{})
+          << "every shown row has its sender's name";
       ASSERT_TRUE(ui.saveScreenshot("chat", "copy-menu"));
     }
     platform::Button* item = menu.menuView()->itemButtons().at(0);

@@ -200,6 +200,8 @@ TEST_F(ChatSurveyScreensTest, AnAnsweredSurveyClosesOnItsAnswerAndStaysClosedAft
   EXPECT_NE(cell->surveyMaskView(), nullptr);
   EXPECT_EQ(facesChosen(*cell), (std::vector<bool>{false, false, false, false, true}));
   EXPECT_EQ(tagsChosen(*cell), std::vector<std::string>{"态度热情"});
+  EXPECT_EQ(test::blankNameBands(*chat->tableView()), std::vector<std::string>{})
+      << "every shown row has its sender's name";
   EXPECT_TRUE(ui.saveScreenshot("chat", "survey-answered"));
 
   // Reopened later: a new session, and the history holds the answered survey.
@@ -232,6 +234,8 @@ TEST_F(ChatSurveyScreensTest, AnAnsweredSurveyClosesOnItsAnswerAndStaysClosedAft
   ASSERT_NE(cell, nullptr);
   EXPECT_EQ(facesChosen(*cell), (std::vector<bool>{false, false, false, false, true}));
   EXPECT_EQ(submits(), before);
+  EXPECT_EQ(test::blankNameBands(*chat->tableView()), std::vector<std::string>{})
+      << "every shown row has its sender's name";
   EXPECT_TRUE(ui.saveScreenshot("chat", "reopened-after-survey"));
 }
 
@@ -257,6 +261,8 @@ TEST_F(ChatSurveyScreensTest, TheCardIsAsWideAsTheTableFromItsFirstShowing) {
         << face->obj->desc;
   }
   EXPECT_EQ(cell->dataSource()[0]->content()->text(), QStringLiteral("非常不满意"));
+  EXPECT_EQ(test::blankNameBands(*chat->tableView()), std::vector<std::string>{})
+      << "every shown row has its sender's name";
   EXPECT_TRUE(ui.saveScreenshot("chat", "survey-first-shown"));
   // A tap on the rightmost face reaches it.
   tapView(cell->dataSource()[0]);
@@ -284,6 +290,8 @@ TEST_F(ChatSurveyScreensTest, FastTapsOnSubmitFileOneAnswer) {
   cell = surveyCell();
   ASSERT_NE(cell, nullptr);
   EXPECT_FALSE(cell->commitBtn()->isEnabled()) << "the button waits for the answer";
+  EXPECT_EQ(test::blankNameBands(*chat->tableView()), std::vector<std::string>{})
+      << "every shown row has its sender's name";
   EXPECT_TRUE(ui.saveScreenshot("chat", "survey-sending"));
   cell->didClickCommitBtnAction();
   tapView(cell->commitBtn());
