@@ -421,8 +421,16 @@ std::string WynCacheFileManager::fileSizeStringWithFilePath(const std::string& p
 double WynCacheFileManager::fileSizeTotalNumberWithDirectory(const std::string& folder) {
   if (!isFileExists(folder)) return 0;
   double total = 0;
-  for (const std::string& relative : subPathsWithFilePath(folder)) {
-    total += fileSizeNumberWithFilePath((fs::path(folder) / relative).string());
+  std::error_code ec;
+  const auto options = fs::directory_options::skip_permission_denied;
+  for (fs::recursive_directory_iterator it(folder, options, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    // The kit's own stores are not shown, so they are not counted either.
+    if (it->is_directory(ec) && !it->is_symlink(ec) && isKitStoreWithFilePath(it->path())) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    total += fileSizeNumberWithFilePath(it->path().string());
   }
   return total;
 }

@@ -118,6 +118,7 @@ class WynCacheFileManager {
   // "%.2fM", "%.2fKB", "%.2fB" by strict thresholds; "" for 0.
   static std::string fileSizeStringConversionWithNumber(double bytes);
   static std::string fileSizeStringWithFilePath(const std::string& path);
+  // Every entry below the folder, at any depth, but for the kit's own stores (not shown).
   static double fileSizeTotalNumberWithDirectory(const std::string& folder);
   static std::string fileSizeTotalStringWithDirectory(const std::string& folder);
 

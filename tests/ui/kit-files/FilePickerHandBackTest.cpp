@@ -165,7 +165,8 @@ TEST_F(FilePickerHandBackTest, TheKitsOwnStoresAreNeitherListedNorSent) {
   std::ofstream(secrets / "notes.txt") << "kept beside the secrets";
   std::ofstream(platform::Paths::preferences() / "settings.txt") << "a setting";
   fs::create_directories(platform::Paths::library() / "PhotoLibrary" / "Assets");
-  std::ofstream(platform::Paths::library() / "PhotoLibrary" / "Assets" / "a.jpg") << "jpg";
+  std::ofstream(platform::Paths::library() / "PhotoLibrary" / "Assets" / "a.jpg")
+      << std::string(2 << 20, 'j');
   fs::create_directories(platform::Paths::caches() / "Chat" / "File");
   std::ofstream(platform::Paths::caches() / "Chat" / "File" / "voice.amr") << "amr";
   fs::create_symlink(secrets / "secrets.json", docs / "key.txt");
@@ -204,6 +205,10 @@ TEST_F(FilePickerHandBackTest, TheKitsOwnStoresAreNeitherListedNorSent) {
     }
   }
   EXPECT_TRUE(WynCacheFileManager::shareManager().fileModelsWithFilePath(secrets.string()).empty());
+  // Nor are they counted in a folder's size: the album's 2 MB are not the Library's.
+  EXPECT_LT(
+      WynCacheFileManager::fileSizeTotalNumberWithDirectory(platform::Paths::library().string()),
+      1 << 20);
 
   // Sending: a document of the visitor's goes out as a row; the secret store's files do not.
   nav->popToRootViewController(false);
