@@ -8,12 +8,13 @@
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/KoxSendStateTracker.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
 #include "OvraClientKit/Chat/Tool/NoxMessageRowMapper.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Chat/ViewController/OvraChatIncoming.h"
-#include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
+#include "OvraClientKit/Chat/ViewController/OvraChatScreenParts.h"
 #include "OvraClientLib/OnLine/OnlineRequest/Model/OnlineChatRecordModel.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineRequestManager.h"
@@ -24,10 +25,10 @@
 
 namespace ovra {
 
-OvraChatHistoryPager::OvraChatHistoryPager(OvraCustomerChatVC& screen) : screen_(screen) {}
+OvraChatHistoryPager::OvraChatHistoryPager(OvraChatScreenParts& screen) : screen_(screen) {}
 
 void OvraChatHistoryPager::firstPage() {
-  screen_.firstHasGetHistoryListFinish = 1;
+  screen_.historyFirstPageFlag() = 1;
   lastTime_ = kitUtils::getNowTimestampWithSec();
   firstPageMillis_ = platform::loose::integerValue(lastTime_) * 1000;
   pageBefore(lastTime_);
@@ -39,7 +40,7 @@ void OvraChatHistoryPager::pageBefore(std::optional<std::string> cursor) {
     lastTime_ = *cursor;
   }
   // The answer is for this screen whenever it comes, so it keeps the screen until then.
-  auto s = std::static_pointer_cast<OvraCustomerChatVC>(screen_.shared_from_this());
+  auto s = screen_.keepScreen();
   OnlineRequestManager::sharedCustomerManager().getChatRecordListLastTime(
       *cursor, kPageSize,
       [s, this](std::vector<std::shared_ptr<OnlineChatRecordModel>> records) {
@@ -52,32 +53,32 @@ void OvraChatHistoryPager::pageBefore(std::optional<std::string> cursor) {
 void OvraChatHistoryPager::arrived(
     const std::vector<std::shared_ptr<OnlineChatRecordModel>>& records) {
   auto& s = screen_;
-  s.pageIndex += 1;
+  s.historyPageIndex() += 1;
   if (records.front()) lastTime_ = records.front()->createTime;
   // Each row goes to the top, so the newest goes first and the page keeps its own order.
   for (auto it = records.rbegin(); it != records.rend(); ++it) {
-    if (*it) s.analysisHistoryWithModel(*it, false);
+    if (*it) addRecord(**it);
   }
   s.reloadTable();
-  const bool first = s.firstHasGetHistoryListFinish == 1;
+  const bool first = s.historyFirstPageFlag() == 1;
   if (first) {
     addCommodityCardMessage();
-    const auto count = static_cast<int>(s.dataSource().size());
+    const auto count = static_cast<int>(s.rows().size());
     if (count > 0 && s.tableView()->numberOfRowsInSection(0) >= count) s.scrollToBottom();
-    s.firstHasGetHistoryListFinish = 0;
+    s.historyFirstPageFlag() = 0;
   }
   endRefreshing();
-  s.pageIndex = 0;
+  s.historyPageIndex() = 0;
   if (first) firstPageDone();
 }
 
 void OvraChatHistoryPager::empty() {
   // An empty or failed page leaves the cursor, so the next pull asks for the same page.
   addCommodityCardMessage();
-  const bool first = screen_.firstHasGetHistoryListFinish == 1;
+  const bool first = screen_.historyFirstPageFlag() == 1;
   if (first) {
     screen_.scrollToBottom();
-    screen_.firstHasGetHistoryListFinish = 0;
+    screen_.historyFirstPageFlag() = 0;
   }
   screen_.reloadTable();
   endRefreshing();
@@ -95,10 +96,10 @@ void OvraChatHistoryPager::endRefreshing() {
 void OvraChatHistoryPager::addCommodityCardMessage() {
   auto& save = OnlineDataSave::shareOnlineDataSave();
   const std::string id = save.getMainUniqueId();
-  if (!screen_.commodityCardOption || save.getMainUniqueIdRunningStatus(id) != "StartStatus") {
+  if (!screen_.hostCommodityCard() || save.getMainUniqueIdRunningStatus(id) != "StartStatus") {
     return;
   }
-  auto a = NoxMessageHelper::visitorRowArgs(TypeCommodityCard, "text", screen_.commodityCardOption);
+  auto a = NoxMessageHelper::visitorRowArgs(TypeCommodityCard, "text", screen_.hostCommodityCard());
   a.msgId = kitUtils::getMsgUUID();
   a.showTime = screen_.p_needShowTime(kit::now());
   a.status = 1;
@@ -126,7 +127,7 @@ void OvraChatHistoryPager::addRecord(const OnlineChatRecordModel& record) {
 
 std::int64_t OvraChatHistoryPager::newestServiceMillis() const {
   std::int64_t newest = 0;
-  for (const auto& row : screen_.dataSource()) {
+  for (const auto& row : screen_.rows()) {
     const auto& model = *row->model();
     // The visitor's own rows carry this device's clock, not the service's.
     if (model.isSender || kitUtils::isBlankString(model.message->messageId)) continue;
@@ -138,7 +139,7 @@ std::int64_t OvraChatHistoryPager::newestServiceMillis() const {
 void OvraChatHistoryPager::catchUp() {
   // The first page (on its way) is followed by the catch-up; one catch-up at a time, and one
   // more after it when the connection came back again meanwhile.
-  if (catchingUp_ || screen_.firstHasGetHistoryListFinish == 1) {
+  if (catchingUp_ || screen_.historyFirstPageFlag() == 1) {
     catchUpAgain_ = true;
     return;
   }
@@ -150,7 +151,7 @@ void OvraChatHistoryPager::catchUp() {
 }
 
 void OvraChatHistoryPager::catchUpPage(const std::string& cursor, int pagesLeft) {
-  auto s = std::static_pointer_cast<OvraCustomerChatVC>(screen_.shared_from_this());
+  auto s = screen_.keepScreen();
   OnlineRequestManager::sharedCustomerManager().getChatRecordListLastTime(
       cursor, kPageSize,
       [s, this, pagesLeft](std::vector<std::shared_ptr<OnlineChatRecordModel>> records) {
@@ -192,7 +193,7 @@ void OvraChatHistoryPager::addNewer() {
     }
     if (record.senderType == "2") {
       // The visitor's rows are here already; a text still on its way is sent now.
-      if (auto row = s.sendStates_.historyArrived(record.uniqueId, record.content)) {
+      if (auto row = s.sendStateTracker().historyArrived(record.uniqueId, record.content)) {
         s.reloadRow(row);
       }
       continue;

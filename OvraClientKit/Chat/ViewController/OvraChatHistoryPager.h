@@ -22,14 +22,14 @@
 namespace ovra {
 
 class OnlineChatRecordModel;
-class OvraCustomerChatVC;
+class OvraChatScreenParts;
 
 class OvraChatHistoryPager {
  public:
   static constexpr const char* kPageSize = "20";
   static constexpr std::size_t kPageRecords = 20;
 
-  explicit OvraChatHistoryPager(OvraCustomerChatVC& screen);
+  explicit OvraChatHistoryPager(OvraChatScreenParts& screen);
 
   void firstPage();
   // One page before the cursor (nullopt: now, in whole seconds).
@@ -67,7 +67,7 @@ class OvraChatHistoryPager {
   // on the service's clock); the first page's cursor when there is none.
   std::int64_t newestServiceMillis() const;
 
-  OvraCustomerChatVC& screen_;
+  OvraChatScreenParts& screen_;
   std::string lastTime_;
   std::int64_t firstPageMillis_ = 0;
   bool catchingUp_ = false;

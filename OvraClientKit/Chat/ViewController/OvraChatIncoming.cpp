@@ -13,6 +13,7 @@
 #include "OvraClientKit/Chat/ViewController/KoxChatLeaveVC.h"
 #include "OvraClientKit/Chat/ViewController/OvraChatHistoryPager.h"
 #include "OvraClientKit/Chat/ViewController/OvraChatMediaDownloads.h"
+#include "OvraClientKit/Chat/ViewController/OvraChatScreenParts.h"
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatLeaveMessage.h"
 #include "OvraClientLib/OnLine/OnlineRequest/Model/OnlineClientInfoModel.h"
@@ -40,7 +41,7 @@ platform::Image storedPicture(const std::string& path, double scale) {
 
 }  // namespace
 
-OvraChatIncoming::OvraChatIncoming(OvraCustomerChatVC& screen) : screen_(screen) {}
+OvraChatIncoming::OvraChatIncoming(OvraChatScreenParts& screen) : screen_(screen) {}
 
 platform::Image OvraChatIncoming::storedVideoThumbnail(const std::string& messageId) {
   // Stored stills are drawn at the screen's scale.
@@ -91,7 +92,7 @@ void OvraChatIncoming::messageReceived(const std::shared_ptr<OvraMessage>& messa
   auto& s = screen_;
   if (effects.chatStatus) s.chatStatusChanged(*effects.chatStatus);
   // The host's title stands for the whole conversation.
-  if (effects.title && s.titleName.value_or("").empty()) s.showTitle(*effects.title);
+  if (effects.title && s.hostTitle().value_or("").empty()) s.showTitle(*effects.title);
   if (effects.clientInfo) lookUpClientInfo(*effects.clientInfo);
   if (effects.richTextId) s.recordRichTextId(*effects.richTextId);
   // A message the history brought after a reconnection, delivered too by a broker that kept
@@ -138,14 +139,14 @@ void OvraChatIncoming::lookUpClientInfo(const NoxMessageRowMapper::ClientInfoLoo
 // No agent can take the visitor: the form goes on top, and half a second later this screen
 // leaves the stack, so going back from the form skips the ended conversation.
 void OvraChatIncoming::openLeaveForm(const ChatLeaveMessage& c) {
-  platform::NavigationController* nav = screen_.navigationController();
+  platform::NavigationController* nav = screen_.screenNavigation();
   if (!nav) return;
   auto form = std::make_shared<KoxChatLeaveVC>();
   form->welcomContent = c.welcomContent;
   form->leaveTip = c.leaveTip;
   form->leaveMessageFields = c.leaveMessageFields;
   nav->pushViewController(form, false);
-  std::shared_ptr<platform::ViewController> self = screen_.shared_from_this();
+  std::shared_ptr<platform::ViewController> self = screen_.screenController();
   std::weak_ptr<platform::ViewController> weakNav = nav->shared_from_this();
   platform::MainQueue::current().postAfter(std::chrono::milliseconds(500), [self, weakNav] {
     auto navigation = std::static_pointer_cast<platform::NavigationController>(weakNav.lock());
@@ -160,8 +161,7 @@ void OvraChatIncoming::openLeaveForm(const ChatLeaveMessage& c) {
 
 void OvraChatIncoming::requestVideoThumbnail(const std::shared_ptr<KoxMessageFrame>& row,
                                              const std::string& url, const std::string& messageId) {
-  std::weak_ptr<OvraCustomerChatVC> weak =
-      std::static_pointer_cast<OvraCustomerChatVC>(screen_.shared_from_this());
+  std::weak_ptr<OvraChatScreenParts> weak = screen_.keepScreen();
   screen_.getVideoPreViewImage(url, [weak, row, messageId](const platform::Image& preview) {
     if (preview.isNull()) return;
     const platform::Image badge = platform::Image::named("OvraClient.bundle/video_play_btn_bg");
@@ -175,7 +175,7 @@ void OvraChatIncoming::requestVideoThumbnail(const std::shared_ptr<KoxMessageFra
 
 void OvraChatIncoming::stillArrived(const std::shared_ptr<KoxMessageFrame>& row,
                                     const QSizeF& size) {
-  const auto& rows = screen_.dataSource_;
+  const auto& rows = screen_.rows();
   const auto it = std::find(rows.begin(), rows.end(), row);
   if (it == rows.end()) return;
   auto model = row->model();
@@ -183,7 +183,7 @@ void OvraChatIncoming::stillArrived(const std::shared_ptr<KoxMessageFrame>& row,
   model->picHeight = static_cast<std::int32_t>(size.height());
   // Assigning the model again lays the row out for its new size.
   row->setModel(model);
-  if (screen_.firstHasGetHistoryListFinish != 0 || screen_.pageIndex == 1) return;
+  if (screen_.historyFirstPageFlag() != 0 || screen_.historyPageIndex() == 1) return;
   screen_.tableView()->reloadRows(
       {platform::IndexPath::forRow(static_cast<int>(it - rows.begin()), 0)},
       platform::TableViewRowAnimation::None);

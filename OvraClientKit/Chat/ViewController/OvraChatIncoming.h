@@ -18,12 +18,12 @@ namespace ovra {
 
 class ChatLeaveMessage;
 class KoxMessageFrame;
-class OvraCustomerChatVC;
+class OvraChatScreenParts;
 class OvraMessage;
 
 class OvraChatIncoming {
  public:
-  explicit OvraChatIncoming(OvraCustomerChatVC& screen);
+  explicit OvraChatIncoming(OvraChatScreenParts& screen);
 
   void messageReceived(const std::shared_ptr<OvraMessage>& message);
   // The mapper with this screen's context (visitor, time line, signer, stored media).
@@ -42,7 +42,7 @@ class OvraChatIncoming {
   void openLeaveForm(const ChatLeaveMessage& message);
   void stillArrived(const std::shared_ptr<KoxMessageFrame>& row, const QSizeF& size);
 
-  OvraCustomerChatVC& screen_;
+  OvraChatScreenParts& screen_;
   // Senders whose profile is being looked up; shared with the answers, which may outlive this.
   std::shared_ptr<std::set<std::string>> asking_ = std::make_shared<std::set<std::string>>();
 };

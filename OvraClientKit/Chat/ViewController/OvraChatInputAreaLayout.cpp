@@ -10,8 +10,8 @@
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBox.h"
 #include "OvraClientKit/Chat/View/moreView/NoxVoiceHud.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
+#include "OvraClientKit/Chat/ViewController/OvraChatScreenParts.h"
 #include "OvraClientKit/Chat/ViewController/OvraChatVoiceHud.h"
-#include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "platform/ui/ScreenProfile.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
@@ -36,7 +36,7 @@ void moveBy(platform::View* view, double dy) {
 
 }  // namespace
 
-OvraChatInputAreaLayout::OvraChatInputAreaLayout(OvraCustomerChatVC& screen)
+OvraChatInputAreaLayout::OvraChatInputAreaLayout(OvraChatScreenParts& screen)
     : screen_(screen),
       laidOut_(platform::ScreenProfile::main().size().width(),
                platform::ScreenProfile::main().size().height() - topBar()) {}
@@ -49,7 +49,7 @@ double OvraChatInputAreaLayout::bottomInset() {
 }
 
 double OvraChatInputAreaLayout::quickEntry() const {
-  return screen_.quickEntryAllItems.empty() ? 0 : kQuickEntryHeight;
+  return screen_.hasQuickEntries() ? kQuickEntryHeight : 0;
 }
 
 double OvraChatInputAreaLayout::viewHeight() const { return laidOut_.height(); }
@@ -75,7 +75,7 @@ void OvraChatInputAreaLayout::ending(double t, bool fromHeightMethod) {
   const double textBar = std::trunc(textViewHeight + kBarHeight - 40);
   const bool keyboardUp = screen_.chatBoxVC()->keyboardFrame().height() > 0;
   const NoxChatBoxStatus status = bar->status();
-  bool& raised = screen_.isKeyBoardAppear;
+  bool& raised = screen_.keyboardRaised();
   if (t == textBar) {
     if (!fromHeightMethod) {
       if (status != NoxChatBoxStatusKeyboard || keyboardUp) {
@@ -90,7 +90,7 @@ void OvraChatInputAreaLayout::ending(double t, bool fromHeightMethod) {
   } else if (t == std::trunc(textViewHeight + kBarHeight - 40 + HEIGHT_CHATBOXVIEW)) {
     screen_.scrollToBottom();
   } else {
-    platform::Window* window = screen_.view()->window();
+    platform::Window* window = screen_.screenView()->window();
     if (window && window->safeAreaInsets().bottom > 0) {
       const double inset = bottomInset();
       place(screen_.chatBoxVC()->view()->frame().y() + inset,
@@ -99,7 +99,7 @@ void OvraChatInputAreaLayout::ending(double t, bool fromHeightMethod) {
     screen_.scrollToBottom();
     raised = true;
   }
-  if (!screen_.textView_) screen_.textView_ = bar->textView();
+  screen_.adoptTextView(bar->textView());
 }
 
 void OvraChatInputAreaLayout::faceTextViewHeight(double barBottom, double faceHeight) {
@@ -129,7 +129,7 @@ void OvraChatInputAreaLayout::chatBoxHeight(double height) {
 }
 
 void OvraChatInputAreaLayout::followBounds() {
-  const QSizeF now = screen_.view()->bounds().size();
+  const QSizeF now = screen_.screenView()->bounds().size();
   if (now.isEmpty() || now == laidOut_) return;
   const double dy = now.height() - laidOut_.height();
   const bool widthChanged = now.width() != laidOut_.width();
@@ -149,11 +149,12 @@ void OvraChatInputAreaLayout::followBounds() {
   moveBy(banner, dy);
   setWidth(banner, now.width());
   screen_.centreBannerContents();
-  if (NoxVoiceHud* hud = screen_.recordingHud_ ? screen_.recordingHud_->hudIfMade() : nullptr) {
+  OvraChatVoiceHud* recording = screen_.recordingHudIfMade();
+  if (NoxVoiceHud* hud = recording ? recording->hudIfMade() : nullptr) {
     hud->setCenter(QPointF(now.width() / 2, hud->center().y() + dy / 2));
   }
   if (!widthChanged) return;
-  for (const auto& row : screen_.dataSource_) row->layoutForWidth(now.width());
+  for (const auto& row : screen_.rows()) row->layoutForWidth(now.width());
   screen_.reloadTable();
 }
 

@@ -12,14 +12,14 @@
 
 namespace ovra {
 
-class OvraCustomerChatVC;
+class OvraChatScreenParts;
 
 class OvraChatInputAreaLayout {
  public:
   static constexpr double kBarHeight = 56;
   static constexpr double kQuickEntryHeight = 37;
 
-  explicit OvraChatInputAreaLayout(OvraCustomerChatVC& screen);
+  explicit OvraChatInputAreaLayout(OvraChatScreenParts& screen);
 
   // The phone's navigation bar (88 on a tall phone, else 64) and bottom inset (34 or 0).
   static double topBar();
@@ -47,7 +47,7 @@ class OvraChatInputAreaLayout {
   // What follows every height report: t is the reported height, whole points.
   void ending(double t, bool fromHeightMethod);
 
-  OvraCustomerChatVC& screen_;
+  OvraChatScreenParts& screen_;
   QSizeF laidOut_;  // the view size the frames were made for
 };
 

@@ -17,11 +17,12 @@
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/KoxSendStateTracker.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/Tool/NoxRecordManager.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
-#include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
+#include "OvraClientKit/Chat/ViewController/OvraChatScreenParts.h"
 #include "OvraClientKit/Src/OvraClientKit.h"
 #include "OvraClientLib/OnLine/OnLineMessage/MessageSend/OnlineMessageSendManager.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
@@ -74,10 +75,10 @@ std::string localPathOf(const std::string& url) {
 
 }  // namespace
 
-OvraChatMediaSender::OvraChatMediaSender(OvraCustomerChatVC& screen) : screen_(screen) {}
+OvraChatMediaSender::OvraChatMediaSender(OvraChatScreenParts& screen) : screen_(screen) {}
 
-std::shared_ptr<OvraCustomerChatVC> OvraChatMediaSender::screen() const {
-  return std::static_pointer_cast<OvraCustomerChatVC>(screen_.shared_from_this());
+std::shared_ptr<OvraChatScreenParts> OvraChatMediaSender::screen() const {
+  return screen_.keepScreen();
 }
 
 std::int64_t OvraChatMediaSender::uploadLimitMB() {
@@ -106,7 +107,7 @@ std::shared_ptr<KoxMessageFrame> OvraChatMediaSender::addRow(NoxMessageHelper::F
   args.showTime = screen_.p_needShowTime(kit::now());
   auto row = NoxMessageHelper::createMessageFrame(args);
   screen_.addObject(row, true, false);
-  screen_.sendStates_.startedHere(row);
+  screen_.sendStateTracker().startedHere(row);
   return row;
 }
 
@@ -444,7 +445,7 @@ void OvraChatMediaSender::sendMultiMediaImage(const platform::AnyMap& info) {
   a.showTime = screen_.p_needShowTime(kit::now());
   a.fileKey = stem(path);
   a.picSize = image.size();
-  a.status = screen_.session ? static_cast<std::int32_t>(screen_.session->messageStatus) : 0;
+  a.status = screen_.sessionMessageStatus();
   auto row = NoxMessageHelper::createMessageFrame(a);
   screen_.addObject(row, true, false);
   const auto sentIt = info.find("koxMessage");

@@ -27,12 +27,12 @@ class Image;
 namespace ovra {
 
 class KoxMessageFrame;
-class OvraCustomerChatVC;
+class OvraChatScreenParts;
 class WynCacheFileModel;
 
 class OvraChatMediaSender {
  public:
-  explicit OvraChatMediaSender(OvraCustomerChatVC& screen);
+  explicit OvraChatMediaSender(OvraChatScreenParts& screen);
 
   void sendPicture(const platform::Image& image, const std::string& imagePath);
   // An animated picture goes through the messaging client by its path, not as an upload.
@@ -59,7 +59,7 @@ class OvraChatMediaSender {
   static QString uploadLimitText(std::int64_t limitMB);
 
  private:
-  std::shared_ptr<OvraCustomerChatVC> screen() const;
+  std::shared_ptr<OvraChatScreenParts> screen() const;
   // A visitor row of a media kind, before its upload starts.
   NoxMessageHelper::FrameArgs visitorArgs(std::string_view type, const std::string& originalType,
                                           const std::string& content,
@@ -84,7 +84,7 @@ class OvraChatMediaSender {
   void uploadFailedWithToast(const std::shared_ptr<KoxMessageFrame>& row, const std::string& text);
   void sendFileCard(const std::string& data, const std::string& fileName, const std::string& path);
 
-  OvraCustomerChatVC& screen_;
+  OvraChatScreenParts& screen_;
 };
 
 }  // namespace ovra

@@ -20,6 +20,7 @@
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageCustomFileCell.h"
 #include "OvraClientKit/Chat/ViewController/BrakBaseWebViewController.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
+#include "OvraClientKit/Chat/ViewController/OvraChatScreenParts.h"
 #include "OvraClientKit/Chat/ViewController/OvraChatVoicePlayer.h"
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "OvraClientLib/Common/Utils/KoxLibUtils.h"
@@ -97,10 +98,10 @@ bool copies(const std::string& type) {
 
 }  // namespace
 
-OvraChatRowActions::OvraChatRowActions(OvraCustomerChatVC& screen) : screen_(screen) {}
+OvraChatRowActions::OvraChatRowActions(OvraChatScreenParts& screen) : screen_(screen) {}
 
-std::shared_ptr<OvraCustomerChatVC> OvraChatRowActions::screen() const {
-  return std::static_pointer_cast<OvraCustomerChatVC>(screen_.shared_from_this());
+std::shared_ptr<OvraChatScreenParts> OvraChatRowActions::screen() const {
+  return screen_.keepScreen();
 }
 
 void OvraChatRowActions::routerEvent(const std::string& name, const platform::AnyMap& userInfo) {
@@ -145,7 +146,7 @@ void OvraChatRowActions::routerEvent(const std::string& name, const platform::An
 void OvraChatRowActions::reloadRowOf(const std::shared_ptr<KoxMessageFrame>& frame) {
   if (!hasMessage(frame)) return;
   const std::string id = frame->model()->message->messageId;
-  const auto& rows = screen_.dataSource_;
+  const auto& rows = screen_.rows();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (rows[i]->model()->message->messageId != id) continue;
     screen_.tableView()->reloadRows({platform::IndexPath::forRow(static_cast<int>(i), 0)},
@@ -158,7 +159,7 @@ void OvraChatRowActions::openWebPage(const std::string& url, const std::string& 
   auto web = std::make_shared<BrakBaseWebViewController>();
   web->setUrlString(url);
   if (!localFile.empty()) web->setLocalFilePath(localFile);
-  if (auto* nav = screen_.navigationController()) nav->pushViewController(web, true);
+  if (auto* nav = screen_.screenNavigation()) nav->pushViewController(web, true);
 }
 
 void OvraChatRowActions::imageTapped(const std::shared_ptr<KoxMessageFrame>& frame,
@@ -197,7 +198,7 @@ void OvraChatRowActions::videoTapped(const std::shared_ptr<KoxMessageFrame>& fra
 void OvraChatRowActions::sendPendingCommodityCard() {
   // Only while the conversation is open.
   if (!screen_.chatCloseView()->isHidden()) return;
-  auto& rows = screen_.dataSource_;
+  auto& rows = screen_.rows();
   const auto offer = std::find_if(rows.begin(), rows.end(), [](const auto& row) {
     return row->model()->message->type == TypeCommodityCard;
   });
@@ -207,7 +208,7 @@ void OvraChatRowActions::sendPendingCommodityCard() {
     rows.erase(offer);
   }
   platform::Json card = platform::Json::object();
-  if (const auto& option = screen_.commodityCardOption) {
+  if (const auto& option = screen_.hostCommodityCard()) {
     card = platform::Json{{"subTitle", option->subTitle},
                           {"description", option->descriptions},
                           {"price", option->price},
@@ -219,8 +220,8 @@ void OvraChatRowActions::sendPendingCommodityCard() {
   card["senderType"] = "2";
   OnlineMessageSendManager::sharedOnlineMessageSendManager().sendCommodityCardMessageWithMessageStr(
       card, [](std::shared_ptr<OvraMessage>) {},
-      [weak = std::weak_ptr<OvraCustomerChatVC>(screen()), offered](std::int64_t code,
-                                                                    const std::string& text) {
+      [weak = std::weak_ptr<OvraChatScreenParts>(screen()), offered](std::int64_t code,
+                                                                     const std::string& text) {
         KitFailureLog::write("sending the commodity card", code, text);
         // The offer comes back, so the visitor can send the card again.
         auto s = weak.lock();
@@ -230,7 +231,7 @@ void OvraChatRowActions::sendPendingCommodityCard() {
 }
 
 void OvraChatRowActions::openSurveyPage(const std::shared_ptr<KoxMessageFrame>& frame) {
-  std::weak_ptr<OvraCustomerChatVC> weak = screen();
+  std::weak_ptr<OvraChatScreenParts> weak = screen();
   OnlineRequestManager::sharedCustomerManager().getInvestigationUrlSuccess(
       [weak, frame](const std::string& url) {
         auto s = weak.lock();
@@ -264,13 +265,13 @@ void OvraChatRowActions::openSurveyPage(const std::shared_ptr<KoxMessageFrame>& 
 
 void OvraChatRowActions::surveyPageClosed(const InvestigationModel& model) {
   const std::string uniqueId = model.uniqueId;
-  std::weak_ptr<OvraCustomerChatVC> weak = screen();
+  std::weak_ptr<OvraChatScreenParts> weak = screen();
   OnlineRequestManager::sharedCustomerManager().getInvestigationStateWithMainUniqueId(
       model.mainUniqueId, uniqueId,
       [weak, uniqueId](std::shared_ptr<OnlineChatRecordModel> record) {
         auto s = weak.lock();
         if (!s || !record) return;
-        auto& rows = s->dataSource_;
+        auto& rows = s->rows();
         // The first row of that survey learns its state.
         for (std::size_t i = 0; i < rows.size(); ++i) {
           auto& message = *rows[i]->model()->message;
@@ -302,8 +303,8 @@ std::string OvraChatRowActions::storedFileOf(const KoxNoxMessage& message) {
 
 void OvraChatRowActions::rowTapped(const platform::IndexPath& indexPath) {
   const auto i = static_cast<std::size_t>(indexPath.row);
-  if (i < screen_.dataSource_.size()) {
-    const auto& model = *screen_.dataSource_[i]->model();
+  if (i < screen_.rows().size()) {
+    const auto& model = *screen_.rows()[i]->model();
     const auto& message = *model.message;
     const bool custom = message.type == TypeCustom || message.type == TypeCustomFile;
     if (custom && message.content.hasValue()) {
@@ -326,7 +327,7 @@ void OvraChatRowActions::longPress(platform::GestureRecognizer& recognizer) {
   auto* table = screen_.tableView();
   const auto indexPath = table->indexPathForRowAtPoint(recognizer.locationInView(table));
   longPressIndexPath_ = indexPath;
-  const auto& rows = screen_.dataSource_;
+  const auto& rows = screen_.rows();
   if (!indexPath || indexPath->row < 0 || static_cast<std::size_t>(indexPath->row) >= rows.size())
     return;
   const auto& row = rows[static_cast<std::size_t>(indexPath->row)];
@@ -339,11 +340,11 @@ void OvraChatRowActions::longPress(platform::GestureRecognizer& recognizer) {
 void OvraChatRowActions::showMenu(platform::View* bubbleView,
                                   const std::shared_ptr<KoxMessageModel>& model) {
   // Taking the focus from the input box, for every row kind.
-  screen_.becomeFirstResponder();
+  screen_.takeFocus();
   if (!model || !model->message || !copies(model->message->type)) return;
   if (!bubbleView || !bubbleView->superview()) return;
   auto& menu = platform::EditMenu::shared();
-  std::weak_ptr<OvraCustomerChatVC> weak = screen();
+  std::weak_ptr<OvraChatScreenParts> weak = screen();
   menu.setMenuItems({{QStringLiteral("复制"), [weak] {
                         if (auto s = weak.lock()) s->copyMessage();
                       }}});
@@ -371,7 +372,7 @@ std::string OvraChatRowActions::copyTextOfMessage(const KoxNoxMessage& message) 
 }
 
 void OvraChatRowActions::copyMessage() {
-  const auto& rows = screen_.dataSource_;
+  const auto& rows = screen_.rows();
   if (!longPressIndexPath_ || longPressIndexPath_->row < 0 ||
       static_cast<std::size_t>(longPressIndexPath_->row) >= rows.size())
     return;
@@ -386,7 +387,7 @@ void OvraChatRowActions::getRecallMessage(const std::shared_ptr<OvraMessage>& me
   std::optional<std::size_t> index;
   bool showTime = false;
   double sendTime = 0;
-  const auto& rows = screen_.dataSource_;
+  const auto& rows = screen_.rows();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const auto& m = *rows[i]->model()->message;
     if (m.messageId != msgId) continue;

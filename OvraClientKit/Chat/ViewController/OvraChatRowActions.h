@@ -27,12 +27,12 @@ struct InvestigationModel;
 class KoxMessageFrame;
 class KoxMessageModel;
 class KoxNoxMessage;
-class OvraCustomerChatVC;
+class OvraChatScreenParts;
 class OvraMessage;
 
 class OvraChatRowActions {
  public:
-  explicit OvraChatRowActions(OvraCustomerChatVC& screen);
+  explicit OvraChatRowActions(OvraChatScreenParts& screen);
 
   // Told when the survey page's address could not be had.
   static constexpr const char* kSurveyFailedText = "评价页面打开失败，请重试";
@@ -58,7 +58,7 @@ class OvraChatRowActions {
   QRectF videoSourceRect() const { return videoSourceRect_; }
 
  private:
-  std::shared_ptr<OvraCustomerChatVC> screen() const;
+  std::shared_ptr<OvraChatScreenParts> screen() const;
   void imageTapped(const std::shared_ptr<KoxMessageFrame>& frame, const platform::AnyMap& info);
   void videoTapped(const std::shared_ptr<KoxMessageFrame>& frame, const platform::AnyMap& info);
   void reloadRowOf(const std::shared_ptr<KoxMessageFrame>& frame);
@@ -66,7 +66,7 @@ class OvraChatRowActions {
   void openSurveyPage(const std::shared_ptr<KoxMessageFrame>& frame);
   void openWebPage(const std::string& url, const std::string& localFile = {});
 
-  OvraCustomerChatVC& screen_;
+  OvraChatScreenParts& screen_;
   std::optional<platform::IndexPath> longPressIndexPath_;
   QRectF videoSourceRect_;
 };

@@ -10,6 +10,7 @@
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/KoxSendStateTracker.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageCommodityCardCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageCommodityCardDetailsCell.h"
@@ -33,6 +34,7 @@
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotCombinationCell.h"
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotSelectCombinationCell.h"
 #include "OvraClientKit/Chat/ViewController/OvraChatHistoryPager.h"
+#include "OvraClientKit/Chat/ViewController/OvraChatScreenParts.h"
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
@@ -47,7 +49,7 @@ const QString kCardDetailsCell = QStringLiteral("NoxChatMessageCommodityCardDeta
 
 }  // namespace
 
-OvraChatRowCells::OvraChatRowCells(OvraCustomerChatVC& screen) : screen_(screen) {}
+OvraChatRowCells::OvraChatRowCells(OvraChatScreenParts& screen) : screen_(screen) {}
 
 void OvraChatRowCells::registerCells(platform::TableView& t) {
   t.registerClass<NoxChatMessageTextCell>(qs(TypeText));
@@ -78,7 +80,7 @@ std::unique_ptr<Cell> OvraChatRowCells::onceConfiguredCell(
     const std::shared_ptr<KoxMessageFrame>& row, bool setDelegate) {
   auto cell = table.dequeueReusableCell<Cell>(identifier);
   if (!cell) cell = std::make_unique<Cell>(platform::TableViewCellStyle::Value1, identifier);
-  auto& ids = screen_.cellIdList_;
+  auto& ids = screen_.cellIds();
   const std::string key = identifier.toStdString();
   if (std::find(ids.begin(), ids.end(), key) == ids.end()) ids.push_back(key);
   // The pool is bounded: a cell is kept as it is only while it still shows this row.
@@ -91,7 +93,7 @@ std::unique_ptr<Cell> OvraChatRowCells::onceConfiguredCell(
 
 std::unique_ptr<platform::TableViewCell> OvraChatRowCells::cellFor(
     platform::TableView& table, const platform::IndexPath& indexPath) {
-  const auto& row = screen_.dataSource_.at(static_cast<std::size_t>(indexPath.row));
+  const auto& row = screen_.rows().at(static_cast<std::size_t>(indexPath.row));
   const std::string& kind = row->model()->message->type;
   const auto perRow = [&](const char* format) {
     return QString::asprintf(format, static_cast<long>(indexPath.section),
@@ -132,13 +134,12 @@ std::unique_ptr<platform::TableViewCell> OvraChatRowCells::cellFor(
   if (kind == TypeVideo) {
     if (auto* video = dynamic_cast<NoxChatMessageVideoCell*>(cell.get())) video->stopVideo();
   }
-  if (kind == TypePic || kind == TypeVoice) screen_.downloadMediaIfNeeded(row, indexPath);
+  if (kind == TypePic || kind == TypeVoice) screen_.downloadMediaIfNeeded(row);
   if (!card) cell->setLongPressDelegate(screen_.cellDelegate());
   cell->setModelFrame(row);
   if (auto* details = dynamic_cast<NoxChatMessageCommodityCardDetailsCell*>(cell.get())) {
     details->setCurrentIndexPath(indexPath);
-    details->setDelegate(std::dynamic_pointer_cast<NoxChatMessageCommodityCardDetailsCellDelegate>(
-        screen_.shared_from_this()));
+    details->setDelegate(screen_.cardDetailsDelegate());
   }
   return cell;
 }
@@ -148,7 +149,7 @@ std::unique_ptr<platform::TableViewCell> OvraChatRowCells::cellFor(
 void OvraChatRowCells::append() {
   auto& s = screen_;
   auto* t = s.tableView();
-  const int rows = static_cast<int>(s.dataSource_.size());
+  const int rows = static_cast<int>(s.rows().size());
   if (t->numberOfRowsInSection(0) != rows - 1) return s.reloadTable();
   t->insertRows({platform::IndexPath::forRow(rows - 1, 0)}, platform::TableViewRowAnimation::None);
   leaveOldestRowsToHistory();
@@ -156,7 +157,7 @@ void OvraChatRowCells::append() {
 
 void OvraChatRowCells::leaveOldestRowsToHistory() {
   auto& s = screen_;
-  auto& rows = s.dataSource_;
+  auto& rows = s.rows();
   if (rows.size() <= OvraCustomerChatVC::kRowsKept + OvraCustomerChatVC::kRowsLeftAtOnce) return;
   auto* t = s.tableView();
   const std::size_t drop = rows.size() - OvraCustomerChatVC::kRowsKept;
@@ -170,6 +171,8 @@ void OvraChatRowCells::leaveOldestRowsToHistory() {
   }
   // The next page of history ends where the rows kept begin.
   const std::int64_t oldest = kit::millisOf(rows[drop]->model()->message->msgDate);
+  // Late outcomes of their sends name no row.
+  for (std::size_t i = 0; i < drop; ++i) s.sendStateTracker().forget(rows[i]);
   rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(drop));
   const QPointF offset = t->contentOffset();
   t->deleteRows(paths, platform::TableViewRowAnimation::None);

@@ -25,11 +25,11 @@ class TableViewCell;
 namespace ovra {
 
 class KoxMessageFrame;
-class OvraCustomerChatVC;
+class OvraChatScreenParts;
 
 class OvraChatRowCells {
  public:
-  explicit OvraChatRowCells(OvraCustomerChatVC& screen);
+  explicit OvraChatRowCells(OvraChatScreenParts& screen);
 
   void registerCells(platform::TableView& table);
   std::unique_ptr<platform::TableViewCell> cellFor(platform::TableView& table,
@@ -46,7 +46,7 @@ class OvraChatRowCells {
                                            const std::shared_ptr<KoxMessageFrame>& row,
                                            bool setDelegate);
 
-  OvraCustomerChatVC& screen_;
+  OvraChatScreenParts& screen_;
 };
 
 }  // namespace ovra

@@ -9,11 +9,13 @@
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/KoxSendStateTracker.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
 #include "OvraClientKit/Chat/ViewController/OvraChatIncoming.h"
+#include "OvraClientKit/Chat/ViewController/OvraChatScreenParts.h"
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "OvraClientLib/OnLine/OnLineMessage/MessageSend/OnlineMessageSendManager.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
@@ -24,7 +26,7 @@
 
 namespace ovra {
 
-OvraChatTextSender::OvraChatTextSender(OvraCustomerChatVC& screen) : screen_(screen) {}
+OvraChatTextSender::OvraChatTextSender(OvraChatScreenParts& screen) : screen_(screen) {}
 
 OvraChatTextSender::~OvraChatTextSender() { hintTimer_.cancel(); }
 
@@ -45,11 +47,10 @@ void OvraChatTextSender::send(const std::string& text) {
   a.layoutWidth = s.tableView()->bounds().width();
   auto row = NoxMessageHelper::createMessageFrame(a);
   s.addObject(row, true, false);
-  s.sendStates_.startedHere(row);
+  s.sendStateTracker().startedHere(row);
   // One empty typing hint half a second after the last send.
   hintTimer_.cancel();
-  std::weak_ptr<OvraCustomerChatVC> weak =
-      std::static_pointer_cast<OvraCustomerChatVC>(s.shared_from_this());
+  std::weak_ptr<OvraChatScreenParts> weak = s.keepScreen();
   hintTimer_ = platform::MainQueue::current().after(OvraCustomerChatVC::kHintDebounce, [weak] {
     if (auto screen = weak.lock()) screen->sendInputHintEvent();
   });
@@ -62,7 +63,7 @@ void OvraChatTextSender::resend(const std::shared_ptr<KoxMessageFrame>& row) {
 
 void OvraChatTextSender::request(const std::shared_ptr<KoxMessageFrame>& row,
                                  const std::string& text) {
-  auto keep = std::static_pointer_cast<OvraCustomerChatVC>(screen_.shared_from_this());
+  auto keep = screen_.keepScreen();
   keep->messageSending(row);
   // The library answers once: acknowledged, or failed at once when it could not publish
   // (not connected: 4004), which is what the retry mark is for.
@@ -79,7 +80,7 @@ void OvraChatTextSender::request(const std::shared_ptr<KoxMessageFrame>& row,
 
 void OvraChatTextSender::acknowledged(const OvraMessage& message) {
   if (kitUtils::isBlankString(message.messageUUID)) return;
-  if (auto row = screen_.sendStates_.acknowledged(message.messageUUID, message.msg_id)) {
+  if (auto row = screen_.sendStateTracker().acknowledged(message.messageUUID, message.msg_id)) {
     screen_.reloadRow(row);
   }
 }

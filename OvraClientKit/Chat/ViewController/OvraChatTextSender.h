@@ -16,12 +16,12 @@
 namespace ovra {
 
 class KoxMessageFrame;
-class OvraCustomerChatVC;
+class OvraChatScreenParts;
 class OvraMessage;
 
 class OvraChatTextSender {
  public:
-  explicit OvraChatTextSender(OvraCustomerChatVC& screen);
+  explicit OvraChatTextSender(OvraChatScreenParts& screen);
   ~OvraChatTextSender();
 
   void send(const std::string& text);
@@ -40,7 +40,7 @@ class OvraChatTextSender {
   // Marks the row sending and asks for it; its outcome is the row's state.
   void request(const std::shared_ptr<KoxMessageFrame>& row, const std::string& text);
 
-  OvraCustomerChatVC& screen_;
+  OvraChatScreenParts& screen_;
   platform::Timer hintTimer_;
 };
 

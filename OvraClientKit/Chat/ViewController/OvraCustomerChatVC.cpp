@@ -18,6 +18,7 @@
 #include "OvraClientKit/Chat/Tool/NoxWelcomeMarkStore.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageCommodityCardDetailsCellDelegate.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageVideoCell.h"
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotVoiceClips.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBox.h"
@@ -47,6 +48,7 @@
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineRequestManager.h"
 #include "OvraClientLib/Src/Message/OvraMessage.h"
+#include "OvraClientLib/Src/Session/KoxSession.h"
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Button.h"
@@ -98,6 +100,25 @@ OvraCustomerChatVC::~OvraCustomerChatVC() {
 
 std::shared_ptr<OvraCustomerChatVC> OvraCustomerChatVC::self() {
   return std::static_pointer_cast<OvraCustomerChatVC>(shared_from_this());
+}
+
+std::shared_ptr<OvraChatScreenParts> OvraCustomerChatVC::keepScreen() {
+  return std::shared_ptr<OvraChatScreenParts>(shared_from_this(),
+                                              static_cast<OvraChatScreenParts*>(this));
+}
+
+void OvraCustomerChatVC::adoptTextView(platform::TextView* textView) {
+  if (!textView_) textView_ = textView;
+}
+
+std::int32_t OvraCustomerChatVC::sessionMessageStatus() const {
+  return session ? static_cast<std::int32_t>(session->messageStatus) : 0;
+}
+
+std::shared_ptr<NoxChatMessageCommodityCardDetailsCellDelegate>
+OvraCustomerChatVC::cardDetailsDelegate() {
+  return std::dynamic_pointer_cast<NoxChatMessageCommodityCardDetailsCellDelegate>(
+      shared_from_this());
 }
 
 std::shared_ptr<BaseCellDelegate> OvraCustomerChatVC::cellDelegate() {
@@ -193,7 +214,7 @@ void OvraCustomerChatVC::observe() {
 }
 
 OvraChatInputAreaLayout& OvraCustomerChatVC::inputAreaLayout() {
-  if (!inputAreaLayout_) inputAreaLayout_ = std::make_unique<OvraChatInputAreaLayout>(*this);
+  if (!inputAreaLayout_) inputAreaLayout_ = std::make_unique<OvraChatInputAreaLayout>(parts());
   return *inputAreaLayout_;
 }
 
@@ -366,7 +387,7 @@ void OvraCustomerChatVC::loadData() {
 // --- History ----------------------------------------------------------------------------------
 
 OvraChatHistoryPager& OvraCustomerChatVC::historyPager() {
-  if (!historyPager_) historyPager_ = std::make_unique<OvraChatHistoryPager>(*this);
+  if (!historyPager_) historyPager_ = std::make_unique<OvraChatHistoryPager>(parts());
   return *historyPager_;
 }
 
@@ -438,6 +459,10 @@ int OvraCustomerChatVC::rowOfMessageId(const std::string& messageId) const {
 
 void OvraCustomerChatVC::downloadMediaIfNeeded(const std::shared_ptr<KoxMessageFrame>& row,
                                                const platform::IndexPath&) {
+  downloadMediaIfNeeded(row);
+}
+
+void OvraCustomerChatVC::downloadMediaIfNeeded(const std::shared_ptr<KoxMessageFrame>& row) {
   mediaDownloads().downloadIfNeeded(row);
 }
 
@@ -452,7 +477,7 @@ bool OvraCustomerChatVC::hasDownloadFileData(const std::string& messageId) const
 // --- Router events and row actions ------------------------------------------------------------
 
 OvraChatRowActions& OvraCustomerChatVC::rowActions() {
-  if (!rowActions_) rowActions_ = std::make_unique<OvraChatRowActions>(*this);
+  if (!rowActions_) rowActions_ = std::make_unique<OvraChatRowActions>(parts());
   return *rowActions_;
 }
 
@@ -599,7 +624,7 @@ void OvraCustomerChatVC::updateOldMessageId(const std::string& messageId) {
 // --- Incoming messages ----------------------------------------------------------------------
 
 OvraChatIncoming& OvraCustomerChatVC::incoming() {
-  if (!incoming_) incoming_ = std::make_unique<OvraChatIncoming>(*this);
+  if (!incoming_) incoming_ = std::make_unique<OvraChatIncoming>(parts());
   return *incoming_;
 }
 
@@ -769,7 +794,7 @@ void OvraCustomerChatVC::chatBoxViewControllerSendTextMessage(KoxChatBoxViewCont
 }
 
 OvraChatTextSender& OvraCustomerChatVC::textSender() {
-  if (!textSender_) textSender_ = std::make_unique<OvraChatTextSender>(*this);
+  if (!textSender_) textSender_ = std::make_unique<OvraChatTextSender>(parts());
   return *textSender_;
 }
 
@@ -874,7 +899,7 @@ int OvraCustomerChatVC::numberOfRowsInSection(platform::TableView&, int) {
 }
 
 OvraChatRowCells& OvraCustomerChatVC::rowCells() {
-  if (!rowCells_) rowCells_ = std::make_unique<OvraChatRowCells>(*this);
+  if (!rowCells_) rowCells_ = std::make_unique<OvraChatRowCells>(parts());
   return *rowCells_;
 }
 
@@ -1025,7 +1050,7 @@ void OvraCustomerChatVC::chatBoxViewControllerSendVoiceMessage(KoxChatBoxViewCon
 // --- Media and file sends ------------------------------------------------------------------
 
 OvraChatMediaSender& OvraCustomerChatVC::mediaSender() {
-  if (!mediaSender_) mediaSender_ = std::make_unique<OvraChatMediaSender>(*this);
+  if (!mediaSender_) mediaSender_ = std::make_unique<OvraChatMediaSender>(parts());
   return *mediaSender_;
 }
 

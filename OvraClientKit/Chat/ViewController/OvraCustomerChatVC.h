@@ -30,6 +30,7 @@
 #include "OvraClientKit/Chat/Tool/NoxRecordManagerDelegate.h"
 #include "OvraClientKit/Chat/View/cell/BaseCellDelegate.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewControllerDelegate.h"
+#include "OvraClientKit/Chat/ViewController/OvraChatScreenParts.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/net/Http.h"
@@ -83,7 +84,8 @@ class OvraCustomerChatVC : public OvraBaseViewController,
                            public platform::TableViewDelegate,
                            public BaseCellDelegate,
                            public KoxChatBoxViewControllerDelegate,
-                           public NoxRecordManagerDelegate {
+                           public NoxRecordManagerDelegate,
+                           private OvraChatScreenParts {
  public:
   static constexpr double kBarHeight = 56;
   static constexpr double kQuickEntryHeight = 37;
@@ -120,14 +122,14 @@ class OvraCustomerChatVC : public OvraBaseViewController,
 
   // --- Hooks for host subclasses ------------------------------------------------------------
   // 0 at start, 1 when the robot takes the conversation, 2 when an agent does.
-  virtual void chatStatusChanged(std::int64_t status) {}
+  void chatStatusChanged(std::int64_t status) override {}
   virtual void quickEntryItemDidTouchIndex(std::int64_t index) {}
   // A more-board item of the host's own type.
   virtual void didVaskCustomExtendBoardItemAction(
       const std::shared_ptr<OvraKitExtendBoardItemModel>& item) {}
   // A tap on a link (0), an order number (1), a phone number (2) or a commodity card (3),
   // with the row's userInfo ("content") unchanged.
-  virtual void lumvo_textMessageClickAction(std::int64_t kind, const platform::AnyMap& userInfo) {}
+  void lumvo_textMessageClickAction(std::int64_t kind, const platform::AnyMap& userInfo) override {}
 
   // --- Screen -----------------------------------------------------------------------------
   void viewDidLoad() override;
@@ -162,7 +164,7 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   void closeChatActon();
   // The satisfaction page went: the first row of that survey learns its state.
   void backInvestigationAction(const std::shared_ptr<InvestigationModel>& model);
-  bool isGroupSession() const;
+  bool isGroupSession() const override;
   static std::int64_t getNowTimestamp();
   // The signed address of a file card's file, made afresh (it changes every second).
   static std::string signedFileUrl(const std::string& content);
@@ -172,23 +174,24 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   void messageReceivedNotification(const std::shared_ptr<OvraMessage>& message);
 
   // --- Rows ---------------------------------------------------------------------------------
-  void addObject(const std::shared_ptr<KoxMessageFrame>& row, bool isSender, bool isHeaderInsert);
+  void addObject(const std::shared_ptr<KoxMessageFrame>& row, bool isSender,
+                 bool isHeaderInsert) override;
   // History form: sent, inserted at the top, no reload and no scrolling.
-  void addObject(const std::shared_ptr<KoxMessageFrame>& row, bool isSender);
+  void addObject(const std::shared_ptr<KoxMessageFrame>& row, bool isSender) override;
   void modifyObject(const std::shared_ptr<KoxMessageFrame>& row, bool isSender, bool isHeaderInsert,
-                    std::int64_t index);
-  void scrollToBottom();
+                    std::int64_t index) override;
+  void scrollToBottom() override;
   virtual void innerScrollToBottom();
-  void messageReceiveSucced(const std::shared_ptr<KoxMessageFrame>& row);
-  bool p_needShowTime(kit::Date date);
-  bool p_needShowTimeStamp(double milliseconds);
+  void messageReceiveSucced(const std::shared_ptr<KoxMessageFrame>& row) override;
+  bool p_needShowTime(kit::Date date) override;
+  bool p_needShowTimeStamp(double milliseconds) override;
   // The time-line rule's reference, shared by every screen (seconds since 1970; 0: none).
   static double lastDateInterval();
   // The first frame of a video (time 0, turned as the track shows it), read off the main
   // queue; done gets it on the main queue, a null picture when it cannot be read (a remote
   // address is never opened). The screen keeps the job until it goes.
   void getVideoPreViewImage(const std::string& url,
-                            std::function<void(const platform::Image&)> done);
+                            std::function<void(const platform::Image&)> done) override;
 
   // --- Media of picture and voice rows ---------------------------------------------------
   // Fetches a row's picture or voice once per message id, one download at a time.
@@ -200,16 +203,17 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   // --- Sending ------------------------------------------------------------------------------
   void chatBoxViewControllerSendTextMessage(KoxChatBoxViewController& chatBox,
                                             const std::string& text) override;
-  void sendTextMessagewithText(const std::string& text);
-  virtual void sendInputHintEvent();
+  void sendTextMessagewithText(const std::string& text) override;
+  void sendInputHintEvent() override;
   void sendChatOnline();
-  void messageSending(const std::shared_ptr<KoxMessageFrame>& row);
-  void messageSendSucced(const std::shared_ptr<KoxMessageFrame>& row);
+  void messageSending(const std::shared_ptr<KoxMessageFrame>& row) override;
+  void messageSendSucced(const std::shared_ptr<KoxMessageFrame>& row) override;
   // The same, with the id the service gave the message (kept as the row's message id and,
   // while none is, as the screen's oldMessageId).
-  void messageSendSucced(const std::shared_ptr<KoxMessageFrame>& row, const std::string& messageId);
-  void messageSendFailed(const std::shared_ptr<KoxMessageFrame>& row);
-  void newMessageSendSucced(const std::shared_ptr<KoxMessageFrame>& row);
+  void messageSendSucced(const std::shared_ptr<KoxMessageFrame>& row,
+                         const std::string& messageId) override;
+  void messageSendFailed(const std::shared_ptr<KoxMessageFrame>& row) override;
+  void newMessageSendSucced(const std::shared_ptr<KoxMessageFrame>& row) override;
   void newMessageSendFailed(const std::shared_ptr<KoxMessageFrame>& row);
   // The retry mark of a failed row this screen sent: the same row sends its message again
   // (a text, or media whose file is still there) and goes through sending to sent or failed.
@@ -290,9 +294,10 @@ class OvraCustomerChatVC : public OvraBaseViewController,
 
   // --- Row actions ------------------------------------------------------------------------
   // Replaces the row of a message the service withdrew by a recall notice.
-  void getRecallMessage(const std::shared_ptr<OvraMessage>& message, const std::string& msgId);
+  void getRecallMessage(const std::shared_ptr<OvraMessage>& message,
+                        const std::string& msgId) override;
   void chatVoiceTaped(const std::shared_ptr<KoxMessageFrame>& frame, platform::View* voiceIcon,
-                      platform::View* redView);
+                      platform::View* redView) override;
   // Caches/Chat/File/<key>.wav for a voice row's media path ("" for a key that is no safe
   // file name).
   static std::string mediaPath(const std::string& path);
@@ -301,7 +306,7 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   void voiceDidPlayFailed(const std::string& reason) override;
   void showMenuViewController(platform::View* bubbleView, const platform::IndexPath& indexPath,
                               const std::shared_ptr<KoxMessageModel>& model);
-  void copyMessage();
+  void copyMessage() override;
   // What the copy item puts on the pasteboard for a row ("" for kinds that copy nothing).
   static std::string copyTextOfMessage(const KoxNoxMessage& message);
   // The row menu takes the focus from the input box: the screen answers in its view's window.
@@ -309,14 +314,13 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   platform::Window* responderWindow() const override;
   // Screens of other parts of the kit, opened from row taps.
   // Presents the picture viewer for a local original or a web address.
-  virtual void openImageViewer(const std::string& messageId, const std::string& originImageUrl);
+  void openImageViewer(const std::string& messageId, const std::string& originImageUrl) override;
   // Presents the video viewer, animated.
-  virtual void showLargeVideoWithPath(const std::string& path, const std::string& messageId,
-                                      const QRectF& fromRect);
+  void showLargeVideoWithPath(const std::string& path, const std::string& messageId,
+                              const QRectF& fromRect) override;
   // Presents the satisfaction web screen over this one, without animation.
-  virtual void openSatisfactionScreen(const std::string& urlString,
-                                      const std::string& messageTypeString,
-                                      const std::shared_ptr<InvestigationModel>& model);
+  void openSatisfactionScreen(const std::string& urlString, const std::string& messageTypeString,
+                              const std::shared_ptr<InvestigationModel>& model) override;
   const std::string& voicePath() const;
   platform::ImageView* currentVoiceIcon() const;
   const std::optional<platform::IndexPath>& longPressIndexPath() const;
@@ -347,9 +351,9 @@ class OvraCustomerChatVC : public OvraBaseViewController,
 
   // --- State (read by tests and subclasses) -------------------------------------------------
   const std::vector<std::shared_ptr<KoxMessageFrame>>& dataSource() const { return dataSource_; }
-  OvraBaseTableView* tableView();
-  KoxChatBoxViewController* chatBoxVC();
-  platform::View* chatCloseView();
+  OvraBaseTableView* tableView() override;
+  KoxChatBoxViewController* chatBoxVC() override;
+  platform::View* chatCloseView() override;
   bool isOpenSession() const { return isOpenSession_; }
   bool isKeyBoardAppear = false;
   std::int32_t firstHasGetHistoryListFinish = 0;
@@ -362,16 +366,34 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   }
 
  private:
-  // Collaborators that serve this screen and work on its rows.
-  friend class OvraChatHistoryPager;
-  friend class OvraChatIncoming;
-  friend class OvraChatInputAreaLayout;
-  friend class OvraChatMediaSender;
-  friend class OvraChatRowActions;
-  friend class OvraChatRowCells;
-  friend class OvraChatTextSender;
-  OvraChatMediaSender& mediaSender();
+  // --- What the screen's collaborators ask of it (OvraChatScreenParts) ------------------
+  // What the collaborators are made with.
+  OvraChatScreenParts& parts() { return *this; }
+  std::shared_ptr<OvraChatScreenParts> keepScreen() override;
+  std::vector<std::shared_ptr<KoxMessageFrame>>& rows() override { return dataSource_; }
+  KoxSendStateTracker& sendStateTracker() override { return sendStates_; }
+  std::vector<std::string>& cellIds() override { return cellIdList_; }
+  std::int32_t& historyFirstPageFlag() override { return firstHasGetHistoryListFinish; }
+  std::int64_t& historyPageIndex() override { return pageIndex; }
+  platform::View* screenView() override { return view(); }
+  platform::NavigationController* screenNavigation() override { return navigationController(); }
+  std::shared_ptr<platform::ViewController> screenController() override {
+    return shared_from_this();
+  }
+  bool& keyboardRaised() override { return isKeyBoardAppear; }
+  void adoptTextView(platform::TextView* textView) override;
+  OvraChatVoiceHud* recordingHudIfMade() override { return recordingHud_.get(); }
+  void takeFocus() override { becomeFirstResponder(); }
+  bool hasQuickEntries() const override { return !quickEntryAllItems.empty(); }
+  std::optional<std::string> hostTitle() const override { return titleName; }
+  std::shared_ptr<OvraClientKitCommodityCardOption> hostCommodityCard() const override {
+    return commodityCardOption;
+  }
+  std::int32_t sessionMessageStatus() const override;
+  std::shared_ptr<NoxChatMessageCommodityCardDetailsCellDelegate> cardDetailsDelegate() override;
+  void downloadMediaIfNeeded(const std::shared_ptr<KoxMessageFrame>& row) override;
 
+  OvraChatMediaSender& mediaSender();
   void setupUI();
   void setupChatCloseView();
   void registerCell();
@@ -380,27 +402,27 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   OvraChatVoiceHud& recordingHud();
   void fitToTable(KoxMessageFrame& row);
   // Reloads the table and puts its cells back at once.
-  void reloadTable();
+  void reloadTable() override;
   // Draws the cell of row again (the whole table when it missed other changes).
-  void reloadRow(const std::shared_ptr<KoxMessageFrame>& row);
+  void reloadRow(const std::shared_ptr<KoxMessageFrame>& row) override;
   // The banner's text and button stay centred in its width.
-  void centreBannerContents();
+  void centreBannerContents() override;
   std::shared_ptr<OvraCustomerChatVC> self();
-  std::shared_ptr<BaseCellDelegate> cellDelegate();
-  OvraChatHistoryPager& historyPager();
+  std::shared_ptr<BaseCellDelegate> cellDelegate() override;
+  OvraChatHistoryPager& historyPager() override;
   OvraChatRowCells& rowCells();
-  OvraChatIncoming& incoming();
+  OvraChatIncoming& incoming() override;
   OvraChatTextSender& textSender();
-  OvraChatVoicePlayer& voicePlayer();
+  OvraChatVoicePlayer& voicePlayer() override;
   OvraChatRowActions& rowActions();
-  void recordRichTextId(const std::string& messageId);
+  void recordRichTextId(const std::string& messageId) override;
   void writeRichTextIds();
-  void enterClosedState(bool resignTwice);
+  void enterClosedState(bool resignTwice) override;
   void openFailed();
-  void showTitle(const std::string& title);
+  void showTitle(const std::string& title) override;
 
-  OvraChatMediaDownloads& mediaDownloads();
-  int rowOfMessageId(const std::string& messageId) const;
+  OvraChatMediaDownloads& mediaDownloads() override;
+  int rowOfMessageId(const std::string& messageId) const override;
 
   std::shared_ptr<OvraChatMediaDownloads> mediaDownloads_;
   std::unique_ptr<OvraChatMediaSender> mediaSender_;
