@@ -14,6 +14,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/WorkerPool.h"
+#include "platform/media/image/ImageLoadingService.h"
 #include "platform/media/image/ImageSource.h"
 #include "platform/media/video/MediaSource.h"
 #include "platform/media/video/VideoFrameReader.h"
@@ -30,19 +31,19 @@ std::int64_t voiceMillis(const std::string& path) {
   return measured >= 1001 ? measured : 1000;
 }
 
-bool isWebUrl(const std::string& url) {
+bool isFetchableAddress(const std::string& url) {
   const QUrl parsed(QString::fromStdString(url));
   const QString scheme = parsed.scheme().toLower();
   return parsed.isValid() && !parsed.host().isEmpty() && (scheme == "http" || scheme == "https");
 }
 
-bool quarterTurned(platform::ImageOrientation o) {
+bool isQuarterTurned(platform::ImageOrientation o) {
   using O = platform::ImageOrientation;
   return o == O::Left || o == O::Right || o == O::LeftMirrored || o == O::RightMirrored;
 }
 
-StoredPicture sized(std::string path, const platform::media::ImageInfo& info) {
-  const bool quarter = quarterTurned(info.orientation);
+StoredPicture storedWithSize(std::string path, const platform::media::ImageInfo& info) {
+  const bool quarter = isQuarterTurned(info.orientation);
   return {std::move(path), quarter ? info.pixelHeight : info.pixelWidth,
           quarter ? info.pixelWidth : info.pixelHeight};
 }
@@ -52,8 +53,8 @@ StoredPicture sized(std::string path, const platform::media::ImageInfo& info) {
 // only its header is read; a GIF is kept as it came beside a still of its first frame; any
 // other kind (WebP, BMP, ...) is kept as a still of its first frame. A file the decoders
 // refuse from its header shows the failed picture. Pixels are decoded for one frame at most.
-StoredPicture storePicture(const std::string& fetched, const std::string& id,
-                           const platform::Image& failedPicture) {
+StoredPicture storeFetchedPicture(const std::string& fetched, const std::string& id,
+                                  const platform::Image& failedPicture) {
   using platform::media::ImageFormat;
   auto& store = NoxMediaManager::sharedManager();
   auto source = platform::media::ImageSource::fromFile(fetched);
@@ -61,7 +62,7 @@ StoredPicture storePicture(const std::string& fetched, const std::string& id,
   if (format == ImageFormat::JPEG || format == ImageFormat::PNG) {
     const std::string path = store.getImagePath(id, "jpg");
     if (path.empty() || !platform::renameFile(fetched, path)) return {};
-    return sized(path, source->info());
+    return storedWithSize(path, source->info());
   }
   std::optional<platform::Image> first;
   if (source) {
@@ -81,7 +82,7 @@ StoredPicture storePicture(const std::string& fetched, const std::string& id,
   }
   (void)platform::removeFile(fetched);
   if (path.empty()) return {};
-  return sized(path, source->info());
+  return storedWithSize(path, source->info());
 }
 
 }  // namespace
@@ -91,6 +92,9 @@ OvraChatMediaDownloads::OvraChatMediaDownloads(RowReady rowReady)
 
 OvraChatMediaDownloads::~OvraChatMediaDownloads() {
   for (const auto& job : previewJobs_) job->cancel();
+  // The screen goes with its downloads, and what it decoded with them: its rows' pictures,
+  // the store's composed ones and the stills are made again from their files next time.
+  platform::media::ImageLoadingService::shared().clearMemory();
 }
 
 void OvraChatMediaDownloads::markStored(const std::string& messageId) { stored_.insert(messageId); }
@@ -133,7 +137,7 @@ void OvraChatMediaDownloads::startNext() {
     queue_.erase(queue_.begin());
     const std::string url = job.row->model()->urlPath;
     // Only web addresses are fetched; the entry stays, so the row is not tried again.
-    if (!isWebUrl(url)) continue;
+    if (!isFetchableAddress(url)) continue;
     // A voice goes straight to its place; a picture to a file of its own until it is known.
     const std::string file =
         job.voice ? NoxFileTool::filePathWithName(job.messageId, "voice", "wav").value_or("")
@@ -174,7 +178,9 @@ void OvraChatMediaDownloads::fetched(const Job& job, const std::string& file,
   const platform::Image failedPicture = NoxMediaManager::sharedManager().placeholderImage();
   platform::asyncThenMain(
       platform::globalQueue(),
-      [file, id = job.messageId, failedPicture] { return storePicture(file, id, failedPicture); },
+      [file, id = job.messageId, failedPicture] {
+        return storeFetchedPicture(file, id, failedPicture);
+      },
       [weak, job](StoredPicture picture) {
         if (auto self = weak.lock()) self->pictureStored(job, picture);
       });

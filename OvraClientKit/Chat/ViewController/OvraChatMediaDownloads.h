@@ -5,7 +5,8 @@
 // Caches/Chat/MyPic/<id>.jpg (with <id>.gif beside it for an animation; the bytes are
 // inspected off the main queue, never decoded whole there), a voice as
 // Caches/Chat/File/<id>_voice.wav. A download that gives no data, or could not be stored, is
-// asked for again the next time its row is shown. Only message ids are kept, no pictures.
+// asked for again the next time its row is shown. Only message ids are kept, no pictures; when
+// the screen (and with it this object) goes, the kit's decoded pictures are let go.
 // Owned by the screen, which reloads a row when its media came.
 //
 //   OvraChatMediaDownloads downloads([&](const std::string& id) { reloadRowOf(id); });

@@ -1,5 +1,9 @@
 #include "platform/media/image/ImageLoadingService.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <QMetaObject>
 #include <QPointer>
 #include <algorithm>
@@ -667,7 +671,17 @@ std::int64_t ImageLoadingService::decodedPixels() const { return state_->pixelsD
 
 int ImageLoadingService::peakConcurrentDecodes() const { return state_->peakDecoding; }
 
-void ImageLoadingService::clearMemory() { state_->memory.clear(); }
+void ImageLoadingService::clearMemory() {
+  state_->memory.clear();
+  // Decoded pictures are most of what a closing screen frees, and the allocator keeps freed
+  // pages of its arenas (the decoders' worker arenas too) until told: once what is being
+  // taken down now has gone, they go back to the system.
+  MainQueue::current().post([] {
+#ifdef __GLIBC__
+    ::malloc_trim(0);
+#endif
+  });
+}
 
 MediaStatus ImageLoadingService::clearDisk() {
   if (!removeTree(state_->options.diskDirectory)) {

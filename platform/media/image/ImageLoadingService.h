@@ -106,6 +106,8 @@ class ImageLoadingService {
   // Pixels decoded so far, and the most decodes that ran at once (tests, benchmarks).
   std::int64_t decodedPixels() const;
   int peakConcurrentDecodes() const;
+  // Drops every decoded picture (loads and kept ones); the pages they took go back to the
+  // system once the main queue has finished what it is doing.
   void clearMemory();
   // Removes the disk folder and every cached file in it.
   MediaStatus clearDisk();
