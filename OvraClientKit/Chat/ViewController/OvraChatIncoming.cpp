@@ -93,7 +93,10 @@ void OvraChatIncoming::messageReceived(const std::shared_ptr<OvraMessage>& messa
   if (effects.chatStatus) s.chatStatusChanged(*effects.chatStatus);
   // The host's title stands for the whole conversation.
   if (effects.title && s.hostTitle().value_or("").empty()) s.showTitle(*effects.title);
-  if (effects.clientInfo) lookUpClientInfo(*effects.clientInfo);
+  if (effects.clientInfo) {
+    if (effects.clientInfo->senderType == "4") knowRobot(*effects.clientInfo, effects.title);
+    lookUpClientInfo(*effects.clientInfo);
+  }
   if (effects.richTextId) s.recordRichTextId(*effects.richTextId);
   // A message the history brought after a reconnection, delivered too by a broker that kept
   // it for this client, is not shown twice.
@@ -116,18 +119,40 @@ void OvraChatIncoming::messageReceived(const std::shared_ptr<OvraMessage>& messa
   s.scrollToBottom();
 }
 
+void OvraChatIncoming::knowRobot(const NoxMessageRowMapper::ClientInfoLookup& lookup,
+                                 const std::optional<std::string>& robotName) {
+  // The robot's rows ask for no profile of their own (a row asks as for an agent, and that
+  // answer, coming after the robot's, named the robot's rows after the agent): they show the
+  // name the robot came with, and the robot's profile when it answers.
+  auto& store = NoxMediaManager::sharedManager();
+  const std::string name = robotName && !robotName->empty() ? *robotName : lookup.fallbackName;
+  store.savaHeadName(name, lookup.userId);
+  if (store.getHeadImgUrlWithUserId(lookup.userId).empty()) {
+    store.savaHeadImgUrl(lookup.fallbackAvatar, lookup.userId);
+  }
+}
+
 void OvraChatIncoming::lookUpClientInfo(const NoxMessageRowMapper::ClientInfoLookup& lookup) {
   // One lookup per sender at a time: a burst of an agent's messages asks once, not per message.
   if (!asking_->insert(lookup.userId).second) return;
+  std::weak_ptr<OvraChatScreenParts> weak = screen_.keepScreen();
   OnlineRequestManager::sharedCustomerManager().getClientInfoWithSender(
       lookup.userId, lookup.senderType,
-      [lookup, asking = asking_](std::shared_ptr<OnlineClientInfoModel> info) {
+      [lookup, asking = asking_, weak](std::shared_ptr<OnlineClientInfoModel> info) {
         asking->erase(lookup.userId);
         auto& store = NoxMediaManager::sharedManager();
         store.savaHeadImgUrl(info && !info->avatar.empty() ? info->avatar : lookup.fallbackAvatar,
                              lookup.userId);
         store.savaHeadName(info && !info->nickName.empty() ? info->nickName : lookup.fallbackName,
                            lookup.userId);
+        // The sender's rows shown meanwhile take the profile now.
+        auto s = weak.lock();
+        if (!s) return;
+        for (const auto& row : s->rows()) {
+          if (row->model()->message->from != lookup.userId) continue;
+          s->reloadTable();
+          return;
+        }
       },
       [userId = lookup.userId, asking = asking_](std::int64_t code, const std::string& text) {
         // The row keeps its default avatar and any cached name; the next message asks again.

@@ -39,6 +39,9 @@ class OvraChatIncoming {
 
  private:
   void lookUpClientInfo(const NoxMessageRowMapper::ClientInfoLookup& lookup);
+  // A robot took the conversation: its rows show its name from the first one.
+  void knowRobot(const NoxMessageRowMapper::ClientInfoLookup& lookup,
+                 const std::optional<std::string>& robotName);
   void openLeaveForm(const ChatLeaveMessage& message);
   void stillArrived(const std::shared_ptr<KoxMessageFrame>& row, const QSizeF& size);
 

@@ -30,12 +30,14 @@
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/KoxCommodityCardMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/OvraMessageTextTagModel.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/RichTextMessage.h"
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/TextMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/VideoMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/VoiceMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatBridgeMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatCloseMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatInvestigationMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/RobotBridgeMessage.h"
+#include "OvraClientLib/OnLine/OnlineRequest/Model/OnlineClientInfoModel.h"
 #include "OvraClientLib/OnLine/OnlineRequest/Model/RepliedMessageModel.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "OvraClientLib/Src/Message/OvraMessage.h"
@@ -500,6 +502,55 @@ TEST_F(ChatIncomingTest, AConversationWithCardsMediaFilesAndReceipts) {
   EXPECT_EQ(test::blankNameBands(*chat->tableView()), std::vector<std::string>{})
       << "every shown row has its sender's name";
   EXPECT_TRUE(ui.saveScreenshot("chat", "incoming-kinds"));
+}
+
+TEST_F(ChatIncomingTest, TheRobotsRowsShowTheRobotsNameFromTheFirstOne) {
+  // A row that asks for its sender's profile asks as for an agent; the service answers such
+  // a question with the agent's name, whoever the sender is.
+  std::vector<std::string> rowAsked;
+  NoxChatMessageBaseCell::setProfileRequestForTesting(
+      [&](const std::string& sender, const std::string&, auto success, auto) {
+        rowAsked.push_back(sender);
+        auto agent = std::make_shared<OnlineClientInfoModel>();
+        agent->nickName = "客服小欧";
+        success(agent);
+      });
+  push();
+  open();
+  receive("RobotBridgeMessage",
+          RobotBridgeMessage::initMessageWithContent(
+              R"({"robotNickName":"智能助手小欧","robotId":"robot-01"})"),
+          "m-bridge");
+  ui.drain();
+  for (int i = 0; i < 2; ++i) {
+    auto text = TextMessage::initMessageWithContent(
+        Json{{"content", i == 0 ? "您好，我是智能助手小欧。" : "请问有什么可以帮您？"}}.dump());
+    auto m = std::make_shared<OvraMessage>("uuid-r" + std::to_string(i), "m-r" + std::to_string(i),
+                                           "TextMessage", "robot-01", "visitor-1", text, 3, 2,
+                                           test::kRecordTime + i);
+    platform::NotificationCenter::defaultCenter().post(kKoxMessageReceivedNotification, m);
+  }
+  ui.advance(1s);
+  ui.layout();
+  auto nameOfRow = [&](int row) {
+    auto* cell = dynamic_cast<NoxChatMessageBaseCell*>(
+        chat->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(row, 0)));
+    return cell ? cell->nameLabel()->text().toStdString() : std::string("<no cell>");
+  };
+  const int last = static_cast<int>(chat->dataSource().size()) - 1;
+  ASSERT_GE(last, 1);
+  EXPECT_EQ(nameOfRow(last - 1), "智能助手小欧");
+  EXPECT_EQ(nameOfRow(last), "智能助手小欧");
+  EXPECT_EQ(std::count(rowAsked.begin(), rowAsked.end(), "robot-01"), 0)
+      << "no agent's answer may name the robot's rows";
+  // The robot's own profile, asked for with its bridge, keeps the name.
+  ASSERT_EQ(http.count("/api/app/client_info"), 1);
+  http.answer("/api/app/client_info", Json{{"nickName", "智能助手小欧"}, {"avatar", ""}});
+  ui.advance(1s);
+  ui.layout();
+  EXPECT_EQ(nameOfRow(last), "智能助手小欧");
+  EXPECT_EQ(NoxMediaManager::sharedManager().getHeadNameWithUserId("robot-01"), "智能助手小欧");
+  EXPECT_TRUE(ui.saveScreenshot("chat", "robot-name"));
 }
 
 TEST_F(ChatIncomingTest, RobotAndAgentNameTheConversationOnlyWhenTheHostGaveNoTitle) {
