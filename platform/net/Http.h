@@ -76,7 +76,7 @@ using HttpRequestId = std::uint64_t;
 class HttpClient {
  public:
   // What a download keeps of an error status's page.
-  static constexpr std::size_t kMaxErrorPageBytes = 64u * 1024u;
+  static constexpr std::size_t kMaxErrorPageBytes = std::size_t{64} * 1024;
 
   virtual ~HttpClient() = default;
   // Starts the request; completion runs exactly once on the main queue.

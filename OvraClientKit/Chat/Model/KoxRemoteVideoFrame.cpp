@@ -109,10 +109,11 @@ class RemoteFrameRead : public std::enable_shared_from_this<RemoteFrameRead> {
     if (range) total_ = range->total;
     headBytes_ = reply.downloadedBytes;
     afterFrame(head_, [self = shared_from_this(), more] {
-      if (more)
+      if (more) {
         self->fetchIndex();
-      else
+      } else {
         self->finish({});
+      }
     });
   }
 
@@ -143,7 +144,7 @@ class RemoteFrameRead : public std::enable_shared_from_this<RemoteFrameRead> {
           (void)platform::removeFile(tail);
           return laid ? firstFrameOfFile(head) : platform::Image();
         },
-        [self = shared_from_this()](platform::Image frame) {
+        [self = shared_from_this()](const platform::Image& frame) {
           if (!frame.isNull()) return self->finish(frame);
           self->whole();
         });
@@ -165,7 +166,7 @@ class RemoteFrameRead : public std::enable_shared_from_this<RemoteFrameRead> {
   void afterFrame(const fs::path& file, std::function<void()> orElse) {
     platform::asyncThenMain(
         platform::globalQueue(), [file] { return firstFrameOfFile(file); },
-        [self = shared_from_this(), orElse = std::move(orElse)](platform::Image frame) {
+        [self = shared_from_this(), orElse = std::move(orElse)](const platform::Image& frame) {
           if (!frame.isNull()) return self->finish(frame);
           orElse();
         });

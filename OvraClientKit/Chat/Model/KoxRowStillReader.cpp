@@ -164,7 +164,7 @@ void fetch(const StillPlaces& places) {
     platform::asyncThenMain(
         platform::globalQueue(),
         [frame, places, badge] { return badgedRowStill(frame, places, badge); },
-        [key = places.key](Found found) { finish(key, found); });
+        [key = places.key](const Found& found) { finish(key, found); });
   });
 }
 

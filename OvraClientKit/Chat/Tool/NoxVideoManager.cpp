@@ -164,7 +164,7 @@ void NoxVideoManager::handBack(Finished finished, const std::string& path,
                                const std::string& error) {
   if (!finished) return;
   std::weak_ptr<bool> alive = alive_;
-  platform::MainQueue::current().post([alive, finished, path, error] {
+  platform::MainQueue::current().post([alive, finished = std::move(finished), path, error] {
     if (!alive.expired()) finished(path, error);
   });
 }

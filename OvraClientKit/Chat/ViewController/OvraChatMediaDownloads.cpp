@@ -181,7 +181,7 @@ void OvraChatMediaDownloads::fetched(const Job& job, const std::string& file,
       [file, id = job.messageId, failedPicture] {
         return storeFetchedPicture(file, id, failedPicture);
       },
-      [weak, job](StoredPicture picture) {
+      [weak, job](const StoredPicture& picture) {
         if (auto self = weak.lock()) self->pictureStored(job, picture);
       });
 }

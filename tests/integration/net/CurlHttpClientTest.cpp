@@ -295,7 +295,7 @@ TEST_F(CurlHttpClientTest, RepliesPastTheCapAreRefusedWithAClearError) {
     std::size_t cap;  // 0: the client's default
     bool ok;
   };
-  const std::size_t mib = 1024 * 1024;
+  const std::size_t mib = std::size_t{1024} * 1024;
   const std::vector<Case> cases = {
       {"at the caller's cap", 1000, false, 1000, true},
       {"past the caller's cap", 1001, false, 1000, false},
@@ -349,7 +349,7 @@ TEST_F(CurlHttpClientTest, DownloadsPutTheWholeBodyInTheFileOrLeaveItAsItWas) {
     long status;
     bool stored;
   };
-  const std::size_t mib = 1024 * 1024;
+  const std::size_t mib = std::size_t{1024} * 1024;
   const std::vector<Case> cases = {
       {"past the in-memory cap", "/big", 20 * mib, false, 64 * mib, 200, true},
       {"past the in-memory cap, no length", "/big", 20 * mib, true, 64 * mib, 200, true},

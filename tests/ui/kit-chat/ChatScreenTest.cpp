@@ -105,7 +105,7 @@ class ChatScreenTest : public ::testing::Test {
   }
 
   // Counts the log lines that hold text from now on.
-  std::shared_ptr<int> countLines(std::string text) {
+  std::shared_ptr<int> countLines(const std::string& text) {
     auto n = std::make_shared<int>(0);
     platform::Log::setSink([n, text](const platform::LogRecord& r) {
       *n += r.message.find(text) != std::string::npos;

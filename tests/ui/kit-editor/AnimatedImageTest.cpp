@@ -110,11 +110,12 @@ TEST(QivImageCoderTest, ForcedDecodeMakesDrawablePixels) {
 // A frame over outside memory whose rows are padded far past their pixels: the copy takes
 // each row's pixels and nothing of the padding (the whole buffer would overrun the copy).
 TEST(QivImageCoderTest, ACopyOfPaddedRowsTakesEachRowsPixelsOnly) {
-  constexpr int kWidth = 3, kHeight = 5, kStride = 64;
-  std::vector<uchar> buffer(kStride * kHeight, 0xEE);
+  constexpr int kWidth = 3, kHeight = 5;
+  constexpr std::ptrdiff_t kStride = 64;
+  std::vector<uchar> buffer(std::size_t{kStride} * kHeight, 0xEE);
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
-      uchar* px = buffer.data() + y * kStride + x * 3;
+      uchar* px = buffer.data() + y * kStride + std::ptrdiff_t{x} * 3;
       px[0] = uchar(10 * y + x);
       px[1] = uchar(100 + y);
       px[2] = uchar(200 + x);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "OvraClientKit/Chat/Tool/QivEditImage/QivBlurView.h"
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivEditImageController.h"
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivEditMenuView.h"
 #include "OvraClientKit/Chat/Tool/QivEditImage/QivEditSelectedBox.h"

@@ -159,7 +159,7 @@ TEST_F(WebPageScreenTest, EachOpeningStartsWithoutWebsiteData) {
   store.setCookie(left);
   ASSERT_NE(open("https://help.example.com/"), nullptr);
   std::optional<std::size_t> cookies;
-  store.getAllCookies([&](std::vector<QNetworkCookie> all) { cookies = all.size(); });
+  store.getAllCookies([&](const std::vector<QNetworkCookie>& all) { cookies = all.size(); });
   ui.drain();
   EXPECT_EQ(cookies, 0u);
   EXPECT_TRUE(made.back()->options().sharesWebsiteData);
@@ -315,8 +315,8 @@ TEST_F(WebPageScreenTest, RealEngineShowsATextFile) {
 }
 
 // The real engine against a loopback server: pages that cannot be shown show the failure
-// state (an error reply whatever its body, a server that is not there), and the second
-// opening sends none of the cookies the first was given.
+// state (an error reply whatever its body, a file the engine would only save, a server that
+// is not there), and the second opening sends none of the cookies the first was given.
 TEST_F(WebPageScreenTest, RealEngineFailuresAndAFreshStartForEachOpening) {
   platform::WebView::setFactoryForTesting({});
   test::LoopbackHttpServer server;
@@ -324,6 +324,7 @@ TEST_F(WebPageScreenTest, RealEngineFailuresAndAFreshStartForEachOpening) {
               "Set-Cookie: visit=1; Path=/\r\n");
   server.page("/read", "<html><body><p>第二次打开</p></body></html>");
   server.page("/missing", R"({"message":"no such file"})", 404, {}, "application/json");
+  server.page("/saved", "bytes the engine would save", 200, {}, "application/octet-stream");
   auto openReal = [&](const QString& address) {
     web = std::make_shared<BrakBaseWebViewController>();
     web->setUrlString(address.toStdString());
@@ -357,6 +358,13 @@ TEST_F(WebPageScreenTest, RealEngineFailuresAndAFreshStartForEachOpening) {
   ui.advance(1s);
   ui.layout();
   EXPECT_TRUE(ui.saveScreenshot("media", "web-error-reply"));
+  nav->popViewController(false);
+  ui.drain();
+
+  // A file of a kind the engine saves instead of showing.
+  page = openReal(server.url("/saved"));
+  ASSERT_TRUE(test::runEngineUntil([&] { return !page->loadFailure().isEmpty(); },
+                                   test::kEngineLoadTimeoutMs, ui));
   nav->popViewController(false);
   ui.drain();
 

@@ -58,7 +58,8 @@ TEST(RecorderPathsTest, TheVideoRecorderNamesWritesAndMeasuresItsFiles) {
   EXPECT_EQ(written, (videos / "download.mp4").string());
   std::ifstream in(written, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "vvv");
-  std::ofstream(videos / "three.mp4", std::ios::binary) << std::string(3 * 1024 * 1024, 'x');
+  std::ofstream(videos / "three.mp4", std::ios::binary)
+      << std::string(std::size_t{3} * 1024 * 1024, 'x');
   EXPECT_DOUBLE_EQ(NoxVideoManager::getFileSize((videos / "three.mp4").string()), 3.0);
   EXPECT_DOUBLE_EQ(NoxVideoManager::getFileSize((videos / "none.mp4").string()), 0.0);
 }

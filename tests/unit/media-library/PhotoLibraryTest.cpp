@@ -228,9 +228,9 @@ TEST_F(Album, DeletedAssetsLeaveTheIndexTheirAlbumsAndTheDisk) {
   auto kept = saveImage(lib, png, std::string("客服"));
   auto gone = saveImage(lib, jpeg, std::string("客服"));
   ASSERT_TRUE(kept && gone);
-  auto remove = [&](std::vector<std::string> ids) {
+  auto remove = [&](const std::vector<std::string>& ids) {
     std::optional<MediaStatus> status;
-    lib.deleteAssets(ids, [&](MediaStatus s) { status.emplace(s); });
+    lib.deleteAssets(ids, [&](const MediaStatus& s) { status.emplace(s); });
     EXPECT_TRUE(ovra::test::waitUntil(
         queue, [&] { return status.has_value(); }, 30s));
     return status.value_or(mediaError(MediaErrorKind::Cancelled, "no completion"));

@@ -43,7 +43,7 @@ TEST(HttpDownloadTest, TheDefaultWritesA2xxBodyAndKeepsOnlyTheStartOfAnErrorPage
     bool stored;
     std::size_t bodyKept;
   };
-  const std::string big(200 * 1024, 'e');
+  const std::string big(std::size_t{200} * 1024, 'e');
   const std::vector<Case> cases = {
       {"a picture", 200, "pixels", dir / "a.bin", true, 0},
       {"an empty reply", 204, "", dir / "b.bin", true, 0},

@@ -82,13 +82,14 @@ void KoxFekPhotoLibraryManager::saveVideoWithVideoUrl(
 
 void KoxFekPhotoLibraryManager::removeVideoWithLocalIdentifier(const std::string& localIdentifier,
                                                                std::function<void(bool)> done) {
-  media::PhotoLibrary::shared().deleteAssets({localIdentifier}, [done](media::MediaStatus status) {
-    if (!status.ok()) {
-      kitUtils::customLogWithFunction("removeVideo", __LINE__,
-                                      "相册视频未删除：" + status.error().message);
-    }
-    if (done) done(status.ok());
-  });
+  media::PhotoLibrary::shared().deleteAssets(
+      {localIdentifier}, [done = std::move(done)](const media::MediaStatus& status) {
+        if (!status.ok()) {
+          kitUtils::customLogWithFunction("removeVideo", __LINE__,
+                                          "相册视频未删除：" + status.error().message);
+        }
+        if (done) done(status.ok());
+      });
 }
 
 }  // namespace ovra

@@ -59,7 +59,7 @@ void fetch(const std::string& address, const std::string& path) {
         platform::asyncThenMain(
             platform::globalQueue(),
             [still, path, badge] { return badgedElementStill(still, path, badge); },
-            [path](platform::Image made) { finish(path, made); });
+            [path](const platform::Image& made) { finish(path, made); });
       },
       [path] { return inFlight().count(path) > 0; });
 }
