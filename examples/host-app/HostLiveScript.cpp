@@ -7,24 +7,31 @@
 #include <QKeyEvent>
 #include <QUrlQuery>
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <utility>
 
 #include "HostHomeViewController.h"
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
+#include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Tool/NoxRecordManager.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageInvestigationCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageVideoCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageVoiceCell.h"
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Event/OSEventSatisfactionCell.h"
+#include "OvraClientKit/Chat/ViewController/BrakBaseWebViewController.h"
 #include "OvraClientKit/Chat/ViewController/OvraChatVoicePlayer.h"
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "OvraClientKit/Src/OvraClientKit.h"
+#include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/WorkerPool.h"
 #include "platform/media/audio/AudioPlayer.h"
+#include "platform/net/Http.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
@@ -85,8 +92,13 @@ ovra::OvraCustomerChatVC* chatOnTop(Window& window) {
 
 }  // namespace
 
-HostLiveScript::HostLiveScript(Window& window, QString screensDir, std::function<void(int)> finish)
-    : window_(window), screensDir_(std::move(screensDir)), finish_(std::move(finish)) {}
+HostLiveScript::HostLiveScript(Window& window, QString screensDir, Json run, Broker broker,
+                               std::function<void(int)> finish)
+    : window_(window),
+      screensDir_(std::move(screensDir)),
+      run_(std::move(run)),
+      broker_(std::move(broker)),
+      finish_(std::move(finish)) {}
 
 void HostLiveScript::start() {
   buildSteps();
@@ -140,6 +152,7 @@ void HostLiveScript::buildSteps() {
         pressKey(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
       },
       rowWith("a😀你"), 30s, "a sent row reading a😀你");
+  buildOutageSteps();
   add(
       "agent-media",
       [this] {
@@ -148,12 +161,18 @@ void HostLiveScript::buildSteps() {
         pressKey(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
       },
       [this] {
-        // Every kind the agent sends, last the order card; rows above the screen count too.
+        // Every kind the agent sends, last the order card.
         for (std::string_view kind : {ovra::TypeCustomFile, ovra::TypeVoice, ovra::TypeVideo})
           if (!newRowOf(kind)) return false;
-        return newRowOf(ovra::TypeCommodityCard) || newRowOf(ovra::TypeCommodityCardDetails);
+        if (!newRowOf(ovra::TypeCommodityCard) && !newRowOf(ovra::TypeCommodityCardDetails))
+          return false;
+        // Looked at as a visitor does: the video row in view, its still drawn.
+        const auto video = newRowOf(ovra::TypeVideo);
+        auto* cell = dynamic_cast<ovra::NoxChatMessageVideoCell*>(revealRow(video));
+        const auto& model = *video->model();
+        return cell && (model.stillWidth > 0 || model.picWidth > 0) && shownWhole(cell);
       },
-      60s, "the agent's media rows after 转人工");
+      60s, "the agent's media rows after 转人工, the video row in view with its still");
   add(
       "voice-playing", [this] { voiceTapped_ = false; },
       [this] {
@@ -209,8 +228,13 @@ void HostLiveScript::buildSteps() {
         if (View* cell = revealRow(newRowOf(ovra::TypeCustomFile)))
           tap(deepestDescribing(*cell, "manual.pdf"));
       },
-      [this] { return !dynamic_cast<ovra::OvraCustomerChatVC*>(window_.topViewController()); }, 30s,
-      "the file card to open its page (the web engine must start)");
+      [this] {
+        // The page loaded and something of the document drawn, not a white page.
+        auto* page = dynamic_cast<ovra::BrakBaseWebViewController*>(window_.topViewController());
+        WebView* web = page ? page->webView() : nullptr;
+        return web && !web->isLoading() && web->estimatedProgress() >= 1 && pageDrawn();
+      },
+      45s, "the file card's page to load and show the document (the web engine must start)");
   add(
       "file-closed",
       [this, chatShown] {
@@ -305,6 +329,109 @@ void HostLiveScript::buildSteps() {
       "back-home", [this] { pressKey(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b")); },
       [this] { return navigation(window_) && navigation(window_)->viewControllers().size() == 1; },
       20s, "Escape back to the home screen");
+}
+
+void HostLiveScript::buildOutageSteps() {
+  const std::string sent = "断网时发的";
+  const std::string pushed = "断网时客服说的";
+  auto connected = [] { return ovra::OvraClientKit::sharedOvraKit().mqttConnected(); };
+  add(
+      "outage-broker-stopped", [this] { runBroker("kill"); },
+      [this, connected] { return brokerAnswer_ == true && !connected(); }, 30s,
+      "the broker to stop and the client to hear it (--broker and --broker-dir)");
+  add(
+      "outage-text-sent",
+      [this, sent] {
+        tap(last<TextView>(chatRoot()));
+        typeText(QString::fromStdString(sent));
+        pressKey(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+      },
+      [this, sent] {
+        // Refused at once while the broker is away: the row shows its retry mark.
+        failedRow_.reset();
+        auto* chat = chatOnTop(window_);
+        if (!chat) return false;
+        for (const auto& frame : chat->dataSource())
+          if (frame->model()->message->contentText() == sent) failedRow_ = frame;
+        if (!failedRow_ ||
+            failedRow_->model()->message->deliveryState != ovra::DeliveryState::Failed)
+          return false;
+        auto* cell = dynamic_cast<ovra::NoxChatMessageBaseCell*>(revealRow(failedRow_));
+        return cell && !cell->retryButton()->isHidden();
+      },
+      20s, "the text sent while the broker is away to show its retry mark");
+  add(
+      "outage-text-pushed", [this, pushed] { agentSays(pushed); },
+      [this, pushed] { return controlAnswer_ == true && rowsReading(pushed) == 0; }, 20s,
+      "the stand-in to take a text for the visitor while no broker carries it");
+  add(
+      "outage-broker-started", [this] { runBroker("start"); },
+      [this, pushed, connected] {
+        // The client comes back on its own back-off, and the screen catches up.
+        return brokerAnswer_ == true && connected() && rowsReading(pushed) == 1;
+      },
+      120s, "the reconnection and the text the service sent meanwhile, shown once");
+  add(
+      "outage-retry-tapped",
+      [this] {
+        auto* cell = dynamic_cast<ovra::NoxChatMessageBaseCell*>(revealRow(failedRow_));
+        if (cell) tap(cell->retryButton());
+      },
+      [this, sent, pushed] {
+        return failedRow_ &&
+               failedRow_->model()->message->deliveryState == ovra::DeliveryState::Sent &&
+               rowsReading(sent) == 1 && rowsReading(pushed) == 1;
+      },
+      30s, "the retried text to turn sent, one row of it");
+}
+
+void HostLiveScript::runBroker(const std::string& verb) {
+  brokerAnswer_.reset();
+  if (broker_.script.empty() || broker_.dir.empty()) {
+    brokerAnswer_ = false;
+    return;
+  }
+  // Single quotes around each argument: the paths come from the command line.
+  auto quoted = [](const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+  };
+  const std::string command =
+      quoted(broker_.script) + " " + verb + " --dir " + quoted(broker_.dir) + " >/dev/null 2>&1";
+  // The script waits for the broker: off the main queue, so the window keeps drawing.
+  asyncThenMain(
+      globalQueue(), [command] { return std::system(command.c_str()) == 0; },
+      [this](bool ok) { brokerAnswer_ = ok; });
+}
+
+void HostLiveScript::agentSays(const std::string& text) {
+  controlAnswer_.reset();
+  HttpRequest request;
+  request.method = HttpMethod::Post;
+  request.url = run_.value("controlUrl", std::string()) + "/push";
+  request.bodyKind = HttpBodyKind::Json;
+  request.json =
+      dumpJson(Json{{"visitorId", ovra::OnlineDataSave::shareOnlineDataSave().getVisitorId()},
+                    {"payload",
+                     {{"event", "chatMessage"},
+                      {"senderType", "1"},
+                      {"sender", "agent-01"},
+                      {"sendName", "客服小欧"},
+                      {"messageType", 1},
+                      {"content", text}}}});
+  HttpClient::shared().send(request,
+                            [this](const HttpResponse& reply) { controlAnswer_ = reply.ok(); });
+}
+
+int HostLiveScript::rowsReading(const std::string& text) const {
+  auto* chat = chatOnTop(window_);
+  if (!chat) return 0;
+  int n = 0;
+  for (const auto& frame : chat->dataSource())
+    n += frame->model()->message->type == ovra::TypeText &&
+         frame->model()->message->contentText() == text;
+  return n;
 }
 
 void HostLiveScript::run(std::size_t index) {
@@ -440,6 +567,32 @@ TableViewCell* HostLiveScript::shownCellOf(
   const auto it = std::find(rows.begin(), rows.end(), frame);
   if (it == rows.end()) return nullptr;
   return table->cellForRowAtIndexPath(IndexPath::forRow(static_cast<int>(it - rows.begin()), 0));
+}
+
+bool HostLiveScript::shownWhole(TableViewCell* cell) const {
+  auto* table = first<TableView>(chatRoot());
+  if (!cell || !table) return false;
+  const QRectF inTable = cell->convertRectTo(cell->bounds(), table);
+  const QRectF visible(table->contentOffset(), table->bounds().size());
+  return visible.contains(inTable);
+}
+
+bool HostLiveScript::pageDrawn() const {
+  QGraphicsView* view = window_.graphicsView();
+  if (!view) return false;
+  // Below the navigation bar a drawn document is a light page with black marks on it (a
+  // document viewer's backdrop is a mid grey, a page not drawn yet all white).
+  const QImage grab = view->window()->grab().toImage();
+  int light = 0, dark = 0, samples = 0;
+  for (int y = grab.height() / 5; y < grab.height() * 4 / 5; y += 3) {
+    for (int x = 0; x < grab.width(); x += 3) {
+      const int l = grab.pixelColor(x, y).lightness();
+      light += l > 235;
+      dark += l < 60;
+      ++samples;
+    }
+  }
+  return light > samples / 20 && dark > samples / 1000;
 }
 
 bool HostLiveScript::pictureMoves() {

@@ -1,5 +1,8 @@
 // The visitor's path through the host in a real window (run under Xvfb by its CTest): open the
-// chat, type "a😀你" with key events and send it, bring the agent in and receive the media,
+// chat, type "a😀你" with key events and send it; an outage (the broker stopped, a text sent
+// that fails, a text the service sends meanwhile, the broker started, the text shown once
+// the client reconnected, the retry mark tapped and the text sent); bring the agent in and
+// receive the media,
 // play the voice to its end, open the video and see its picture move, open the file card,
 // answer the survey, reopen the chat, resize to 500 and 320 points wide and type again, go
 // back with Escape. Every step waits for what it needs with a generous bound, writes
@@ -20,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/Json.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/ObserverToken.h"
 
@@ -37,8 +41,15 @@ namespace host {
 
 class HostLiveScript {
  public:
-  HostLiveScript(ovra::platform::Window& window, QString screensDir,
-                 std::function<void(int)> finish);
+  // How the outage stops and starts the stand-in's broker: its script and the folder it keeps
+  // the broker in (the steps fail when they are not given).
+  struct Broker {
+    std::string script;
+    std::string dir;
+  };
+
+  HostLiveScript(ovra::platform::Window& window, QString screensDir, ovra::platform::Json run,
+                 Broker broker, std::function<void(int)> finish);
   void start();
 
  private:
@@ -53,6 +64,7 @@ class HostLiveScript {
   void add(std::string name, std::function<void()> action, std::function<bool()> done,
            std::chrono::milliseconds bound, std::string waitingFor);
   void buildSteps();
+  void buildOutageSteps();
   void run(std::size_t index);
   void poll(std::size_t index, ovra::platform::TimePoint deadline);
   void finishStep(std::size_t index, bool passed);
@@ -79,9 +91,24 @@ class HostLiveScript {
   ovra::platform::TableViewCell* shownCellOf(
       const std::shared_ptr<ovra::KoxMessageFrame>& frame) const;
   bool pictureMoves();
+  // The cell lies whole inside the chat table's visible part.
+  bool shownWhole(ovra::platform::TableViewCell* cell) const;
+  // The window below its navigation bar shows something besides a white page.
+  bool pageDrawn() const;
+  // Runs the broker script with verb off the main queue; brokerAnswer_ holds its outcome.
+  void runBroker(const std::string& verb);
+  // The stand-in's control API sends the visitor an agent's text; controlAnswer_ holds it.
+  void agentSays(const std::string& text);
+  // Rows of the chat reading text.
+  int rowsReading(const std::string& text) const;
 
   ovra::platform::Window& window_;
   QString screensDir_;
+  ovra::platform::Json run_;
+  Broker broker_;
+  std::optional<bool> brokerAnswer_;
+  std::optional<bool> controlAnswer_;
+  std::shared_ptr<ovra::KoxMessageFrame> failedRow_;  // the text sent during the outage
   std::function<void(int)> finish_;
   std::vector<Step> steps_;
   ovra::platform::ObserverToken connected_;

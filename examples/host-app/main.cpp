@@ -1,8 +1,10 @@
 // A desktop host of the kit: a phone-sized window with a home screen that connects to the
 // stand-in service, shows the connection and the unread count and opens the chat screen.
 // Usage: host-app [--run-file <run.json>] [--screens <folder>] [--live]
+//                 [--broker <broker script> --broker-dir <its folder>]
 // Without DISPLAY and WAYLAND_DISPLAY it runs offscreen, walks its screens and exits. With
-// --live (in a real window, e.g. under Xvfb) it drives the visitor's whole path and exits.
+// --live (in a real window, e.g. under Xvfb) it drives the visitor's whole path and exits;
+// the broker options let that path stop and start the stand-in's broker for an outage.
 // Ctrl+Q quits, as the window's close does.
 #include <unistd.h>
 
@@ -59,16 +61,22 @@ int main(int argc, char** argv) {
   std::string runFile;
   QString screens = QStringLiteral("screens/host-app");
   bool live = false;
+  host::HostLiveScript::Broker broker;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--run-file" && i + 1 < argc) {
       runFile = argv[++i];
+    } else if (arg == "--broker" && i + 1 < argc) {
+      broker.script = argv[++i];
+    } else if (arg == "--broker-dir" && i + 1 < argc) {
+      broker.dir = argv[++i];
     } else if (arg == "--screens" && i + 1 < argc) {
       screens = QString::fromLocal8Bit(argv[++i]);
     } else if (arg == "--live") {
       live = true;
     } else {
-      std::cerr << "usage: host-app [--run-file <run.json>] [--screens <folder>] [--live]\n";
+      std::cerr << "usage: host-app [--run-file <run.json>] [--screens <folder>] [--live]"
+                   " [--broker <script> --broker-dir <folder>]\n";
       return 64;
     }
   }
@@ -148,7 +156,7 @@ int main(int argc, char** argv) {
 
   if (live && !offscreen) {
     int liveCode = 2;
-    host::HostLiveScript script(window, screens, [&liveCode, quit](int code) {
+    host::HostLiveScript script(window, screens, run, broker, [&liveCode, quit](int code) {
       liveCode = code;
       std::cout << "host-app: alive at the end of the live run" << std::endl;
       quit();
