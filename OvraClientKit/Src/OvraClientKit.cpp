@@ -13,6 +13,7 @@
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "OvraClientKit/Src/KoxReceiveMessageDelegate.h"
 #include "OvraClientKit/Src/KoxTotalUnreadCountChangedDelegate.h"
+#include "OvraClientLib/Common/Utils/KoxLibUtils.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/TextMessage.h"
 #include "OvraClientLib/OnLine/OnlineOption/OnlineInitOption.h"
 #include "OvraClientLib/OnLine/OnlineOption/OvraConnectOption.h"
@@ -29,7 +30,6 @@
 #include "platform/foundation/MainQueueCheck.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Random.h"
-#include "platform/foundation/ResourceBundle.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/image/ImageEncoder.h"
@@ -164,17 +164,8 @@ void OvraClientKit::setProfileLookupForTesting(ProfileLookup lookup) {
   profileLookup_ = std::move(lookup);
 }
 
-std::string OvraClientKit::getSDKVersion() {
-  std::string shortVersion;
-  std::string build;
-  if (auto bundle = platform::ResourceBundle::main().bundleNamed("OvraClient")) {
-    shortVersion = bundle->infoString("CFBundleShortVersionString");
-    build = bundle->infoString("CFBundleVersion");
-  }
-  if (kitUtils::isBlankString(shortVersion)) return std::string(kDefaultSDKVersion);
-  if (kitUtils::isBlankString(build)) return shortVersion;
-  return shortVersion + "." + build;
-}
+// The library reads the same bundle version; one reader keeps the two from drifting apart.
+std::string OvraClientKit::getSDKVersion() { return KoxLibUtils::getSDKVersion(); }
 
 // --- Start ----------------------------------------------------------------------------------
 
