@@ -8,6 +8,7 @@
 #include <QGraphicsView>
 #include <QPainter>
 #include <QPixmap>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -74,6 +75,14 @@ QtWebView::QtWebView(const QRectF& frame, const WebViewOptions& options)
     profile = profile_.get();
   }
   page_ = std::make_unique<Page>(profile, *this);
+  // A reply the engine would save instead of show (a file of a type it does not display)
+  // leaves nothing on the page: the view says it cannot be shown, and nothing is saved.
+  connect(profile, &QWebEngineProfile::downloadRequested, this,
+          [this](QWebEngineDownloadRequest* download) {
+            if (!download || download->page() != page_.get()) return;
+            download->cancel();
+            showLoadFailure(QStringLiteral("the engine does not show this kind of file"));
+          });
   QWebEngineSettings* settings = page_->settings();
   settings->setAttribute(QWebEngineSettings::JavascriptEnabled, options.javaScriptEnabled);
   settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);

@@ -44,6 +44,18 @@
 namespace ovra {
 namespace {
 
+// A file card's content for its signed address: a card from the history names only its file,
+// and its row keeps the service's key of it beside the content.
+std::string fileContentWithKey(const KoxNoxMessage& message) {
+  auto content = kitUtils::dictionaryWithJsonString(message.contentText());
+  if (!content || !content->is_object() || content->contains("fileKey") ||
+      message.fileKey.empty()) {
+    return message.contentText();
+  }
+  (*content)["fileKey"] = message.fileKey;
+  return content->dump();
+}
+
 template <class T>
 T infoValue(const platform::AnyMap& info, std::string_view key, T fallback) {
   const auto it = info.find(std::string(key));
@@ -315,7 +327,7 @@ void OvraChatRowActions::rowTapped(const platform::IndexPath& indexPath) {
         // A downloaded file opens from where it is kept; its address is not asked again.
         openWebPage(std::string(), stored);
       } else {
-        openWebPage(OvraCustomerChatVC::signedFileUrl(message.contentText()));
+        openWebPage(OvraCustomerChatVC::signedFileUrl(fileContentWithKey(message)));
       }
     }
   }

@@ -620,6 +620,26 @@ TEST_F(ChatRowActionsTest, ADownloadedFileCardOpensItsStoredFileNotTheAddressAga
   }
 }
 
+// A card from the history names only its file; its row keeps the service's key beside the
+// content, and the card's address asks for that key (not "null", which finds nothing).
+TEST_F(ChatRowActionsTest, AHistoryFileCardAsksForItsRecordsKey) {
+  auto row = makeRow(TypeCustomFile, Json{{"fileName", "历史.pdf"}}.dump(), "f-history");
+  row->model()->message->fileKey = "k-history";
+  chat->addObject(row, false, false);
+  webPages.clear();
+  chat->didSelectRowAtIndexPath(
+      *chat->tableView(),
+      platform::IndexPath::forRow(static_cast<int>(chat->dataSource().size()) - 1, 0));
+  ui.advance(1s);
+  ASSERT_EQ(webPages.size(), 1u);
+  ASSERT_EQ(webPages[0]->loads.size(), 1u);
+  const QString url = webPages[0]->loads[0].url.toString();
+  EXPECT_TRUE(url.contains(QStringLiteral("/api/app/message/file?fileKey=k-history&")))
+      << url.toStdString();
+  nav->popViewController(false);
+  ui.advance(1s);
+}
+
 TEST_F(ChatRowActionsTest, TheServicesRecallReplacesItsRowWithANotice) {
   auto a = makeRow(TypeText, std::string("一"), "m-x");
   auto b = makeRow(TypeText, std::string("二"), "m-y");
