@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <deque>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -35,6 +36,18 @@ namespace ovra::platform::media {
 namespace {
 
 constexpr std::string_view kLogPrefix = "OvraMedia";
+
+// Decoded pictures are large buffers that come and go with the rows. With the allocator's
+// default, the threshold for giving a large block its own mapping rises with each one freed,
+// so later pictures land in the arenas, where freed pages stay resident, and a closed screen
+// keeps what its pictures took. A fixed threshold gives each of them a mapping of its own,
+// returned to the system when the picture goes. Once per process, before the first decode.
+void mapLargeBlocksOnTheirOwn() {
+#ifdef __GLIBC__
+  static std::once_flag once;
+  std::call_once(once, [] { ::mallopt(M_MMAP_THRESHOLD, 256 * 1024); });
+#endif
+}
 
 bool isWebUrl(std::string_view url) {
   auto hasScheme = [url](std::string_view scheme) {
@@ -230,6 +243,7 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
 
   State(HttpClient& client, Options o)
       : http(client), options(std::move(o)), memory(options.memoryBudgetBytes) {
+    mapLargeBlocksOnTheirOwn();
     if (options.diskDirectory.empty()) options.diskDirectory = Paths::caches() / "ImageCache";
     if (options.maxConcurrentFetches < 1) options.maxConcurrentFetches = 1;
     if (options.maxConcurrentDecodes < 1) options.maxConcurrentDecodes = 1;

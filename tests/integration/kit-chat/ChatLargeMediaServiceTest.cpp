@@ -167,7 +167,11 @@ class ChatLargeMediaServiceTest : public test::ChatServiceFixture {
         },
         180s))
         << "the viewer never showed the picture";
-    EXPECT_EQ(viewer->image().firstFrame().uprightPixels().size(), pixels);
+    // At the screen's size at the largest zoom, in the picture's shape.
+    const QSize shown = viewer->image().firstFrame().uprightPixels().size();
+    EXPECT_NEAR(double(shown.width()) / shown.height(), double(pixels.width()) / pixels.height(),
+                0.01);
+    EXPECT_GE(shown.width(), 2 * 750);
     settle();
     shoot((std::string(shot) + "-viewer").c_str());
     viewer->viewTap();

@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <utility>
 
@@ -64,6 +65,13 @@ void show(platform::ImageView& view, const AnimatedImage& image) {
 }
 
 double screenScale() { return platform::ScreenProfile::main().scale(); }
+
+// The longest side a picture is decoded at: the screen's longer side in pixels at the
+// largest zoom (2x). A 24-Mpx photo looks the same and costs a third of its whole decode.
+int viewerPixelSize() {
+  const QSizeF screen = platform::ScreenProfile::main().size();
+  return static_cast<int>(std::ceil(std::max(screen.width(), screen.height()) * screenScale() * 2));
+}
 
 // Only web addresses are fetched: anything else that begins with "http" shows nothing.
 bool isWebAddress(const std::string& url) {
@@ -199,8 +207,7 @@ void NoxPhotoBrowserController::showFile(const std::string& path) {
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   loader_ = &platform::media::ImageLoadingService::shared();
   download_ = loader_->loadFile(
-      path, "NoxPhotoBrowser/" + msgId_ + "/" + path,
-      platform::media::ImageLoadingService::kFullSize,
+      path, "NoxPhotoBrowser/" + msgId_ + "/" + path, viewerPixelSize(),
       [weak, path](const platform::media::MediaExpected<AnimatedImage>& result) {
         auto self = std::static_pointer_cast<NoxPhotoBrowserController>(weak.lock());
         if (!self) return;
@@ -225,7 +232,8 @@ void NoxPhotoBrowserController::startDownload() {
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
     loader_ = &platform::media::ImageLoadingService::shared();
     download_ = loader_->load(
-        originImageUrl_, key, [weak](const platform::media::MediaExpected<AnimatedImage>& result) {
+        originImageUrl_, key, viewerPixelSize(),
+        [weak](const platform::media::MediaExpected<AnimatedImage>& result) {
           auto self = std::static_pointer_cast<NoxPhotoBrowserController>(weak.lock());
           if (self) self->downloadFinished(result);
         });

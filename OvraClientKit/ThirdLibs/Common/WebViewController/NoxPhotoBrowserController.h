@@ -1,10 +1,11 @@
 // The full-screen viewer of an image message's full-size picture: shows a loading animation,
 // then the picture from a local file or from the web (fetched to a file up to the media limit
 // and stored under the name the chat screen and the rows look for, <id>origin.jpg, or
-// <id>origin.gif for an animation, so the next opening finds it); an animation plays, a frame
-// decoded at a time; pinch zoom, a 2x double-tap toggle, a tap closes, a long press offers
-// saving to the photo album (the stored file as it is: a GIF stays a GIF). Presented modally
-// by the conversation screen, which holds it while shown.
+// <id>origin.gif for an animation, so the next opening finds it), decoded at the size the screen
+// shows at the largest zoom; an animation plays, a frame decoded at a time; pinch zoom, a 2x
+// double-tap toggle, a tap closes, a long press offers saving to the photo album (the stored file
+// as it is: a GIF stays a GIF). Presented modally by the conversation screen, which holds it while
+// shown.
 //
 //   auto viewer = NoxPhotoBrowserController::make(platform::Image(), msgId, pathOrUrl);
 //   chat->presentViewController(viewer, true);
