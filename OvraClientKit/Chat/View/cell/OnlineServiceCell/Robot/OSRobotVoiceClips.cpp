@@ -68,10 +68,11 @@ void OSRobotVoiceClips::finish(const std::string& key, std::uint64_t generation,
 
 void OSRobotVoiceClips::keep(const std::string& key, Clip clip) {
   if (clips_.count(key)) return;
+  if (clip.bytes && clip.bytes->size() > kBudgetBytes) return;
   order_.push_front(key);
   bytes_ += clip.bytes ? clip.bytes->size() : 0;
   clips_.emplace(key, std::make_pair(std::move(clip), order_.begin()));
-  while (bytes_ > kBudgetBytes && order_.size() > 1) {
+  while (bytes_ > kBudgetBytes && !order_.empty()) {
     auto oldest = clips_.find(order_.back());
     bytes_ -= oldest->second.first.bytes ? oldest->second.first.bytes->size() : 0;
     clips_.erase(oldest);

@@ -2,7 +2,8 @@
 // signature, which changes every second): a voice element asks once per clip, however often
 // its row is configured, and shows the clip's length as soon as it is known. The clip is read
 // off the main queue. Kept while a chat screen lives (the screen empties it when it goes) and
-// under a byte budget, the least recently used clip going first.
+// under a byte budget, the least recently used clip going first; a clip larger than the whole
+// budget is measured and not kept (a tap fetches it again).
 //
 //   OSRobotVoiceClips::shared().lengthOf(signedUrl, [](double seconds) { ... });
 #pragma once
@@ -17,12 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "OvraClientKit/Chat/Model/KoxRowLimits.h"
+
 namespace ovra {
 
 class OSRobotVoiceClips {
  public:
-  // One clip is a short voice reply; a longer body is not one.
-  static constexpr std::size_t kMaxClipBytes = std::size_t{8} << 20;
+  // A clip is fetched up to the media limit of every kind, as voices are.
+  static constexpr std::size_t kMaxClipBytes = KoxRowLimits::kMaxMediaBytes;
   // Every clip kept at once.
   static constexpr std::size_t kBudgetBytes = std::size_t{32} << 20;
 
