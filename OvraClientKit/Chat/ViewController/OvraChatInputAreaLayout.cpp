@@ -102,6 +102,20 @@ void OvraChatInputAreaLayout::ending(double t, bool fromHeightMethod) {
   screen_.adoptTextView(bar->textView());
 }
 
+void OvraChatInputAreaLayout::rest() {
+  KoxChatBoxViewController* box = screen_.chatBoxVC();
+  // The bar as high as its text makes it, above the bottom inset and the quick entries.
+  const double bar = std::trunc(box->chatBox()->textView()->frame().height() + kBarHeight - 40);
+  const double top = viewHeight() - bar - bottomInset() - quickEntry();
+  platform::View* banner = screen_.chatCloseView();
+  if (banner->isHidden()) return place(top, top);
+  // Closed: the banner rests there instead, and the table ends at it.
+  QRectF b = banner->frame();
+  b.moveTop(restingTop());
+  banner->setFrame(b);
+  place(top, b.top());
+}
+
 void OvraChatInputAreaLayout::faceTextViewHeight(double barBottom, double faceHeight) {
   const double y = viewHeight() - barBottom - faceHeight - bottomInset();
   place(y, y);
@@ -137,6 +151,8 @@ void OvraChatInputAreaLayout::followBounds() {
   // The input area keeps its distance from the bottom (resting or raised), the table ends
   // where it begins and the banner keeps its place above the bottom.
   auto* table = screen_.tableView();
+  const bool atBottom =
+      table->contentOffset().y() + table->bounds().height() >= table->contentSize().height() - 1;
   QRectF t = table->frame();
   t.setWidth(now.width());
   t.setHeight(std::max(0.0, t.height() + dy));
@@ -149,13 +165,23 @@ void OvraChatInputAreaLayout::followBounds() {
   moveBy(banner, dy);
   setWidth(banner, now.width());
   screen_.centreBannerContents();
+  // A resting input area rests again as the screen is now: a host's window that became short
+  // lost its bottom inset with the phone profile, and one back at a phone's height gets it back
+  // at once, not only at the next board.
+  if (!screen_.keyboardRaised()) rest();
   OvraChatVoiceHud* recording = screen_.recordingHudIfMade();
   if (NoxVoiceHud* hud = recording ? recording->hudIfMade() : nullptr) {
     hud->setCenter(QPointF(now.width() / 2, hud->center().y() + dy / 2));
   }
-  if (!widthChanged) return;
-  for (const auto& row : screen_.rows()) row->layoutForWidth(now.width());
-  screen_.reloadTable();
+  if (widthChanged) {
+    for (const auto& row : screen_.rows()) row->layoutForWidth(now.width());
+    screen_.reloadTable();
+  }
+  // A conversation read at its end stays at its end in the new window.
+  if (!atBottom) return;
+  table->layoutIfNeeded();
+  const double end = table->contentSize().height() - table->bounds().height();
+  table->setContentOffset(QPointF(table->contentOffset().x(), std::max(0.0, end)));
 }
 
 }  // namespace ovra

@@ -44,6 +44,8 @@ class OvraChatInputAreaLayout {
 
  private:
   void place(double top, double tableHeight);
+  // Puts a resting input area (or the closed banner) where it rests for the screen as it is.
+  void rest();
   // What follows every height report: t is the reported height, whole points.
   void ending(double t, bool fromHeightMethod);
 

@@ -23,6 +23,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenProfile.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextView.h"
 #include "tests/support/net/HeldHttp.h"
@@ -72,6 +73,8 @@ class ChatResizeTest : public ::testing::Test {
     ui.layout();
   }
   void TearDown() override {
+    auto& screen = platform::ScreenProfile::main();
+    screen.configure(QSizeF(375, 812), screen.scale(), screen.safeAreaInsets());
     nav->setViewControllers({}, false);
     chat.reset();
     nav.reset();
@@ -80,7 +83,10 @@ class ChatResizeTest : public ::testing::Test {
     platform::HttpClient::setShared(nullptr);
   }
   void resize(double width, double height) {
+    // As a desktop host's window view does: the window and the main screen take the size.
     ui.window().setSize(QSizeF(width, height));
+    auto& screen = platform::ScreenProfile::main();
+    screen.configure(QSizeF(width, height), screen.scale(), screen.safeAreaInsets());
     ui.layout();
     ui.advance(1s);
     ui.layout();
@@ -131,6 +137,9 @@ class ChatResizeTest : public ::testing::Test {
 TEST_F(ChatResizeTest, TheScreenFollowsTheWindowAndLaysItsRowsOutAgain) {
   expectRowsFit(375);
   const double firstHeight = chat->dataSource().front()->cellHight;
+  // Where the input area rests above the phone's bottom inset, and where the table ends.
+  const QRectF restingArea = test::rectInWindow(chat->chatBoxVC()->chatBox());
+  const QRectF restingTable = chat->tableView()->frame();
 
   struct Case {
     double width, height;
@@ -168,10 +177,23 @@ TEST_F(ChatResizeTest, TheScreenFollowsTheWindowAndLaysItsRowsOutAgain) {
     ui.advance(1s);
     ui.layout();
   }
-  // Back to the phone's width: the rows are as they were.
+  // Back to the phone's width after a text typed in the short window: the rows are as they
+  // were, and the input bar rests above the bottom inset again without a board being opened.
+  ASSERT_TRUE(chat->chatBoxVC()->textView()->becomeFirstResponder());
+  ASSERT_TRUE(ui.typeText(QStringLiteral("窄窗口里发的")));
+  ui.pressKey(Qt::Key_Return);
+  ui.advance(1s);
+  ui.layout();
   resize(375, 812);
   expectRowsFit(375);
   EXPECT_DOUBLE_EQ(chat->dataSource().front()->cellHight, firstHeight);
+  EXPECT_EQ(test::rectInWindow(chat->chatBoxVC()->chatBox()), restingArea);
+  EXPECT_EQ(chat->tableView()->frame(), restingTable);
+  auto* table = chat->tableView();
+  EXPECT_NEAR(table->contentOffset().y() + table->bounds().height(), table->contentSize().height(),
+              1.0)
+      << "the conversation read at its end stays at its end";
+  ui.saveScreenshot(QStringLiteral("chat"), QStringLiteral("resized-back-375"));
 }
 
 }  // namespace
