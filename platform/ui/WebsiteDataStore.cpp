@@ -47,14 +47,17 @@ QWebEngineProfile* WebsiteDataStore::profile() { return sharedProfile().get(); }
 
 std::shared_ptr<QWebEngineProfile> WebsiteDataStore::sharedProfile() {
   if (!profileTried_) makeProfile();
-  return profile_;
+  // Gone with the application at exit: nothing is handed out then.
+  if (!profile_) return {};
+  return held_;
 }
 
 void WebsiteDataStore::removeAllWebsiteData() {
   cookies_.clear();
-  if (!profile_) return;  // no page has made any yet
+  if (!held_) return;  // no page has made any yet
   // A fresh off-the-record profile holds nothing: the old one goes with its last page.
-  profile_.reset();
+  held_.reset();
+  profile_.clear();
   profileTried_ = false;
 }
 
@@ -66,7 +69,8 @@ void WebsiteDataStore::makeProfile() {
   // The application owns the profile, so that it goes before the engine does at exit; else
   // it goes with the last page or store that holds it.
   auto* made = new QWebEngineProfile(QCoreApplication::instance());
-  profile_ = std::shared_ptr<QWebEngineProfile>(
+  profile_ = made;
+  held_ = std::shared_ptr<QWebEngineProfile>(
       made, [guarded = QPointer<QWebEngineProfile>(made)](QWebEngineProfile*) {
         if (guarded) guarded->deleteLater();  // after its pages have gone
       });
@@ -83,11 +87,11 @@ void WebsiteDataStore::makeProfile() {
   // Only the current profile's cookies are the store's: an older page's are its own.
   QObject::connect(store, &QWebEngineCookieStore::cookieAdded, current,
                    [this, current](const QNetworkCookie& c) {
-                     if (profile_.get() == current) cookies_[cookieKey(c)] = c;
+                     if (profile_.data() == current) cookies_[cookieKey(c)] = c;
                    });
   QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, current,
                    [this, current](const QNetworkCookie& c) {
-                     if (profile_.get() == current) cookies_.erase(cookieKey(c));
+                     if (profile_.data() == current) cookies_.erase(cookieKey(c));
                    });
   for (const auto& [key, cookie] : cookies_) store->setCookie(cookie);
 }

@@ -87,7 +87,10 @@ class WebsiteDataStore {
   static QString cookieKey(const QNetworkCookie& cookie);
   void makeProfile();
 
-  std::shared_ptr<QWebEngineProfile> profile_;
+  // The application owns the profile (it goes before the engine at exit); the pages made
+  // with it hold it while they live.
+  QPointer<QWebEngineProfile> profile_;
+  std::shared_ptr<QWebEngineProfile> held_;
   std::unique_ptr<Interceptor> interceptor_;
   bool profileTried_ = false;
   QString defaultUserAgent_;
