@@ -21,6 +21,7 @@
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/Tool/NoxWelcomeMarkStore.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
+#include "OvraClientKit/Chat/View/cell/NoxMessageTopTimeView.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "OvraClientKit/Src/OvraClientKit.h"
@@ -46,6 +47,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Http.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/TextView.h"
@@ -550,6 +552,15 @@ TEST_F(ChatIncomingTest, TheRobotsRowsShowTheRobotsNameFromTheFirstOne) {
   ui.layout();
   EXPECT_EQ(nameOfRow(last), "智能助手小欧");
   EXPECT_EQ(NoxMediaManager::sharedManager().getHeadNameWithUserId("robot-01"), "智能助手小欧");
+  // The first row's time line shows whole below the navigation bar.
+  chat->tableView()->setContentOffset(QPointF(0, 0));
+  ui.layout();
+  auto* first = dynamic_cast<NoxChatMessageBaseCell*>(
+      chat->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(0, 0)));
+  ASSERT_TRUE(first);
+  ASSERT_FALSE(first->messageTopTimeView()->isHidden());
+  EXPECT_GE(test::rectInWindow(first->messageTopTimeView()).top(),
+            test::rectInWindow(nav->navigationBar()).bottom());
   EXPECT_TRUE(ui.saveScreenshot("chat", "robot-name"));
 }
 
