@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "OvraClientKit/Category/KitFailureLog.h"
+#include "OvraClientKit/Chat/Model/KoxRowLimits.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
@@ -196,7 +197,9 @@ void BrakBaseWebViewController::fetch(const QUrl& url, bool text) {
   if (fetch_ != 0 && fetchClient_) fetchClient_->cancel(fetch_);
   platform::HttpRequest request;
   request.url = url.toString(QUrl::FullyEncoded).toStdString();
-  request.timeout = std::chrono::seconds(30);
+  // A document of any size the media limit allows; a larger one shows the failure state.
+  request.maxBodyBytes = KoxRowLimits::kMaxMediaBytes;
+  request.timeout = std::chrono::minutes(2);
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   fetchClient_ = &platform::HttpClient::shared();
   fetch_ = fetchClient_->send(std::move(request),

@@ -7,6 +7,7 @@
 
 #include <QNetworkCookie>
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "OvraClientKit/Chat/Model/KoxRowLimits.h"
 #include "OvraClientKit/Chat/ViewController/BrakBaseWebViewController.h"
 #include "platform/net/Http.h"
 #include "platform/ui/NavigationController.h"
@@ -43,8 +45,10 @@ class FileHttp : public platform::HttpClient {
  public:
   std::map<std::string, std::pair<long, std::string>> files;
   std::vector<std::string> asked;
+  std::size_t lastMaxBodyBytes = 0;
   platform::HttpRequestId send(platform::HttpRequest r, platform::HttpCompletion c) override {
     asked.push_back(r.url);
+    lastMaxBodyBytes = r.maxBodyBytes;
     platform::HttpResponse reply;
     auto it = files.find(r.url);
     reply.status = it == files.end() ? 404 : it->second.first;
@@ -435,6 +439,55 @@ TEST_F(WebPageScreenTest, APageThatAllocatesWithoutEndEndsItsRendererNotTheHost)
   ui.advance(1s);
   ui.layout();
   EXPECT_TRUE(ui.saveScreenshot("media", "web-renderer-out-of-memory"));
+}
+
+// A one-page PDF of more than 12 MiB (an embedded stream nothing draws makes up the size).
+std::string largePdf() {
+  std::string out = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  auto object = [&](const std::string& body) {
+    offsets.push_back(out.size());
+    out += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  const std::string text = "BT /F1 36 Tf 72 700 Td (A large manual) Tj ET";
+  std::string filler(12u << 20, ' ');
+  for (std::size_t i = 0; i < filler.size(); i += 97) filler[i] = char('a' + i % 26);
+  object("<< /Type /Catalog /Pages 2 0 R >>");
+  object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  object(
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+      "/Resources << /Font << /F1 5 0 R >> >> >>");
+  object("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
+  object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  object("<< /Length " + std::to_string(filler.size()) + " >>\nstream\n" + filler + "\nendstream");
+  const std::size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t at : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", at);
+    out += line;
+  }
+  out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) +
+         " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return out;
+}
+
+// A PDF past the 8 MiB a reply may otherwise hold is fetched up to the media limit and handed
+// to the page whole, as a smaller one is.
+TEST_F(WebPageScreenTest, APdfPastTheInMemoryCapIsFetchedAndShownWhole) {
+  auto* page = open("https://help.example.com/");
+  ASSERT_NE(page, nullptr);
+  const std::string url = "https://f.example.com/get?name=manual.pdf&sign=x";
+  const std::string pdf = largePdf();
+  ASSERT_GT(pdf.size(), std::size_t{12} << 20);
+  http.files[url] = {200, pdf};
+  EXPECT_EQ(page->simulateNavigation(QUrl(QString::fromStdString(url))), WebPolicy::Cancel);
+  ui.drain();
+  EXPECT_EQ(http.lastMaxBodyBytes, KoxRowLimits::kMaxMediaBytes);
+  ASSERT_EQ(page->loads.size(), 2u);
+  EXPECT_EQ(page->loads[1].kind, Load::Kind::Data);
+  EXPECT_EQ(page->loads[1].mimeType, QStringLiteral("application/pdf"));
+  EXPECT_EQ(std::size_t(page->loads[1].data.size()), pdf.size());
 }
 
 }  // namespace
