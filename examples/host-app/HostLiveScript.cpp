@@ -428,9 +428,10 @@ int HostLiveScript::rowsReading(const std::string& text) const {
   auto* chat = chatOnTop(window_);
   if (!chat) return 0;
   int n = 0;
-  for (const auto& frame : chat->dataSource())
+  for (const auto& frame : chat->dataSource()) {
     n += frame->model()->message->type == ovra::TypeText &&
          frame->model()->message->contentText() == text;
+  }
   return n;
 }
 

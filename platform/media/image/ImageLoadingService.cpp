@@ -404,7 +404,7 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
           auto source = ImageSource::fromData(*bytes);
           return decodeAt(std::move(source), {}, spec, path);
         },
-        [mkey](State& self, Decoded decoded) {
+        [mkey](State& self, const Decoded& decoded) {
           if (decoded.image) {
             self.finishTask(mkey, decoded.image);
             return;
@@ -419,7 +419,7 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
     decode(
         mkey,
         [path = task.file, spec] { return decodeAt(ImageSource::fromFile(path), {}, spec, path); },
-        [mkey](State& self, Decoded decoded) {
+        [mkey](State& self, const Decoded& decoded) {
           if (!decoded.image) {
             Log::warning(kLogPrefix, "image file undecodable: " + decoded.image.error().message);
           }

@@ -142,7 +142,7 @@ class ChatLargeMediaServiceTest : public test::ChatServiceFixture {
   platform::Image pictureOf(const std::shared_ptr<KoxMessageFrame>& row) {
     auto* cell = dynamic_cast<NoxChatMessageImageCell*>(cellOf(row));
     if (!cell) return {};
-    const platform::Image shown =
+    platform::Image shown =
         cell->imageBtn()->backgroundImageForState(platform::kControlStateNormal);
     if (shown.isNull() || NoxMediaManager::sharedManager().looksLikePlaceholder(shown)) return {};
     return shown;
@@ -292,7 +292,7 @@ TEST_F(ChatLargeMediaServiceTest, AVideoWithItsIndexAtTheEndGetsItsStill) {
       ASSERT_TRUE((*writer)->appendVideo(photo(640, 480, 60 + i % 20), double(i) / 24));
     }
     std::optional<platform::media::MediaStatus> done;
-    (*writer)->finishWriting([&](platform::media::MediaStatus s) { done = s; });
+    (*writer)->finishWriting([&](const platform::media::MediaStatus& s) { done = s; });
     for (int i = 0; i < 6000 && !done; ++i) {
       q.drain();
       std::this_thread::sleep_for(10ms);

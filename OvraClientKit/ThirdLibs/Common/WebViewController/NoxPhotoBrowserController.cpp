@@ -266,7 +266,7 @@ void NoxPhotoBrowserController::startDownload() {
         platform::asyncThenMain(
             platform::globalQueue(),
             [part, gif, still] { return storeFetchedOrigin(part, gif, still); },
-            [weak](std::string path) {
+            [weak](const std::string& path) {
               auto self = std::static_pointer_cast<NoxPhotoBrowserController>(weak.lock());
               if (self) self->downloadStored(path);
             });
