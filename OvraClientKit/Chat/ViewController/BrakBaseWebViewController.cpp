@@ -232,6 +232,12 @@ void BrakBaseWebViewController::showFailure(const QString& reason) {
 
 bool BrakBaseWebViewController::showContents(const std::string& bytes, bool text, const QUrl& url) {
   if (!text) {
+    // The engine takes a document handed to it whole only up to about 2 MB and shows a white
+    // page past that: a larger one says it cannot be shown.
+    if (bytes.size() > kMaxInlineDocumentBytes) {
+      showFailure(QStringLiteral("the document is too large to show"));
+      return true;
+    }
     webView_->loadData(QByteArray::fromStdString(bytes), "application/pdf", "UTF-8", url);
     return true;
   }

@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,8 @@ class BrakBaseWebViewController : public OvraBaseViewController {
   static constexpr std::string_view kSuccessMarker = "h5/success.html";
   static constexpr std::string_view kPdfMarker = ".pdf";
   static constexpr std::string_view kTextMarker = ".txt";
+  // Bytes of a document the engine shows from memory.
+  static constexpr std::size_t kMaxInlineDocumentBytes = 2u << 20;
   static constexpr auto kFadeDelay = std::chrono::milliseconds(300);
   static constexpr auto kFadeDuration = std::chrono::milliseconds(300);
 

@@ -472,9 +472,9 @@ std::string largePdf() {
   return out;
 }
 
-// A PDF past the 8 MiB a reply may otherwise hold is fetched up to the media limit and handed
-// to the page whole, as a smaller one is.
-TEST_F(WebPageScreenTest, APdfPastTheInMemoryCapIsFetchedAndShownWhole) {
+// A PDF past the 8 MiB a reply may otherwise hold is fetched up to the media limit; one past
+// what the engine shows from memory says it cannot be shown rather than leaving a white page.
+TEST_F(WebPageScreenTest, APdfPastTheInMemoryCapIsFetchedAndSaysItCannotBeShown) {
   auto* page = open("https://help.example.com/");
   ASSERT_NE(page, nullptr);
   const std::string url = "https://f.example.com/get?name=manual.pdf&sign=x";
@@ -484,10 +484,8 @@ TEST_F(WebPageScreenTest, APdfPastTheInMemoryCapIsFetchedAndShownWhole) {
   EXPECT_EQ(page->simulateNavigation(QUrl(QString::fromStdString(url))), WebPolicy::Cancel);
   ui.drain();
   EXPECT_EQ(http.lastMaxBodyBytes, KoxRowLimits::kMaxMediaBytes);
-  ASSERT_EQ(page->loads.size(), 2u);
-  EXPECT_EQ(page->loads[1].kind, Load::Kind::Data);
-  EXPECT_EQ(page->loads[1].mimeType, QStringLiteral("application/pdf"));
-  EXPECT_EQ(std::size_t(page->loads[1].data.size()), pdf.size());
+  ASSERT_EQ(page->loads.size(), 1u) << "no white page of a document the engine drops";
+  EXPECT_FALSE(page->loadFailure().isEmpty());
 }
 
 }  // namespace
