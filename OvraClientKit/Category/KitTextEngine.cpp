@@ -31,7 +31,9 @@ QString qText(std::string_view text) {
 constexpr const char* kUrlPattern =
     R"((((http[s]{0,1}|ftp)://[a-zA-Z0-9\.\-]+\.([a-zA-Z]{2,4})(:\d+)?(/[a-zA-Z0-9\.\-~!@#$%^&*+?:_/=<>]*)?)|(www.[a-zA-Z0-9\.\-]+\.([a-zA-Z]{2,4})(:\d+)?(/[a-zA-Z0-9\.\-~!@#$%^&*+?:_/=<>]*)?)|(((http[s]{0,1}|ftp)://|)((?:(?:25[0-5]|2[0-4]\d|((1\d{2})|([1-9]?\d)))\.){3}(?:25[0-5]|2[0-4]\d|((1\d{2})|([1-9]?\d))))(:\d+)?(/[a-zA-Z0-9\.\-~!@#$%^&*+?:_/=<>]*)?)))";
 constexpr const char* kEmojiCodePattern = R"((\[[a-zA-Z0-9\/\u4e00-\u9fa5]+\]))";
-constexpr const char* kPhonePattern = R"((\d{3}-\d{8}|\d{4}-\d{7}|\d{11}))";
+// A number is matched whole: the first form that fits may not stop inside a longer run of
+// digits ("0755-12345678" is not "0755-1234567").
+constexpr const char* kPhonePattern = R"((\d{3}-\d{8}|\d{4}-\d{7,8}|\d{11})(?!\d))";
 constexpr const char* kOrderPattern = R"(([a-zA-Z0-9_]{5,}))";
 
 // URLs, emoji codes, phone numbers and order numbers in one case-insensitive pattern,
@@ -254,7 +256,7 @@ platform::AttributedString KitTextEngine::measuredText(std::string_view text, co
 platform::TextLayout::Style KitTextEngine::labelStyle(const QFont& font) {
   platform::TextLayout::Style style;
   style.font = font;
-  style.lineBreakMode = platform::LineBreakMode::CharWrap;
+  style.lineBreakMode = platform::LineBreakMode::WordWrap;
   style.numberOfLines = 0;
   return style;
 }
@@ -273,14 +275,15 @@ QSizeF KitTextEngine::sizeWithMaxWidth(std::string_view text, double width, cons
 }
 
 QSizeF KitTextEngine::plainTextSize(std::string_view text, const QFont& font, double width) {
-  platform::TextAttributes attributes;
-  attributes.font = font;
   platform::TextLayout::Style style;
   style.font = font;
   style.lineBreakMode = platform::LineBreakMode::WordWrap;
   style.numberOfLines = 0;
-  return layoutSize(platform::AttributedString(qText(platform::sanitizeUtf8(text)), attributes),
-                    style, width);
+  platform::TextLayout layout;
+  layout.setPlainText(qText(platform::sanitizeUtf8(text)));
+  layout.setStyle(style);
+  layout.layout(width);
+  return layout.usedSize();
 }
 
 }  // namespace ovra

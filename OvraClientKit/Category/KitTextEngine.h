@@ -1,11 +1,11 @@
 // The kit's one text engine: every message text the kit measures or draws goes through it,
 // so a row is exactly as high as the text its cell draws. It imports HTML (never loading a
 // resource), turns emoji codes of the live catalogue into pictures one line high, and lays
-// text out with the rich-text label's rules (character wrap, unlimited lines).
+// text out with the rich-text label's rules (unlimited lines, wrapped as below).
 //
 //   QSizeF size = KitTextEngine::sizeWithMaxWidth("你好[微笑]", 220, font);
 //   AttributedString shown = KitTextEngine::measuredText("你好[微笑]", font);  // what to draw
-//   label->setAttributedText(shown);  label->setLineBreakMode(LineBreakMode::CharWrap);
+//   label->setAttributedText(shown);  label->setLineBreakMode(LineBreakMode::WordWrap);
 #pragma once
 
 #include <QColor>
@@ -59,7 +59,10 @@ class KitTextEngine {
   // A message text as it is measured and drawn: HTML read as plain text, font over all of it,
   // emoji codes as pictures.
   static platform::AttributedString measuredText(std::string_view text, const QFont& font);
-  // The label style measured texts are laid out with: font, character wrap, no line limit.
+  // The label style measured texts are laid out with: font, no line limit, and lines broken
+  // where the Unicode line-break rules allow: between any two ideographs, as Chinese text
+  // wraps, but never inside a Latin word or a number that fits on a line, and never before
+  // closing punctuation ("。", "”"); a word longer than a line breaks anywhere.
   static platform::TextLayout::Style labelStyle(const QFont& font);
   // Size of text laid out with style in width (<= 0: unlimited), whole points.
   static QSizeF layoutSize(const platform::AttributedString& text,

@@ -10,6 +10,7 @@ namespace {
 std::atomic<std::int64_t> gText{0};
 std::atomic<std::int64_t> gPixels{0};
 std::atomic<std::int64_t> gViews{0};
+std::atomic<std::int64_t> gLayouts{0};
 
 void add(std::atomic<std::int64_t>& counter, std::int64_t count) {
   if (count <= 0 || !MainQueue::current().isMainThread()) return;
@@ -21,10 +22,11 @@ void add(std::atomic<std::int64_t>& counter, std::int64_t count) {
 void WorkMeter::addTextCharacters(std::int64_t count) { add(gText, count); }
 void WorkMeter::addDecodedPixels(std::int64_t count) { add(gPixels, count); }
 void WorkMeter::addViewsMade(std::int64_t count) { add(gViews, count); }
+void WorkMeter::addTextLayouts(std::int64_t count) { add(gLayouts, count); }
 
 WorkMeter::Counts WorkMeter::snapshot() {
   return {gText.load(std::memory_order_relaxed), gPixels.load(std::memory_order_relaxed),
-          gViews.load(std::memory_order_relaxed)};
+          gViews.load(std::memory_order_relaxed), gLayouts.load(std::memory_order_relaxed)};
 }
 
 }  // namespace ovra::platform

@@ -1,7 +1,7 @@
 // Counts the work the main queue does, in units that do not depend on the machine's speed:
-// characters of text laid out or parsed, pixels decoded, views made. The platform adds to
-// it where that work happens; tests and benchmarks read the difference around a step to
-// tell how much one message cost the main queue. Work off the main queue is not counted.
+// characters of text laid out or parsed, text layouts made, pixels decoded, views made. The
+// platform adds to it where that work happens; tests and benchmarks read the difference around a
+// step to tell how much one message cost the main queue. Work off the main queue is not counted.
 //
 //   const auto before = WorkMeter::snapshot();
 //   deliver(message);
@@ -18,9 +18,10 @@ class WorkMeter {
     std::int64_t textCharacters = 0;
     std::int64_t decodedPixels = 0;
     std::int64_t viewsMade = 0;
+    std::int64_t textLayouts = 0;
     Counts operator-(const Counts& other) const {
       return {textCharacters - other.textCharacters, decodedPixels - other.decodedPixels,
-              viewsMade - other.viewsMade};
+              viewsMade - other.viewsMade, textLayouts - other.textLayouts};
     }
   };
 
@@ -28,6 +29,8 @@ class WorkMeter {
   static void addTextCharacters(std::int64_t count);
   static void addDecodedPixels(std::int64_t count);
   static void addViewsMade(std::int64_t count);
+  // One text laid out into lines (for a width), however short.
+  static void addTextLayouts(std::int64_t count);
   static Counts snapshot();
 };
 

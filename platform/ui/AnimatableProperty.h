@@ -69,16 +69,20 @@ class AnimatableProperty final : public AnimatableSlot {
   using Mix = std::function<T(const T& from, const T& to, double fraction)>;
 
   // mix defaults to interpolate(); a type without one jumps to its new value unless given a
-  // mix. didShow runs whenever what is drawn changes; the default redraws the owner.
-  AnimatableProperty(View& owner, T initial, Mix mix = {}, std::function<void()> didShow = {})
+  // mix. didShow runs whenever what is drawn changes; the default redraws the owner. willShow,
+  // when given, runs just before (a value the drawn bounds depend on).
+  AnimatableProperty(View& owner, T initial, Mix mix = {}, std::function<void()> didShow = {},
+                     std::function<void()> willShow = {})
       : AnimatableSlot(owner),
         model_(std::move(initial)),
         mix_(mix ? std::move(mix) : defaultMix()),
-        didShow_(std::move(didShow)) {}
+        didShow_(std::move(didShow)),
+        willShow_(std::move(willShow)) {}
 
   const T& value() const { return model_; }
   void set(T value) {
     willChange();
+    if (willShow_) willShow_();
     model_ = std::move(value);
     didChange();
     redraw();
@@ -112,6 +116,7 @@ class AnimatableProperty final : public AnimatableSlot {
     if constexpr (std::equality_comparable<T>) {
       if (next == shown_) return;
     }
+    if (willShow_) willShow_();
     shown_ = std::move(next);
     redraw();
   }
@@ -121,6 +126,7 @@ class AnimatableProperty final : public AnimatableSlot {
   std::optional<T> shown_;
   Mix mix_;
   std::function<void()> didShow_;
+  std::function<void()> willShow_;
 };
 
 // Calls through View, which this header only forward-declares.

@@ -8,6 +8,7 @@
 #include <QTextFragment>
 #include <QVariant>
 #include <algorithm>
+#include <utility>
 
 #include "platform/foundation/WorkMeter.h"
 
@@ -90,26 +91,30 @@ QTextCharFormat formatAt(const QTextDocument& doc, std::size_t index) {
 
 }  // namespace
 
-AttributedString::AttributedString() : doc_(newDocument()) {}
+AttributedString::AttributedString() = default;
 
-AttributedString::AttributedString(const QString& text, const TextAttributes& attributes)
-    : doc_(newDocument()) {
-  QTextCursor c(doc_.get());
+QTextDocument& AttributedString::doc() const {
+  if (!doc_) doc_ = newDocument();
+  return *doc_;
+}
+
+AttributedString::AttributedString(const QString& text, const TextAttributes& attributes) {
+  QTextCursor c(&doc());
   c.insertText(text, toFormat(attributes));
 }
 
 AttributedString::~AttributedString() = default;
 
 AttributedString::AttributedString(const AttributedString& other)
-    : doc_(cloneDocument(*other.doc_)) {}
+    : doc_(other.doc_ ? cloneDocument(*other.doc_) : nullptr) {}
 
 AttributedString& AttributedString::operator=(const AttributedString& other) {
-  if (this != &other) doc_ = cloneDocument(*other.doc_);
+  if (this != &other) doc_ = other.doc_ ? cloneDocument(*other.doc_) : nullptr;
   return *this;
 }
 
 AttributedString::AttributedString(AttributedString&& other) noexcept
-    : doc_(std::exchange(other.doc_, newDocument())) {}
+    : doc_(std::move(other.doc_)) {}
 
 AttributedString& AttributedString::operator=(AttributedString&& other) noexcept {
   if (this != &other) std::swap(doc_, other.doc_);
@@ -119,7 +124,7 @@ AttributedString& AttributedString::operator=(AttributedString&& other) noexcept
 AttributedString AttributedString::fromHtml(const QString& html) {
   AttributedString s;
   WorkMeter::addTextCharacters(html.size());
-  s.doc_->setHtml(html);
+  s.doc().setHtml(html);
   return s;
 }
 
@@ -142,18 +147,20 @@ AttributedString AttributedString::withAttachment(const TextAttachment& attachme
       if (attachment.bounds.y() < 0) f.setVerticalAlignment(QTextCharFormat::AlignBottom);
       break;
   }
-  QTextCursor c(s.doc_.get());
+  QTextCursor c(&s.doc());
   c.insertText(QString(QChar::ObjectReplacementCharacter), f);
   return s;
 }
 
 QString AttributedString::string() const {
+  if (!doc_) return QString();
   QString raw = doc_->toRawText();
   raw.replace(QChar(kParagraphSeparator), QChar(u'\n'));
   return raw;
 }
 
 std::size_t AttributedString::length() const {
+  if (!doc_) return 0;
   return static_cast<std::size_t>(std::max(0, doc_->characterCount() - 1));
 }
 
@@ -173,7 +180,7 @@ TextRange AttributedString::clamp(TextRange range) const {
 void AttributedString::addAttributes(TextRange range, const TextAttributes& attributes) {
   range = clamp(range);
   if (range.length == 0) return;
-  QTextCursor c(doc_.get());
+  QTextCursor c(&doc());
   c.setPosition(static_cast<int>(range.location));
   c.setPosition(static_cast<int>(range.end()), QTextCursor::KeepAnchor);
   c.mergeCharFormat(toFormat(attributes));
@@ -181,7 +188,7 @@ void AttributedString::addAttributes(TextRange range, const TextAttributes& attr
 
 void AttributedString::setParagraphStyle(TextRange range, const ParagraphStyle& style) {
   range = clamp(range);
-  QTextCursor c(doc_.get());
+  QTextCursor c(&doc());
   c.setPosition(static_cast<int>(range.location));
   c.setPosition(static_cast<int>(range.end()), QTextCursor::KeepAnchor);
   QTextBlockFormat b;
@@ -215,10 +222,10 @@ void AttributedString::removeDecorations(TextRange range) {
   range = clamp(range);
   if (range.length == 0) return;
   enumerateRuns(range, [&](TextRange run, const TextAttributes&) {
-    QTextCursor c(doc_.get());
+    QTextCursor c(&doc());
     c.setPosition(static_cast<int>(run.location));
     c.setPosition(static_cast<int>(run.end()), QTextCursor::KeepAnchor);
-    QTextCharFormat f = formatAt(*doc_, run.location);
+    QTextCharFormat f = formatAt(doc(), run.location);
     f.clearProperty(kHighlightProperty);
     f.clearProperty(QTextFormat::BackgroundBrush);
     f.clearProperty(QTextFormat::FontLetterSpacing);
@@ -243,7 +250,7 @@ TextAttributes AttributedString::attributesAt(std::size_t index, TextRange* effe
 
 ParagraphStyle AttributedString::paragraphStyleAt(std::size_t index) const {
   ParagraphStyle style;
-  const QTextBlock block = doc_->findBlock(static_cast<int>(index));
+  const QTextBlock block = doc().findBlock(static_cast<int>(index));
   if (!block.isValid()) return style;
   const QTextBlockFormat b = block.blockFormat();
   const Qt::Alignment h = b.alignment() & Qt::AlignHorizontal_Mask;
@@ -271,7 +278,7 @@ void AttributedString::enumerateRuns(
     TextRange range, const std::function<void(TextRange, const TextAttributes&)>& visit) const {
   range = clamp(range);
   if (range.length == 0) return;
-  const QFont defaultFont = doc_->defaultFont();
+  const QFont defaultFont = doc().defaultFont();
   // Fragments of equal format are merged across paragraph breaks; a break belongs to the
   // run before it.
   std::size_t runStart = 0;
@@ -285,7 +292,7 @@ void AttributedString::enumerateRuns(
     if (s < e) visit({s, e - s}, fromFormat(runFormat, defaultFont));
     open = false;
   };
-  for (QTextBlock block = doc_->begin(); block.isValid(); block = block.next()) {
+  for (QTextBlock block = doc().begin(); block.isValid(); block = block.next()) {
     for (auto it = block.begin(); !it.atEnd(); ++it) {
       const QTextFragment fragment = it.fragment();
       if (!fragment.isValid()) continue;
@@ -310,7 +317,7 @@ void AttributedString::enumerateRuns(
 std::vector<std::pair<std::size_t, std::shared_ptr<const TextAttachment>>>
 AttributedString::attachments() const {
   std::vector<std::pair<std::size_t, std::shared_ptr<const TextAttachment>>> out;
-  for (QTextBlock block = doc_->begin(); block.isValid(); block = block.next()) {
+  for (QTextBlock block = doc().begin(); block.isValid(); block = block.next()) {
     for (auto it = block.begin(); !it.atEnd(); ++it) {
       const QTextFragment fragment = it.fragment();
       auto a = attachmentOf(fragment.charFormat());
@@ -340,25 +347,25 @@ AttributedString::highlights() const {
 
 void AttributedString::replaceCharacters(TextRange range, const AttributedString& replacement) {
   range = clamp(range);
-  QTextCursor c(doc_.get());
+  QTextCursor c(&doc());
   c.setPosition(static_cast<int>(range.location));
   c.setPosition(static_cast<int>(range.end()), QTextCursor::KeepAnchor);
   c.removeSelectedText();
   if (replacement.isEmpty()) return;
-  c.insertFragment(QTextDocumentFragment(replacement.doc_.get()));
+  c.insertFragment(QTextDocumentFragment(&replacement.doc()));
 }
 
 void AttributedString::replaceCharacters(TextRange range, const QString& text) {
   range = clamp(range);
   QTextCharFormat f;
   if (range.length > 0) {
-    f = formatAt(*doc_, range.location);
+    f = formatAt(doc(), range.location);
   } else if (range.location > 0) {
-    f = formatAt(*doc_, range.location - 1);
+    f = formatAt(doc(), range.location - 1);
   } else if (length() > 0) {
-    f = formatAt(*doc_, 0);
+    f = formatAt(doc(), 0);
   }
-  QTextCursor c(doc_.get());
+  QTextCursor c(&doc());
   c.setPosition(static_cast<int>(range.location));
   c.setPosition(static_cast<int>(range.end()), QTextCursor::KeepAnchor);
   c.removeSelectedText();
@@ -379,17 +386,17 @@ AttributedString AttributedString::substring(TextRange range) const {
   range = clamp(range);
   AttributedString out;
   if (range.length == 0) return out;
-  QTextCursor c(doc_.get());
+  QTextCursor c(&doc());
   c.setPosition(static_cast<int>(range.location));
   c.setPosition(static_cast<int>(range.end()), QTextCursor::KeepAnchor);
-  QTextCursor(out.doc_.get()).insertFragment(c.selection());
-  out.doc_->setDefaultFont(doc_->defaultFont());
+  QTextCursor(&out.doc()).insertFragment(c.selection());
+  out.doc().setDefaultFont(doc().defaultFont());
   return out;
 }
 
 void AttributedString::copyInto(QTextDocument& target) const {
   target.clear();
-  QTextCursor(&target).insertFragment(QTextDocumentFragment(doc_.get()));
+  QTextCursor(&target).insertFragment(QTextDocumentFragment(&doc()));
 }
 
 AttributedString AttributedString::fromDocument(const QTextDocument& source) {

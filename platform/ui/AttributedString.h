@@ -1,6 +1,7 @@
 // Styled text with the platform's semantics: positions and ranges in UTF-16 code
 // units, attachments as single U+FFFC characters carrying a payload, links and tappable
-// highlights that move with edits. Backed by a QTextDocument (one per value; copies clone).
+// highlights that move with edits. Backed by a QTextDocument (one per value, made when first
+// needed, so empty and moved-from values cost none; copies clone).
 //
 //   AttributedString s = AttributedString::fromHtml("<a href='x'>hi</a> [smile]");
 //   TextAttributes a;  a.font = font;  s.addAttributes({0, s.length()}, a);
@@ -71,7 +72,10 @@ class AttributedString {
   AttributedString substring(TextRange range) const;
 
   // The backing document, for layout and drawing by the text views.
-  const QTextDocument& document() const { return *doc_; }
+  const QTextDocument& document() const { return doc(); }
+  // The same for a text layout that lays this text out in place: it may set the document's
+  // width, default font and text option, never its characters or formats.
+  QTextDocument& documentForLayout() { return doc(); }
   // Copies this text into target (replacing its content).
   void copyInto(QTextDocument& target) const;
   // Reads a document's content back (the inverse of copyInto).
@@ -88,7 +92,8 @@ class AttributedString {
 
  private:
   TextRange clamp(TextRange range) const;
-  std::unique_ptr<QTextDocument> doc_;
+  QTextDocument& doc() const;
+  mutable std::unique_ptr<QTextDocument> doc_;
 };
 
 }  // namespace ovra::platform

@@ -2,8 +2,10 @@
 
 #include <QPainter>
 #include <limits>
+#include <utility>
 
 #include "platform/ui/FontAliases.h"
+#include "platform/ui/TextLayoutCache.h"
 
 namespace ovra::platform {
 
@@ -14,11 +16,20 @@ Label::Label(const QRectF& frame) : View(frame) {
 
 Label::~Label() = default;
 
-QString Label::text() const { return attributed_ ? attributed_->string() : text_; }
+QString Label::text() const {
+  if (given_) return given_->text().string();
+  return attributed_ ? attributed_->string() : text_;
+}
+
+bool Label::hasText() const {
+  if (given_) return !given_->text().isEmpty();
+  return attributed_ ? !attributed_->isEmpty() : !text_.isEmpty();
+}
 
 void Label::setText(const QString& text) {
-  if (!attributed_ && text == text_) return;
+  if (!attributed_ && !given_ && text == text_) return;
   attributed_.reset();
+  given_.reset();
   text_ = text;
   textDidChange();
 }
@@ -26,56 +37,105 @@ void Label::setText(const QString& text) {
 AttributedString Label::attributedText() const { return content(); }
 
 void Label::setAttributedText(const AttributedString& text) {
+  given_.reset();
   attributed_ = text;
-  text_ = text.string();
+  text_ = attributed_->string();
   textDidChange();
 }
 
+void Label::setTextLayout(std::shared_ptr<const TextLayout> layout) {
+  if (layout == given_) return;
+  if (!layout) {
+    setText(QString());
+    return;
+  }
+  attributed_.reset();
+  text_.clear();
+  style_ = layout->style();
+  given_ = std::move(layout);
+  textDidChange();
+}
+
+void Label::takeOverGivenText() {
+  if (!given_) return;
+  attributed_ = given_->text();
+  text_ = attributed_->string();
+  given_.reset();
+}
+
 void Label::setFont(const QFont& font) {
+  if (font == style_.font) return;
+  takeOverGivenText();
   style_.font = font;
   textDidChange();
 }
 
 void Label::setTextColor(const QColor& color) {
+  if (color == style_.color) return;
+  takeOverGivenText();
   style_.color = color;
   textDidChange();
 }
 
 void Label::setTextAlignment(TextAlignment alignment) {
+  if (alignment == style_.alignment) return;
+  takeOverGivenText();
   style_.alignment = alignment;
   textDidChange();
 }
 
 void Label::setNumberOfLines(int lines) {
-  style_.numberOfLines = std::max(0, lines);
+  lines = std::max(0, lines);
+  if (lines == style_.numberOfLines) return;
+  takeOverGivenText();
+  style_.numberOfLines = lines;
   textDidChange();
 }
 
 void Label::setLineBreakMode(LineBreakMode mode) {
+  if (mode == style_.lineBreakMode) return;
+  takeOverGivenText();
   style_.lineBreakMode = mode;
   textDidChange();
 }
 
 void Label::textDidChange() {
-  contentDirty_ = true;
-  measureDirty_ = true;
+  layoutStale_ = true;
+  layout_.reset();
   setNeedsDisplay();
 }
 
 AttributedString Label::content() const {
+  if (given_) return given_->text();
   if (attributed_) return *attributed_;
   return AttributedString(text_);
 }
 
-const TextLayout& Label::currentLayout() const {
-  if (contentDirty_) {
-    layout_.setText(content());
-    layout_.setStyle(style_);
-    contentDirty_ = false;
+const TextLayout& Label::layoutFor(double width) const {
+  if (given_ && given_->fitsWidth(width)) {
+    layout_ = given_;
+    return *layout_;
   }
-  layout_.layout(bounds().width());
-  return layout_;
+  if (!layoutStale_ && layout_ && layout_->fitsWidth(width)) return *layout_;
+  if (!given_ && !attributed_) {
+    layout_ = TextLayoutCache::shared().layout(text_, style_, width);
+    layoutStale_ = false;
+    return *layout_;
+  }
+  // Attributed text, or a given text at a width its layout does not fit: laid out here, and
+  // laid out again for the next width without copying the text anew.
+  if (layoutStale_ || !own_) {
+    own_ = std::make_shared<TextLayout>();
+    own_->setText(content());
+    own_->setStyle(style_);
+    layoutStale_ = false;
+  }
+  own_->layout(width);
+  layout_ = own_;
+  return *layout_;
 }
+
+const TextLayout& Label::currentLayout() const { return layoutFor(bounds().width()); }
 
 void Label::boundsSizeDidChange(const QSizeF& oldSize) {
   View::boundsSizeDidChange(oldSize);
@@ -83,17 +143,11 @@ void Label::boundsSizeDidChange(const QSizeF& oldSize) {
 }
 
 QSizeF Label::sizeThatFits(const QSizeF& size) const {
-  if (measureDirty_) {
-    measure_.setText(content());
-    measure_.setStyle(style_);
-    measureDirty_ = false;
-  }
   double width = size.width();
   if (width <= 0 || width >= std::numeric_limits<double>::max() / 2) {
     width = preferredMaxLayoutWidth_ > 0 ? preferredMaxLayoutWidth_ : 0;
   }
-  measure_.layout(width);
-  QSizeF used = measure_.usedSize();
+  QSizeF used = layoutFor(width).usedSize();
   if (size.height() > 0 && used.height() > size.height()) used.setHeight(size.height());
   return used;
 }
@@ -105,13 +159,16 @@ QRectF Label::textRect() const {
   return QRectF(b.left(), b.top() + (b.height() - h) / 2, b.width(), h);
 }
 
+QPointF Label::textOrigin() const {
+  return textRect().topLeft() + QPointF(currentLayout().offsetForWidth(bounds().width()), 0);
+}
+
 void Label::draw(QPainter& painter) {
-  if (text().isEmpty()) return;
+  if (!hasText()) return;
   const TextLayout& layout = currentLayout();
-  const QRectF rect = textRect();
   painter.save();
   painter.setClipRect(bounds(), Qt::IntersectClip);
-  layout.draw(painter, rect.topLeft());
+  layout.draw(painter, textOrigin());
   painter.restore();
 }
 

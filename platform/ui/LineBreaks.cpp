@@ -35,6 +35,14 @@ std::vector<qsizetype> bracketSpaces(const QString& text) {
   return out;
 }
 
+bool closesLine(QChar c) {
+  static const QString kClosingMarks = QStringLiteral(
+      ",.;:?!)]}%\u2019\u201D\u2026\u3001\u3002\uFF0C\uFF0E\uFF1A\uFF1B"
+      "\uFF01\uFF1F\uFF09\uFF3D\uFF5D\u3009\u300B\u300D\u300F\u3011\u3015"
+      "\u3017\uFF05");
+  return kClosingMarks.contains(c);
+}
+
 QString keepBracketsWhole(QString text) {
   for (const qsizetype i : bracketSpaces(text)) text[i] = QChar(0x00A0);
   return text;

@@ -15,4 +15,7 @@ std::vector<qsizetype> bracketSpaces(const QString& text);
 // text with those spaces made non-breaking (U+00A0, the same width).
 QString keepBracketsWhole(QString text);
 
+// Closing punctuation, which may not start a line ("，", "。", "”", ")", "!" ...).
+bool closesLine(QChar c);
+
 }  // namespace ovra::platform::linebreaks

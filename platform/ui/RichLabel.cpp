@@ -20,19 +20,19 @@ RichLabel::RichLabel(const QRectF& frame) : Label(frame) {
 RichLabel::~RichLabel() = default;
 
 std::vector<QRectF> RichLabel::glyphRectsForRange(TextRange range) const {
-  const QPointF origin = textRect().topLeft();
+  const QPointF origin = textOrigin();
   std::vector<QRectF> rects = currentLayout().rectsForRange(range);
   for (QRectF& r : rects) r.translate(origin);
   return rects;
 }
 
 std::size_t RichLabel::characterIndexAtPoint(const QPointF& point) const {
-  return currentLayout().characterIndexAt(point - textRect().topLeft());
+  return currentLayout().characterIndexAt(point - textOrigin());
 }
 
 std::optional<RichLabel::HighlightHit> RichLabel::highlightAtPoint(const QPointF& point) const {
   if (!hasAttributedText()) return std::nullopt;
-  const AttributedString text = attributedText();
+  const AttributedString& text = currentLayout().text();
   for (const auto& [range, highlight] : text.highlights()) {
     for (const QRectF& r : glyphRectsForRange(range)) {
       if (r.adjusted(-kTouchSlop, -kTouchSlop, kTouchSlop, kTouchSlop).contains(point)) {
@@ -86,8 +86,8 @@ void RichLabel::touchesEnded(const Touches& touches, const TouchEvent& event) {
   pressedInside_ = false;
   setNeedsDisplay();
   if (!inside || !hit.highlight->tapAction) return;
-  const QString text = attributedText().string().mid(static_cast<qsizetype>(hit.range.location),
-                                                     static_cast<qsizetype>(hit.range.length));
+  const QString text = currentLayout().text().string().mid(
+      static_cast<qsizetype>(hit.range.location), static_cast<qsizetype>(hit.range.length));
   // Keep the action alive even if the tap replaces this label's text.
   auto highlight = hit.highlight;
   highlight->tapAction(hit.range, text);

@@ -22,20 +22,24 @@ std::string colorText(const QColor& color) {
 
 ShapeView::ShapeView(const QRectF& frame)
     : View(frame),
-      path_(*this, QPainterPath(), {}, [this] { geometryDidChange(); }),
+      path_(
+          *this, QPainterPath(), {}, [this] { geometryDidChange(); },
+          [this] { geometryWillChange(); }),
       fillColor_(*this, QColor(Qt::black)),
       strokeColor_(*this, QColor()),
-      lineWidth_(*this, 1.0, {}, [this] { geometryDidChange(); }),
+      lineWidth_(
+          *this, 1.0, {}, [this] { geometryDidChange(); }, [this] { geometryWillChange(); }),
       dashPhase_(*this, 0.0),
       strokeStart_(*this, 0.0),
       strokeEnd_(*this, 1.0) {}
 
 ShapeView::~ShapeView() = default;
 
-void ShapeView::geometryDidChange() {
-  prepareGeometryChange();
-  setNeedsDisplay();
-}
+// Before what boundingRect() reads changes: the graphics view reads the old rectangle there to
+// repaint the area the shape leaves.
+void ShapeView::geometryWillChange() { prepareGeometryChange(); }
+
+void ShapeView::geometryDidChange() { setNeedsDisplay(); }
 
 void ShapeView::setPath(const QPainterPath& path) { path_.set(path); }
 
@@ -47,16 +51,19 @@ void ShapeView::setFillRule(FillRule rule) {
 void ShapeView::setLineWidth(double width) { lineWidth_.set(std::max(0.0, width)); }
 
 void ShapeView::setLineCap(LineCap cap) {
+  geometryWillChange();
   lineCap_ = cap;
   geometryDidChange();
 }
 
 void ShapeView::setLineJoin(LineJoin join) {
+  geometryWillChange();
   lineJoin_ = join;
   geometryDidChange();
 }
 
 void ShapeView::setMiterLimit(double limit) {
+  geometryWillChange();
   miterLimit_ = std::max(1.0, limit);
   geometryDidChange();
 }
@@ -78,16 +85,19 @@ void ShapeView::setShadowColor(const QColor& color) {
 }
 
 void ShapeView::setShadowOpacity(double opacity) {
+  geometryWillChange();
   shadowOpacity_ = std::clamp(opacity, 0.0, 1.0);
   geometryDidChange();
 }
 
 void ShapeView::setShadowRadius(double radius) {
+  geometryWillChange();
   shadowRadius_ = std::max(0.0, radius);
   geometryDidChange();
 }
 
 void ShapeView::setShadowOffset(const QPointF& offset) {
+  geometryWillChange();
   shadowOffset_ = offset;
   geometryDidChange();
 }

@@ -90,6 +90,7 @@ class ShapeView : public View {
   void drawShadow(QPainter& painter, const QPainterPath& fill, bool fills,
                   const QPainterPath& stroke, const QPen& pen) const;
   // What is drawn moved or grew: the scene must know before it repaints.
+  void geometryWillChange();
   void geometryDidChange();
 
   AnimatableProperty<QPainterPath> path_;

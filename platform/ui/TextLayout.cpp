@@ -10,6 +10,7 @@
 #include <QTextOption>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/foundation/WorkMeter.h"
 #include "platform/ui/AttachmentRenderer.h"
@@ -35,15 +36,41 @@ Qt::Alignment toQt(TextAlignment a) {
 }
 
 const QString kEllipsis = QStringLiteral("\u2026");
+// A plain line without a width is laid out this wide (and again at its own width when aligned).
+constexpr double kUnlimitedLine = 1e7;
 
 }  // namespace
 
 TextLayout::TextLayout() = default;
 TextLayout::~TextLayout() = default;
 
-void TextLayout::setText(const AttributedString& text) {
-  text_ = text;
+void TextLayout::setText(AttributedString text) {
+  text_ = std::move(text);
+  plain_ = false;
+  plainText_.clear();
+  lines_.reset();
+  doc_ = nullptr;
+  copy_.reset();
   dirty_ = true;
+}
+
+void TextLayout::setPlainText(const QString& text) {
+  text_ = AttributedString();
+  plain_ = true;
+  plainTextMade_ = false;
+  plainText_ = text;
+  lines_.reset();
+  doc_ = nullptr;
+  copy_.reset();
+  dirty_ = true;
+}
+
+const AttributedString& TextLayout::text() const {
+  if (plain_ && !plainTextMade_) {
+    text_ = AttributedString(plainText_);
+    plainTextMade_ = true;
+  }
+  return text_;
 }
 
 void TextLayout::setStyle(const Style& style) {
@@ -51,12 +78,7 @@ void TextLayout::setStyle(const Style& style) {
   dirty_ = true;
 }
 
-void TextLayout::rebuild() {
-  doc_.reset(text_.document().clone());
-  doc_->setResourceProvider([](const QUrl&) { return QVariant(QImage()); });
-  doc_->setDocumentMargin(0);
-  doc_->setUndoRedoEnabled(false);
-  doc_->setDefaultFont(style_.font);
+QTextOption TextLayout::textOption() const {
   QTextOption option(toQt(style_.alignment));
   if (style_.numberOfLines == 1) {
     option.setWrapMode(QTextOption::NoWrap);
@@ -65,8 +87,31 @@ void TextLayout::rebuild() {
   } else {
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   }
+  return option;
+}
+
+void TextLayout::rebuild() {
+  const QTextOption option = textOption();
+  const bool brackets = option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere &&
+                        !linebreaks::bracketSpaces(text_.string()).empty();
+  const bool mayShorten =
+      style_.numberOfLines == 1 && (style_.lineBreakMode == LineBreakMode::TruncateMiddle ||
+                                    style_.lineBreakMode == LineBreakMode::TruncateHead);
+  // Laid out in the text's own document unless its characters change for the layout (kept
+  // brackets, a shortened line): text() stays what was given, and no copy is made.
+  if (brackets || mayShorten) {
+    copy_.reset(text_.document().clone());
+    copy_->setResourceProvider([](const QUrl&) { return QVariant(QImage()); });
+    copy_->setDocumentMargin(0);
+    copy_->setUndoRedoEnabled(false);
+    doc_ = copy_.get();
+  } else {
+    copy_.reset();
+    doc_ = &text_.documentForLayout();
+  }
+  doc_->setDefaultFont(style_.font);
   doc_->setDefaultTextOption(option);
-  if (option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere) keepBracketsWhole();
+  if (brackets) keepBracketsWhole();
   AttachmentRenderer::install(*doc_);
 }
 
@@ -75,7 +120,7 @@ void TextLayout::keepBracketsWhole() {
   const std::vector<qsizetype> spaces = linebreaks::bracketSpaces(text);
   if (spaces.empty()) return;
   // Character by character, each with the format it had.
-  QTextCursor cursor(doc_.get());
+  QTextCursor cursor(doc_);
   for (const qsizetype i : spaces) {
     cursor.setPosition(static_cast<int>(i));
     cursor.setPosition(static_cast<int>(i) + 1, QTextCursor::KeepAnchor);
@@ -92,7 +137,7 @@ void TextLayout::elideInside(double width) {
   if (block.layout()->lineAt(0).naturalTextWidth() <= width + 0.5) return;
   const QString text = block.text();
   if (text.contains(QChar::ObjectReplacementCharacter)) return;  // pictures stay whole
-  QTextCursor cursor(doc_.get());
+  QTextCursor cursor(doc_);
   cursor.movePosition(QTextCursor::NextCharacter);
   const QTextCharFormat format = cursor.charFormat();
   const QFont font = format.font().resolve(style_.font);
@@ -106,61 +151,186 @@ void TextLayout::elideInside(double width) {
 
 void TextLayout::layout(double width) {
   if (!dirty_ && width == width_) return;
-  const bool inside = style_.numberOfLines == 1 && width > 0 &&
-                      (style_.lineBreakMode == LineBreakMode::TruncateMiddle ||
-                       style_.lineBreakMode == LineBreakMode::TruncateHead);
-  // A shortened copy fits one width only: start again from the whole text.
-  if (dirty_ || !doc_ || elided_) rebuild();
+  const bool changed = dirty_;
   dirty_ = false;
-  elided_ = false;
   width_ = width;
-  doc_->setTextWidth(width > 0 ? width : -1);
-  WorkMeter::addTextCharacters(doc_->characterCount());
-  if (inside) elideInside(width);
-  QAbstractTextDocumentLayout* layout = doc_->documentLayout();
+  WorkMeter::addTextLayouts(1);
+  plain_ ? layOutPlain(width) : layOutDocument(width, changed);
   int lines = 0;
   double maxWidth = 0;
   double bottom = 0;
   truncated_ = false;
   const int limit = style_.numberOfLines;
-  for (QTextBlock block = doc_->begin(); block.isValid(); block = block.next()) {
-    const QRectF blockRect = layout->blockBoundingRect(block);
-    QTextLayout* tl = block.layout();
-    for (int i = 0; i < tl->lineCount(); ++i) {
-      if (limit > 0 && lines >= limit) {
-        truncated_ = true;
-        break;
-      }
-      const QTextLine line = tl->lineAt(i);
-      ++lines;
-      maxWidth = std::max(maxWidth, line.naturalTextWidth());
-      bottom = blockRect.top() + line.y() + line.height();
-      lastLine_ = QRectF(blockRect.left() + line.x(), blockRect.top() + line.y(),
-                         line.naturalTextWidth(), line.height());
-      if (width > 0 && line.naturalTextWidth() > width + 0.5) truncated_ = true;
+  forEachLine([&](const QTextLine& line, const QPointF& at, int) {
+    if (limit > 0 && lines >= limit) {
+      truncated_ = true;
+      return false;
     }
-    if (limit > 0 && lines >= limit && block.next().isValid()) truncated_ = true;
-    if (truncated_ && limit > 0 && lines >= limit) break;
-  }
+    ++lines;
+    maxWidth = std::max(maxWidth, line.naturalTextWidth());
+    bottom = at.y() + line.y() + line.height();
+    lastLine_ =
+        QRectF(at.x() + line.x(), at.y() + line.y(), line.naturalTextWidth(), line.height());
+    if (width > 0 && line.naturalTextWidth() > width + 0.5) truncated_ = true;
+    return true;
+  });
   if (elided_) truncated_ = true;
   visibleLines_ = lines;
   clipBottom_ = bottom;
   used_ = QSizeF(std::ceil(width > 0 ? std::min(maxWidth, width) : maxWidth), std::ceil(bottom));
 }
 
-void TextLayout::draw(QPainter& painter, const QPointF& origin) const {
+void TextLayout::layOutDocument(double width, bool changed) {
+  const bool inside = style_.numberOfLines == 1 && width > 0 &&
+                      (style_.lineBreakMode == LineBreakMode::TruncateMiddle ||
+                       style_.lineBreakMode == LineBreakMode::TruncateHead);
+  // A shortened copy fits one width only: start again from the whole text.
+  if (changed || !doc_ || elided_) rebuild();
+  elided_ = false;
+  doc_->setTextWidth(width > 0 ? width : -1);
+  WorkMeter::addTextCharacters(doc_->characterCount());
+  if (inside) elideInside(width);
+  if (width > 0 && textOption().wrapMode() != QTextOption::NoWrap) {
+    keepPicturesWithClosingMarks(width);
+  }
+}
+
+void TextLayout::keepPicturesWithClosingMarks(double width) {
+  const auto breaksBadly = [](const QString& text, int end) {
+    return end > 1 && end < text.size() && text[end - 1] == QChar::ObjectReplacementCharacter &&
+           linebreaks::closesLine(text[end]);
+  };
+  doc_->documentLayout();  // laid out now
+  for (QTextBlock block = doc_->begin(); block.isValid(); block = block.next()) {
+    QTextLayout* tl = block.layout();
+    const QString text = block.text();
+    bool bad = false;
+    for (int i = 0; i + 1 < tl->lineCount() && !bad; ++i) {
+      const QTextLine line = tl->lineAt(i);
+      bad = breaksBadly(text, line.textStart() + line.textLength());
+    }
+    if (!bad) continue;
+    const int lines = tl->lineCount();
+    const double lineWidth = tl->lineAt(0).width();
+    tl->beginLayout();
+    double y = 0;
+    for (QTextLine line = tl->createLine(); line.isValid(); line = tl->createLine()) {
+      line.setLineWidth(lineWidth > 0 ? lineWidth : width);
+      const int length = line.textLength();
+      if (length > 1 && breaksBadly(text, line.textStart() + length)) {
+        line.setNumColumns(length - 1);
+      }
+      line.setLeadingIncluded(true);
+      line.setPosition(QPointF(0, y));
+      y += line.height();
+    }
+    tl->endLayout();
+    // A paragraph that grew a line pushes those under it down, which only the document's own
+    // layout does: give a middle paragraph back to it.
+    if (tl->lineCount() != lines && block.next().isValid()) {
+      doc_->markContentsDirty(block.position(), block.length());
+      doc_->documentLayout();
+    }
+  }
+}
+
+void TextLayout::layOutPlain(double width) {
+  QString shown = plainText_;
+  // One paragraph of lines: a new line breaks the line as a paragraph break would.
+  shown.replace(QChar(u'\n'), QChar::LineSeparator);
+  const QTextOption option = textOption();
+  if (option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere) {
+    shown = linebreaks::keepBracketsWhole(std::move(shown));
+  }
+  WorkMeter::addTextCharacters(shown.size());
+  elided_ = false;
+  breakPlainLines(shown, option, width);
+  const bool inside = style_.numberOfLines == 1 && width > 0 &&
+                      (style_.lineBreakMode == LineBreakMode::TruncateMiddle ||
+                       style_.lineBreakMode == LineBreakMode::TruncateHead);
+  if (inside && lines_->lineCount() == 1 && lines_->lineAt(0).naturalTextWidth() > width + 0.5 &&
+      !shown.contains(QChar::LineSeparator)) {
+    const Qt::TextElideMode mode =
+        style_.lineBreakMode == LineBreakMode::TruncateHead ? Qt::ElideLeft : Qt::ElideMiddle;
+    breakPlainLines(QFontMetricsF(style_.font).elidedText(shown, mode, width), option, width);
+    elided_ = true;
+  }
+}
+
+void TextLayout::breakPlainLines(const QString& text, const QTextOption& option, double width) {
+  const auto lineBreak = [&](double lineWidth) {
+    lines_ = std::make_unique<QTextLayout>(text, style_.font);
+    lines_->setTextOption(option);
+    lines_->setCacheEnabled(true);  // drawn as shaped here, never shaped again
+    lines_->beginLayout();
+    double y = 0;
+    double widest = 0;
+    for (QTextLine line = lines_->createLine(); line.isValid(); line = lines_->createLine()) {
+      line.setLineWidth(lineWidth);
+      // As a document lays its lines out.
+      line.setLeadingIncluded(true);
+      line.setPosition(QPointF(0, y));
+      y += line.height();
+      widest = std::max(widest, line.naturalTextWidth());
+    }
+    lines_->endLayout();
+    return widest;
+  };
+  const double widest = lineBreak(width > 0 ? width : kUnlimitedLine);
+  const bool leftAligned =
+      style_.alignment == TextAlignment::Left || style_.alignment == TextAlignment::Natural;
+  // Without a width, aligned lines are placed within the widest one.
+  if (width <= 0 && !leftAligned) lineBreak(widest);
+}
+
+template <class Visit>
+void TextLayout::forEachLine(Visit visit) const {
+  if (lines_) {
+    for (int i = 0; i < lines_->lineCount(); ++i) {
+      if (!visit(lines_->lineAt(i), QPointF(0, 0), 0)) return;
+    }
+    return;
+  }
   if (!doc_) return;
+  QAbstractTextDocumentLayout* layout = doc_->documentLayout();
+  for (QTextBlock block = doc_->begin(); block.isValid(); block = block.next()) {
+    const QPointF at = layout->blockBoundingRect(block).topLeft();
+    QTextLayout* tl = block.layout();
+    for (int i = 0; i < tl->lineCount(); ++i) {
+      if (!visit(tl->lineAt(i), at, block.position())) return;
+    }
+  }
+}
+
+bool TextLayout::fitsWidth(double width) const {
+  if (dirty_ || !laidOut()) return false;
+  if (width == width_ || (width <= 0 && width_ <= 0)) return true;
+  if (width <= 0 || elided_) return false;
+  const bool leftAligned =
+      style_.alignment == TextAlignment::Left || style_.alignment == TextAlignment::Natural;
+  if (!leftAligned && (style_.alignment == TextAlignment::Justified || width_ <= 0)) return false;
+  // The used width is rounded up, so a box of exactly that width holds every line.
+  return used_.width() <= width && (width_ <= 0 || width <= width_);
+}
+
+double TextLayout::offsetForWidth(double width) const {
+  if (width_ <= 0 || width <= 0) return 0;
+  if (style_.alignment == TextAlignment::Center) return (width - width_) / 2;
+  if (style_.alignment == TextAlignment::Right) return width - width_;
+  return 0;
+}
+
+void TextLayout::draw(QPainter& painter, const QPointF& origin) const {
+  if (!laidOut()) return;
   painter.save();
   painter.translate(origin);
   const double w = width_ > 0 ? width_ : used_.width();
-  QAbstractTextDocumentLayout::PaintContext ctx;
-  ctx.palette.setColor(QPalette::Text, style_.color);
-  ctx.clip = QRectF(0, 0, std::max(w, lastLine_.right()) + 1, clipBottom_);
+  const QRectF shown(0, 0, std::max(w, lastLine_.right()) + 1, clipBottom_);
   const bool ellipsis = truncated_ && !elided_ &&
                         (style_.lineBreakMode == LineBreakMode::TruncateTail ||
                          style_.lineBreakMode == LineBreakMode::TruncateMiddle ||
                          style_.lineBreakMode == LineBreakMode::TruncateHead);
-  QRegion clip(ctx.clip.toAlignedRect());
+  QRegion clip(shown.toAlignedRect());
   double ellipsisX = 0;
   if (ellipsis) {
     const QFontMetricsF fm(style_.font);
@@ -169,7 +339,15 @@ void TextLayout::draw(QPainter& painter, const QPointF& origin) const {
                .united(QRectF(0, lastLine_.top(), ellipsisX, lastLine_.height()).toAlignedRect());
   }
   painter.setClipRegion(clip, Qt::IntersectClip);
-  doc_->documentLayout()->draw(&painter, ctx);
+  if (lines_) {
+    painter.setPen(style_.color);
+    lines_->draw(&painter, QPointF(0, 0));
+  } else {
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.palette.setColor(QPalette::Text, style_.color);
+    ctx.clip = shown;
+    doc_->documentLayout()->draw(&painter, ctx);
+  }
   if (ellipsis) {
     painter.setClipping(false);
     painter.setFont(style_.font);
@@ -180,51 +358,52 @@ void TextLayout::draw(QPainter& painter, const QPointF& origin) const {
   painter.restore();
 }
 
+std::vector<TextRange> TextLayout::lineRanges() const {
+  std::vector<TextRange> out;
+  forEachLine([&](const QTextLine& line, const QPointF&, int position) {
+    if (static_cast<int>(out.size()) >= visibleLines_) return false;
+    out.push_back({static_cast<std::size_t>(position + line.textStart()),
+                   static_cast<std::size_t>(line.textLength())});
+    return true;
+  });
+  return out;
+}
+
 std::size_t TextLayout::characterIndexAt(const QPointF& point) const {
-  if (!doc_ || point.y() < 0 || point.y() >= clipBottom_) return kNotFound;
-  QAbstractTextDocumentLayout* layout = doc_->documentLayout();
-  for (QTextBlock block = doc_->begin(); block.isValid(); block = block.next()) {
-    const QRectF blockRect = layout->blockBoundingRect(block);
-    if (point.y() < blockRect.top() || point.y() >= blockRect.bottom()) continue;
-    QTextLayout* tl = block.layout();
-    for (int i = 0; i < tl->lineCount(); ++i) {
-      const QTextLine line = tl->lineAt(i);
-      const double top = blockRect.top() + line.y();
-      if (point.y() < top || point.y() >= top + line.height()) continue;
-      const double x = point.x() - blockRect.left();
-      if (x < line.x() || x > line.x() + line.naturalTextWidth()) return kNotFound;
-      const int cursor = line.xToCursor(x, QTextLine::CursorOnCharacter);
-      const int end = line.textStart() + line.textLength();
-      if (cursor < line.textStart() || cursor >= end) return kNotFound;
-      return static_cast<std::size_t>(block.position() + cursor);
+  if (point.y() < 0 || point.y() >= clipBottom_) return kNotFound;
+  std::size_t found = kNotFound;
+  forEachLine([&](const QTextLine& line, const QPointF& at, int position) {
+    const double top = at.y() + line.y();
+    if (point.y() < top || point.y() >= top + line.height()) return true;
+    const double x = point.x() - at.x();
+    if (x < line.x() || x > line.x() + line.naturalTextWidth()) return false;
+    const int cursor = line.xToCursor(x, QTextLine::CursorOnCharacter);
+    const int end = line.textStart() + line.textLength();
+    if (cursor >= line.textStart() && cursor < end) {
+      found = static_cast<std::size_t>(position + cursor);
     }
-  }
-  return kNotFound;
+    return false;
+  });
+  return found;
 }
 
 std::vector<QRectF> TextLayout::rectsForRange(TextRange range) const {
   std::vector<QRectF> out;
-  if (!doc_ || !range.found() || range.length == 0) return out;
-  QAbstractTextDocumentLayout* layout = doc_->documentLayout();
-  for (QTextBlock block = doc_->begin(); block.isValid(); block = block.next()) {
-    const auto pos = static_cast<std::size_t>(block.position());
-    if (pos >= range.end()) break;
-    if (pos + static_cast<std::size_t>(block.length()) <= range.location) continue;
-    const QRectF blockRect = layout->blockBoundingRect(block);
-    QTextLayout* tl = block.layout();
-    for (int i = 0; i < tl->lineCount(); ++i) {
-      const QTextLine line = tl->lineAt(i);
-      const std::size_t ls = pos + static_cast<std::size_t>(line.textStart());
-      const std::size_t le = ls + static_cast<std::size_t>(line.textLength());
-      const std::size_t s = std::max(ls, range.location), e = std::min(le, range.end());
-      if (s >= e) continue;
-      const double top = blockRect.top() + line.y();
-      if (top >= clipBottom_) return out;
-      const double x1 = line.cursorToX(static_cast<int>(s - pos));
-      const double x2 = line.cursorToX(static_cast<int>(e - pos));
-      out.emplace_back(blockRect.left() + std::min(x1, x2), top, std::abs(x2 - x1), line.height());
-    }
-  }
+  if (!range.found() || range.length == 0) return out;
+  forEachLine([&](const QTextLine& line, const QPointF& at, int position) {
+    const auto pos = static_cast<std::size_t>(position);
+    const std::size_t ls = pos + static_cast<std::size_t>(line.textStart());
+    const std::size_t le = ls + static_cast<std::size_t>(line.textLength());
+    if (ls >= range.end()) return false;
+    const std::size_t s = std::max(ls, range.location), e = std::min(le, range.end());
+    if (s >= e) return true;
+    const double top = at.y() + line.y();
+    if (top >= clipBottom_) return false;
+    const double x1 = line.cursorToX(static_cast<int>(s - pos));
+    const double x2 = line.cursorToX(static_cast<int>(e - pos));
+    out.emplace_back(at.x() + std::min(x1, x2), top, std::abs(x2 - x1), line.height());
+    return true;
+  });
   return out;
 }
 

@@ -1,6 +1,7 @@
 // Lays out attributed text for the label family: a line limit, the platform's line-break
 // and truncation modes, default font, colour and alignment, drawing, character hit testing
-// and glyph rectangles. Owned by the label that draws it; re-laid only when inputs change.
+// and glyph rectangles. Owned by the label that draws it, or made once by a layout model and
+// shared (const) with whichever label shows it; re-laid only when inputs change.
 #pragma once
 
 #include <QColor>
@@ -15,6 +16,8 @@
 
 class QPainter;
 class QTextDocument;
+class QTextLayout;
+class QTextOption;
 
 namespace ovra::platform {
 
@@ -31,15 +34,30 @@ class TextLayout {
   TextLayout();
   ~TextLayout();
 
-  void setText(const AttributedString& text);
+  void setText(AttributedString text);
+  // Text in the style's font and colour alone: laid out and drawn as lines of its own,
+  // without a document, several times faster (labels showing plain text).
+  void setPlainText(const QString& text);
+  const AttributedString& text() const;
   void setStyle(const Style& style);
   const Style& style() const { return style_; }
   // Lays out for width (<= 0: unlimited). Cheap when nothing changed.
   void layout(double width);
+  // The width last laid out for (<= 0: unlimited); meaningless before the first layout.
+  double width() const { return width_; }
+  // Whether drawing this layout in a box width wide (<= 0: unlimited), shifted by
+  // offsetForWidth, shows what laying it out for that width would. True for the laid-out
+  // width, and for any width from the text's used width up to the laid-out width: greedy
+  // wrapping breaks there just the same, and centred or right-aligned lines move as one.
+  bool fitsWidth(double width) const;
+  // How far right lines laid out for width() sit when shown in a box width wide.
+  double offsetForWidth(double width) const;
 
   // Size of the laid-out text (lines up to the limit).
   QSizeF usedSize() const { return used_; }
   int lineCount() const { return visibleLines_; }
+  // The UTF-16 range of each visible line, in order.
+  std::vector<TextRange> lineRanges() const;
   bool isTruncated() const { return truncated_; }
   // Draws with the text's top-left at origin.
   void draw(QPainter& painter, const QPointF& origin) const;
@@ -47,25 +65,45 @@ class TextLayout {
   std::size_t characterIndexAt(const QPointF& point) const;
   // Rectangles (layout coordinates) covering the glyphs of range, one per line piece.
   std::vector<QRectF> rectsForRange(TextRange range) const;
-  const QTextDocument* document() const { return doc_.get(); }
+  // The laid-out document (null for plain text).
+  const QTextDocument* document() const { return doc_; }
 
  private:
+  bool laidOut() const { return doc_ || lines_; }
+  QTextOption textOption() const;
+  // The document, or the plain lines, laid out for width.
+  void layOutDocument(double width, bool changed);
+  void layOutPlain(double width);
+  void breakPlainLines(const QString& text, const QTextOption& option, double width);
+  // Visits every line with the top-left of its paragraph and the paragraph's first character
+  // until visit returns false.
+  template <class Visit>
+  void forEachLine(Visit visit) const;
   void rebuild();
   // One-line middle or head truncation: the text itself is shortened around its ellipsis.
   void elideInside(double width);
   // No line break inside a bracket pair where words wrap (LineBreaks.h).
   void keepBracketsWhole();
+  // Qt breaks after an inline picture even before closing punctuation: such a line ends one
+  // character earlier, so the picture goes down with the mark.
+  void keepPicturesWithClosingMarks(double width);
   double lineLimitBottom() const;
 
-  AttributedString text_;
+  mutable AttributedString text_;  // for plain text, made when first asked for
+  QString plainText_;
+  bool plain_ = false;
+  mutable bool plainTextMade_ = false;
   Style style_;
-  std::unique_ptr<QTextDocument> doc_;
+  std::unique_ptr<QTextLayout> lines_;  // plain text
+  // What is laid out: the text's own document, or copy_ when the layout changes characters.
+  QTextDocument* doc_ = nullptr;
+  std::unique_ptr<QTextDocument> copy_;
   bool dirty_ = true;
   double width_ = -2;
   QSizeF used_;
   int visibleLines_ = 0;
   bool truncated_ = false;
-  bool elided_ = false;  // the document holds a shortened copy of the text
+  bool elided_ = false;  // what is laid out is a shortened copy of the text
   double clipBottom_ = 0;
   QRectF lastLine_;
 };

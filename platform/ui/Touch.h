@@ -65,6 +65,7 @@ struct WheelInput {
   QPointF location;    // window coordinates
   QPoint angleDelta;   // eighths of a degree; 120 is one notch of a common wheel
   QPointF pixelDelta;  // points, from trackpads; preferred when not null
+  int modifiers = 0;   // Qt::KeyboardModifiers held: with Control the wheel pinches
 };
 
 }  // namespace ovra::platform

@@ -158,11 +158,13 @@ void View::setBounds(const QRectF& bounds) {
   ViewAnimator& animator = ViewAnimator::shared();
   animator.willChange(*this, AnimatedProperty::BoundsOrigin);
   animator.willChange(*this, AnimatedProperty::BoundsSize);
+  // Before boundingRect() changes: the graphics view repaints the area the view leaves from it.
+  if (!presentation_) prepareGeometryChange();
   bounds_.moveTopLeft(bounds.topLeft());
   if (size != bounds_.size()) {
     setBoundsSize(size);
   } else {
-    syncItemGeometry();
+    syncItemGeometry(true);
   }
 }
 
@@ -180,8 +182,9 @@ void View::setTransform(const QTransform& transform) {
 
 void View::setBoundsSize(const QSizeF& size) {
   QSizeF old = bounds_.size();
+  if (!presentation_) prepareGeometryChange();
   bounds_.setSize(size);
-  syncItemGeometry();
+  syncItemGeometry(true);
   for (View* child : std::vector<View*>(subviews_)) applyAutoresizing(*child, old, size);
   boundsSizeDidChange(old);
   setNeedsLayout();
@@ -201,12 +204,12 @@ void View::applyAutoresizing(View& child, const QSizeF& oldSize, const QSizeF& n
   child.setFrame(QRectF(x + bounds_.x(), y + bounds_.y(), w, h));
 }
 
-void View::syncItemGeometry() {
+void View::syncItemGeometry(bool prepared) {
   if (presentation_) {
     ViewAnimator::shared().refresh(*this);
     return;
   }
-  prepareGeometryChange();
+  if (!prepared) prepareGeometryChange();
   setPos(center_);
   QPointF mid = bounds_.center();
   QGraphicsItem::setTransform(QTransform::fromTranslate(-mid.x(), -mid.y()) * transform_);

@@ -299,7 +299,8 @@ class View : public QGraphicsObject, public Responder {
   void attach(View* view, int index, bool owned);
   void detach();
   void attachGestureRecognizer(std::unique_ptr<GestureRecognizer> recognizer);
-  void syncItemGeometry();
+  // prepared: prepareGeometryChange() was called before the bounds changed.
+  void syncItemGeometry(bool prepared = false);
   void syncOpacity();
   // Writes the shown state (presentation or model) into the QGraphicsItem.
   void showPresentation();

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineF>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/foundation/AppLifecycle.h"
 #include "platform/ui/Application.h"
@@ -27,6 +28,13 @@ namespace {
 constexpr auto kMultiTapInterval = std::chrono::milliseconds(350);
 constexpr double kMultiTapDistance = 20;
 constexpr int kMouseTouchId = 0;
+// The fingers of a pinch made from the wheel; they reach recognizers only.
+constexpr int kWheelPinchIds[2] = {1001, 1002};
+// Half the distance between them as the pinch starts, and the scale of one wheel notch.
+constexpr double kWheelPinchReach = 60;
+constexpr double kWheelPinchPerNotch = 1.25;
+
+bool isWheelPinchTouch(int id) { return id == kWheelPinchIds[0] || id == kWheelPinchIds[1]; }
 
 }  // namespace
 
@@ -56,6 +64,15 @@ class WindowScene : public QGraphicsScene {
     window_->dispatchTouch(kMouseTouchId, TouchPhase::Began, e->scenePos());
     e->accept();
   }
+  // Qt sends the second press of a double click as this instead of a press.
+  void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return;
+    if (window_->touches_.count(kMouseTouchId)) {
+      window_->dispatchTouch(kMouseTouchId, TouchPhase::Cancelled, e->scenePos());
+    }
+    window_->dispatchDoubleClickPress(e->scenePos());
+    e->accept();
+  }
   void mouseMoveEvent(QGraphicsSceneMouseEvent* e) override {
     if (e->buttons() & Qt::LeftButton) {
       window_->dispatchTouch(kMouseTouchId, TouchPhase::Moved, e->scenePos());
@@ -80,6 +97,7 @@ class WindowScene : public QGraphicsScene {
     input.angleDelta =
         e->orientation() == Qt::Horizontal ? QPoint(e->delta(), 0) : QPoint(0, e->delta());
     input.pixelDelta = e->pixelDelta();
+    input.modifiers = int(e->modifiers());
     e->setAccepted(window_->dispatchWheel(input));
   }
 
@@ -217,6 +235,7 @@ void Window::dispatchTouches(const std::vector<TouchInput>& inputs) {
     deliverToViews(phase, *list, event);
   }
   for (const Touch* t : ended) {
+    if (isWheelPinchTouch(t->id())) continue;
     lastTapTime_ = t->timestamp();
     lastTapLocation_ = t->locationInWindow();
     lastTapCount_ = t->tapCount();
@@ -258,9 +277,12 @@ void Window::beginTouch(const TouchInput& input, std::vector<const Touch*>& bega
   if (touches_.empty()) pruneRecognizers();
   TimePoint now = MainQueue::current().now();
   auto record = std::make_unique<TouchRecord>(input.id, this, input.location, now);
-  bool repeat = lastTapCount_ > 0 && now - lastTapTime_ <= kMultiTapInterval &&
-                QLineF(lastTapLocation_, input.location).length() <= kMultiTapDistance;
+  const bool near = QLineF(lastTapLocation_, input.location).length() <= kMultiTapDistance;
+  bool repeat = lastTapCount_ > 0 && now - lastTapTime_ <= kMultiTapInterval && near;
+  if (nextPressRepeats_ && lastTapCount_ > 0 && near) repeat = true;
   record->touch.tapCount_ = repeat ? lastTapCount_ + 1 : 1;
+  // Fingers of a wheel pinch are for the recognizers: no button under them is pressed.
+  record->deliveredToView = !isWheelPinchTouch(input.id);
   View* hit = rootView_->hitTest(rootView_->convertPointFrom(input.location, nullptr), nullptr);
   record->view = hit;
   record->touch.view_ = hit;
@@ -605,7 +627,35 @@ void Window::updateInputMethod() {
 
 // --- Wheel ----------------------------------------------------------------------------------
 
+void Window::dispatchDoubleClickPress(const QPointF& location) {
+  nextPressRepeats_ = true;
+  dispatchTouch(kMouseTouchId, TouchPhase::Began, location);
+  nextPressRepeats_ = false;
+}
+
+void Window::pinchByWheel(const WheelInput& input) {
+  // A pinch needs both fingers to itself: none while another touch is down.
+  if (!touches_.empty()) return;
+  // As for scrolling, a trackpad's pixels win over the angle.
+  const double notches =
+      !input.pixelDelta.isNull() ? input.pixelDelta.y() / 60.0 : input.angleDelta.y() / 120.0;
+  if (notches == 0) return;
+  const double spread = kWheelPinchReach * std::pow(kWheelPinchPerNotch, notches);
+  const QPointF at = input.location;
+  const auto fingers = [&](double reach, TouchPhase phase) {
+    return std::vector<TouchInput>{{kWheelPinchIds[0], phase, at - QPointF(reach, 0)},
+                                   {kWheelPinchIds[1], phase, at + QPointF(reach, 0)}};
+  };
+  dispatchTouches(fingers(kWheelPinchReach, TouchPhase::Began));
+  dispatchTouches(fingers(spread, TouchPhase::Moved));
+  dispatchTouches(fingers(spread, TouchPhase::Ended));
+}
+
 bool Window::dispatchWheel(const WheelInput& input) {
+  if (input.modifiers & Qt::ControlModifier) {
+    pinchByWheel(input);
+    return true;
+  }
   layoutIfNeeded();
   View* hit = rootView_->hitTest(rootView_->convertPointFrom(input.location, nullptr), nullptr);
   for (View* v = hit; v; v = v->superview()) {

@@ -141,6 +141,12 @@ class Window : public Responder {
   // on an exclusive view while others track touches.
   bool blockedByExclusiveTouch(const QPointF& location) const;
   void beginTouch(const TouchInput& input, std::vector<const Touch*>& began);
+  // The second press of a mouse double click: its touch counts as the next tap whatever the
+  // main queue's clock says (the system's double-click interval decided).
+  void dispatchDoubleClickPress(const QPointF& location);
+  // Control and the wheel: a two-finger pinch around location, for the recognizers only,
+  // spreading for a wheel turned up (away from the visitor) and closing for one turned down.
+  void pinchByWheel(const WheelInput& input);
   void deliverToRecognizers(TouchPhase phase, const std::vector<const Touch*>& touches,
                             const TouchEvent& event);
   void deliverToViews(TouchPhase phase, const std::vector<const Touch*>& touches,
@@ -163,6 +169,7 @@ class Window : public Responder {
   TimePoint lastTapTime_{};
   QPointF lastTapLocation_;
   int lastTapCount_ = 0;
+  bool nextPressRepeats_ = false;
   int dispatchDepth_ = 0;
   std::vector<WindowObserver*> observers_;
   ObserverToken lifecycleObserver_;

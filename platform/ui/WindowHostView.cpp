@@ -59,11 +59,19 @@ void WindowHostView::resizeEvent(QResizeEvent* event) {
   }
 }
 
+void WindowHostView::paintEvent(QPaintEvent* event) {
+  // The layout pass a change asked for is queued on the main queue, and a paint may come
+  // first: without it the frame shows views half placed (a new row without its bubble).
+  window_.layoutIfNeeded();
+  QGraphicsView::paintEvent(event);
+}
+
 void WindowHostView::wheelEvent(QWheelEvent* event) {
   WheelInput input;
   input.location = mapToScene(event->position().toPoint());
   input.angleDelta = event->angleDelta();
   input.pixelDelta = event->pixelDelta();
+  input.modifiers = int(event->modifiers());
   event->setAccepted(window_.dispatchWheel(input));
 }
 

@@ -25,6 +25,8 @@ class WindowHostView : public QGraphicsView {
   void focusOutEvent(QFocusEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  // Lays the window out before it is painted.
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   Window& window_;

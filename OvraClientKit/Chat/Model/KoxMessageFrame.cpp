@@ -5,6 +5,8 @@
 #include <cmath>
 #include <utility>
 
+#include "OvraClientKit/Category/DateCommon.h"
+#include "OvraClientKit/Category/KitDate.h"
 #include "OvraClientKit/Category/KitTextEngine.h"
 #include "OvraClientKit/Category/StringExtension.h"
 #include "OvraClientKit/Chat/Model/KoxCustomRowContent.h"
@@ -126,7 +128,8 @@ std::string shortenTag(const std::string& text) {
 constexpr const char* kNoSenderName = "(null)";
 
 bool hasMessageText(const std::string& type) {
-  return type == TypeText || type == TypeUnsupport || type == TypeTextTag || type == TypeRevoke;
+  return type == TypeText || type == TypeUnsupport || type == TypeTextTag || type == TypeRevoke ||
+         type == TypeSystem;
 }
 
 }  // namespace
@@ -313,7 +316,11 @@ void KoxMessageFrame::layout() {
   }
   layoutCutNotice(c);
   layoutCommonEnd(c);
-  if (messageText_ || !elementTexts_.empty() || cutNotice_) keepText();
+  if (c.record.showTime) {
+    timeText_ = makeTimeText();
+    ++work().texts;
+  }
+  if (messageText_ || !elementTexts_.empty() || cutNotice_ || timeText_) keepText();
 }
 
 // --- Texts -------------------------------------------------------------------------------
@@ -332,6 +339,8 @@ std::shared_ptr<KoxRowText> KoxMessageFrame::makeMessageText() const {
       shown.replace(at, std::string_view(kNoSenderName).size(), record.from);
     }
     made = KoxRowTexts::recallText(shown, layoutWidth() - 100);
+  } else if (record.type == TypeSystem) {
+    made = KoxRowTexts::systemNotice(record.contentText(), chatLabelF.width());
   } else if (record.type == TypeUnsupport) {
     made = KoxRowTexts::emojiText(record.contentText(),
                                   model_->isSender ? QColor(Qt::white) : QColor(Qt::black), W);
@@ -397,6 +406,39 @@ const std::string& KoxMessageFrame::plainText() const {
   return *plainText_;
 }
 
+std::shared_ptr<KoxRowText> KoxMessageFrame::makeTimeText() const {
+  timeTextMadeAt_ = timeTextCheckedAt_ = kit::millisOf(kit::now());
+  return KoxRowTexts::timeText(model_->message->msgDate);
+}
+
+std::shared_ptr<const KoxRowText> KoxMessageFrame::timeText() const {
+  if (!model_ || !model_->message || !model_->message->showTime) return nullptr;
+  // Whether the day turned is asked at most once a minute: a calendar lookup per shown row
+  // would cost more than the text.
+  constexpr std::int64_t kRecheckMs = 60'000;
+  const std::int64_t now = kit::millisOf(kit::now());
+  if (timeText_ && now - timeTextCheckedAt_ >= kRecheckMs) {
+    timeTextCheckedAt_ = now;
+    if (!kit::dateext::isSameDay(kit::dateFromMillis(timeTextMadeAt_), kit::dateFromMillis(now))) {
+      timeText_.reset();
+    }
+  }
+  if (!timeText_) timeText_ = makeTimeText();
+  keepText();
+  return timeText_;
+}
+
+std::size_t KoxMessageFrame::textBytes() const {
+  std::size_t bytes = 0;
+  for (const auto* text : {&messageText_, &cutNotice_, &timeText_}) {
+    if (*text) bytes += (*text)->memoryCost();
+  }
+  for (const auto& [element, text] : elementTexts_) {
+    if (text) bytes += text->memoryCost();
+  }
+  return bytes;
+}
+
 void KoxMessageFrame::keepText() const {
   KoxRowTextBudget::shared().touch(const_cast<KoxMessageFrame&>(*this));
 }
@@ -406,6 +448,7 @@ void KoxMessageFrame::releaseTexts() {
   messageText_.reset();
   elementTexts_.clear();
   cutNotice_.reset();
+  timeText_.reset();
 }
 
 void KoxMessageFrame::layoutSystem(Context& c) {
@@ -416,6 +459,7 @@ void KoxMessageFrame::layoutSystem(Context& c) {
   const double w = std::trunc(std::min(c.S - 40, size.width())) + 20;
   const QPointF centre(c.S / 2, (size.height() + 10) / 2);
   chatLabelF = QRectF(centre.x() - w / 2, centre.y() - h / 2, w, h);
+  messageText_ = makeMessageText();
 }
 
 void KoxMessageFrame::layoutCutNotice(Context& c) {

@@ -113,8 +113,12 @@ class KoxMessageFrame {
   double layoutWidth() const;
 
   // --- Texts laid out with the row (cells show them as they are) ------------------------
-  // The message text of text, tagged-text, unsupported and recall rows; null for other kinds.
+  // The message text of text, tagged-text, unsupported, recall and system rows; null for other
+  // kinds.
   std::shared_ptr<const KoxRowText> messageText() const;
+  // The time line over a row that shows its time (made again on another day, as "昨天" or a
+  // weekday replaces the hour); null for a row without one.
+  std::shared_ptr<const KoxRowText> timeText() const;
   // The text of a text, link or table-row element the row shows (rich-text rows and the
   // rich-text elements of robot answers); null for any other element.
   std::shared_ptr<const KoxRowText> elementText(const RichTextMessage& element) const;
@@ -212,8 +216,11 @@ class KoxMessageFrame {
   void layoutCutNotice(Context& c);
   std::shared_ptr<KoxRowText> makeMessageText() const;
   std::shared_ptr<KoxRowText> makeElementText(const RichTextMessage& element) const;
+  std::shared_ptr<KoxRowText> makeTimeText() const;
   // Keeps a text made now within the budget of kept texts.
   void keepText() const;
+  // What the texts the row keeps are reckoned to hold (KoxRowText::memoryCost).
+  std::size_t textBytes() const;
   // The budget lets go of the texts; the geometry stays.
   void releaseTexts();
   static LayoutWork& work();
@@ -231,9 +238,13 @@ class KoxMessageFrame {
   mutable std::shared_ptr<KoxRowText> messageText_;
   mutable std::map<const RichTextMessage*, std::shared_ptr<KoxRowText>> elementTexts_;
   mutable std::shared_ptr<KoxRowText> cutNotice_;
+  mutable std::shared_ptr<KoxRowText> timeText_;
+  mutable std::int64_t timeTextMadeAt_ = 0;  // ms since the epoch
+  mutable std::int64_t timeTextCheckedAt_ = 0;
   mutable std::optional<std::string> plainText_;
   std::shared_ptr<const KoxCustomRowContent> customContent_;  // per model, not per width
   mutable std::optional<std::list<KoxMessageFrame*>::iterator> budgetEntry_;
+  mutable std::size_t budgetBytes_ = 0;
 };
 
 }  // namespace ovra

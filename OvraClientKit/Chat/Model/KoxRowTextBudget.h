@@ -1,7 +1,9 @@
-// How many rows keep their laid-out texts: a styled text costs about as much memory as a
-// small document, so a conversation of thousands of rows keeps the texts of the rows used
-// last and lets the others go; their geometry stays, and a row whose texts went makes them
-// again for the same width when a cell shows it. Process-wide, main queue only.
+// How many laid-out row texts are kept: a kept text holds its styled document and its layout,
+// so the budget counts the bytes they are reckoned to hold (KoxRowText::memoryCost) rather
+// than rows. The texts of the rows used last stay; older rows let theirs go, their geometry
+// stays, and a row whose texts went makes them again for the same width when a cell shows it.
+// An ordinary history of thousands of rows keeps every text; rows of hostile length keep few.
+// Process-wide, main queue only.
 //
 //   KoxRowTextBudget::shared().touch(frame);   // frame used now; older rows may let go
 #pragma once
@@ -15,20 +17,22 @@ class KoxMessageFrame;
 
 class KoxRowTextBudget {
  public:
-  // Rows whose texts are kept (a few screens of the longest rows many times over).
-  static constexpr std::size_t kDefaultRows = 600;
+  // Bytes of kept texts: about 12,000 rows of short texts.
+  static constexpr std::size_t kDefaultBytes = std::size_t{32} << 20;
 
   static KoxRowTextBudget& shared();
 
   // frame has its texts now and was just used; the least recently used rows past the budget
-  // let theirs go.
+  // let theirs go (never frame itself).
   void touch(KoxMessageFrame& frame);
   // frame lets go of its texts or goes away.
   void forget(KoxMessageFrame& frame);
 
   std::size_t rowsKept() const { return order_.size(); }
+  std::size_t bytesKept() const { return bytes_; }
   std::size_t limit() const { return limit_; }
-  void setLimitForTesting(std::size_t rows);
+  // 0 restores the default.
+  void setLimitForTesting(std::size_t bytes);
 
  private:
   friend class KoxMessageFrame;
@@ -37,7 +41,8 @@ class KoxRowTextBudget {
   void trim();
 
   Order order_;
-  std::size_t limit_ = kDefaultRows;
+  std::size_t bytes_ = 0;
+  std::size_t limit_ = kDefaultBytes;
 };
 
 }  // namespace ovra

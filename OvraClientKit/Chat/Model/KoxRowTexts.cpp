@@ -3,6 +3,7 @@
 #include <map>
 #include <utility>
 
+#include "OvraClientKit/Category/DateCommon.h"
 #include "OvraClientKit/Category/KitTextEngine.h"
 #include "OvraClientKit/Category/KitTextTapTarget.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
@@ -167,6 +168,25 @@ std::shared_ptr<KoxRowText> KoxRowTexts::elementText(const RichTextMessage& elem
                                KitTextEngine::labelStyle(font), width, target);
   made->setCut(cut);
   return made;
+}
+
+std::shared_ptr<KoxRowText> KoxRowTexts::systemNotice(std::string_view text, double width) {
+  platform::TextLayout::Style style;
+  style.font = systemFont(12);
+  style.color = QColor(89, 89, 89);
+  style.alignment = platform::TextAlignment::Center;
+  style.numberOfLines = 0;
+  return KoxRowText::makePlain(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                               style, width);
+}
+
+std::shared_ptr<KoxRowText> KoxRowTexts::timeText(kit::Date date) {
+  platform::TextLayout::Style style;
+  style.font = systemFont(12);
+  style.color =
+      OvraKitCustomInfo::shareCustomInfo()->Chat_time_textColor.value_or(QColor(146, 146, 146));
+  style.numberOfLines = 1;
+  return KoxRowText::makePlain(QString::fromStdString(kit::dateext::chatTimeInfo(date)), style, 0);
 }
 
 std::shared_ptr<KoxRowText> KoxRowTexts::cutNotice(bool isSender, double width) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "OvraClientKit/Category/KitDate.h"
+
 namespace ovra {
 
 class KoxNoxMessage;
@@ -45,6 +47,12 @@ class KoxRowTexts {
   // One text, link or table-row element of a rich text in the received side's colour.
   static std::shared_ptr<KoxRowText> elementText(const RichTextMessage& element, double width,
                                                  std::size_t maxUnits = 0);
+  // A system notice as its row's label draws it: plain text in the system font 12, grey,
+  // centred, wrapped in width.
+  static std::shared_ptr<KoxRowText> systemNotice(std::string_view text, double width);
+  // The time line over a row: the chat time of date in the system font 12, in the time colour
+  // of the look-and-feel, one line at its own width.
+  static std::shared_ptr<KoxRowText> timeText(kit::Date date);
   // The line under a row that was cut, in the side's colour, one line.
   static std::shared_ptr<KoxRowText> cutNotice(bool isSender, double width);
 

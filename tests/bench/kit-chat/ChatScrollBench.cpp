@@ -3,7 +3,8 @@
 // messages as the library's decoded messages through the screen's notification; nothing is
 // put into the table directly. Figures (printed, never asserted):
 //   - one screen scrolled per frame through the whole history (moved, laid out, drawn):
-//     median and p99 frame time;
+//     median and p99 frame time, and each frame against a still render of the same screen
+//     right after it (median and p99 of the ratio: a busy machine slows both alike);
 //   - views alive in the table against the rows it shows, with this history and a short one;
 //   - a page of older records prepended onto the history, against the same page loaded by a
 //     fresh screen, and the table's own reload of every row;
@@ -273,13 +274,16 @@ std::int64_t heldBytes() {
 
 struct Scroll {
   std::vector<double> frameMs;
-  double viewsPerRow = 0;  // the mean over the frames
+  std::vector<double> stillMs;     // the same screen drawn again, nothing moved
+  std::vector<double> frameRatio;  // frameMs / stillMs, position by position
+  double viewsPerRow = 0;          // the mean over the frames
   int mostViews = 0;
 };
 
 struct Figures {
   double loadMs = 0;
   double frameMedian = 0, frameP99 = 0;
+  double stillMedian = 0, ratioMedian = 0, ratioP99 = 0;
   int frames = 0;
   double viewsPerRow = 0, viewsPerRowShort = 0;
   int mostViews = 0;
@@ -299,7 +303,8 @@ double loadHistory(test::UiTestDriver& ui, BenchHttp& http, Screen& s, const Jso
 }
 
 // From the newest rows up to the oldest one screen a frame, as a visitor reads back: each
-// frame moves the table, lets what landed in between run, lays out and draws at scale 2.
+// frame moves the table, lets what landed in between run, lays out and draws at scale 2;
+// then the same screen is drawn again as it stands, the still render the frame is held to.
 Scroll scrollThrough(test::UiTestDriver& ui, Screen& s, int maxFrames) {
   auto* table = s.chat->tableView();
   const double screen = table->bounds().height();
@@ -313,6 +318,11 @@ Scroll scrollThrough(test::UiTestDriver& ui, Screen& s, int maxFrames) {
     ui.layout();
     (void)ui.render(nullptr, 2);
     out.frameMs.push_back(ms(BenchClock::now() - t0));
+    const auto t1 = BenchClock::now();
+    ui.layout();
+    (void)ui.render(nullptr, 2);
+    out.stillMs.push_back(ms(BenchClock::now() - t1));
+    out.frameRatio.push_back(out.stillMs.back() > 0 ? out.frameMs.back() / out.stillMs.back() : 0);
     views += viewsPerShownRow(*table);
     out.mostViews = std::max(out.mostViews, viewsIn(*table));
     if (y <= 0) break;
@@ -388,6 +398,9 @@ int main(int argc, char** argv) {
     f.frames = static_cast<int>(scroll.frameMs.size());
     f.frameMedian = percentile(scroll.frameMs, 0.5);
     f.frameP99 = percentile(scroll.frameMs, 0.99);
+    f.stillMedian = percentile(scroll.stillMs, 0.5);
+    f.ratioMedian = percentile(scroll.frameRatio, 0.5);
+    f.ratioP99 = percentile(scroll.frameRatio, 0.99);
     f.viewsPerRow = scroll.viewsPerRow;
     f.mostViews = scroll.mostViews;
     settle(ui);
@@ -437,6 +450,10 @@ int main(int argc, char** argv) {
       "scroll, one screen per frame, scale 2:       median %.3f ms, p99 %.3f ms (%d frames)\n",
       f.frameMedian, f.frameP99, f.frames);
   std::printf(
+      "the same screen drawn still:                 median %.3f ms; frame / still: median "
+      "%.2f, p99 %.2f\n",
+      f.stillMedian, f.ratioMedian, f.ratioP99);
+  std::printf(
       "views the table holds per row it shows:      %.1f (%.1f with %d rows of history; at most "
       "%d in its tree)\n",
       f.viewsPerRow, f.viewsPerRowShort, shortHistory, f.mostViews);
@@ -449,6 +466,9 @@ int main(int argc, char** argv) {
       f.heldStartMb, f.heldOpenMb, live, f.heldAfterMb);
   std::printf("scroll frame median (ms)\t%.3f\n", f.frameMedian);
   std::printf("scroll frame p99 (ms)\t%.3f\n", f.frameP99);
+  std::printf("still render median (ms)\t%.3f\n", f.stillMedian);
+  std::printf("scroll frame vs still median\t%.3f\n", f.ratioMedian);
+  std::printf("scroll frame vs still p99\t%.3f\n", f.ratioP99);
   std::printf("views per visible row\t%.2f\t%.2f\n", f.viewsPerRow, f.viewsPerRowShort);
   std::printf("prepend vs fresh page (ms)\t%.1f\t%.1f\n", f.prependMs, f.freshPageMs);
   std::printf("held memory after close (MB)\t%.2f\t%.2f\n", f.heldAfterMb, f.heldStartMb);

@@ -223,6 +223,24 @@ TEST_F(BaseCellTest, AnsweredProfileIsCachedSoLaterRowsAskNothing) {
   EXPECT_EQ(cell->nameLabel()->text(), "阿华");
 }
 
+TEST_F(BaseCellTest, RowsOfOneSenderShareTheProfileRequestUnderWay) {
+  auto* first = addCell(100);
+  auto* second = addCell(300);
+  show(first, textRow(false, "第一条"));
+  show(second, textRow(false, "第二条"));
+  show(first, textRow(false, "第三条"));  // shown again while the answer is on its way
+  ASSERT_EQ(calls.size(), 1u);
+  calls[0].success(profile("阿华", "https://img.example.com/h.png"));
+  EXPECT_EQ(first->nameLabel()->text(), "阿华");
+  EXPECT_EQ(second->nameLabel()->text(), "阿华");
+  // A failed answer lets the next row ask again.
+  show(first, textRow(false, "另一位", DeliveryState::Sent, "agent-9"));
+  ASSERT_EQ(calls.size(), 2u);
+  calls[1].failure(4003, "x");
+  show(first, textRow(false, "再问", DeliveryState::Sent, "agent-9"));
+  EXPECT_EQ(calls.size(), 3u);
+}
+
 TEST_F(BaseCellTest, SlowProfileAnswerAfterReuseLeavesNewRowAlone) {
   NoxMediaManager::sharedManager().savaHeadName("小李", "agent-8");
   NoxMediaManager::sharedManager().savaHeadImgUrl("default_avatar", "agent-8");

@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <QColor>
+#include <QFontMetricsF>
 #include <QImage>
 #include <filesystem>
 #include <fstream>
 
+#include "OvraClientKit/Category/KitTextTapTarget.h"
 #include "OvraClientKit/Category/StringExtension.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxFaceManager.h"
 #include "platform/foundation/Regex.h"
@@ -184,7 +186,7 @@ TEST_F(KitTextEngineTest, MeasuredSizeIsWhatTheRichLabelDraws) {
       platform::RichLabel label;
       label.setFont(font);
       label.setNumberOfLines(0);
-      label.setLineBreakMode(platform::LineBreakMode::CharWrap);
+      label.setLineBreakMode(KitTextEngine::labelStyle(font).lineBreakMode);
       label.setAttributedText(KitTextEngine::measuredText(text, font));
       const QSizeF measured = KitTextEngine::sizeWithMaxWidth(text, width, font);
       EXPECT_EQ(label.sizeThatFits(QSizeF(width, 0)), measured) << text << " @" << width;
@@ -253,6 +255,102 @@ TEST_F(KitTextEngineTest, ACatalogueNamingOneCodeTwiceStillGivesOnePicturePerCod
   EXPECT_TRUE(shown.attachments()[0].second->image.isNull());
   EXPECT_EQ(shown.attachments()[0].second->bounds.size(), QSizeF(line, line));
   NoxFaceManager::resetForTesting();
+}
+
+// The texts of a message's tappable runs, in order.
+std::vector<QString> highlightedRuns(const AttributedString& text) {
+  std::vector<QString> runs;
+  for (const auto& [range, highlight] : text.highlights())
+    runs.push_back(text.substring(range).string());
+  return runs;
+}
+
+TEST_F(KitTextEngineTest, PhoneNumbersAreHighlightedWhole) {
+  struct Case {
+    const char* text;
+    std::vector<QString> runs;
+  };
+  const Case cases[] = {
+      {"0755-12345678", {"0755-12345678"}},  // four-digit area code, eight digits
+      {"0755-1234567", {"0755-1234567"}},
+      {"010-12345678", {"010-12345678"}},
+      {"13800138000", {"13800138000"}},
+      {"电话0755-12345678，谢谢", {"0755-12345678"}},
+      {"请拨 021-87654321 或 13912345678。", {"021-87654321", "13912345678"}},
+      {"座机0571-88886666转分机", {"0571-88886666"}},
+  };
+  auto target = std::make_shared<KitTextTapTarget>();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(highlightedRuns(KitTextEngine::messageText(c.text, font, Qt::black, line, target)),
+              c.runs);
+  }
+  // Longer digit runs are never cut into a number of the shorter forms.
+  for (const char* text : {"0755-123456789", "010-123456789", "138001380001", "0755-12345678901"}) {
+    SCOPED_TRACE(text);
+    const AttributedString s = KitTextEngine::messageText(text, font, Qt::black, line, target);
+    for (const auto& [range, highlight] : s.highlights()) {
+      EXPECT_TRUE(range.end() >= s.length() || !s.string().at(qsizetype(range.end())).isDigit())
+          << s.substring(range).string().toStdString();
+    }
+  }
+}
+
+TEST_F(KitTextEngineTest, LinesBreakBetweenIdeographsButNeverInsideAWordOrBeforeClosingMarks) {
+  const char* texts[] = {
+      "您可以在“我的订单”里查看物流信息，也可以直接回复单号A20251215001。",
+      "请核对您的order号码和收货地址，我们会尽快处理。谢谢您的耐心等待！",
+      "客服电话13800138000，工作时间九点到六点。他说：“好的，马上处理。”",
+      "Please check the order status in the app, 或者直接回复“人工”[微笑]。",
+      "您好，订单已发货[微笑]，详情见订单页[爱心]。请查收[微笑]！有问题随时联系我们[OK]，谢谢",
+  };
+  const auto inWord = [](QChar c) { return c.isDigit() || (c.unicode() < 0x80 && c.isLetter()); };
+  const QString closing = QStringLiteral("。，、；：？！”’）》」』】");
+  auto target = std::make_shared<KitTextTapTarget>();
+  for (const char* text : texts) {
+    bool brokeBetweenIdeographs = false;
+    for (double width = 100; width <= 330; width += 3) {
+      SCOPED_TRACE(std::string(text) + " @" + std::to_string(width));
+      platform::TextLayout layout;
+      layout.setText(KitTextEngine::messageText(text, font, Qt::black, line, target));
+      layout.setStyle(KitTextEngine::labelStyle(font));
+      layout.layout(width);
+      EXPECT_LE(layout.usedSize().width(), width);
+      const QString shown = layout.text().string();
+      const auto lines = layout.lineRanges();
+      for (std::size_t i = 1; i < lines.size(); ++i) {
+        const auto at = static_cast<qsizetype>(lines[i].location);
+        const QChar before = shown.at(at - 1), after = shown.at(at);
+        if (inWord(before) && inWord(after)) {
+          // Only a word longer than the line may be split.
+          qsizetype from = at, to = at;
+          while (from > 0 && inWord(shown.at(from - 1))) --from;
+          while (to < shown.size() && inWord(shown.at(to))) ++to;
+          EXPECT_GT(QFontMetricsF(font).horizontalAdvance(shown.mid(from, to - from)), width)
+              << shown.left(at).toStdString() << "|" << shown.mid(at).toStdString();
+        }
+        if (closing.contains(after)) {
+          // Only where the mark and the word before it could not share a line at all.
+          qsizetype from = at - 1;
+          while (from > 0 && inWord(shown.at(from - 1)) && inWord(shown.at(from))) --from;
+          EXPECT_GT(QFontMetricsF(font).horizontalAdvance(shown.mid(from, at + 1 - from)), width)
+              << shown.mid(at).toStdString();
+        }
+        if (before.script() == QChar::Script_Han && after.script() == QChar::Script_Han) {
+          brokeBetweenIdeographs = true;
+        }
+      }
+    }
+    EXPECT_TRUE(brokeBetweenIdeographs) << text;
+  }
+  // A word longer than a line still breaks, inside the width.
+  platform::TextLayout layout;
+  layout.setText(KitTextEngine::messageText("编号ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCDEFGHIJ",
+                                            font, Qt::black, line, target));
+  layout.setStyle(KitTextEngine::labelStyle(font));
+  layout.layout(150);
+  EXPECT_GE(layout.lineCount(), 3);
+  EXPECT_LE(layout.usedSize().width(), 150);
 }
 
 TEST_F(KitTextEngineTest, Screenshot) {

@@ -3,8 +3,12 @@
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
@@ -41,6 +45,22 @@ constexpr const char* kServiceName = "客服";
 NoxChatMessageBaseCell::ProfileRequest& profileRequest() {
   static NoxChatMessageBaseCell::ProfileRequest request;
   return request;
+}
+
+// Profiles asked and not answered yet, by sender: every row that shows the sender meanwhile
+// waits for that answer instead of asking again, and each gets it (main queue only).
+struct ProfileWaiter {
+  QPointer<NoxChatMessageBaseCell> cell;
+  std::function<void(std::shared_ptr<OnlineClientInfoModel>)> answered;
+  std::function<void(std::int64_t, const std::string&)> failed;
+};
+struct ProfileWaiters {
+  std::vector<ProfileWaiter> waiters;
+};
+
+std::map<std::string, ProfileWaiters>& askedProfiles() {
+  static std::map<std::string, ProfileWaiters> asked;
+  return asked;
 }
 
 NoxChatMessageBaseCell::AvatarLoader& avatarLoader() {
@@ -127,6 +147,7 @@ platform::Image NoxChatMessageBaseCell::bundleImage(const std::string& name, con
 
 void NoxChatMessageBaseCell::setProfileRequestForTesting(ProfileRequest request) {
   profileRequest() = std::move(request);
+  askedProfiles().clear();
 }
 
 void NoxChatMessageBaseCell::setAvatarLoaderForTesting(AvatarLoader loader) {
@@ -140,7 +161,9 @@ void NoxChatMessageBaseCell::setModelFrame(std::shared_ptr<KoxMessageFrame> fram
   headImageView_->setFrame(frameCopy->headImageViewF);
   nameLabel_->setFrame(frameCopy->headNameF);
   QPointer<NoxChatMessageBaseCell> self(this);
-  // After the subclass's own synchronous work, like the rest of the queued placement.
+  // Placed now, so the first frame that shows the row has its bubble, and again after the
+  // subclass's own synchronous work, like the rest of the queued placement.
+  bubbleView_->setFrame(frameCopy->bubbleViewF);
   platform::MainQueue::current().post([self, frameCopy] {
     if (self && self->modelFrame_ == frameCopy) self->bubbleView_->setFrame(frameCopy->bubbleViewF);
   });
@@ -151,8 +174,10 @@ void NoxChatMessageBaseCell::setModelFrame(std::shared_ptr<KoxMessageFrame> fram
   if (!model || !model->message) return;
   const KoxNoxMessage& record = *model->message;
   placeAvatarAndName(*frameCopy);
-  topTimeView_->messageShowTimeLine(record.msgDate, record.showTime);
+  topTimeView_->showTimeText(frameCopy->timeText().get());
   if (model->isSender) {
+    activityView_->setFrame(frameCopy->activityF);
+    retryButton_->setFrame(frameCopy->retryButtonF);
     platform::MainQueue::current().post([self, frameCopy] {
       if (!self || self->modelFrame_ != frameCopy) return;
       self->activityView_->setFrame(frameCopy->activityF);
@@ -247,27 +272,20 @@ void NoxChatMessageBaseCell::showReceived(const std::string& from) {
 
 void NoxChatMessageBaseCell::askProfile(const std::string& from, const std::string& cachedName,
                                         const std::string& cachedUrl) {
-  const auto asked = modelFrame_;
+  // Held weakly: an answer that never comes keeps no row alive.
+  const std::weak_ptr<KoxMessageFrame> asked = modelFrame_;
   // Until the profile comes, what is known: never a blank circle or a reused row's avatar.
   if (!cachedName.empty()) showName(cachedName);
   cachedUrl.empty() ? showDefaultAvatar() : loadAvatar(cachedUrl);
   QPointer<NoxChatMessageBaseCell> self(this);
-  // The cache is written whatever the cell shows by then; the cell changes only while it
-  // still shows the row the answer was asked for.
-  auto success = [self, asked, from, cachedName,
-                  cachedUrl](std::shared_ptr<OnlineClientInfoModel> info) {
-    auto& store = NoxMediaManager::sharedManager();
-    const bool shown = self && self->modelFrame_ == asked;
+  // The cell changes only while it still shows the row the answer was asked for.
+  auto success = [self, asked, cachedName, cachedUrl](std::shared_ptr<OnlineClientInfoModel> info) {
+    if (!self || !self->modelFrame_ || self->modelFrame_ != asked.lock()) return;
     if (!info) {
-      if (shown) {
-        self->showName(cachedName.empty() ? kServiceName : cachedName);
-        cachedUrl.empty() ? self->showDefaultAvatar() : self->loadAvatar(cachedUrl);
-      }
+      self->showName(cachedName.empty() ? kServiceName : cachedName);
+      cachedUrl.empty() ? self->showDefaultAvatar() : self->loadAvatar(cachedUrl);
       return;
     }
-    if (!info->avatar.empty()) store.savaHeadImgUrl(info->avatar, from);
-    if (!info->nickName.empty()) store.savaHeadName(info->nickName, from);
-    if (!shown) return;
     if (!info->avatar.empty()) {
       self->loadAvatar(info->avatar);
     } else if (!cachedUrl.empty()) {
@@ -282,15 +300,39 @@ void NoxChatMessageBaseCell::askProfile(const std::string& from, const std::stri
     }
   };
   auto failure = [self, asked, cachedName, cachedUrl](std::int64_t, const std::string&) {
-    if (!self || self->modelFrame_ != asked) return;
+    if (!self || !self->modelFrame_ || self->modelFrame_ != asked.lock()) return;
     self->showName(cachedName.empty() ? kServiceName : cachedName);
     cachedUrl.empty() ? self->showDefaultAvatar() : self->loadAvatar(cachedUrl);
   };
-  if (profileRequest()) {
-    profileRequest()(from, "1", std::move(success), std::move(failure));
-  } else {
-    OnlineRequestManager::sharedCustomerManager().getClientInfoWithSender(
-        from, "1", std::move(success), std::move(failure));
+  auto [waiting, first] = askedProfiles().try_emplace(from);
+  // One waiter per cell: the row a reused cell showed before waits no more.
+  auto& waiters = waiting->second.waiters;
+  waiters.erase(
+      std::remove_if(waiters.begin(), waiters.end(),
+                     [this](const ProfileWaiter& w) { return !w.cell || w.cell == this; }),
+      waiters.end());
+  waiters.push_back({self, std::move(success), std::move(failure)});
+  if (first) {
+    // The cache is written whatever the cells show by then.
+    auto answered = [from](std::shared_ptr<OnlineClientInfoModel> info) {
+      auto node = askedProfiles().extract(from);
+      auto& store = NoxMediaManager::sharedManager();
+      if (info && !info->avatar.empty()) store.savaHeadImgUrl(info->avatar, from);
+      if (info && !info->nickName.empty()) store.savaHeadName(info->nickName, from);
+      if (node.empty()) return;
+      for (auto& w : node.mapped().waiters) w.answered(info);
+    };
+    auto failed = [from](std::int64_t code, const std::string& text) {
+      auto node = askedProfiles().extract(from);
+      if (node.empty()) return;
+      for (auto& w : node.mapped().waiters) w.failed(code, text);
+    };
+    if (profileRequest()) {
+      profileRequest()(from, "1", std::move(answered), std::move(failed));
+    } else {
+      OnlineRequestManager::sharedCustomerManager().getClientInfoWithSender(
+          from, "1", std::move(answered), std::move(failed));
+    }
   }
   if (!OvraKitCustomInfo::shareCustomInfo()->Chat_ovraRobotName_show) nameLabel_->setText({});
 }

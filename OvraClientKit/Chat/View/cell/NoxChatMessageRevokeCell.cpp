@@ -17,6 +17,7 @@
 #include "OvraClientLib/Common/Utils/KoxLibUtils.h"
 #include "OvraClientLib/Src/Contact/KoxContactDetail.h"
 #include "OvraClientLib/Src/KoxClient.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FontAliases.h"
@@ -122,7 +123,12 @@ void NoxChatMessageRevokeCell::setupLayoutWithModelFrame(
   const auto text = frame->messageText();
   if (!text) return;
   text->showIn(*chatLabel_, this);
-  attributedStr_ = text->text();
+  shownText_ = text;
+}
+
+const platform::AttributedString& NoxChatMessageRevokeCell::attributedStr() const {
+  static const platform::AttributedString none;  // main queue only
+  return shownText_ ? shownText_->text() : none;
 }
 
 QRectF NoxChatMessageRevokeCell::boundingRectForCharacterRange(platform::TextRange range) const {
@@ -136,11 +142,11 @@ void NoxChatMessageRevokeCell::tapAction(const QPointF& point) {
   if (!frame || !frame->model() || !frame->model()->message) return;
   const KoxNoxMessage& record = *frame->model()->message;
   if (record.contentText().find(kReEdit) == std::string::npos) return;
-  const platform::TextRange edit = attributedStr_.find(QString::fromUtf8(kReEdit));
+  const platform::TextRange edit = attributedStr().find(QString::fromUtf8(kReEdit));
   if (edit.location == platform::kNotFound) return;
   if (!boundingRectForCharacterRange(edit).contains(point)) return;
-  routerEvent(std::string(HuvRouterEventRecalledMessageAgainEdit),
-              {{std::string(RouterEventGetSendTextMessage), record.revokeContent.value_or("")}});
+  platform::NotificationCenter::defaultCenter().post(kKoxRecalledMessageAgainEditNotification,
+                                                     record.revokeContent.value_or(""));
 }
 
 }  // namespace ovra

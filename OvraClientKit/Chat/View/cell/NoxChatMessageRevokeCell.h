@@ -1,6 +1,6 @@
 // The recall notice: a centred grey pill with a white notice such as "对方撤回了一条消息". When
 // the notice offers "重新编辑", those words are blue and a tap on them hands the recalled text
-// back to the input box (router event HuvRouterEventRecalledMessageAgainEdit). A notice built
+// back to the input box (kKoxRecalledMessageAgainEditNotification). A notice built
 // without a sender name ("(null)") shows the sender's id until the sender's alias arrives; the
 // record keeps the name and the row is laid out again.
 //
@@ -23,6 +23,7 @@ class RichLabel;
 namespace ovra {
 
 class KoxContactDetail;
+class KoxRowText;
 
 class NoxChatMessageRevokeCell : public NoxChatMessageBaseCell {
  public:
@@ -31,7 +32,8 @@ class NoxChatMessageRevokeCell : public NoxChatMessageBaseCell {
       const QString& reuseIdentifier = QString());
 
   platform::RichLabel* chatLabel() const { return chatLabel_; }
-  const platform::AttributedString& attributedStr() const { return attributedStr_; }
+  // The notice the row shows, as its layout model made it (empty before a row is shown).
+  const platform::AttributedString& attributedStr() const;
 
   void setModelFrame(std::shared_ptr<KoxMessageFrame> frame) override;
   void setupLayoutWithModelFrame(const std::shared_ptr<KoxMessageFrame>& frame);
@@ -52,7 +54,7 @@ class NoxChatMessageRevokeCell : public NoxChatMessageBaseCell {
                              const std::string& name);
 
   platform::RichLabel* chatLabel_ = nullptr;
-  platform::AttributedString attributedStr_;
+  std::shared_ptr<const KoxRowText> shownText_;
 };
 
 }  // namespace ovra

@@ -6,6 +6,7 @@
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/KoxRowText.h"
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScreenProfile.h"
@@ -39,9 +40,13 @@ std::unique_ptr<NoxChatSystemCell> NoxChatSystemCell::cellWithTableView(platform
 void NoxChatSystemCell::setMessageF(std::shared_ptr<KoxMessageFrame> frame) {
   messageF_ = std::move(frame);
   if (!contentLabel_ || !messageF_ || !messageF_->model() || !messageF_->model()->message) return;
-  // The row's layout model measured the notice for the row's width.
+  // The row's layout model measured the notice for the row's width and laid it out.
   contentLabel_->setFrame(messageF_->chatLabelF);
-  contentLabel_->setText(QString::fromStdString(messageF_->model()->message->contentText()));
+  if (const auto text = messageF_->messageText()) {
+    text->showIn(*contentLabel_);
+  } else {
+    contentLabel_->setText(QString::fromStdString(messageF_->model()->message->contentText()));
+  }
 }
 
 }  // namespace ovra

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "OvraClientKit/Category/DateCommon.h"
+#include "OvraClientKit/Chat/Model/KoxRowText.h"
 #include "OvraClientKit/Src/OvraKitCustomInfo.h"
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/Label.h"
@@ -23,6 +24,12 @@ void NoxMessageTopTimeView::messageShowTimeLine(kit::Date date, bool show) {
   } else {
     showTimeLabel_->setText(QString());
   }
+  showTimeLabel_->sizeToFit();
+  setNeedsLayout();
+}
+
+void NoxMessageTopTimeView::showTimeText(const KoxRowText* text) {
+  text ? text->showIn(*showTimeLabel_) : showTimeLabel_->setText(QString());
   showTimeLabel_->sizeToFit();
   setNeedsLayout();
 }

@@ -10,12 +10,16 @@ class Label;
 
 namespace ovra {
 
+class KoxRowText;
+
 class NoxMessageTopTimeView : public platform::View {
  public:
   explicit NoxMessageTopTimeView(const QRectF& frame = QRectF());
 
   platform::Label* showTimeLabel() const { return showTimeLabel_; }
   void messageShowTimeLine(kit::Date date, bool show);
+  // Shows the time line its row's layout model made (null: none), laying nothing out.
+  void showTimeText(const KoxRowText* text);
 
   void layoutSubviews() override;
 
