@@ -194,7 +194,9 @@ TEST_F(ChatFirstFrameTest, RowsScrolledIntoViewShowWholeInTheirFirstFrame) {
     table->setContentOffset({0, y});
     const QImage frame = paint();
     expectWholeRows(frame);
-    if (frames == 3) ASSERT_TRUE(ui.saveScreenshot("chat", "first-frame-scrolled"));
+    if (frames == 3) {
+      ASSERT_TRUE(ui.saveScreenshot("chat", "first-frame-scrolled"));
+    }
     paintBetweenTasks(10);
     ui.drain();
   }
