@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cmath>
 #include <deque>
-#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -41,13 +40,11 @@ constexpr std::string_view kLogPrefix = "OvraMedia";
 // default, the threshold for giving a large block its own mapping rises with each one freed,
 // so later pictures land in the arenas, where freed pages stay resident, and a closed screen
 // keeps what its pictures took. A fixed threshold gives each of them a mapping of its own,
-// returned to the system when the picture goes. Once per process, before the first decode.
-void mapLargeBlocksOnTheirOwn() {
+// returned to the system when the picture goes. Set while the library loads, before the host
+// has threads: the allocator's settings must not change while other threads allocate.
 #ifdef __GLIBC__
-  static std::once_flag once;
-  std::call_once(once, [] { ::mallopt(M_MMAP_THRESHOLD, 256 * 1024); });
+[[gnu::constructor]] void mapLargeBlocksOnTheirOwn() { ::mallopt(M_MMAP_THRESHOLD, 256 * 1024); }
 #endif
-}
 
 bool isWebUrl(std::string_view url) {
   auto hasScheme = [url](std::string_view scheme) {
@@ -243,7 +240,6 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
 
   State(HttpClient& client, Options o)
       : http(client), options(std::move(o)), memory(options.memoryBudgetBytes) {
-    mapLargeBlocksOnTheirOwn();
     if (options.diskDirectory.empty()) options.diskDirectory = Paths::caches() / "ImageCache";
     if (options.maxConcurrentFetches < 1) options.maxConcurrentFetches = 1;
     if (options.maxConcurrentDecodes < 1) options.maxConcurrentDecodes = 1;

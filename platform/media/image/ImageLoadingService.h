@@ -6,9 +6,9 @@
 // with kFullSize gives the picture as stored, for the viewer. Decoded pictures share one
 // memory budget, least recently used first out; encoded bytes are kept on disk under the
 // cache key the caller gives (a signed URL changes with every signature and is never a key).
-// Local files (downloaded media) take the same path without the disk cache. The first service
-// fixes the allocator's threshold for mapping large blocks on their own (256 KiB), so the
-// pages of a decoded picture go back to the system when it is freed.
+// Local files (downloaded media) take the same path without the disk cache. Loading the media
+// library fixes the allocator's threshold for mapping large blocks on their own (256 KiB), so
+// the pages of a decoded picture go back to the system when it is freed.
 // A view shows its placeholder until its picture arrives; a later load or setImage on the
 // same view drops the earlier load, so a reused cell never shows another row's picture.
 // Fetches of one key are shared; a queued fetch nobody waits for any more never starts.
