@@ -500,7 +500,45 @@ TEST_F(ChatIncomingTest, AConversationWithCardsMediaFilesAndReceipts) {
   receive("ChatLeaveReceiveMessage", receipt, "l-1");
   ui.advance(1s);
   ui.layout();
-  EXPECT_EQ(chat->dataSource().size(), 6u);
+  // Each message is its own row, of its kind and on its side; the card the visitor sent shows
+  // as theirs, from them to the agent (the envelope names the agent as its sender).
+  struct Expected {
+    std::string messageId;
+    std::string_view kind;
+    bool visitorSide;
+    std::string from, to;
+  };
+  const Expected expected[] = {
+      {"c-1", TypeCommodityCardDetails, true, "visitor-1", "agent-7"},
+      {"r-1", HuvRichText, false, "agent-7", "visitor-1"},
+      {"p-1", TypePic, false, "agent-7", "visitor-1"},
+      {"f-1", TypeCustomFile, false, "agent-7", "visitor-1"},
+      {"a-1", TypeVoice, false, "agent-7", "visitor-1"},
+      {"l-1", TypeText, true, "agent-7", "visitor-1"},
+  };
+  const auto& rows = chat->dataSource();
+  ASSERT_EQ(rows.size(), std::size(expected));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto& e = expected[i];
+    SCOPED_TRACE(e.messageId);
+    const auto& model = *rows[i]->model();
+    EXPECT_EQ(model.message->messageId, e.messageId);
+    EXPECT_EQ(model.message->type, e.kind);
+    EXPECT_EQ(model.isSender, e.visitorSide);
+    EXPECT_EQ(model.message->from, e.from);
+    EXPECT_EQ(model.message->to, e.to);
+  }
+  const auto& card0 = *rows[0]->model()->message;
+  ASSERT_TRUE(card0.extraAs<KoxCommodityCardMessage>());
+  EXPECT_EQ(card0.extraAs<KoxCommodityCardMessage>()->subTitle, "无线耳机");
+  // The screen draws them so: the visitor's bubbles on the right half, the agent's on the left
+  // (the card details span the table, in the colour of their side).
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    SCOPED_TRACE(expected[i].messageId);
+    const QRectF bubble = rows[i]->bubbleViewF;
+    const double width = chat->tableView()->bounds().width();
+    EXPECT_EQ(bubble.center().x() > width / 2, expected[i].visitorSide);
+  }
   EXPECT_EQ(test::blankNameBands(*chat->tableView()), std::vector<std::string>{})
       << "every shown row has its sender's name";
   EXPECT_TRUE(ui.saveScreenshot("chat", "incoming-kinds"));
