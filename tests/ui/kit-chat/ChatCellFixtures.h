@@ -15,6 +15,7 @@
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/KoxRowStillReader.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/Tool/NoxWelcomeMarkStore.h"
 #include "OvraClientKit/Chat/View/cell/BaseCellDelegate.h"
@@ -137,6 +138,8 @@ inline OnlineDataSave& prepareChatScreen(platform::HttpClient& http) {
   platform::HttpClient::setShared(&http);
   NoxMediaManager::sharedManager().resetForTesting();
   NoxWelcomeMarkStore::resetForTesting();
+  // Still reads an earlier test left to a fake service that never answered count for nobody.
+  KoxRowStillReader::resetForTesting();
   quietCellHooks();
   answerProfiles();
   return saveChatSession();

@@ -68,6 +68,8 @@ class VideoCellTest : public ::testing::Test {
   void TearDown() override {
     HalvikPlayManager::sharedInstance().cancelAllVideo();
     test::clearCellHooks();
+    // A read whose fake service never answered must not count in the next test's wait.
+    KoxRowStillReader::resetForTesting();
   }
 
   // A clip in the kit's video folder.
@@ -426,21 +428,25 @@ TEST_F(VideoCellTest, Screenshots) {
       cells.back()->setModelFrame(r);
     }
     // A fetch starts only once the worker has found nothing stored: answer each as it comes.
-    std::size_t answered = 0;
-    for (int round = 0; round < 200 && KoxRowStillReader::readsInFlight() > 0; ++round) {
-      (void)platform::WorkerPool::shared().waitIdle(10s);
-      shot.drain();
-      while (answered < http.calls.size()) http.reply(answered++, 404, "");
-    }
-    http.calls.clear();
-    test::waitForStills(shot);
+    // Configuring a row without a still asks again, so every configure is settled so.
+    auto settle = [&http, &shot] {
+      std::size_t answered = 0;
+      for (int round = 0; round < 200 && KoxRowStillReader::readsInFlight() > 0; ++round) {
+        (void)platform::WorkerPool::shared().waitIdle(10s);
+        shot.drain();
+        while (answered < http.calls.size()) http.reply(answered++, 404, "");
+      }
+      http.calls.clear();
+      test::waitForStills(shot);
+    };
+    settle();
     double y = 20;
     for (std::size_t i = 0; i < rows.size(); ++i) {
       cells[i]->setFrame(QRectF(0, y, test::screenWidth(), rows[i]->cellHight));
       cells[i]->setModelFrame(rows[i]);
       y += rows[i]->cellHight;
     }
-    shot.drain();
+    settle();
     shot.layout();
     return cells;
   };
