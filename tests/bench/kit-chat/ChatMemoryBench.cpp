@@ -92,7 +92,7 @@ std::string gifOf(int n) {
     fx::GifFrameSpec frame;
     frame.rect = QRect(0, 0, 240, 240);
     frame.delayCs = 8;
-    frame.indices.resize(240 * 240);
+    frame.indices.resize(std::size_t{240} * 240);
     for (int y = 0; y < 240; ++y) {
       for (int x = 0; x < 240; ++x)
         frame.indices[y * 240 + x] = (unsigned char)(((x + f * 10) / 15 + y / 15) % 16);
