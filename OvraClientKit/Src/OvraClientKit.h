@@ -7,8 +7,9 @@
 //
 //   auto& kit = OvraClientKit::sharedOvraKit();
 //   kit.initSDK(initOption);
-//   kit.connect(connectOption, [] { ... }, [](std::int64_t code, const std::string& text) {},
-//               [] {});
+//   kit.connect(connectOption, [] { openChat(); },
+//               [](std::int64_t code, const std::string& text) { showLoginFailed(code, text); },
+//               [] { askForNewCredentials(); });
 #pragma once
 
 #include <cstdint>
