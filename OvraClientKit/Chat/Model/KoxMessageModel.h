@@ -19,6 +19,9 @@ class KoxMessageModel {
   std::shared_ptr<KoxNoxMessage> message;
   std::string mediaPath;  // local path of the row's media (or a remote URL for history videos)
   std::string urlPath;    // remote URL of the row's media
+  // The local file this screen sent the row's media from ("" for rows it did not send): a
+  // file card points mediaPath at where it keeps its download instead.
+  std::string sentFromPath;
   std::int32_t picWidth = 0;
   std::int32_t picHeight = 0;
   // Pixel size of a video row's still once a reader has made or found it (0 before): the

@@ -106,6 +106,8 @@ NoxMessageHelper::FrameArgs OvraChatMediaSender::visitorArgs(std::string_view ty
 std::shared_ptr<KoxMessageFrame> OvraChatMediaSender::addRow(NoxMessageHelper::FrameArgs args) {
   args.showTime = screen_.p_needShowTime(kit::now());
   auto row = NoxMessageHelper::createMessageFrame(args);
+  // Kept apart from mediaPath, which a file card points at its download folder.
+  row->model()->sentFromPath = localPathOf(args.path);
   screen_.addObject(row, true, false);
   screen_.sendStateTracker().startedHere(row);
   return row;
@@ -333,7 +335,24 @@ void OvraChatMediaSender::sendFileCard(const std::string& data, const std::strin
   auto a = visitorArgs(TypeCustomFile, "file", fileCardJson(mime, fileName), path);
   a.picSize = QSizeF(150, 60);
   auto row = addSending(std::move(a));
-  uploads().sendFileMessageWithFileData(data, mime, whenSent(row), whenFailed(row, true));
+  uploads().sendFileMessageWithFileData(data, mime, whenFileSent(row), whenFailed(row, true));
+}
+
+OnlineMessageSendManager::FileSuccessBlock OvraChatMediaSender::whenFileSent(
+    const std::shared_ptr<KoxMessageFrame>& row) {
+  return [s = screen(), this, row](const std::string& id, const std::string& fileKey) {
+    // The card names the service's copy as a card the service sends does: a tap opens it
+    // by that key once the local file is gone.
+    if (!fileKey.empty()) {
+      auto& message = *row->model()->message;
+      auto card = message.contentJson().value_or(platform::Json::object());
+      if (card.is_object()) {
+        card["fileKey"] = fileKey;
+        if (auto text = kitUtils::DataTOjsonString(card)) message.content = *text;
+      }
+    }
+    uploadSucceeded(row, id);
+  };
 }
 
 void OvraChatMediaSender::documentsPicked(const std::vector<std::string>& urls) {
@@ -384,7 +403,8 @@ void OvraChatMediaSender::resend(const std::shared_ptr<KoxMessageFrame>& row) {
     screen_.messageSending(row);
     return publishGif(row);
   }
-  const std::string path = localPathOf(model.mediaPath);
+  const std::string path =
+      localPathOf(model.sentFromPath.empty() ? model.mediaPath : model.sentFromPath);
   std::optional<std::string> data;
   if (!path.empty() && platform::isRegularFile(path)) {
     if (auto read = platform::readFile(path)) data = std::move(*read);
@@ -421,7 +441,7 @@ void OvraChatMediaSender::resend(const std::shared_ptr<KoxMessageFrame>& row) {
         card.is_object() ? card.value("fileType", platform::Json()) : platform::Json();
     uploads().sendFileMessageWithFileData(
         *data, mime.is_string() ? mime.get<std::string>() : kitUtils::mimeTypeForFileAtPath(path),
-        whenSent(row), whenFailed(row, true));
+        whenFileSent(row), whenFailed(row, true));
   } else {
     screen_.messageSendFailed(row);
   }

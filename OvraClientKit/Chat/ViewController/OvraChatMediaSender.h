@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
+#include "OvraClientLib/OnLine/OnLineMessage/MessageSend/OnlineMessageSendManager.h"
 #include "platform/foundation/Any.h"
 
 namespace ovra::platform {
@@ -78,6 +79,10 @@ class OvraChatMediaSender {
   // An upload's outcome blocks for row: sent with its id; failed (with the toast, or only
   // the failed state).
   std::function<void(const std::string&)> whenSent(const std::shared_ptr<KoxMessageFrame>& row);
+  // A file card's upload: sent with its id, and the card names the key the service stored
+  // the file under.
+  OnlineMessageSendManager::FileSuccessBlock whenFileSent(
+      const std::shared_ptr<KoxMessageFrame>& row);
   std::function<void(std::int64_t, const std::string&)> whenFailed(
       const std::shared_ptr<KoxMessageFrame>& row, bool toast);
   // Marks the row failed and toasts the failure text, or the size text when there is none.

@@ -323,6 +323,10 @@ void OvraChatRowActions::rowTapped(const platform::IndexPath& indexPath) {
       const std::string stored = storedFileOf(message);
       if (!model.urlPath.empty() && model.urlPath.find("bot_media") != std::string::npos) {
         openWebPage(model.urlPath);
+      } else if (message.type == TypeCustomFile && !model.sentFromPath.empty() &&
+                 platform::isRegularFile(model.sentFromPath)) {
+        // A file this screen sent opens from where it was picked while it is there.
+        openWebPage(std::string(), model.sentFromPath);
       } else if (!stored.empty()) {
         // A downloaded file opens from where it is kept; its address is not asked again.
         openWebPage(std::string(), stored);

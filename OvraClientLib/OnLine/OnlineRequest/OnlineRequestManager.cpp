@@ -469,14 +469,14 @@ void OnlineRequestManager::sendVideoMessageWithVideoData(const std::string& vide
                 ignoringResult(std::move(success)), error);
 }
 
-void OnlineRequestManager::sendFileMessageWithFileData(const std::string& fileData,
-                                                       const std::string& fileType,
-                                                       SuccessBlock success, ErrorBlock error) {
+void OnlineRequestManager::sendFileMessageWithFileData(
+    const std::string& fileData, const std::string& fileType,
+    std::function<void(const Json& result)> success, ErrorBlock error) {
   OVRA_CHECK_MAIN_QUEUE();
   Json params = visitorFields(KoxLibUtils::getNowTimestampWithSec());
   params["fileType"] = fileType;
   startEnvelope(std::make_shared<OnlineSendFileRequest>(std::move(params), fileData),
-                ignoringResult(std::move(success)), error);
+                std::move(success), error);
 }
 
 void OnlineRequestManager::getInvestigationUrlSuccess(

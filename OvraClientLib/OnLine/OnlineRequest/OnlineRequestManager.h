@@ -76,8 +76,10 @@ class OnlineRequestManager {
                                      ErrorBlock error);
   void sendVideoMessageWithVideoData(const std::string& videoData, SuccessBlock success,
                                      ErrorBlock error);
+  // success gets the upload's result (its values name the stored file's key).
   void sendFileMessageWithFileData(const std::string& fileData, const std::string& fileType,
-                                   SuccessBlock success, ErrorBlock error);
+                                   std::function<void(const platform::Json& result)> success,
+                                   ErrorBlock error);
 
   void getInvestigationUrlSuccess(std::function<void(const std::string& url)> success,
                                   ErrorBlock error);

@@ -2,7 +2,9 @@
 // rows raise and the screen each one reaches, voice playback with its speaker animation and
 // read marks, the service's recall of a message, and the long-press menu with its copy.
 #include <gtest/gtest.h>
+#include <QUrl>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -638,6 +640,49 @@ TEST_F(ChatRowActionsTest, AHistoryFileCardAsksForItsRecordsKey) {
       << url.toStdString();
   nav->popViewController(false);
   ui.advance(1s);
+}
+
+// The visitor's own card opens what was sent: the picked file while it is there, then the
+// service's copy by the key the upload's reply gave.
+TEST_F(ChatRowActionsTest, AVisitorsSentFileCardOpensThePickedFileThenTheStoredCopy) {
+  const auto picked = sandbox.path() / "报价单.txt";
+  ASSERT_TRUE(platform::writeFileAtomically(picked, "报价：<b>一百元</b>").ok());
+  chat->documentPickerDidPickDocumentsAtURLs(
+      {QUrl::fromLocalFile(QString::fromStdString(picked.string())).toString().toStdString()});
+  ui.drain();
+  const int row = static_cast<int>(chat->dataSource().size()) - 1;
+  const auto& message = *chat->dataSource()[static_cast<std::size_t>(row)]->model()->message;
+  ASSERT_EQ(message.type, TypeCustomFile);
+  http.answer("/api/app/message/file", Json{{"values", {{"fileKey", "k/报价单.txt"}}}});
+  ui.drain();
+  ASSERT_TRUE(message.contentJson());
+  EXPECT_EQ(message.contentJson()->value("fileKey", ""), "k/报价单.txt");
+  ui.layout();
+  EXPECT_TRUE(ui.saveScreenshot("chat", "sent-file-card"));
+
+  auto tap = [&] {
+    webPages.clear();
+    chat->didSelectRowAtIndexPath(*chat->tableView(), platform::IndexPath::forRow(row, 0));
+    ui.advance(1s);
+    EXPECT_NE(dynamic_cast<BrakBaseWebViewController*>(nav->topViewController()), nullptr);
+    EXPECT_EQ(webPages.size(), 1u);
+    auto load = webPages.empty() || webPages[0]->loads.empty() ? platform::RecordingWebView::Load{}
+                                                               : webPages[0]->loads[0];
+    nav->popViewController(false);
+    ui.advance(1s);
+    return load;
+  };
+  const int asked = http.count("/api/app/message/file");
+  auto local = tap();
+  EXPECT_EQ(local.kind, platform::RecordingWebView::Load::Kind::Html);
+  EXPECT_TRUE(local.html.contains(QStringLiteral("&lt;b&gt;一百元"))) << local.html.toStdString();
+  EXPECT_EQ(http.count("/api/app/message/file"), asked) << "no address is asked for";
+
+  std::filesystem::remove(picked);
+  auto remote = tap();
+  EXPECT_EQ(remote.kind, platform::RecordingWebView::Load::Kind::Request);
+  EXPECT_TRUE(remote.url.toString().contains(QStringLiteral("/api/app/message/file?fileKey=k")))
+      << remote.url.toString().toStdString();
 }
 
 TEST_F(ChatRowActionsTest, TheServicesRecallReplacesItsRowWithANotice) {

@@ -340,10 +340,17 @@ TEST_F(OnlineRequestManagerTest, UploadsSendSignedQueryAndTheirParts) {
                                         {});
   manager().sendVoiceMessageWithVoiceData("VOI", [&] { ++successes; }, {});
   manager().sendVideoMessageWithVideoData("VID", [&] { ++successes; }, {});
-  manager().sendFileMessageWithFileData("FIL", "application/pdf", [&] { ++successes; }, {});
+  Json fileResult;
+  manager().sendFileMessageWithFileData("FIL", "application/pdf",
+                                        [&](const Json& result) {
+                                          fileResult = result;
+                                          ++successes;
+                                        },
+                                        {});
   queue.drain();
   EXPECT_EQ(successes, 4);
   EXPECT_EQ(imageResult["fileKey"], "k");
+  EXPECT_EQ(fileResult["fileKey"], "k") << "a file's reply is handed on, as an image's";
   ASSERT_EQ(http.requests.size(), 4u);
   for (size_t i = 0; i < 4; ++i) {
     const auto& c = cases[i];

@@ -283,27 +283,32 @@ struct ImageCase {
   std::string fileKey;
 };
 
-TEST_F(OnlineSendersTest, ImageUploadSucceedsWithMillisecondLocalIdAndFileKey) {
+TEST_F(OnlineSendersTest, ImageAndFileUploadsSucceedWithMillisecondLocalIdAndFileKey) {
   OnlineDataSave::shareOnlineDataSave().saveOnlineUrl("http://cs.test");
   const std::vector<ImageCase> cases = {
       {"KeyInsideValues", R"({"values":{"fileKey":"k/1.jpg"}})", "k/1.jpg"},
       {"NoValues", R"({"other":1})", ""},
       {"ValuesWithoutKey", R"({"values":{}})", ""},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> got;
-    OnlineMessageSendManager::sharedOnlineMessageSendManager().sendImageMessageWithImageData(
-        "JPEGDATA",
-        [&](const std::string& localId, const std::string& key) {
-          got = {localId, key};
-        },
-        [&](std::int64_t code, const std::string& text) {
-          got = {"error", std::to_string(code), text};
-        });
-    ASSERT_TRUE(http.answer("message/image", R"({"status":200,"result":)" + c.result + "}"));
-    queue.drain();
-    EXPECT_EQ(got, (std::vector<std::string>{"1700000000789-0", c.fileKey}));
+  auto& m = OnlineMessageSendManager::sharedOnlineMessageSendManager();
+  for (const bool file : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name + (file ? " file" : " image"));
+      std::vector<std::string> got;
+      auto onOk = [&](const std::string& localId, const std::string& key) { got = {localId, key}; };
+      auto onError = [&](std::int64_t code, const std::string& text) {
+        got = {"error", std::to_string(code), text};
+      };
+      if (file) {
+        m.sendFileMessageWithFileData("PDF", "application/pdf", onOk, onError);
+      } else {
+        m.sendImageMessageWithImageData("JPEGDATA", onOk, onError);
+      }
+      ASSERT_TRUE(http.answer(file ? "message/file" : "message/image",
+                              R"({"status":200,"result":)" + c.result + "}"));
+      queue.drain();
+      EXPECT_EQ(got, (std::vector<std::string>{"1700000000789-0", c.fileKey}));
+    }
   }
 }
 
@@ -324,7 +329,10 @@ TEST_F(OnlineSendersTest, UploadsReportLocalIdOrTheRequestManagersError) {
       {"Video", "message/video",
        [&](auto s, auto e) { m.sendVideoMessageWithVideoData("V", s, e); }},
       {"File", "message/file",
-       [&](auto s, auto e) { m.sendFileMessageWithFileData("F", "pdf", s, e); }},
+       [&](auto s, auto e) {
+         m.sendFileMessageWithFileData(
+             "F", "pdf", [s](const std::string& id, const std::string&) { s(id); }, e);
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

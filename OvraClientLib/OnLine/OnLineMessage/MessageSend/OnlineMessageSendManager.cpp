@@ -30,6 +30,19 @@ OnlineRequestManager::SuccessBlock withLocalId(
   };
 }
 
+// An upload's success handed on with the local id and the stored file's key: values.fileKey
+// of the result, "" when either is missing.
+std::function<void(const Json&)> withLocalIdAndKey(
+    OnlineMessageSendManager::ImageSuccessBlock success) {
+  return [success = std::move(success)](const Json& result) {
+    std::string fileKey;
+    if (const Json* values = platform::jsonMember(result, "values")) {
+      fileKey = platform::jsonString(*values, "fileKey").value_or("");
+    }
+    if (success) success(uploadLocalId(), fileKey);
+  };
+}
+
 }  // namespace
 
 OnlineMessageSendManager& OnlineMessageSendManager::sharedOnlineMessageSendManager() {
@@ -79,13 +92,15 @@ Json OnlineMessageSendManager::commodityCardPayload(const Json& card, std::int64
 }
 
 void OnlineMessageSendManager::sendOnlinePayload(const Json& payload, std::int64_t nowMs,
-                                                 SendSuccessBlock success, ErrorBlock error) {
+                                                 SendSuccessBlock success, ErrorBlock error,
+                                                 const std::string& messageUUID) {
   auto& save = OnlineDataSave::shareOnlineDataSave();
   const std::string endpoint = save.getEndpointId();
   auto text = KoxTextMessage::initMessageWithContent("", platform::dumpJson(payload, 2));
   auto message = std::make_shared<OvraMessage>(
-      KoxLibUtils::getMsgUUID(), "", "text", save.getVisitorId(), endpoint, text,
-      KoxMessageFromOnline, KoxMessageStatusSending, static_cast<double>(nowMs));
+      KoxLibUtils::isBlankString(messageUUID) ? KoxLibUtils::getMsgUUID() : messageUUID, "", "text",
+      save.getVisitorId(), endpoint, text, KoxMessageFromOnline, KoxMessageStatusSending,
+      static_cast<double>(nowMs));
   auto push = std::make_shared<KoxMessagePushOption>(true, "", "", nullptr);
   KoxClient::sharedKoxClient().sendMessage(
       KoxMessageSendOption(endpoint, message, push), [](float) {},
@@ -101,9 +116,16 @@ void OnlineMessageSendManager::sendOnlinePayload(const Json& payload, std::int64
 void OnlineMessageSendManager::sendTextMessageWithMessageStr(const std::string& text,
                                                              SendSuccessBlock success,
                                                              ErrorBlock error) {
+  sendTextMessageWithMessageStr(text, std::string(), std::move(success), std::move(error));
+}
+
+void OnlineMessageSendManager::sendTextMessageWithMessageStr(const std::string& text,
+                                                             const std::string& messageUUID,
+                                                             SendSuccessBlock success,
+                                                             ErrorBlock error) {
   OVRA_CHECK_MAIN_QUEUE();
   const std::int64_t now = getNowTimestamp();
-  sendOnlinePayload(textPayload(text, now), now, std::move(success), std::move(error));
+  sendOnlinePayload(textPayload(text, now), now, std::move(success), std::move(error), messageUUID);
 }
 
 void OnlineMessageSendManager::sendCommodityCardMessageWithMessageStr(const Json& card,
@@ -119,15 +141,7 @@ void OnlineMessageSendManager::sendImageMessageWithImageData(const std::string& 
                                                              ErrorBlock error) {
   OVRA_CHECK_MAIN_QUEUE();
   OnlineRequestManager::sharedCustomerManager().sendImgMessageWithImageData(
-      imageData,
-      [success = std::move(success)](const Json& result) {
-        std::string fileKey;
-        if (const Json* values = platform::jsonMember(result, "values")) {
-          fileKey = platform::jsonString(*values, "fileKey").value_or("");
-        }
-        if (success) success(uploadLocalId(), fileKey);
-      },
-      std::move(error));
+      imageData, withLocalIdAndKey(std::move(success)), std::move(error));
 }
 
 void OnlineMessageSendManager::sendVoiceMessageWithVoiceData(const std::string& voiceData,
@@ -148,11 +162,11 @@ void OnlineMessageSendManager::sendVideoMessageWithVideoData(const std::string& 
 
 void OnlineMessageSendManager::sendFileMessageWithFileData(const std::string& fileData,
                                                            const std::string& fileType,
-                                                           UploadSuccessBlock success,
+                                                           FileSuccessBlock success,
                                                            ErrorBlock error) {
   OVRA_CHECK_MAIN_QUEUE();
   OnlineRequestManager::sharedCustomerManager().sendFileMessageWithFileData(
-      fileData, fileType, withLocalId(std::move(success)), std::move(error));
+      fileData, fileType, withLocalIdAndKey(std::move(success)), std::move(error));
 }
 
 }  // namespace ovra

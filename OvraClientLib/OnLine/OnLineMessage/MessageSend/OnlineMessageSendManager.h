@@ -20,8 +20,10 @@ class OnlineMessageSendManager {
  public:
   using SendSuccessBlock = std::function<void(std::shared_ptr<OvraMessage> acked)>;
   using ErrorBlock = std::function<void(std::int64_t code, const std::string& text)>;
+  // An upload whose reply names the stored file: its key ("" when the reply has none).
   using ImageSuccessBlock =
       std::function<void(const std::string& localId, const std::string& fileKey)>;
+  using FileSuccessBlock = ImageSuccessBlock;
   using UploadSuccessBlock = std::function<void(const std::string& localId)>;
 
   static OnlineMessageSendManager& sharedOnlineMessageSendManager();
@@ -31,6 +33,11 @@ class OnlineMessageSendManager {
   // Success with the acknowledged envelope (status 2); error with the client's code and text.
   void sendTextMessageWithMessageStr(const std::string& text, SendSuccessBlock success,
                                      ErrorBlock error);
+  // The same under messageUUID (a new one when blank): a text sent again under its first UUID
+  // is one message to the service, which acknowledges a UUID it has once more instead of
+  // taking it twice.
+  void sendTextMessageWithMessageStr(const std::string& text, const std::string& messageUUID,
+                                     SendSuccessBlock success, ErrorBlock error);
   // card: the commodity-card object, written into the payload as a nested JSON value.
   void sendCommodityCardMessageWithMessageStr(const platform::Json& card, SendSuccessBlock success,
                                               ErrorBlock error);
@@ -42,8 +49,10 @@ class OnlineMessageSendManager {
                                      ErrorBlock error);
   void sendVideoMessageWithVideoData(const std::string& videoData, UploadSuccessBlock success,
                                      ErrorBlock error);
+  // Success with the local id and the key the service stored the file under, as for images:
+  // a sent file card opens the service's copy by it.
   void sendFileMessageWithFileData(const std::string& fileData, const std::string& fileType,
-                                   UploadSuccessBlock success, ErrorBlock error);
+                                   FileSuccessBlock success, ErrorBlock error);
 
   // Whole seconds times 1000.
   static std::int64_t getNowTimestamp();
@@ -53,9 +62,11 @@ class OnlineMessageSendManager {
   static platform::Json commodityCardPayload(const platform::Json& card, std::int64_t nowMs);
 
   // Wraps payload into the text carrier addressed to the service endpoint and sends it
-  // through the messaging client (shared with the event sender).
+  // through the messaging client (shared with the event sender), under messageUUID or, when
+  // that is blank, a new one.
   static void sendOnlinePayload(const platform::Json& payload, std::int64_t nowMs,
-                                SendSuccessBlock success, ErrorBlock error);
+                                SendSuccessBlock success, ErrorBlock error,
+                                const std::string& messageUUID = {});
 
  private:
   OnlineMessageSendManager() = default;
