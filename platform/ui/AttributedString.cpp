@@ -59,6 +59,7 @@ QTextCharFormat toFormat(const TextAttributes& a) {
     f.setAnchorHref(*a.link);
   }
   if (a.underline) f.setFontUnderline(*a.underline);
+  if (a.baselineOffset) f.setBaselineOffset(*a.baselineOffset);
   if (a.highlight) {
     f.setProperty(kHighlightProperty, QVariant::fromValue(a.highlight));
     if (a.highlight->color.isValid()) f.setForeground(a.highlight->color);
@@ -77,6 +78,7 @@ TextAttributes fromFormat(const QTextCharFormat& f, const QFont& defaultFont) {
   }
   if (f.isAnchor() && !f.anchorHref().isEmpty()) a.link = f.anchorHref();
   if (f.hasProperty(QTextFormat::TextUnderlineStyle)) a.underline = f.fontUnderline();
+  if (f.hasProperty(QTextFormat::TextBaselineOffset)) a.baselineOffset = f.baselineOffset();
   a.highlight = AttributedString::highlightOf(f);
   a.attachment = AttributedString::attachmentOf(f);
   return a;

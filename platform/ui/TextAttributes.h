@@ -40,6 +40,7 @@ struct TextAttributes {
   std::optional<double> kern;   // extra points after each character
   std::optional<QString> link;  // target of a link run
   std::optional<bool> underline;
+  std::optional<double> baselineOffset;  // raises the run by this percentage of its font's height
   std::shared_ptr<const TextHighlight> highlight;    // set: the run is tappable
   std::shared_ptr<const TextAttachment> attachment;  // read back only; see AttributedString
 };

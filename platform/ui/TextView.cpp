@@ -164,6 +164,12 @@ TextRange TextView::clamp(TextRange range) const {
 
 QPointF TextView::textOrigin() const { return QPointF(inset_.left, inset_.top); }
 
+QRectF TextView::insetBounds() const {
+  const QRectF b = bounds();
+  return QRectF(b.left(), b.top() + inset_.top, b.width(),
+                std::max(0.0, b.height() - inset_.top - inset_.bottom));
+}
+
 void TextView::contentChanged() {
   const double width = std::max(0.0, bounds().width() - inset_.left - inset_.right);
   textItem_->setTextWidth(width);
@@ -472,6 +478,14 @@ std::size_t TextView::closestPositionToPoint(const QPointF& point) const {
   return pos < 0 ? length() : std::min(length(), static_cast<std::size_t>(pos));
 }
 
+double TextView::lineHeight() const {
+  const QTextBlock first = doc_->begin();
+  if (length() > 0 && first.isValid() && first.layout() && first.layout()->lineCount() > 0) {
+    return first.layout()->lineAt(0).height();
+  }
+  return QFontMetricsF(font_).lineSpacing();
+}
+
 QRectF TextView::caretRectForPosition(std::size_t offset) const {
   offset = std::min(offset, length());
   const QTextBlock block = doc_->findBlock(static_cast<int>(offset));
@@ -599,6 +613,12 @@ void TextView::draw(QPainter& painter) {
   QAbstractTextDocumentLayout::PaintContext ctx;
   ctx.palette.setColor(QPalette::Text, textColor_);
   ctx.clip = bounds().translated(-textOrigin());
+  // Text that scrolls stays between the insets: a line scrolled half out of the text's area
+  // shows nothing of itself in the margin above or below it.
+  if (contentSize().height() > bounds().height()) {
+    ctx.clip = insetBounds().translated(-textOrigin());
+    painter.setClipRect(ctx.clip, Qt::IntersectClip);
+  }
   if (editing_ && markedPosition_ >= 0) {
     // The caret sits inside the composition (the layout's convention for it).
     ctx.cursorPosition = -(markedCaret_ + 2);

@@ -123,6 +123,9 @@ class TextView : public ScrollView {
   // Width and height the text needs, at most size's width: a short line gives a narrow field
   // (content plus container insets).
   QSizeF sizeThatFitsText(const QSizeF& size) const;
+  // The height of one line of the text as it is laid out (its first line; the font's line
+  // spacing while it holds none): a fallback face for some characters makes lines taller.
+  double lineHeight() const;
   void layoutSubviews() override;
   void draw(QPainter& painter) override;
   std::string debugDescription() const override;
@@ -150,6 +153,8 @@ class TextView : public ScrollView {
   void contentChanged();
   void changeSelection(TextRange range, bool notify);
   TextRange clamp(TextRange range) const;
+  // The bounds between the top and bottom insets, where scrolled text shows.
+  QRectF insetBounds() const;
   QPointF textOrigin() const;
   // Shows the composition in the layout of the block holding the caret, with the input
   // method's formats when it sent some.

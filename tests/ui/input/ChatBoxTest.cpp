@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <filesystem>
@@ -347,6 +349,21 @@ TEST_F(ChatBoxTest, GrowthStopsAtFiveLines) {
   EXPECT_EQ(grown[grown.size() - 2], last) << "the bar stops growing";
   EXPECT_EQ(bar->textView()->frame().height() + 16, last);
   EXPECT_TRUE(bar->textView()->isScrollEnabled());
+  // Scrolled to the caret, the box shows five whole lines: no glyph of a line cut in half
+  // reaches into the inset above the top one.
+  ui.drain();
+  platform::TextView& tv = *bar->textView();
+  EXPECT_GE(tv.bounds().height() - tv.textContainerInset().top - tv.textContainerInset().bottom,
+            5 * tv.lineHeight() - 0.5);
+  const QImage box = ui.render(&tv, 2);
+  int ink = 0;
+  for (int y = 0; y < static_cast<int>(tv.textContainerInset().top * 2) - 2; ++y) {
+    for (int x = 0; x < box.width(); ++x) {
+      const QColor c = box.pixelColor(x, y);
+      ink += c.alpha() > 128 && c.value() < 128;
+    }
+  }
+  EXPECT_EQ(ink, 0) << "the top line is cut";
   EXPECT_TRUE(ui.saveScreenshot("input", "bar-five-lines"));
 }
 

@@ -474,8 +474,11 @@ double NoxChatBox::fittingTextHeight() {
   platform::TextView* tv = textView();
   // Measured at the width the layout gives it, also before the first layout pass.
   double h = tv->sizeThatFits(QSizeF(fieldWidth(), std::numeric_limits<float>::max())).height();
-  const float lineHeight = static_cast<float>(QFontMetricsF(tv->font()).lineSpacing());
-  const double limit = static_cast<double>(std::ceil(lineHeight) * static_cast<float>(kLineLimit));
+  // Five whole lines and the text's insets above and below them: five lines' height alone
+  // showed the top line cut in half once the text scrolled.
+  const double lineHeight = tv->lineHeight();
+  const platform::EdgeInsets inset = tv->textContainerInset();
+  const double limit = lineHeight * kLineLimit + inset.top + inset.bottom;
   if (h >= limit) {
     tv->setScrollEnabled(true);
     h = limit;
