@@ -1,6 +1,7 @@
 #include "OvraClientKit/Category/KitTextEngine.h"
 
 #include <QFontMetricsF>
+#include <algorithm>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "OvraClientKit/Chat/View/chatBox/NoxFaceManager.h"
 #include "platform/foundation/Regex.h"
 #include "platform/foundation/Text.h"
+#include "platform/ui/EmojiText.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ScreenProfile.h"
 #include "platform/ui/TextAttachment.h"
@@ -33,7 +35,7 @@ constexpr const char* kUrlPattern =
 constexpr const char* kEmojiCodePattern = R"((\[[a-zA-Z0-9\/\u4e00-\u9fa5]+\]))";
 // A number is matched whole: the first form that fits may not stop inside a longer run of
 // digits ("0755-12345678" is not "0755-1234567").
-constexpr const char* kPhonePattern = R"((\d{3}-\d{8}|\d{4}-\d{7,8}|\d{11})(?!\d))";
+constexpr const char* kPhonePattern = R"((?<!\d)(\d{3}-\d{8}|\d{4}-\d{7,8}|\d{11})(?!\d))";
 constexpr const char* kOrderPattern = R"(([a-zA-Z0-9_]{5,}))";
 
 // URLs, emoji codes, phone numbers and order numbers in one case-insensitive pattern,
@@ -59,7 +61,21 @@ const platform::Regex& letterPattern() {
   return re;
 }
 
-bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+// E-mail addresses: their names and domains are neither order numbers nor phone numbers.
+const platform::Regex& mailPattern() {
+  static const platform::Regex re =
+      *platform::Regex::make(R"([A-Za-z0-9._%+\-]+@[A-Za-z0-9\-]+(\.[A-Za-z0-9\-]+)+)");
+  return re;
+}
+
+const platform::Regex& digitPattern() {
+  static const platform::Regex re = *platform::Regex::make("[0-9]");
+  return re;
+}
+
+bool overlaps(platform::TextRange a, platform::TextRange b) {
+  return a.location < b.end() && b.location < a.end();
+}
 
 // Link runs by the link attribute alone: a link whose anchor holds markup spans several runs
 // of different attributes but is one run of its target. Each target keeps its first run.
@@ -98,6 +114,18 @@ void addHighlight(platform::AttributedString& out, platform::TextRange range, st
   platform::TextAttributes a;
   a.highlight = std::move(h);
   out.addAttributes(range, a);
+}
+
+// Emoji typed from the keyboard in the colour face at the size of the pictures beside them:
+// as high as a line, on its middle.
+void fitFontEmoji(platform::AttributedString& text, const QFont& font, double lineHeight) {
+  const auto runs = platform::emojitext::emojiRuns(text.string());
+  if (runs.empty()) return;
+  const platform::emojitext::EmojiLook emoji = platform::emojitext::emojiLook(font, lineHeight);
+  platform::TextAttributes look;
+  look.font = emoji.font;
+  look.baselineOffset = emoji.baselineOffset;
+  for (const platform::TextRange& run : runs) text.addAttributes(run, look);
 }
 
 bool isCatalogueCode(const std::string& code) {
@@ -152,13 +180,25 @@ platform::AttributedString KitTextEngine::messageText(
 
   std::vector<std::pair<std::string, platform::TextRange>> pictures;
   const std::string plain = out.string().toStdString();
+  std::vector<platform::TextRange> mails;
+  for (const platform::RegexMatch& m : mailPattern().matches(plain)) mails.push_back(m.range());
+  const auto inMail = [&](platform::TextRange range) {
+    return std::any_of(mails.begin(), mails.end(),
+                       [&](platform::TextRange mail) { return overlaps(mail, range); });
+  };
   for (const platform::RegexMatch& m : pattern->matches(plain)) {
     const std::string found = platform::Regex::textOf(plain, m.range());
-    if (startsWith(found, "http") || startsWith(found, "www") || startsWith(found, "ftp")) {
+    // The link alternative is the pattern's first group: a URL in capitals or a bare address
+    // is a link, not an order or a phone number.
+    if (m.group(1).found()) {
       addHighlight(out, m.range(), std::string(LumvoRouterClickEventUrl), std::nullopt, target);
     } else if (found.size() >= 2 && found.front() == '[' && found.back() == ']') {
       if (isCatalogueCode(found)) pictures.emplace_back(found, m.range());
+    } else if (inMail(m.range())) {
+      continue;
     } else if (letterPattern().test(found)) {
+      // Order numbers hold digits; a word ("hello", "order") is just a word.
+      if (!digitPattern().test(found)) continue;
       addHighlight(out, m.range(), std::string(LumvoRouterClickEventOrderNumber), std::nullopt,
                    target);
     } else {
@@ -169,7 +209,10 @@ platform::AttributedString KitTextEngine::messageText(
   for (auto it = pictures.rbegin(); it != pictures.rend(); ++it) {
     out.replaceCharacters(it->second, emojiAttachment(it->first, font, lineHeight));
   }
-  if (!finalFont) return out;
+  if (!finalFont) {
+    fitFontEmoji(out, font, lineHeight);
+    return out;
+  }
   platform::TextAttributes last;
   last.font = font;
   out.addAttributes({0, out.length()}, last);
@@ -177,6 +220,7 @@ platform::AttributedString KitTextEngine::messageText(
   platform::TextAttributes kern;
   kern.kern = kEmojiKern;
   for (const auto& [index, attachment] : out.attachments()) out.addAttributes({index, 1}, kern);
+  fitFontEmoji(out, font, lineHeight);
   return out;
 }
 
@@ -250,6 +294,7 @@ platform::AttributedString KitTextEngine::measuredText(std::string_view text, co
   // range afterwards would reset their kern.
   platform::AttributedString out(plainTextOfHtml(text), attributes);
   replaceEmojiCodes(out, font, lineHeight(font));
+  fitFontEmoji(out, font, lineHeight(font));
   return out;
 }
 

@@ -81,9 +81,9 @@ TEST_F(TextCellTest, RunsBecomeTheirHighlights) {
   const Case cases[] = {
       {"电话13812345678或010-12345678", {{kPhone, "13812345678"}, {kPhone, "010-12345678"}}},
       {"订单12345678abc已发货", {{kOrder, "12345678abc"}}},
-      {"12345 hello", {{kPhone, "12345"}, {kOrder, "hello"}}},
-      {"HTTP://WWW.EXAMPLE.COM", {{kOrder, "HTTP://WWW.EXAMPLE.COM"}}},
-      {"访问192.168.1.1吧", {{kPhone, "192.168.1.1"}}},
+      {"12345 hello", {{kPhone, "12345"}}},  // a word is no order number
+      {"HTTP://WWW.EXAMPLE.COM", {{kUrlClickEvent, "HTTP://WWW.EXAMPLE.COM"}}},
+      {"访问192.168.1.1吧", {{kUrlClickEvent, "192.168.1.1"}}},
       {"看 https://shop.example.com/a?b=1 和 www.example.com",
        {{kUrlClickEvent, "https://shop.example.com/a?b=1"}, {kUrlClickEvent, "www.example.com"}}},
       {"没有可点的 1234", {}},

@@ -10,11 +10,14 @@
 #include <QColor>
 #include <QFontMetricsF>
 #include <QImage>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "OvraClientKit/Category/KitTextTapTarget.h"
 #include "OvraClientKit/Category/StringExtension.h"
+#include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxFaceManager.h"
 #include "platform/foundation/Regex.h"
 #include "platform/ui/FontAliases.h"
@@ -246,6 +249,21 @@ TEST_F(KitTextEngineTest, ACatalogueNamingOneCodeTwiceStillGivesOnePicturePerCod
          "<dict><key>face_name</key><string>[a]</string><key>code</key><string>1</string></dict>"
          "<dict><key>face_name</key><string>[a]</string><key>code</key><string>2</string></dict>"
          "</array></plist>";
+  // The kit's own bundle comes back for the tests after this one.
+  const char* kept = std::getenv("OVRA_RESOURCE_DIR");
+  const std::string bundleDir = kept ? kept : "";
+  struct Restore {
+    const char* had;
+    const std::string& dir;
+    ~Restore() {
+      if (had) {
+        ::setenv("OVRA_RESOURCE_DIR", dir.c_str(), 1);
+      } else {
+        ::unsetenv("OVRA_RESOURCE_DIR");
+      }
+      NoxFaceManager::resetForTesting();
+    }
+  } restore{kept, bundleDir};
   ::setenv("OVRA_RESOURCE_DIR", dir.path().c_str(), 1);
   NoxFaceManager::resetForTesting();
   const AttributedString shown = KitTextEngine::measuredText("x[a]yz[a]w", font);
@@ -254,38 +272,78 @@ TEST_F(KitTextEngineTest, ACatalogueNamingOneCodeTwiceStillGivesOnePicturePerCod
   ASSERT_EQ(shown.attachments().size(), 2u);
   EXPECT_TRUE(shown.attachments()[0].second->image.isNull());
   EXPECT_EQ(shown.attachments()[0].second->bounds.size(), QSizeF(line, line));
-  NoxFaceManager::resetForTesting();
 }
 
-// The texts of a message's tappable runs, in order.
-std::vector<QString> highlightedRuns(const AttributedString& text) {
-  std::vector<QString> runs;
-  for (const auto& [range, highlight] : text.highlights())
-    runs.push_back(text.substring(range).string());
-  return runs;
+// Records the router events the highlights raise.
+class EventSink : public platform::View {
+ public:
+  void routerEvent(const std::string& name, const platform::AnyMap& userInfo) override {
+    const auto* content = userInfo.at("content").get<std::string>();
+    events.push_back(name + ":" + (content ? *content : std::string()));
+  }
+  std::vector<std::string> events;
+};
+
+// "<event>:<tapped text>" for each tappable run of text, in order.
+std::vector<std::string> tappedRuns(const char* text, const QFont& font, double line) {
+  auto target = std::make_shared<KitTextTapTarget>();
+  EventSink sink;
+  target->setView(&sink);
+  const AttributedString s = KitTextEngine::messageText(text, font, Qt::black, line, target);
+  for (const auto& [range, highlight] : s.highlights()) {
+    highlight->tapAction(range, s.substring(range).string());
+  }
+  return sink.events;
 }
 
-TEST_F(KitTextEngineTest, PhoneNumbersAreHighlightedWhole) {
+// Only links, order numbers and phone numbers are tappable, each whole and as its own kind:
+// words, e-mail addresses and digits glued to a longer number are text.
+TEST_F(KitTextEngineTest, OnlyLinksOrderAndPhoneNumbersAreHighlightedEachWhole) {
+  const std::string url(LumvoRouterClickEventUrl), order(LumvoRouterClickEventOrderNumber),
+      phone(LumvoRouterClickEventPhone);
   struct Case {
     const char* text;
-    std::vector<QString> runs;
+    std::vector<std::string> runs;
   };
   const Case cases[] = {
-      {"0755-12345678", {"0755-12345678"}},  // four-digit area code, eight digits
-      {"0755-1234567", {"0755-1234567"}},
-      {"010-12345678", {"010-12345678"}},
-      {"13800138000", {"13800138000"}},
-      {"电话0755-12345678，谢谢", {"0755-12345678"}},
-      {"请拨 021-87654321 或 13912345678。", {"021-87654321", "13912345678"}},
-      {"座机0571-88886666转分机", {"0571-88886666"}},
+      // Words of any length are text, in English and beside Chinese.
+      {"hello, where is my order? Thanks", {}},
+      {"请核对您的order号码和address", {}},
+      {"Please check the status", {}},
+      // Links: with a scheme (any case), from "www.", an IPv4 address; a bare domain is text.
+      {"看 https://example.com/o/1?id=2 吧", {url + ":https://example.com/o/1?id=2"}},
+      {"http://shop.example.cn:8080/a", {url + ":http://shop.example.cn:8080/a"}},
+      {"HTTPS://EXAMPLE.COM/A", {url + ":HTTPS://EXAMPLE.COM/A"}},
+      {"www.example.com/help", {url + ":www.example.com/help"}},
+      {"ftp://files.example.org/x", {url + ":ftp://files.example.org/x"}},
+      {"192.168.1.10:80", {url + ":192.168.1.10:80"}},
+      {"example.com", {}},
+      // E-mail addresses are text, digits in them too.
+      {"发邮件到 service@example.com 或 kefu2024@qq.com", {}},
+      {"13800138000@163.com", {}},
+      // Order numbers hold a digit.
+      {"订单号A20251215001请查收", {order + ":A20251215001"}},
+      {"20251215ABC", {order + ":20251215ABC"}},
+      // Phone numbers, whole: mobiles, landlines with three- and four-digit area codes.
+      {"0755-12345678", {phone + ":0755-12345678"}},
+      {"0755-1234567", {phone + ":0755-1234567"}},
+      {"010-12345678", {phone + ":010-12345678"}},
+      {"13800138000", {phone + ":13800138000"}},
+      {"电话0755-12345678，谢谢", {phone + ":0755-12345678"}},
+      {"请拨 021-87654321 或 13912345678。", {phone + ":021-87654321", phone + ":13912345678"}},
+      {"座机0571-88886666转分机", {phone + ":0571-88886666"}},
+      {"手机 159 1234 5678", {}},  // spaced groups are not one number
+      // A longer run of digits is one run, never a phone number cut out of it.
+      {"+8613800138000", {phone + ":8613800138000"}},
+      {"138001380001", {phone + ":138001380001"}},
+      {"0755-123456789", {phone + ":123456789"}},
   };
-  auto target = std::make_shared<KitTextTapTarget>();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(highlightedRuns(KitTextEngine::messageText(c.text, font, Qt::black, line, target)),
-              c.runs);
+    EXPECT_EQ(tappedRuns(c.text, font, line), c.runs);
   }
-  // Longer digit runs are never cut into a number of the shorter forms.
+  // No highlight of a number stops before a digit.
+  auto target = std::make_shared<KitTextTapTarget>();
   for (const char* text : {"0755-123456789", "010-123456789", "138001380001", "0755-12345678901"}) {
     SCOPED_TRACE(text);
     const AttributedString s = KitTextEngine::messageText(text, font, Qt::black, line, target);
@@ -351,6 +409,52 @@ TEST_F(KitTextEngineTest, LinesBreakBetweenIdeographsButNeverInsideAWordOrBefore
   layout.layout(150);
   EXPECT_GE(layout.lineCount(), 3);
   EXPECT_LE(layout.usedSize().width(), 150);
+}
+
+// The ink box of what is drawn in rect of image (scale 2), or an empty one.
+QRectF inkIn(const QImage& image, const QRectF& rect) {
+  QRectF ink;
+  const QRect px = QRectF(rect.topLeft() * 2, rect.size() * 2).toAlignedRect() & image.rect();
+  for (int y = px.top(); y <= px.bottom(); ++y) {
+    for (int x = px.left(); x <= px.right(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.alpha() > 100 && (c.value() < 200 || c.hsvSaturation() > 60)) {
+        ink |= QRectF(x / 2.0, y / 2.0, 0.5, 0.5);
+      }
+    }
+  }
+  return ink;
+}
+
+// Emoji typed from the keyboard are drawn from the colour font; on a line with the kit's emoji
+// pictures they take the same square: as high, on the same middle.
+TEST_F(KitTextEngineTest, FontEmojiMatchThePicturesOnTheirLine) {
+  auto target = std::make_shared<KitTextTapTarget>();
+  const AttributedString text = KitTextEngine::messageText("好\U0001F600[微笑]\U0001F44D[大笑]的",
+                                                           font, Qt::black, line, target);
+  ASSERT_EQ(text.attachments().size(), 2u);
+  auto* host = ui.root().addSubview(std::make_unique<platform::View>(QRectF(0, 0, 375, 120)));
+  host->setBackgroundColor(Qt::white);
+  auto* label = host->addSubview(std::make_unique<platform::RichLabel>(QRectF(20, 40, 300, 40)));
+  label->setAttributedText(text);
+  label->setLineBreakMode(KitTextEngine::labelStyle(font).lineBreakMode);
+  const QImage shot = host->renderToImage(2);
+  const auto box = [&](std::size_t at) {
+    const auto rects = label->glyphRectsForRange({at, at == 1 || at == 4 ? 2u : 1u});
+    EXPECT_EQ(rects.size(), 1u);
+    return rects.empty() ? QRectF()
+                         : inkIn(shot, label->convertRectTo(rects[0], host).adjusted(0, -6, 0, 6));
+  };
+  // "好", then 😀 (two units), a picture, 👍 (two units), a picture.
+  const QRectF grin = box(1), smile = box(3), thumb = box(4), laugh = box(6);
+  for (const QRectF& font : {grin, thumb}) {
+    for (const QRectF& picture : {smile, laugh}) {
+      EXPECT_NEAR(font.height(), picture.height(), 1.5) << "as high";
+      EXPECT_NEAR(font.center().y(), picture.center().y(), 1.5) << "on the same middle";
+    }
+  }
+  ASSERT_TRUE(shot.save(test::screenPath("text", "font-and-picture-emoji")));
+  host->removeFromSuperview();
 }
 
 TEST_F(KitTextEngineTest, Screenshot) {
