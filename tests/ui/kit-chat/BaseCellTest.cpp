@@ -154,6 +154,19 @@ TEST_F(BaseCellTest, ReceivedRowStopsSpinnerLeftByVisitorRowInReusedCell) {
   EXPECT_TRUE(cell->retryButton()->isHidden());
 }
 
+TEST_F(BaseCellTest, ASendRefusedAtOnceShowsTheRetryMarkWithoutASpinner) {
+  // A retry while disconnected: the row turns sending and, in the same pass, failed again.
+  auto* cell = addCell();
+  const auto row = textRow(true, "断网时重发", DeliveryState::Sending);
+  cell->setModelFrame(row);
+  row->model()->message->deliveryState = DeliveryState::Failed;
+  cell->setModelFrame(row);
+  ui.drain();
+  EXPECT_FALSE(cell->activityView()->isAnimating());
+  EXPECT_TRUE(cell->activityView()->isHidden());
+  EXPECT_FALSE(cell->retryButton()->isHidden());
+}
+
 TEST_F(BaseCellTest, AvatarAndNameBySenderCacheAndSwitches) {
   auto& store = NoxMediaManager::sharedManager();
   struct Case {

@@ -373,8 +373,13 @@ void NoxChatMessageBaseCell::applyDeliveryState(const std::shared_ptr<KoxMessage
   QPointer<NoxChatMessageBaseCell> self(this);
   switch (frame->model()->message->deliveryState) {
     case DeliveryState::Sending:
+      // Queued, so the start lands after a stop queued for an earlier row of this cell; a send
+      // refused at once has made the row failed by then, and its retry mark shows alone.
       platform::MainQueue::current().post([self, frame] {
-        if (self && self->modelFrame_ == frame) self->activityView_->startAnimating();
+        if (self && self->modelFrame_ == frame &&
+            frame->model()->message->deliveryState == DeliveryState::Sending) {
+          self->activityView_->startAnimating();
+        }
       });
       activityView_->setHidden(false);
       retryButton_->setHidden(true);
