@@ -75,11 +75,13 @@ bool WynCacheFileManager::isKitStoreWithFilePath(const std::string& path) {
   if (path.empty()) return false;
   if (platform::SecretStore::holdsPath(path)) return true;
   // The kit's and the platform's own stores: settings, the album's files, the media store,
-  // the image cache and the kit's marks among the temporary files.
-  const fs::path stores[] = {
-      platform::Paths::preferences(), platform::Paths::library() / "PhotoLibrary",
-      platform::Paths::caches() / "Chat", platform::Paths::caches() / "ImageCache",
-      platform::Paths::tmp() / "RichTextMessageIds"};
+  // the image cache, and the kit's marks and video stills among the temporary files.
+  const fs::path stores[] = {platform::Paths::preferences(),
+                             platform::Paths::library() / "PhotoLibrary",
+                             platform::Paths::caches() / "Chat",
+                             platform::Paths::caches() / "ImageCache",
+                             platform::Paths::tmp() / "RichTextMessageIds",
+                             platform::Paths::tmp() / "VideoStills"};
   const auto [written, real] = bothForms(path);
   for (const fs::path& store : stores) {
     const auto [storeWritten, storeReal] = bothForms(store);

@@ -154,8 +154,9 @@ TEST_F(FilePickerHandBackTest, APickGoesBackToTheFirstConversationScreenOnTheSta
 }
 
 // The kit's own stores are not the visitor's files: the secret store's folder, the settings,
-// the album and the media store never show in the picker, at any depth, and the secret store's
-// files are sent by no road (a pick, a document from the system picker, a link to one).
+// the album, the media store and the video stills never show in the picker, at any depth, and
+// the secret store's files are sent by no road (a pick, a document from the system picker, a
+// link to one).
 TEST_F(FilePickerHandBackTest, TheKitsOwnStoresAreNeitherListedNorSent) {
   platform::SecretStore::setSharedForTesting(
       platform::SecretStore::makeFileBackend(platform::SecretStore::defaultFileFolder()));
@@ -169,6 +170,8 @@ TEST_F(FilePickerHandBackTest, TheKitsOwnStoresAreNeitherListedNorSent) {
       << std::string(2 << 20, 'j');
   fs::create_directories(platform::Paths::caches() / "Chat" / "File");
   std::ofstream(platform::Paths::caches() / "Chat" / "File" / "voice.amr") << "amr";
+  fs::create_directories(platform::Paths::tmp() / "VideoStills");
+  std::ofstream(platform::Paths::tmp() / "VideoStills" / "still.jpg") << "jpg";
   fs::create_symlink(secrets / "secrets.json", docs / "key.txt");
 
   auto chat = std::make_shared<OvraCustomerChatVC>();
@@ -199,8 +202,9 @@ TEST_F(FilePickerHandBackTest, TheKitsOwnStoresAreNeitherListedNorSent) {
   EXPECT_NE(std::find(seen.begin(), seen.end(), "/Documents/report.pdf"), seen.end());
   for (const std::string& name : seen) {
     SCOPED_TRACE(name);
-    for (const char* hidden : {"Secrets", "notes.txt", "Preferences", "settings.txt",
-                               "PhotoLibrary", "a.jpg", "/Chat", "voice.amr", "key.txt"}) {
+    for (const char* hidden :
+         {"Secrets", "notes.txt", "Preferences", "settings.txt", "PhotoLibrary", "a.jpg", "/Chat",
+          "voice.amr", "key.txt", "VideoStills", "still.jpg"}) {
       EXPECT_EQ(name.find(hidden), std::string::npos) << hidden;
     }
   }
