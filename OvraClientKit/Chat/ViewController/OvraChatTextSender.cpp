@@ -21,14 +21,13 @@
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "OvraClientLib/Src/Message/OvraMessage.h"
 #include "platform/foundation/DateFormat.h"
+#include "platform/foundation/Loose.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
 
 namespace ovra {
 
 OvraChatTextSender::OvraChatTextSender(OvraChatScreenParts& screen) : screen_(screen) {}
-
-OvraChatTextSender::~OvraChatTextSender() { hintTimer_.cancel(); }
 
 void OvraChatTextSender::send(const std::string& text) {
   auto& s = screen_;
@@ -48,8 +47,7 @@ void OvraChatTextSender::send(const std::string& text) {
   auto row = NoxMessageHelper::createMessageFrame(a);
   s.addObject(row, true, false);
   s.sendStateTracker().startedHere(row);
-  // One empty typing hint half a second after the last send.
-  hintTimer_.cancel();
+  // One empty typing hint half a second after the last send (a new timer replaces the last).
   std::weak_ptr<OvraChatScreenParts> weak = s.keepScreen();
   hintTimer_ = platform::MainQueue::current().after(OvraCustomerChatVC::kHintDebounce, [weak] {
     if (auto screen = weak.lock()) screen->sendInputHintEvent();
@@ -61,25 +59,67 @@ void OvraChatTextSender::resend(const std::shared_ptr<KoxMessageFrame>& row) {
   request(row, row->model()->message->contentText());
 }
 
+KoxFailedTextStore& OvraChatTextSender::failedTexts() {
+  if (!failedTexts_) {
+    const auto& save = OnlineDataSave::shareOnlineDataSave();
+    failedTexts_.emplace(
+        KoxFailedTextStore::fileForSession(save.getAccessId(), save.getVisitorId()));
+  }
+  return *failedTexts_;
+}
+
+void OvraChatTextSender::restoreFailed() {
+  auto& s = screen_;
+  for (const auto& kept : failedTexts().texts()) {
+    auto a = NoxMessageHelper::visitorRowArgs(TypeText, "text", kept.text);
+    a.fileKey = kept.messageUUID;
+    a.msgId = std::to_string(kept.sentAtMs);
+    a.sendTime = static_cast<double>(kept.sentAtMs / 1000 * 1000);
+    a.showTime = s.p_needShowTimeStamp(a.sendTime);
+    a.status = 0;
+    a.layoutWidth = s.tableView()->bounds().width();
+    auto row = NoxMessageHelper::createMessageFrame(a);
+    s.addObject(row, true, false);
+    s.sendStateTracker().startedHere(row);
+    s.messageSendFailed(row);
+  }
+}
+
+void OvraChatTextSender::settleKept(const std::shared_ptr<KoxMessageFrame>& row) {
+  const auto& message = *row->model()->message;
+  const auto phase = screen_.sendStateTracker().phaseOf(row);
+  if (phase == KoxSendStateTracker::Phase::Failed) {
+    (void)failedTexts().add(
+        {message.fileKey, message.contentText(), platform::loose::integerValue(message.messageId)});
+  } else if (phase == KoxSendStateTracker::Phase::Taken) {
+    (void)failedTexts().remove(message.fileKey);
+  }
+}
+
 void OvraChatTextSender::request(const std::shared_ptr<KoxMessageFrame>& row,
                                  const std::string& text) {
   auto keep = screen_.keepScreen();
   keep->messageSending(row);
   // The library answers once: acknowledged, or failed at once when it could not publish
   // (not connected: 4004), which is what the retry mark is for.
+  // Under the row's first UUID: the service keeps one message however often it is retried.
+  // The screen is kept until the outcome so that the failed-text store hears of it.
   OnlineMessageSendManager::sharedOnlineMessageSendManager().sendTextMessageWithMessageStr(
-      text,
-      [keep, row](std::shared_ptr<OvraMessage> acked) {
+      text, row->model()->message->fileKey,
+      [keep, this, row](std::shared_ptr<OvraMessage> acked) {
         keep->messageSendSucced(row, acked ? acked->msg_id : std::string());
+        settleKept(row);
       },
-      [keep, row](std::int64_t code, const std::string& reason) {
+      [keep, this, row](std::int64_t code, const std::string& reason) {
         KitFailureLog::write("sending a text", code, reason);
         keep->messageSendFailed(row);
+        settleKept(row);
       });
 }
 
 void OvraChatTextSender::acknowledged(const OvraMessage& message) {
   if (kitUtils::isBlankString(message.messageUUID)) return;
+  (void)failedTexts().remove(message.messageUUID);
   if (auto row = screen_.sendStateTracker().acknowledged(message.messageUUID, message.msg_id)) {
     screen_.reloadRow(row);
   }

@@ -2,15 +2,20 @@
 // then its request (blank texts are refused with the HUD, nothing is sent while the chat is
 // closed), an empty typing hint follows half a second after the last send, and messages sent
 // elsewhere get their rows and states: acknowledged ones by the file key they were given, and
-// the host's own sends through the row mapper. Owned by the screen.
+// the host's own sends through the row mapper. A text whose send failed is kept in the
+// session's KoxFailedTextStore until it is sent, and comes back as a failed row when the
+// screen opens again. Owned by the screen.
 //
 //   texts.send("你好");
+//   texts.restoreFailed();   // the screen opens: the texts not sent yet, with the retry mark
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "OvraClientKit/Chat/Model/KoxFailedTextStore.h"
 #include "platform/foundation/MainQueue.h"
 
 namespace ovra {
@@ -22,11 +27,12 @@ class OvraMessage;
 class OvraChatTextSender {
  public:
   explicit OvraChatTextSender(OvraChatScreenParts& screen);
-  ~OvraChatTextSender();
 
   void send(const std::string& text);
-  // A failed text row sends its text again, as the same row.
+  // A failed text row sends its text again, as the same row and under its first UUID.
   void resend(const std::shared_ptr<KoxMessageFrame>& row);
+  // The session's texts whose send failed become failed rows at the bottom, oldest first.
+  void restoreFailed();
   // The messaging client acknowledged a message: the row given its UUID as file key is sent.
   void acknowledged(const OvraMessage& message);
   // A message the host sent through the facade, for this conversation only.
@@ -39,9 +45,14 @@ class OvraChatTextSender {
  private:
   // Marks the row sending and asks for it; its outcome is the row's state.
   void request(const std::shared_ptr<KoxMessageFrame>& row, const std::string& text);
+  // Keeps the row's text while its send stands failed, drops it once the service has it.
+  void settleKept(const std::shared_ptr<KoxMessageFrame>& row);
+  // The store of the session the screen shows, read when first needed.
+  KoxFailedTextStore& failedTexts();
 
   OvraChatScreenParts& screen_;
   platform::Timer hintTimer_;
+  std::optional<KoxFailedTextStore> failedTexts_;
 };
 
 }  // namespace ovra

@@ -83,8 +83,6 @@ OvraCustomerChatVC::~OvraCustomerChatVC() {
   kitUtils::customLogWithFunction(__func__, __LINE__, "退出ChatView");
   // Ids still waiting for their write are kept for the next session's open.
   if (richTextIdsWrite_.isActive()) writeRichTextIds();
-  scrollTimer_.cancel();
-  closedScrollTimer_.cancel();
   if (chatBoxVC_ && chatBoxVC_->textView()) {
     OnlineDataSave::shareOnlineDataSave().saveUserInputText(
         chatBoxVC_->chatBox()
@@ -167,6 +165,8 @@ void OvraCustomerChatVC::viewDidLoad() {
   registerCell();
   observe();
   firstGetHistoryMessage();
+  // Texts whose send failed before the chat was closed are back, below the history.
+  textSender().restoreFailed();
   sendChatOnline();
   transalteStringEmoticonAttributedWithString(
       *chatBoxVC()->textView(), qs(OnlineDataSave::shareOnlineDataSave().getUserInputText()));
@@ -749,7 +749,7 @@ void OvraCustomerChatVC::reloadTable() {
 }
 
 void OvraCustomerChatVC::scrollToBottom() {
-  scrollTimer_.cancel();
+  // The new timer replaces (and so cancels) the one before: one scroll after a burst.
   std::weak_ptr<OvraCustomerChatVC> weak = self();
   scrollTimer_ = platform::MainQueue::current().after(kScrollDebounce, [weak] {
     if (auto s = weak.lock()) s->innerScrollToBottom();

@@ -1,7 +1,7 @@
 // The conversation screen on a shaky connection, on the virtual clock with requests held by
 // the test: the retry mark sends the same row again (a text, or media whose file is still
 // there), and after a reconnection the history brings what the screen missed, each record
-// once, at the bottom and in order.
+// once, at the bottom and in order; a failed text outlives the screen until it is sent.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,6 +21,8 @@
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "OvraClientKit/Src/OvraClientKit.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/TextMessage.h"
+#include "OvraClientLib/Src/KoxClient.h"
+#include "OvraClientLib/Src/Message/KoxTextMessage.h"
 #include "OvraClientLib/Src/Message/OvraMessage.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Loose.h"
@@ -187,6 +189,51 @@ TEST_F(ChatOutageTest, ATextRetryWhileStillDisconnectedFailsAgainAsTheSameRow) {
   chat->retrySend(row);
   EXPECT_EQ(state(row), DeliveryState::Failed);
   EXPECT_EQ(chat->dataSource().size(), 1u);
+}
+
+// Nothing typed is lost with the screen: a failed text comes back as its failed row when the
+// chat opens again, and goes from the store once the service acknowledges its first UUID.
+TEST_F(ChatOutageTest, AFailedTextSurvivesAReopenAndLeavesWithItsAcknowledgement) {
+  push(false);
+  chat->sendTextMessagewithText("关掉以前没发出去的");
+  ASSERT_EQ(chat->dataSource().size(), 1u);
+  const std::string uuid = chat->dataSource().back()->model()->message->fileKey;
+  ASSERT_FALSE(uuid.empty());
+  ASSERT_EQ(state(chat->dataSource().back()), DeliveryState::Failed);
+
+  auto reopen = [&] {
+    nav->setViewControllers({}, false);
+    chat.reset();
+    nav.reset();
+    ui.drain();
+    push(false);
+  };
+  reopen();
+  ASSERT_EQ(texts(), std::vector<std::string>{"关掉以前没发出去的"});
+  auto row = chat->dataSource().back();
+  EXPECT_EQ(state(row), DeliveryState::Failed);
+  EXPECT_EQ(row->model()->message->fileKey, uuid) << "it keeps its first UUID";
+  EXPECT_TRUE(row->model()->isSender);
+  ui.advance(1s);
+  EXPECT_TRUE(ui.saveScreenshot("chat", "failed-text-reopened"));
+
+  // Still disconnected: the retry fails again as the same row, and it is kept once.
+  tapRetry(0);
+  EXPECT_EQ(state(row), DeliveryState::Failed);
+  reopen();
+  ASSERT_EQ(texts(), std::vector<std::string>{"关掉以前没发出去的"}) << "kept once";
+  row = chat->dataSource().back();
+
+  // The client acknowledges that UUID (the retry went out after all): sent, and not restored.
+  auto acked = std::make_shared<OvraMessage>(uuid, "m-acked", "text", "visitor-1", "endpoint-1",
+                                             std::make_shared<KoxTextMessage>("关掉以前没发出去的"),
+                                             3, 2, static_cast<double>(kT0));
+  platform::NotificationCenter::defaultCenter().post(KoxMessageUpdateChatUIFromLibNotification,
+                                                     acked);
+  ui.drain();
+  EXPECT_EQ(state(row), DeliveryState::Sent);
+  reopen();
+  EXPECT_TRUE(texts().empty()) << "a sent text is not shown again as failed";
 }
 
 TEST_F(ChatOutageTest, AfterAReconnectionTheHistoryBringsWhatWasMissedOnce) {

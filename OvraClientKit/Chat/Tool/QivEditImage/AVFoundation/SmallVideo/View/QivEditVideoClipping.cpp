@@ -17,7 +17,7 @@ namespace {
 using platform::media::MediaExpected;
 using platform::media::VideoFrame;
 
-double screenScale() { return platform::ScreenProfile::main().scale(); }
+double clippingScreenScale() { return platform::ScreenProfile::main().scale(); }
 
 }  // namespace
 
@@ -115,7 +115,7 @@ void QivEditVideoClipping::generateImage() {
   platform::View* strip = contentView();
   while (!strip->subviews().empty()) strip->subviews().back()->removeFromSuperview();
   if (!asset_) return;
-  const double scale = screenScale();
+  const double scale = clippingScreenScale();
   const double stripH = strip->bounds().height();
   double pixelH = stripH * scale, pixelW = pixelH;
   if (const auto* track = asset_->firstVideoTrack(); track && !track->displaySize().isEmpty()) {

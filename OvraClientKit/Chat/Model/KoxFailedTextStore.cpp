@@ -1,0 +1,123 @@
+#include "OvraClientKit/Chat/Model/KoxFailedTextStore.h"
+
+#include <QString>
+#include <algorithm>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+
+namespace ovra {
+
+namespace {
+
+constexpr const char* kLogPrefix = "OvraDebug";
+// kMaxTexts texts of kMaxChars characters of up to four bytes, with room for the rest.
+constexpr std::size_t kMaxFileBytes = std::size_t{1} << 20;
+
+// FNV-1a: a name that stays the same from build to build.
+std::string hashed(std::string_view text) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (const unsigned char c : text) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  char out[17];
+  std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
+  return out;
+}
+
+std::size_t characters(const std::string& text) {
+  return static_cast<std::size_t>(QString::fromStdString(text).toUcs4().size());
+}
+
+}  // namespace
+
+std::filesystem::path KoxFailedTextStore::fileForSession(std::string_view accessId,
+                                                         std::string_view visitorId) {
+  std::string key(accessId);
+  key.append("\n").append(visitorId);
+  return platform::Paths::preferences() / ("OvraFailedTexts-" + hashed(key) + ".json");
+}
+
+KoxFailedTextStore::KoxFailedTextStore(std::filesystem::path file) : file_(std::move(file)) {
+  if (!platform::isRegularFile(file_)) return;
+  auto bytes = platform::readFile(file_, kMaxFileBytes);
+  if (!bytes) {
+    platform::Log::warning(kLogPrefix, "failed-text store unreadable: " + bytes.error().message);
+    return;
+  }
+  const auto json = nlohmann::json::parse(*bytes, nullptr, false);
+  if (!json.is_array()) {
+    platform::Log::warning(kLogPrefix, "failed-text store is not a JSON array; read as empty");
+    return;
+  }
+  for (const auto& item : json) {
+    const bool whole = item.is_object() && item.contains("uuid") && item["uuid"].is_string() &&
+                       item.contains("text") && item["text"].is_string() && item.contains("at") &&
+                       item["at"].is_number_integer();
+    if (!whole) {
+      platform::Log::warning(kLogPrefix, "failed-text store holds a damaged entry; read as empty");
+      texts_.clear();
+      return;
+    }
+    texts_.push_back({item["uuid"].get<std::string>(), item["text"].get<std::string>(),
+                      item["at"].get<std::int64_t>()});
+  }
+  // A file written by hand or by another build is held to the same bounds.
+  if (texts_.size() > kMaxTexts) {
+    texts_.erase(texts_.begin(), texts_.end() - static_cast<std::ptrdiff_t>(kMaxTexts));
+  }
+  std::erase_if(texts_, [](const Text& t) {
+    return t.messageUUID.empty() || characters(t.text) > kMaxChars;
+  });
+}
+
+bool KoxFailedTextStore::add(Text text) {
+  if (text.messageUUID.empty()) {
+    platform::Log::warning(kLogPrefix, "a failed text without a UUID is not kept");
+    return false;
+  }
+  if (characters(text.text) > kMaxChars) {
+    platform::Log::warning(kLogPrefix, "a failed text over the kept length is not kept");
+    return false;
+  }
+  std::erase_if(texts_, [&](const Text& t) { return t.messageUUID == text.messageUUID; });
+  texts_.push_back(std::move(text));
+  if (texts_.size() > kMaxTexts) {
+    texts_.erase(texts_.begin(), texts_.end() - static_cast<std::ptrdiff_t>(kMaxTexts));
+  }
+  write();
+  return true;
+}
+
+bool KoxFailedTextStore::remove(std::string_view messageUUID) {
+  if (messageUUID.empty()) return false;
+  const auto removed =
+      std::erase_if(texts_, [&](const Text& t) { return t.messageUUID == messageUUID; });
+  if (removed == 0) return false;
+  write();
+  return true;
+}
+
+void KoxFailedTextStore::write() const {
+  if (texts_.empty()) {
+    if (auto status = platform::removeFile(file_); !status) {
+      platform::Log::warning(kLogPrefix,
+                             "failed-text store not removed: " + status.error().message);
+    }
+    return;
+  }
+  auto json = nlohmann::json::array();
+  for (const auto& t : texts_) {
+    json.push_back({{"uuid", t.messageUUID}, {"text", t.text}, {"at", t.sentAtMs}});
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(file_.parent_path(), ec);
+  if (auto status = platform::writeFileAtomically(file_, json.dump()); !status) {
+    platform::Log::warning(kLogPrefix, "failed-text store not written: " + status.error().message);
+  }
+}
+
+}  // namespace ovra

@@ -1,0 +1,56 @@
+// The visitor's texts whose send failed, kept for the conversation of one access id and
+// visitor so that closing the chat loses none of them: the screen shows them again as failed
+// rows (retry mark) and a retry sends each under its first message UUID. One JSON file per
+// session under Library/Preferences (hidden from the file picker), rewritten atomically on
+// every change; bounded to kMaxTexts texts of at most kMaxChars characters, oldest dropped.
+// Holds only what the visitor typed, a UUID and a time: nothing secret. Main queue only.
+//
+//   KoxFailedTextStore store(KoxFailedTextStore::fileForSession(accessId, visitorId));
+//   store.add({uuid, text, nowMs});      // the send failed
+//   store.remove(uuid);                  // acknowledged, or the history holds it
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ovra {
+
+class KoxFailedTextStore {
+ public:
+  static constexpr std::size_t kMaxTexts = 50;
+  static constexpr std::size_t kMaxChars = 4000;
+
+  struct Text {
+    std::string messageUUID;
+    std::string text;
+    std::int64_t sentAtMs = 0;
+    bool operator==(const Text&) const = default;
+  };
+
+  // The session's file; ids come from the service, so they only ever reach the name hashed.
+  static std::filesystem::path fileForSession(std::string_view accessId,
+                                              std::string_view visitorId);
+
+  // Reads file: a missing file is an empty store; an unreadable or damaged one is logged and
+  // read as empty (the next write replaces it).
+  explicit KoxFailedTextStore(std::filesystem::path file);
+
+  const std::vector<Text>& texts() const { return texts_; }
+  // Keeps text (replacing one of the same UUID); refused (false, logged) without a UUID or
+  // over kMaxChars characters. The oldest go beyond kMaxTexts.
+  bool add(Text text);
+  // Drops the text of that UUID; false when none was kept.
+  bool remove(std::string_view messageUUID);
+  const std::filesystem::path& file() const { return file_; }
+
+ private:
+  void write() const;
+
+  std::filesystem::path file_;
+  std::vector<Text> texts_;
+};
+
+}  // namespace ovra
