@@ -171,11 +171,13 @@ void OvraChatIncoming::openLeaveForm(const ChatLeaveMessage& c) {
   form->leaveTip = c.leaveTip;
   form->leaveMessageFields = c.leaveMessageFields;
   nav->pushViewController(form, false);
-  std::shared_ptr<platform::ViewController> self = screen_.screenController();
+  // Both weak: a screen that left the stack meanwhile has nothing left to remove.
+  std::weak_ptr<platform::ViewController> weakSelf = screen_.screenController();
   std::weak_ptr<platform::ViewController> weakNav = nav->shared_from_this();
-  platform::MainQueue::current().postAfter(std::chrono::milliseconds(500), [self, weakNav] {
+  platform::MainQueue::current().postAfter(std::chrono::milliseconds(500), [weakSelf, weakNav] {
     auto navigation = std::static_pointer_cast<platform::NavigationController>(weakNav.lock());
-    if (!navigation) return;
+    auto self = weakSelf.lock();
+    if (!navigation || !self) return;
     auto list = navigation->viewControllers();
     const auto it = std::find(list.begin(), list.end(), self);
     if (it == list.end()) return;

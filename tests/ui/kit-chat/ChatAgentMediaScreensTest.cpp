@@ -260,20 +260,19 @@ TEST_F(ChatConversationScreensTest, AnAgentsVideoAtALocalAddressShowsItsStillAnd
   // The screen reads the still for the row, then the row's cell reads it for its shape.
   const auto row = rowOf(TypeVideo);
   ASSERT_NE(row, nullptr);
-  for (int round = 0; round < 200 && row->model()->picWidth == 0; ++round) {
-    (void)platform::WorkerPool::shared().waitIdle(10s);
-    ui.drain();
-  }
-  ASSERT_GT(row->model()->picWidth, 0) << "the screen read the video's first frame";
-  auto* cell = shown(TypeVideo);
-  ASSERT_NE(cell, nullptr);
+  // Both reads end on a decoder's thread: wait for their results, not for a number of turns.
+  ASSERT_TRUE(ui.pumpUntil([&] { return row->model()->picWidth > 0; }))
+      << "the screen read the video's first frame";
+  // The cell starts its own read when it shows the row.
+  ASSERT_TRUE(ui.pumpUntil([&] {
+    auto* button = videoButton(shown(TypeVideo));
+    return button && !button->imageForState(platform::kControlStateNormal).isNull();
+  })) << "the row shows the still, not an empty bubble";
   test::waitForStills(ui);
   ui.layout();
-  cell = shown(TypeVideo);
-  auto* still = videoButton(cell);
+  auto* still = videoButton(shown(TypeVideo));
   ASSERT_NE(still, nullptr);
-  const platform::Image picture = still->imageForState(platform::kControlStateNormal);
-  ASSERT_FALSE(picture.isNull()) << "the row shows the still, not an empty bubble";
+  ASSERT_FALSE(still->imageForState(platform::kControlStateNormal).isNull());
   // A moving picture's frame, with the white play badge in its middle.
   EXPECT_GT(colourfulPixels(*still), 200);
   const QImage drawn = ui.render(still);
