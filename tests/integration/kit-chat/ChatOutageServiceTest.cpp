@@ -1,7 +1,8 @@
 // The conversation screen through a broker outage, against a stand-in and broker of its own
 // (killing the broker must not disturb other tests): a text sent while the broker is down
 // fails at once and its retry mark sends it once the connection is back; a text the service
-// sent meanwhile shows after the reconnection, once; a send whose acknowledgement was lost is
+// sent meanwhile shows after the reconnection, once; a failed text comes back when the chat is
+// opened again and its retry is one message; a send whose acknowledgement was lost is
 // published again with the reconnection and the service keeps one message of it.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -141,6 +142,59 @@ TEST_F(ChatOutageServiceTest, ATextSentAndOneReceivedDuringAnOutageEachArriveOnc
   settle();
   EXPECT_EQ(rowsReading("断网时我发的"), 1);
   EXPECT_EQ(rowsReading("断网时客服说的"), 1);
+}
+
+TEST_F(ChatOutageServiceTest, AFailedTextOutlivesTheScreenAndItsRetryIsOneMessage) {
+  const std::string visitor = "reopen-visitor-" + std::to_string(::getpid());
+  ASSERT_NO_FATAL_FAILURE(connectAs(visitor));
+  openChat();
+  ASSERT_TRUE(waitFor([&] { return chat->isOpenSession(); })) << "visitor-ready never answered";
+  ASSERT_TRUE(waitFor([&] { return hasRow(TypeRobotCombination); })) << "no robot answer";
+  settle();
+
+  ASSERT_TRUE(service->killBroker());
+  ASSERT_TRUE(waitFor([&] { return !kit().mqttConnected(); })) << "the drop was never heard";
+  type(QStringLiteral("关掉重开也还在"));
+  auto mine = rowReading("关掉重开也还在");
+  ASSERT_TRUE(mine);
+  ASSERT_TRUE(
+      waitFor([&] { return mine->model()->message->deliveryState == DeliveryState::Failed; }));
+
+  // The visitor closes the chat and opens it again: the text is back, failed, once.
+  nav->setViewControllers({}, false);
+  chat.reset();
+  settle();
+  openChat();
+  ASSERT_TRUE(waitFor([&] { return rowsReading("关掉重开也还在") > 0; }))
+      << "the failed text was lost with the screen";
+  settle();
+  EXPECT_EQ(rowsReading("关掉重开也还在"), 1);
+  mine = rowReading("关掉重开也还在");
+  ASSERT_TRUE(mine);
+  EXPECT_EQ(mine->model()->message->deliveryState, DeliveryState::Failed);
+  shoot("outage-reopened");
+
+  ASSERT_TRUE(service->restartBroker());
+  ASSERT_TRUE(waitFor([&] { return kit().mqttConnected(); }, 120s)) << "never reconnected";
+  settle();
+  EXPECT_EQ(serviceTook("关掉重开也还在"), 0);
+  ASSERT_NO_FATAL_FAILURE(tapRetryOf(mine));
+  ASSERT_TRUE(waitFor([&] { return mine->model()->message->deliveryState == DeliveryState::Sent; }))
+      << "the retried text never turned sent";
+  ASSERT_TRUE(waitFor([&] { return serviceTook("关掉重开也还在") == 1; }));
+  settle(1500ms);
+  EXPECT_EQ(rowsReading("关掉重开也还在"), 1);
+  EXPECT_EQ(serviceTook("关掉重开也还在"), 1);
+
+  // Sent: the next opening shows it once, from the history, and not as failed.
+  nav->setViewControllers({}, false);
+  chat.reset();
+  settle();
+  openChat();
+  ASSERT_TRUE(waitFor([&] { return rowsReading("关掉重开也还在") > 0; }));
+  settle();
+  EXPECT_EQ(rowsReading("关掉重开也还在"), 1);
+  EXPECT_NE(rowReading("关掉重开也还在")->model()->message->deliveryState, DeliveryState::Failed);
 }
 
 TEST_F(ChatOutageServiceTest, ASendWhoseAckWasLostIsPublishedAgainAndKeptOnce) {
