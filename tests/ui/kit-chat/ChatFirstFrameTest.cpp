@@ -25,10 +25,12 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/RichLabel.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "tests/support/net/HeldHttp.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/ui/kit-chat/ChatCellFixtures.h"
+#include "tests/ui/kit-rows/RowFixtures.h"
 #include "tests/unit/kit-values/KitTestSupport.h"
 
 namespace ovra {
@@ -122,6 +124,11 @@ class ChatFirstFrameTest : public ::testing::Test {
   bool bubbleSeen(NoxChatMessageBaseCell& cell) {
     const QPointF at = bubblePoint(cell);
     if (!ui.root().bounds().contains(at)) return false;
+    // Clear of the table's edges, where the input bar's and navigation bar's hairlines lie.
+    platform::TableView* table = chat->tableView();
+    if (!table->convertRectTo(table->bounds(), nullptr).adjusted(0, 2, 0, -2).contains(at)) {
+      return false;
+    }
     platform::View* hit = ui.root().hitTest(at, nullptr);
     return hit && (hit == &cell || hit->isDescendantOfView(&cell));
   }
@@ -201,6 +208,45 @@ TEST_F(ChatFirstFrameTest, RowsScrolledIntoViewShowWholeInTheirFirstFrame) {
     ui.drain();
   }
   EXPECT_GT(frames, 5);
+}
+
+// Agent texts arriving as fast as the main queue takes them, each in its own task with a frame
+// painted between any two tasks, then the wheel turned fast both ways: every frame shows every
+// row whole (no row without its bubble or text colour, the newest included).
+TEST_F(ChatFirstFrameTest, AFloodOfTextsAndFastWheelScrollingShowRowsWholeInEveryFrame) {
+  open(history(10));
+  const char* texts[] = {"好的，马上为您查询", "订单 A20261215001 已发货[微笑]",
+                         "这是一段比较长的回复，用来看看多行文字在涌入的消息里是否每一帧都完整。"};
+  auto& queue = platform::MainQueue::current();
+  for (int n = 0; n < 300; ++n) {
+    queue.post([this, n, &texts] {
+      auto a = test::rowArgs(TypeText, texts[n % 3], false);
+      a.msgId = "flood-" + std::to_string(n);
+      a.sendTime = static_cast<double>(1765800000000LL + n * 100);
+      auto row = test::row(a);
+      chat->addObject(row, false, false);
+      chat->messageReceiveSucced(row);
+    });
+    paintBetweenTasks(1);
+  }
+  ui.drain();
+  ASSERT_GE(chat->dataSource().size(), 300u);
+  expectWholeRows(paint());
+  auto* table = chat->tableView();
+  const QPointF inside = table->convertRectTo(table->bounds(), nullptr).center();
+  // Ten notches a step, down through the flood and back up.
+  for (const int notches : {-10, 10}) {
+    const double from = table->contentOffset().y();
+    for (int step = 0; step < 12; ++step) {
+      ui.wheel(inside, QPoint(0, 120 * notches));
+      expectWholeRows(paint());
+      paintBetweenTasks(4);
+      ui.advance(std::chrono::milliseconds(16));
+    }
+    EXPECT_GT(std::abs(table->contentOffset().y() - from), table->bounds().height() * 3)
+        << "the wheel scrolled several screens, " << notches << " from " << from;
+  }
+  ASSERT_TRUE(ui.saveScreenshot("chat", "first-frame-flood-wheel"));
 }
 
 // Once every row has its texts laid out (the layout models lay them out with the history),
