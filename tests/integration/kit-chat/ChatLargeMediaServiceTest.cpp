@@ -6,7 +6,9 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -76,11 +78,24 @@ QImage photo(int w, int h, int noise) {
   return image;
 }
 
-// Encoded pictures of at least minBytes: the noise grows until the file is that large.
-std::string atLeast(std::size_t minBytes, int w, int h, bool png) {
-  for (int noise = 4;; noise *= 2) {
+// A PNG through Qt's writer at zlib's fastest level: a noisy 12-Mpx picture encodes in a
+// second instead of four, and compresses hardly worse.
+std::string fastPng(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "png");
+  writer.setQuality(80);
+  EXPECT_TRUE(writer.write(image)) << writer.errorString().toStdString();
+  return bytes.toStdString();
+}
+
+// An encoded picture of at least minBytes. The noise given makes it that large in one encode;
+// it doubles should an encoder ever compress better.
+std::string atLeast(std::size_t minBytes, int w, int h, bool png, int noise) {
+  for (;; noise *= 2) {
     const QImage image = photo(w, h, noise);
-    std::string bytes = png ? fx::png(image) : fx::jpeg(image, 92);
+    std::string bytes = png ? fastPng(image) : fx::jpeg(image, 92);
     if (bytes.size() >= minBytes || noise >= 128) return bytes;
   }
 }
@@ -147,15 +162,19 @@ class ChatLargeMediaServiceTest : public test::ChatServiceFixture {
     if (shown.isNull() || NoxMediaManager::sharedManager().looksLikePlaceholder(shown)) return {};
     return shown;
   }
-  // Waits until the row shows its picture, then taps it and waits for the viewer's picture.
-  void showsInRowAndViewer(const std::shared_ptr<KoxMessageFrame>& row, QSize pixels,
-                           const char* shot) {
+  // Waits until the row shows its picture, of the picture's size.
+  void showsInRow(const std::shared_ptr<KoxMessageFrame>& row, QSize pixels, const char* shot) {
     ASSERT_TRUE(waitFor([&] { return !pictureOf(row).isNull(); }, 180s))
         << "the row never showed its picture";
     EXPECT_EQ(row->model()->picWidth, pixels.width());
     EXPECT_EQ(row->model()->picHeight, pixels.height());
     settle();
     shoot(shot);
+  }
+  // The same, then taps it and waits for the viewer's picture.
+  void showsInRowAndViewer(const std::shared_ptr<KoxMessageFrame>& row, QSize pixels,
+                           const char* shot) {
+    ASSERT_NO_FATAL_FAILURE(showsInRow(row, pixels, shot));
     auto* cell = dynamic_cast<NoxChatMessageImageCell*>(cellOf(row));
     ASSERT_NE(cell, nullptr);
     tap(cell->imageBtn());
@@ -178,13 +197,25 @@ class ChatLargeMediaServiceTest : public test::ChatServiceFixture {
     ASSERT_TRUE(waitFor([&] { return chat->presentedViewController() == nullptr; }));
   }
 
+  // Closes the chat screen and waits until it, its workers' results and what its teardown
+  // posted have gone.
+  void closeChat() {
+    std::weak_ptr<OvraCustomerChatVC> gone = chat;
+    nav->setViewControllers({}, false);
+    chat.reset();
+    ASSERT_TRUE(waitFor([&] { return gone.expired(); }, 30s)) << "the screen outlived its close";
+    EXPECT_TRUE(platform::WorkerPool::shared().waitIdle(std::chrono::seconds(60)));
+    settle(300ms);
+  }
+
   std::string visitor;
 };
 
-// A phone photo past the old 8 MiB reply cap, and a PNG of 20 MB, live and from the history.
+// A phone photo past the old 8 MiB reply cap, from the history and live, and a PNG of 20 MB;
+// the viewer shows each kind (it fetches the picture again, to the copy it stores).
 TEST_F(ChatLargeMediaServiceTest, APhonePhotoAndALargePngShowInTheirRowsAndTheViewer) {
-  const std::string jpeg = atLeast(12u << 20, 6000, 4000, false);
-  const std::string png = atLeast(20'000'000, 4000, 3000, true);
+  const std::string jpeg = atLeast(12u << 20, 6000, 4000, false, 40);
+  const std::string png = atLeast(20'000'000, 4000, 3000, true, 96);
   ASSERT_GE(jpeg.size(), 12u << 20);
   ASSERT_GE(png.size(), 20'000'000u);
   ASSERT_LE(png.size(), KoxRowLimits::kMaxMediaBytes);
@@ -206,8 +237,7 @@ TEST_F(ChatLargeMediaServiceTest, APhonePhotoAndALargePngShowInTheirRowsAndTheVi
       showsInRowAndViewer(rowsOf(TypePic).back(), {4000, 3000}, "large-png-live"));
   ASSERT_NO_FATAL_FAILURE(pushMedia(2, "large-photo", "IMG_0002.jpg"));
   ASSERT_TRUE(waitFor([&] { return rowsOf(TypePic).size() == 3; }, 60s));
-  ASSERT_NO_FATAL_FAILURE(
-      showsInRowAndViewer(rowsOf(TypePic).back(), {6000, 4000}, "large-photo-live"));
+  ASSERT_NO_FATAL_FAILURE(showsInRow(rowsOf(TypePic).back(), {6000, 4000}, "large-photo-live"));
 }
 
 // Every row is scrolled into view and plays; once the screen has gone, what it decoded has
@@ -232,12 +262,7 @@ TEST_F(ChatLargeMediaServiceTest, AHundredAnimatedPicturesLeaveNothingBehindOnce
   openChat();
   ASSERT_TRUE(waitFor([&] { return chat->isOpenSession(); })) << "visitor-ready never answered";
   settle();
-  nav->setViewControllers({}, false);
-  std::weak_ptr<OvraCustomerChatVC> first = chat;
-  chat.reset();
-  settle();
-  ASSERT_TRUE(first.expired());
-  EXPECT_TRUE(platform::WorkerPool::shared().waitIdle(std::chrono::seconds(60)));
+  ASSERT_NO_FATAL_FAILURE(closeChat());
   const std::int64_t start = heldBytes();
 
   openChat();
@@ -253,13 +278,7 @@ TEST_F(ChatLargeMediaServiceTest, AHundredAnimatedPicturesLeaveNothingBehindOnce
   shoot("animated-pictures");
   const std::int64_t shown = heldBytes();
 
-  std::weak_ptr<OvraCustomerChatVC> gone = chat;
-  nav->setViewControllers({}, false);
-  chat.reset();
-  settle(2s);
-  ASSERT_TRUE(gone.expired()) << "the screen outlived its close";
-  EXPECT_TRUE(platform::WorkerPool::shared().waitIdle(std::chrono::seconds(60)));
-  settle();
+  ASSERT_NO_FATAL_FAILURE(closeChat());
   const std::int64_t after = heldBytes();
   std::cout << "[large-media] allocator bytes: " << (start >> 10) << " KB before, " << (shown >> 10)
             << " KB shown, " << (after >> 10) << " KB after the close" << std::endl;
