@@ -42,6 +42,12 @@ constexpr std::string_view kLogPrefix = "OvraMedia";
 // keeps what its pictures took. A fixed threshold gives each of them a mapping of its own,
 // returned to the system when the picture goes. Set while the library loads, before the host
 // has threads: the allocator's settings must not change while other threads allocate.
+// It is process-wide, so the host's own blocks of 256 KiB and more are mapped on their own
+// too (a system call each way). Trimming instead where the kit frees its pictures does not
+// do it: with the default threshold and malloc_trim(0) after a chat screen of 200 large
+// pictures closed, resident memory stayed 37 % above where it was before the screen opened
+// (a hundred animations: 12 %), and a second trim then gave nothing back; with the fixed
+// threshold it returns to within 1 %.
 #ifdef __GLIBC__
 [[gnu::constructor]] void mapLargeBlocksOnTheirOwn() { ::mallopt(M_MMAP_THRESHOLD, 256 * 1024); }
 #endif

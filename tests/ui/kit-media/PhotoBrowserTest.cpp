@@ -5,6 +5,8 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QPainter>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -30,6 +32,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
+#include "tests/support/media/ImageFixtures.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/unit/kit-values/KitTestSupport.h"
 
@@ -39,6 +42,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using platform::media::MediaAuthorization;
+namespace fx = test::fixtures;
 
 // Answers downloads only when the test says so.
 class HeldHttp : public platform::HttpClient {
@@ -91,6 +95,66 @@ std::string gifBytes() {
   if (!path) return {};
   auto bytes = platform::readFile(*path);
   return bytes ? *bytes : std::string();
+}
+
+// A moving picture: a blue field with a yellow square crossing it in six steps of 0.2 s.
+constexpr int kMovingWidth = 300;
+constexpr int kMovingHeight = 200;
+constexpr int kMovingFrames = 6;
+QRect movingSquare(int frame) { return QRect(20 + frame * 40, 60, 80, 80); }
+
+std::string movingGif() {
+  fx::GifSpec spec{
+      kMovingWidth, kMovingHeight, {QColor(40, 120, 200), QColor(250, 200, 60)}, {}, 0};
+  for (int f = 0; f < kMovingFrames; ++f) {
+    fx::GifFrameSpec frame;
+    frame.rect = QRect(0, 0, kMovingWidth, kMovingHeight);
+    frame.delayCs = 20;
+    for (int y = 0; y < kMovingHeight; ++y) {
+      for (int x = 0; x < kMovingWidth; ++x) {
+        frame.indices.push_back(movingSquare(f).contains(x, y) ? 1 : 0);
+      }
+    }
+    spec.frames.push_back(std::move(frame));
+  }
+  return fx::gif(spec);
+}
+
+void putLittleEndian(std::string& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(char((value >> (8 * i)) & 0xff));
+}
+
+// The same as an animated WebP: each frame a lossless still's image chunk in a frame chunk.
+std::string movingWebp() {
+  std::string body = "WEBPVP8X";
+  putLittleEndian(body, 10, 4);
+  body.push_back(char(0x02));  // animation
+  body += std::string(3, '\0');
+  putLittleEndian(body, kMovingWidth - 1, 3);
+  putLittleEndian(body, kMovingHeight - 1, 3);
+  body += "ANIM";
+  putLittleEndian(body, 6, 4);
+  putLittleEndian(body, 0xffffffff, 4);  // background
+  putLittleEndian(body, 0, 2);           // loop forever
+  for (int f = 0; f < kMovingFrames; ++f) {
+    QImage frame(kMovingWidth, kMovingHeight, QImage::Format_RGB32);
+    frame.fill(QColor(40, 120, 200));
+    QPainter(&frame).fillRect(movingSquare(f), QColor(250, 200, 60));
+    const std::string image = fx::webp(frame, true).substr(12);  // its VP8L chunk
+    body += "ANMF";
+    putLittleEndian(body, std::uint32_t(16 + image.size()), 4);
+    putLittleEndian(body, 0, 3);
+    putLittleEndian(body, 0, 3);
+    putLittleEndian(body, kMovingWidth - 1, 3);
+    putLittleEndian(body, kMovingHeight - 1, 3);
+    putLittleEndian(body, 200, 3);  // ms
+    body.push_back('\0');
+    body += image;
+    if (image.size() % 2) body.push_back('\0');
+  }
+  std::string out = "RIFF";
+  putLittleEndian(out, std::uint32_t(body.size()), 4);
+  return out + body;
 }
 
 class PhotoBrowserTest : public ::testing::Test {
@@ -323,19 +387,45 @@ TEST_F(PhotoBrowserTest, DownloadedPictureIsShownAndStoredWhereTheChatScreenLook
   EXPECT_EQ(http.calls.size(), 1u) << "local files are not fetched";
 }
 
-// An animation in the viewer plays, and saving it keeps the file itself: the album gets the
-// GIF, not a still of its first frame.
+// An animation in the viewer plays (what it shows changes as time passes), and saving it keeps
+// the file itself: the album gets the GIF or WebP, not a still of its first frame.
 TEST_F(PhotoBrowserTest, AnAnimationPlaysAndIsSavedAsItself) {
-  const fs::path gif = sandbox.path() / "moving.gif";
-  ASSERT_TRUE(platform::writeFileAtomically(gif, gifBytes()).ok());
-  open("m-12", gif.string());
-  EXPECT_TRUE(animates());
-  saveThroughSheet();
-  ASSERT_EQ(library->assets().size(), 1u);
-  const auto asset = library->assets()[0];
-  EXPECT_EQ(asset.uniformTypeIdentifier, "com.compuserve.gif");
-  EXPECT_EQ(platform::readFile(library->root() / "Assets" / asset.fileName).valueOr(""),
-            gifBytes());
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* type;  // the album's type of the saved file
+  };
+  const std::vector<Case> cases = {
+      {"moving.gif", movingGif(), "com.compuserve.gif"},
+      {"moving.webp", movingWebp(), "org.webmproject.webp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = sandbox.path() / c.name;
+    ASSERT_TRUE(platform::writeFileAtomically(file, c.bytes).ok());
+    const std::size_t saved = library->assets().size();
+    open(std::string("m-12-") + c.name, file.string());
+    ASSERT_FALSE(viewer->image().isNull());
+    EXPECT_TRUE(viewer->image().isAnimated());
+    EXPECT_TRUE(animates());
+    const QImage first = ui.render(viewer->imageView(), 1);
+    bool changed = false;
+    for (int i = 0; i < 20 && !changed; ++i) {
+      ui.advanceWithWorkers(100ms, 20ms);
+      changed = ui.render(viewer->imageView(), 1) != first;
+    }
+    EXPECT_TRUE(changed) << "the viewer shows one frame only";
+    if (std::string_view(c.name).ends_with(".gif")) {
+      EXPECT_TRUE(ui.saveScreenshot("media", "image-viewer-gif"));
+    }
+    saveThroughSheet();
+    ASSERT_EQ(library->assets().size(), saved + 1);
+    const auto asset = library->assets().back();
+    EXPECT_EQ(asset.uniformTypeIdentifier, c.type);
+    EXPECT_EQ(platform::readFile(library->root() / "Assets" / asset.fileName).valueOr(""), c.bytes);
+    root->dismissViewController(false);
+    ui.advance(1s);
+  }
 }
 
 TEST_F(PhotoBrowserTest, FailedOrLateDownloadsChangeNothing) {
