@@ -250,6 +250,26 @@ TEST_F(OnlineSendersTest, AcknowledgementFiresSuccessOnceWithTheAcknowledgedEnve
   EXPECT_TRUE(close.errors.empty());
 }
 
+// A retry goes out under the first send's UUID; a blank one gets a fresh UUID.
+TEST_F(OnlineSendersTest, ATextSentAgainKeepsTheUuidItIsGiven) {
+  loginAndConnect();
+  auto& messages = OnlineMessageSendManager::sharedOnlineMessageSendManager();
+  Outcome given, blank;
+  messages.sendTextMessageWithMessageStr("再发一次", "6F9619FF-8B86-D011-B42D-00C04FC964FF",
+                                         given.onMessage(), given.onError());
+  EXPECT_EQ(client->mutableSendingDictionary().back().message->messageUUID,
+            "6F9619FF-8B86-D011-B42D-00C04FC964FF");
+  messages.sendTextMessageWithMessageStr("新的", "", blank.onMessage(), blank.onError());
+  const std::string fresh = client->mutableSendingDictionary().back().message->messageUUID;
+  EXPECT_EQ(fresh.size(), 36u);
+  EXPECT_NE(fresh, "6F9619FF-8B86-D011-B42D-00C04FC964FF");
+  push("[MESSAGE ACK]|x|1|true|6F9619FF-8B86-D011-B42D-00C04FC964FF|srv-9");
+  EXPECT_EQ(given.successes, 1);
+  ASSERT_TRUE(given.acked);
+  EXPECT_EQ(given.acked->messageUUID, "6F9619FF-8B86-D011-B42D-00C04FC964FF");
+  EXPECT_EQ(blank.successes, 0);
+}
+
 TEST_F(OnlineSendersTest, EverySenderReportsNotConnectedToItsCaller) {
   for (const auto& c : payloadCases()) {
     SCOPED_TRACE(c.name);
