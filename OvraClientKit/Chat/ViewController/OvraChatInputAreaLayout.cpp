@@ -64,9 +64,17 @@ void OvraChatInputAreaLayout::place(double top, double tableHeight) {
   QRectF f = area->frame();
   f.moveTop(top);
   area->setFrame(f);
-  QRectF t = screen_.tableView()->frame();
+  auto* table = screen_.tableView();
+  const bool atEnd = table->contentOffset().y() >= table->maximumContentOffset().y() - 1;
+  QRectF t = table->frame();
   t.setHeight(tableHeight);
-  screen_.tableView()->setFrame(t);
+  table->setFrame(t);
+  // A conversation read at its end stays at its end as the input area moves: a board that
+  // opens does not cover the last rows, and one that closes leaves no blank space below them.
+  const double end = table->maximumContentOffset().y();
+  if (atEnd || table->contentOffset().y() > end) {
+    table->setContentOffset(QPointF(table->contentOffset().x(), end));
+  }
 }
 
 void OvraChatInputAreaLayout::ending(double t, bool fromHeightMethod) {

@@ -196,5 +196,39 @@ TEST_F(ChatResizeTest, TheScreenFollowsTheWindowAndLaysItsRowsOutAgain) {
   ui.saveScreenshot(QStringLiteral("chat"), QStringLiteral("resized-back-375"));
 }
 
+// A board opening and closing under a conversation read at its end: the table shrinks and grows
+// again, and it shows its last row at its bottom each time, never blank space below it.
+TEST_F(ChatResizeTest, AConversationReadAtItsEndStaysThereAsBoardsOpenAndClose) {
+  for (int i = 0; i < 12; ++i) {
+    chat->addObject(test::row(test::rowArgs(TypeText, "第" + std::to_string(i) + "条", i % 2 == 0)),
+                    i % 2 == 0, false);
+  }
+  ui.advance(1s);
+  ui.layout();
+  auto* table = chat->tableView();
+  auto expectAtEnd = [&](const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_GT(table->contentSize().height(), table->bounds().height());
+    EXPECT_NEAR(table->contentOffset().y() + table->bounds().height(),
+                table->contentSize().height(), 1.0);
+  };
+  expectAtEnd("resting");
+  chat->chatBoxVC()->chatBox()->switchTextEditing();
+  ui.drain();
+  for (const char* board : {"more", "face"}) {
+    SCOPED_TRACE(board);
+    NoxChatBox* bar = chat->chatBoxVC()->chatBox();
+    platform::Button* button = std::string(board) == "more" ? bar->moreButton() : bar->faceButton();
+    ui.tap(test::rectInWindow(button).center());
+    ui.advance(1s);
+    ui.layout();
+    expectAtEnd("board open");
+    chat->chatBoxVC()->resignFirstResponder();
+    ui.advance(1s);
+    ui.layout();
+    expectAtEnd("board closed");
+  }
+}
+
 }  // namespace
 }  // namespace ovra
