@@ -4,7 +4,9 @@
 // put into the table directly. Figures (printed, never asserted):
 //   - one screen scrolled per frame through the whole history (moved, laid out, drawn):
 //     median and p99 frame time, and each frame against a still render of the same screen
-//     right after it (median and p99 of the ratio: a busy machine slows both alike);
+//     right after it (median and p99 of the ratio: a busy machine slows both alike), in wall
+//     time and in the main thread's CPU time (which a core taken by another process leaves
+//     out, so the ratio's tail is the frame's own work and not the scheduler's);
 //   - views alive in the table against the rows it shows, with this history and a short one;
 //   - a page of older records prepended onto the history, against the same page loaded by a
 //     fresh screen, and the table's own reload of every row;
@@ -21,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +55,14 @@ const std::string kHistoryPath = "/api/app/chat_record/list";
 constexpr std::int64_t kNewestRecord = 1'765'800'000'000;  // ms
 
 double ms(BenchClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The main thread's own CPU time in ms: unlike the wall clock it stops while another process
+// has the core, so a frame and its still render compare alike on a busy machine.
+double threadCpuMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
@@ -276,6 +287,7 @@ struct Scroll {
   std::vector<double> frameMs;
   std::vector<double> stillMs;     // the same screen drawn again, nothing moved
   std::vector<double> frameRatio;  // frameMs / stillMs, position by position
+  std::vector<double> cpuRatio;    // the same for the main thread's CPU time
   double viewsPerRow = 0;          // the mean over the frames
   int mostViews = 0;
 };
@@ -284,6 +296,7 @@ struct Figures {
   double loadMs = 0;
   double frameMedian = 0, frameP99 = 0;
   double stillMedian = 0, ratioMedian = 0, ratioP99 = 0;
+  double cpuRatioMedian = 0, cpuRatioP99 = 0;
   int frames = 0;
   double viewsPerRow = 0, viewsPerRowShort = 0;
   int mostViews = 0;
@@ -313,16 +326,21 @@ Scroll scrollThrough(test::UiTestDriver& ui, Screen& s, int maxFrames) {
   for (double y = table->contentOffset().y(); static_cast<int>(out.frameMs.size()) < maxFrames;) {
     y = std::max(0.0, y - screen);
     const auto t0 = BenchClock::now();
+    const double c0 = threadCpuMs();
     table->setContentOffset({0, y});
     ui.drain();
     ui.layout();
     (void)ui.render(nullptr, 2);
     out.frameMs.push_back(ms(BenchClock::now() - t0));
+    const double frameCpu = threadCpuMs() - c0;
     const auto t1 = BenchClock::now();
+    const double c1 = threadCpuMs();
     ui.layout();
     (void)ui.render(nullptr, 2);
     out.stillMs.push_back(ms(BenchClock::now() - t1));
+    const double stillCpu = threadCpuMs() - c1;
     out.frameRatio.push_back(out.stillMs.back() > 0 ? out.frameMs.back() / out.stillMs.back() : 0);
+    out.cpuRatio.push_back(stillCpu > 0 ? frameCpu / stillCpu : 0);
     views += viewsPerShownRow(*table);
     out.mostViews = std::max(out.mostViews, viewsIn(*table));
     if (y <= 0) break;
@@ -401,6 +419,8 @@ int main(int argc, char** argv) {
     f.stillMedian = percentile(scroll.stillMs, 0.5);
     f.ratioMedian = percentile(scroll.frameRatio, 0.5);
     f.ratioP99 = percentile(scroll.frameRatio, 0.99);
+    f.cpuRatioMedian = percentile(scroll.cpuRatio, 0.5);
+    f.cpuRatioP99 = percentile(scroll.cpuRatio, 0.99);
     f.viewsPerRow = scroll.viewsPerRow;
     f.mostViews = scroll.mostViews;
     settle(ui);
@@ -453,6 +473,8 @@ int main(int argc, char** argv) {
       "the same screen drawn still:                 median %.3f ms; frame / still: median "
       "%.2f, p99 %.2f\n",
       f.stillMedian, f.ratioMedian, f.ratioP99);
+  std::printf("the same in the main thread's CPU time:      frame / still: median %.2f, p99 %.2f\n",
+              f.cpuRatioMedian, f.cpuRatioP99);
   std::printf(
       "views the table holds per row it shows:      %.1f (%.1f with %d rows of history; at most "
       "%d in its tree)\n",
@@ -469,6 +491,8 @@ int main(int argc, char** argv) {
   std::printf("still render median (ms)\t%.3f\n", f.stillMedian);
   std::printf("scroll frame vs still median\t%.3f\n", f.ratioMedian);
   std::printf("scroll frame vs still p99\t%.3f\n", f.ratioP99);
+  std::printf("scroll frame vs still cpu median\t%.3f\n", f.cpuRatioMedian);
+  std::printf("scroll frame vs still cpu p99\t%.3f\n", f.cpuRatioP99);
   std::printf("views per visible row\t%.2f\t%.2f\n", f.viewsPerRow, f.viewsPerRowShort);
   std::printf("prepend vs fresh page (ms)\t%.1f\t%.1f\n", f.prependMs, f.freshPageMs);
   std::printf("held memory after close (MB)\t%.2f\t%.2f\n", f.heldAfterMb, f.heldStartMb);
