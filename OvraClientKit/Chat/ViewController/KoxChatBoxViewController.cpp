@@ -404,6 +404,8 @@ void KoxChatBoxViewController::chatBoxSendGifImageMessage(NoxChatBox&, const QSt
 
 void KoxChatBoxViewController::chatBoxChangeChatBoxHeight(NoxChatBox& bar, double height) {
   moveBoardsToBarBottom();
+  // A board already closed would show in the bottom inset band under a resting bar.
+  removeHiddenBoards();
   const double extra =
       bar.status() == NoxChatBoxStatusFace ? kBoardHeight : keyboardFrame_.height();
   reportHeight(throughFloat(height + extra));

@@ -210,6 +210,70 @@ TEST_F(ChatScreenInputTest, FiveLinesRaiseTheAreaByTheTextOnly) {
   shoot("five-lines");
 }
 
+TEST_F(ChatScreenInputTest, ATextThatWrappedRestsAboveTheInsetAfterItIsSent) {
+  // A desktop raises no keyboard (height 0); a phone's keyboard keeps the area above it.
+  struct Case {
+    const char* name;
+    double keyboard;
+    double restingTop;  // from the screen's bottom V()
+  };
+  const Case cases[] = {{"no keyboard", 0, 56 + 88 + 34}, {"keyboard of 336", 336, 480}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::KeyboardService::shared().setHeight(c.keyboard);
+    open();
+    tap(bar()->textView());
+    ui.typeText(QString::fromUtf8("请帮我查一下物流信息，谢谢！请帮我查一下物流信息，谢谢！"));
+    ui.advance(600ms);
+    ASSERT_GT(bar()->textView()->frame().height(), 50) << "the text wraps to two lines";
+    ui.pressKey(Qt::Key_Return);
+    ui.advance(600ms);
+    ui.layout();
+    EXPECT_EQ(chat->sent.size(), 1u);
+    EXPECT_TRUE(bar()->textView()->isFirstResponder()) << "the box keeps its focus";
+    EXPECT_EQ(bar()->frame().height(), 56);
+    EXPECT_EQ(area()->frame().y(), V() - c.restingTop);
+    EXPECT_NEAR(chat->tableView()->frame().bottom(), area()->frame().top(), 0.5);
+    if (c.keyboard == 0) shoot("sent-after-two-lines");
+    nav->setViewControllers({}, false);
+    nav.reset();
+    chat.reset();
+    ui.drain();
+  }
+}
+
+TEST_F(ChatScreenInputTest, FocusInTheBoxClosesABoardAndNothingOfItShowsAfterASend) {
+  const char* boards[] = {"more", "emoji"};
+  for (const char* which : boards) {
+    SCOPED_TRACE(which);
+    const bool more = std::string(which) == "more";
+    open();
+    tap(more ? bar()->moreButton() : bar()->faceButton());
+    platform::View* board =
+        more ? static_cast<platform::View*>(chat->chatBoxVC()->chatBoxMoreView())
+             : static_cast<platform::View*>(chat->chatBoxVC()->chatBoxFaceView());
+    ASSERT_EQ(bar()->status(), more ? NoxChatBoxStatusMore : NoxChatBoxStatusFace);
+    ASSERT_NE(board->superview(), nullptr);
+    // A click into the box, as a tap on a phone's text field.
+    tap(bar()->textView());
+    EXPECT_EQ(bar()->status(), NoxChatBoxStatusKeyboard);
+    EXPECT_TRUE(bar()->textView()->isFirstResponder());
+    EXPECT_EQ(board->superview(), nullptr) << "the board closed";
+    EXPECT_EQ(area()->frame().y(), V() - 56 - 88 - 34);
+    ui.typeText(QString::fromUtf8("请帮我查一下物流信息，谢谢！请帮我查一下物流信息，谢谢！"));
+    ui.pressKey(Qt::Key_Return);
+    ui.advance(600ms);
+    ui.layout();
+    EXPECT_EQ(area()->frame().y(), V() - 56 - 88 - 34);
+    EXPECT_EQ(board->superview(), nullptr) << "nothing of the board in the inset band";
+    if (more) shoot("more-board-closed-by-focus");
+    nav->setViewControllers({}, false);
+    nav.reset();
+    chat.reset();
+    ui.drain();
+  }
+}
+
 TEST_F(ChatScreenInputTest, VoiceStateShowsTheTalkButton) {
   open();
   tap(bar()->voiceButton());

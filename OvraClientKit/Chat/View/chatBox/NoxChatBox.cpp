@@ -559,9 +559,11 @@ void NoxChatBox::returnKeySend(platform::TextView& tv) {
     delegate_->chatBoxSendTextMessage(*this,
                                       transalteEmoticonAttributedString(tv.attributedText()));
   }
+  // The box shrinks to one line before the bar's height is reported: the layout tells a raised
+  // keyboard from a resting bar by comparing the report with the box's height.
   textHeight_ = kTextViewHeight;
-  if (delegate_) delegate_->chatBoxChangeChatBoxHeight(*this, kBarHeight);
   resumeTextHeight(true);
+  if (delegate_) delegate_->chatBoxChangeChatBoxHeight(*this, kBarHeight);
   tv.setText(QString());
   textViewDidChangeMarkedText(tv);  // the sent text took the placeholder's place
 }
@@ -589,7 +591,14 @@ bool NoxChatBox::sw_emotionTextViewShouldChangeToAttributedText(platform::TextVi
 }
 
 bool NoxChatBox::textViewShouldBeginEditing(platform::TextView&) {
+  const NoxChatBoxStatus old = status_;
   status_ = NoxChatBoxStatusKeyboard;
+  // Focus taken in the box itself (a click, a tap on the field) closes an open board as the
+  // keyboard's buttons do.
+  if (old == NoxChatBoxStatusMore || old == NoxChatBoxStatusFace) {
+    setButtonImage(faceButton_, "chatBox_emotion");
+    report(old);
+  }
   return true;
 }
 
