@@ -10,10 +10,12 @@
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Tool/FekAVFoundation/KoxFekCameraController.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
+#include "OvraClientKit/Chat/Tool/QivEditImage/QivEditImageController.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewControllerDelegate.h"
 #include "platform/media/device/MediaAuthorization.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Hud.h"
 #include "platform/ui/Image.h"
 #include "tests/support/ui/UiTestDriver.h"
@@ -170,6 +172,33 @@ TEST_F(MediaHandOffTest, CameraResultsAreSentAndTheCameraDismissed) {
   ASSERT_EQ(screen.sent.size(), 1u);
   EXPECT_EQ(screen.sent[0].kind, "image");
   EXPECT_FALSE(host->presentedViewController());
+}
+
+TEST_F(MediaHandOffTest, SendInThePhotoEditorShowsTheChatInTheNextFrame) {
+  host->view()->setBackgroundColor(Qt::white);
+  const QPoint probe(40, 40);  // above the input area, where the camera's black would show
+  const QRgb chat = ui.render().pixel(probe);
+  box->presentCamera();
+  ui.drain();
+  auto* camera = dynamic_cast<KoxFekCameraController*>(host->presentedViewController());
+  ASSERT_TRUE(camera);
+  camera->previewPhotoWithImage(platform::Image::filled(Qt::red, QSizeF(600, 800)));
+  ui.drain();
+  auto* editor = dynamic_cast<QivEditImageController*>(camera->presentedViewController());
+  ASSERT_TRUE(editor);
+  ui.layout();
+  ui.tap(test::centreInWindow(editor->saveAlbumBtn()));
+  // Every frame from the tap on shows the chat, while the photo is stored and handed over.
+  for (int frame = 0; frame < 60 && (host->presentedViewController() || screen.sent.empty());
+       ++frame) {
+    SCOPED_TRACE(frame);
+    ASSERT_EQ(ui.render().pixel(probe), chat) << "the camera shows";
+    ui.advanceWithWorkers(16ms, 16ms);
+  }
+  EXPECT_EQ(ui.render().pixel(probe), chat);
+  EXPECT_FALSE(host->presentedViewController());
+  ASSERT_EQ(screen.sent.size(), 1u);
+  EXPECT_EQ(screen.sent[0].kind, "image");
 }
 
 TEST_F(MediaHandOffTest, FinishedShortVideoIsSentAsAVideo) {

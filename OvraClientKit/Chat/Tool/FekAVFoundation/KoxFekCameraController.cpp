@@ -709,6 +709,9 @@ void KoxFekCameraController::previewPhotoWithImage(const platform::Image& image)
   editor->returnImage = [this, alive](const platform::Image& edited) {
     if (!alive.lock()) return;
     confirmButton_->setUserInteractionEnabled(false);
+    // The editor is gone and the camera goes with the photo it hands back: what lies under it
+    // shows from now on, not the camera while the photo is stored.
+    if (takePhotosCompletionBlock) view()->setHidden(true);
     handBackPhoto(edited);
   };
   const platform::Image turned(image.pixels(), platform::ScreenProfile::main().scale(), o);
@@ -739,6 +742,10 @@ void KoxFekCameraController::handBackPhoto(const platform::Image& image) {
         if (e) {
           kitUtils::customLogWithFunction("handBackPhoto", __LINE__, "保存照片失败!");
           takePhotosCompletionBlock(nullptr, e);
+          // An owner that keeps the camera after a failure gets it back on screen.
+          if (alive.lock() && presentingViewController() && !isBeingDismissed()) {
+            view()->setHidden(false);
+          }
           return;
         }
         kitUtils::customLogWithFunction("handBackPhoto", __LINE__, "保存照片成功!");
