@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -223,13 +224,21 @@ std::size_t nestedJsonPass(const std::vector<std::string>& corpus) {
   return members;
 }
 
+// The calling thread's CPU time in microseconds: it stops while another process holds the
+// core, so decoding and parsing compare alike on a busy machine.
+double threadCpuMicros() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
 struct DecodeFigures {
   double client = 0;  // microseconds per message
   double json = 0;
   double nestedJson = 0;
 };
 
-// Microseconds per message of each side over alternating rounds.
+// CPU microseconds per message of each side over alternating rounds of a wall-clock span.
 std::optional<DecodeFigures> measureDecode(KoxClientDriver& kox,
                                            const std::vector<std::string>& corpus,
                                            const Settings& s) {
@@ -241,12 +250,12 @@ std::optional<DecodeFigures> measureDecode(KoxClientDriver& kox,
   auto timePass = [&](std::size_t (*pass)(const std::vector<std::string>&)) {
     std::size_t messages = 0;
     const auto t0 = SteadyClock::now();
+    const double c0 = threadCpuMicros();
     while (SteadyClock::now() - t0 < span) {
       sink += pass(corpus);
       messages += corpus.size();
     }
-    return std::chrono::duration<double, std::micro>(SteadyClock::now() - t0).count() /
-           static_cast<double>(messages);
+    return (threadCpuMicros() - c0) / static_cast<double>(messages);
   };
   for (int round = 0; round < kRounds; ++round) {
     bare.push_back(timePass(&jsonPass));
@@ -255,9 +264,9 @@ std::optional<DecodeFigures> measureDecode(KoxClientDriver& kox,
     double busy = 0;
     const auto start = SteadyClock::now();
     while (SteadyClock::now() - start < span) {
-      const auto t0 = SteadyClock::now();
+      const double c0 = threadCpuMicros();
       for (const auto& data : corpus) kox.decode(data);
-      busy += std::chrono::duration<double, std::micro>(SteadyClock::now() - t0).count();
+      busy += threadCpuMicros() - c0;
       messages += corpus.size();
       // Deliveries are settled outside the timed part: they run later on the main queue.
       kox.settle();
