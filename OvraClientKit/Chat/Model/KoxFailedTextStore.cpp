@@ -42,6 +42,11 @@ std::filesystem::path KoxFailedTextStore::fileForSession(std::string_view access
 }
 
 KoxFailedTextStore::KoxFailedTextStore(std::filesystem::path file) : file_(std::move(file)) {
+  read();
+}
+
+void KoxFailedTextStore::read() {
+  texts_.clear();
   if (!platform::isRegularFile(file_)) return;
   auto bytes = platform::readFile(file_, kMaxFileBytes);
   if (!bytes) {
@@ -83,6 +88,9 @@ bool KoxFailedTextStore::add(Text text) {
     platform::Log::warning(kLogPrefix, "a failed text over the kept length is not kept");
     return false;
   }
+  // What another store of this session (a closed screen still waiting for an outcome) wrote
+  // meanwhile is kept.
+  read();
   std::erase_if(texts_, [&](const Text& t) { return t.messageUUID == text.messageUUID; });
   texts_.push_back(std::move(text));
   if (texts_.size() > kMaxTexts) {
@@ -94,6 +102,7 @@ bool KoxFailedTextStore::add(Text text) {
 
 bool KoxFailedTextStore::remove(std::string_view messageUUID) {
   if (messageUUID.empty()) return false;
+  read();
   const auto removed =
       std::erase_if(texts_, [&](const Text& t) { return t.messageUUID == messageUUID; });
   if (removed == 0) return false;

@@ -3,6 +3,9 @@
 // rows (retry mark) and a retry sends each under its first message UUID. One JSON file per
 // session under Library/Preferences (hidden from the file picker), rewritten atomically on
 // every change; bounded to kMaxTexts texts of at most kMaxChars characters, oldest dropped.
+// Several stores may stand for one session at once (a closed screen whose send is still out,
+// and the screen opened since): each change reads the file again first, so none drops what
+// another kept.
 // Holds only what the visitor typed, a UUID and a time: nothing secret. Main queue only.
 //
 //   KoxFailedTextStore store(KoxFailedTextStore::fileForSession(accessId, visitorId));
@@ -47,6 +50,8 @@ class KoxFailedTextStore {
   const std::filesystem::path& file() const { return file_; }
 
  private:
+  // The file as it stands now becomes texts().
+  void read();
   void write() const;
 
   std::filesystem::path file_;

@@ -69,6 +69,24 @@ TEST_F(KoxFailedTextStoreTest, TheOldestGoBeyondTheCountAndOverLongTextsAreRefus
   EXPECT_EQ(store.texts().back().messageUUID, "u-long");
 }
 
+// A closed screen whose send is still out keeps its store while the reopened screen has one of
+// the same session: neither change loses what the other kept.
+TEST_F(KoxFailedTextStoreTest, TwoStoresOfOneSessionKeepEachOthersTexts) {
+  KoxFailedTextStore closed(file());
+  ASSERT_TRUE(closed.add({"u-1", "关掉以前的", 1000}));
+  KoxFailedTextStore reopened(file());
+  ASSERT_TRUE(reopened.add({"u-2", "重开以后的", 2000}));
+  // The closed screen's late outcomes: another failure, then an acknowledgement.
+  ASSERT_TRUE(closed.add({"u-3", "晚到的失败", 3000}));
+  EXPECT_EQ(KoxFailedTextStore(file()).texts(), (std::vector<Text>{{"u-1", "关掉以前的", 1000},
+                                                                   {"u-2", "重开以后的", 2000},
+                                                                   {"u-3", "晚到的失败", 3000}}));
+  EXPECT_TRUE(closed.remove("u-2")) << "the text the other store kept is known to this one";
+  EXPECT_TRUE(reopened.remove("u-1"));
+  EXPECT_EQ(KoxFailedTextStore(file()).texts(), (std::vector<Text>{{"u-3", "晚到的失败", 3000}}));
+  EXPECT_EQ(reopened.texts(), KoxFailedTextStore(file()).texts());
+}
+
 TEST_F(KoxFailedTextStoreTest, ADamagedFileReadsAsEmptyWithALogLine) {
   for (const char* text : {"", "not json", R"({"uuid":"u"})", R"([{"uuid":"u","text":"t"}])",
                            R"([{"uuid":"u","text":7,"at":1}])", R"([1,2])"}) {
