@@ -807,8 +807,8 @@ void KoxMessageFrame::layoutCommonEnd(Context& c) {
   const bool noActivity =
       c.type == TypeCommodityCard || c.type == TypeCommodityCardDetails || !c.reachesEnd;
   if (c.isSender && !noActivity) {
-    activityF =
-        QRectF(bubbleViewF.x() - 40, (bubbleViewF.y() + bubbleViewF.height()) * 0.5 - 5, 40, 40);
+    // Centred on the bubble's own middle, so a time line or a name above it moves nothing.
+    activityF = QRectF(bubbleViewF.x() - 40, bubbleViewF.center().y() - 20, 40, 40);
     retryButtonF = activityF;
   }
   double bottom = std::max(bubbleViewF.bottom(), headImageViewF.bottom());

@@ -167,6 +167,55 @@ TEST_F(BaseCellTest, ASendRefusedAtOnceShowsTheRetryMarkWithoutASpinner) {
   EXPECT_FALSE(cell->retryButton()->isHidden());
 }
 
+// The retry mark sits level with its bubble's middle however the row came to fail and
+// whatever stands above the bubble (a time line or not, one line of text or several).
+TEST_F(BaseCellTest, TheRetryMarkIsCentredOnItsBubbleOnEveryPathToFailed) {
+  using namespace std::chrono_literals;
+  enum class Path { RefusedAtOnce, FailedAfterTheWait, Restored };
+  const Path paths[] = {Path::RefusedAtOnce, Path::FailedAfterTheWait, Path::Restored};
+  const std::string texts[] = {"没发出去",
+                               "一条很长的消息，没发出去，要换好几行才能放下，"
+                               "所以气泡比一行的高得多，重发的标记还得在它中间"};
+  info->Chat_visitorName_show = false;
+  for (const Path path : paths) {
+    for (const bool showTime : {false, true}) {
+      for (const auto& text : texts) {
+        SCOPED_TRACE(testing::Message() << "path " << static_cast<int>(path) << " time " << showTime
+                                        << " text " << text.size());
+        auto* cell = addCell();
+        const auto row = textRow(true, text, DeliveryState::Sending, "", showTime);
+        if (path == Path::Restored) {
+          row->model()->message->deliveryState = DeliveryState::Failed;
+        } else {
+          cell->setModelFrame(row);
+          if (path == Path::FailedAfterTheWait) {
+            ui.drain();
+            ui.advance(2s);
+          }
+          row->model()->message->deliveryState = DeliveryState::Failed;
+        }
+        show(cell, row);
+        ASSERT_FALSE(cell->retryButton()->isHidden());
+        const QPointF mark = test::centreInWindow(cell->retryButton());
+        const QPointF bubble = test::centreInWindow(cell->bubbleView());
+        EXPECT_DOUBLE_EQ(mark.y(), bubble.y());
+        EXPECT_LE(test::rectInWindow(cell->retryButton()).right(),
+                  test::rectInWindow(cell->bubbleView()).left())
+            << "left of the bubble";
+        EXPECT_DOUBLE_EQ(test::centreInWindow(cell->activityView()).y(), bubble.y())
+            << "the spinner in the same place";
+        cell->removeFromSuperview();
+      }
+    }
+  }
+  // Two failed rows, with and without a time line, as the visitor sees them.
+  auto* withTime = addCell(20);
+  show(withTime, textRow(true, texts[0], DeliveryState::Failed, "", true));
+  auto* below = addCell(20 + withTime->frame().height());
+  show(below, textRow(true, texts[1], DeliveryState::Failed));
+  EXPECT_TRUE(ui.saveScreenshot("cells", "base-retry-marks"));
+}
+
 TEST_F(BaseCellTest, AvatarAndNameBySenderCacheAndSwitches) {
   auto& store = NoxMediaManager::sharedManager();
   struct Case {

@@ -71,7 +71,7 @@ TEST_F(KoxMessageFrameTest, TextRowsFollowTheMeasuredTextOnBothSidesUnderEverySw
           EXPECT_EQ(f->headNameF,
                     named ? QRectF(7, T + 10, S - 65 + (portrait ? 0 : 40), 20) : QRectF());
           EXPECT_EQ(f->activityF,
-                    QRectF(f->bubbleViewF.x() - 40, f->bubbleViewF.bottom() * 0.5 - 5, 40, 40));
+                    QRectF(f->bubbleViewF.x() - 40, f->bubbleViewF.center().y() - 20, 40, 40));
           EXPECT_EQ(f->retryButtonF, f->activityF);
           EXPECT_EQ(f->unReadLabelF,
                     QRectF(f->bubbleViewF.x() - 53, f->bubbleViewF.bottom() - 15, 53, 15));
