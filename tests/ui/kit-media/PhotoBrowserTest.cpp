@@ -31,7 +31,9 @@
 #include "platform/ui/Hud.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/Touch.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 #include "tests/support/media/ImageFixtures.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/unit/kit-values/KitTestSupport.h"
@@ -310,6 +312,52 @@ TEST_F(PhotoBrowserTest, PinchZoomsWithinItsRangeAndKeepsThePictureCentred) {
   EXPECT_NEAR(v->scrollView()->contentInset().left, std::max((375 - frame.width()) / 2, 0.0), 0.5);
   EXPECT_NEAR(v->scrollView()->contentInset().top, std::max((812 - frame.height()) / 2, 0.0), 0.5);
   EXPECT_TRUE(shown());
+  // Where it settles on screen: in the middle, whichever way the fingers went.
+  const QPointF pinched = test::centreInWindow(v->imageView());
+  EXPECT_NEAR(pinched.x(), 375 / 2.0, 0.5);
+  EXPECT_NEAR(pinched.y(), 812 / 2.0, 0.5);
+  EXPECT_TRUE(ui.saveScreenshot("media", "image-viewer-pinched-out"));
+  // Below the smallest zoom it bounces back to it, and stays in the middle.
+  ui.pinch({120, 300}, 300, 40);
+  ui.advance(1s);
+  EXPECT_DOUBLE_EQ(v->scrollView()->zoomScale(), 0.5);
+  const QPointF bounced = test::centreInWindow(v->imageView());
+  EXPECT_NEAR(bounced.x(), 375 / 2.0, 0.5);
+  EXPECT_NEAR(bounced.y(), 812 / 2.0, 0.5);
+}
+
+TEST_F(PhotoBrowserTest, ZoomedOutWithControlAndTheWheelItSettlesInTheMiddle) {
+  struct Case {
+    const char* name;
+    QPointF at;   // where the mouse is
+    int notches;  // towards the visitor: zooms out
+  };
+  const Case cases[] = {
+      {"left of the middle, a little", {80, 406}, 1},
+      {"right and low, down to the smallest", {300, 600}, 6},
+      {"top left, past the smallest", {70, 150}, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* v =
+        open(std::string("m-w-") + std::to_string(c.notches), writePicture("wheel.png", 400, 300));
+    for (int i = 0; i < c.notches; ++i) {
+      platform::WheelInput input;
+      input.location = c.at;
+      input.angleDelta = QPoint(0, -120);
+      input.modifiers = Qt::ControlModifier;
+      ASSERT_TRUE(ui.window().dispatchWheel(input));
+      ui.advance(300ms);
+    }
+    ui.advance(1s);
+    EXPECT_LT(v->scrollView()->zoomScale(), 1.0);
+    const QPointF centre = test::centreInWindow(v->imageView());
+    EXPECT_NEAR(centre.x(), 375 / 2.0, 0.5);
+    EXPECT_NEAR(centre.y(), 812 / 2.0, 0.5);
+    if (c.notches == 1) EXPECT_TRUE(ui.saveScreenshot("media", "image-viewer-wheel-out"));
+    viewer->dismissViewController(false);
+    ui.drain();
+  }
 }
 
 TEST_F(PhotoBrowserTest, LongPressSavesToTheAlbumAndSaysHowItWent) {

@@ -409,6 +409,12 @@ void NoxPhotoBrowserController::centreImage() {
   const double dx = std::max((outer.width() - inner.width()) / 2, 0.0);
   const double dy = std::max((outer.height() - inner.height()) / 2, 0.0);
   scrollView_->setContentInset({dy, dx, dy, dx});
+  // A picture smaller than the screen along an axis sits in the middle of it: the offset the
+  // zoom left was kept within the insets before they changed, which holds it off centre.
+  QPointF offset = scrollView_->contentOffset();
+  if (dx > 0) offset.setX(-dx);
+  if (dy > 0) offset.setY(-dy);
+  if (offset != scrollView_->contentOffset()) scrollView_->setContentOffset(offset);
 }
 
 void NoxPhotoBrowserController::scrollViewDidZoom(platform::ScrollView&) { centreImage(); }
