@@ -243,30 +243,40 @@ TEST_F(ChatScreenInputTest, ATextThatWrappedRestsAboveTheInsetAfterItIsSent) {
 }
 
 TEST_F(ChatScreenInputTest, FocusInTheBoxClosesABoardAndNothingOfItShowsAfterASend) {
-  const char* boards[] = {"more", "emoji"};
-  for (const char* which : boards) {
-    SCOPED_TRACE(which);
-    const bool more = std::string(which) == "more";
+  struct Case {
+    const char* name;
+    bool more;         // else the emoji board
+    double keyboard;   // 0: a desktop's
+    double typingTop;  // from the screen's bottom V()
+  };
+  const Case cases[] = {
+      {"more board, no keyboard", true, 0, 56 + 88 + 34},
+      {"emoji board, no keyboard", false, 0, 56 + 88 + 34},
+      {"more board, keyboard of 336", true, 336, 480},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::KeyboardService::shared().setHeight(c.keyboard);
     open();
-    tap(more ? bar()->moreButton() : bar()->faceButton());
+    tap(c.more ? bar()->moreButton() : bar()->faceButton());
     platform::View* board =
-        more ? static_cast<platform::View*>(chat->chatBoxVC()->chatBoxMoreView())
-             : static_cast<platform::View*>(chat->chatBoxVC()->chatBoxFaceView());
-    ASSERT_EQ(bar()->status(), more ? NoxChatBoxStatusMore : NoxChatBoxStatusFace);
+        c.more ? static_cast<platform::View*>(chat->chatBoxVC()->chatBoxMoreView())
+               : static_cast<platform::View*>(chat->chatBoxVC()->chatBoxFaceView());
+    ASSERT_EQ(bar()->status(), c.more ? NoxChatBoxStatusMore : NoxChatBoxStatusFace);
     ASSERT_NE(board->superview(), nullptr);
     // A click into the box, as a tap on a phone's text field.
     tap(bar()->textView());
     EXPECT_EQ(bar()->status(), NoxChatBoxStatusKeyboard);
     EXPECT_TRUE(bar()->textView()->isFirstResponder());
     EXPECT_EQ(board->superview(), nullptr) << "the board closed";
-    EXPECT_EQ(area()->frame().y(), V() - 56 - 88 - 34);
+    EXPECT_EQ(area()->frame().y(), V() - c.typingTop);
     ui.typeText(QString::fromUtf8("请帮我查一下物流信息，谢谢！请帮我查一下物流信息，谢谢！"));
     ui.pressKey(Qt::Key_Return);
     ui.advance(600ms);
     ui.layout();
-    EXPECT_EQ(area()->frame().y(), V() - 56 - 88 - 34);
+    EXPECT_EQ(area()->frame().y(), V() - c.typingTop);
     EXPECT_EQ(board->superview(), nullptr) << "nothing of the board in the inset band";
-    if (more) shoot("more-board-closed-by-focus");
+    if (c.more && c.keyboard == 0) shoot("more-board-closed-by-focus");
     nav->setViewControllers({}, false);
     nav.reset();
     chat.reset();
