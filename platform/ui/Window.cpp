@@ -30,8 +30,11 @@ constexpr double kMultiTapDistance = 20;
 constexpr int kMouseTouchId = 0;
 // The fingers of a pinch made from the wheel; they reach recognizers only.
 constexpr int kWheelPinchIds[2] = {1001, 1002};
-// Half the distance between them as the pinch starts, and the scale of one wheel notch.
+// Half the widest distance between them, and the scale of one wheel notch. Near the window's
+// edge the fingers come closer so both stay on the window; right at it the least reach holds
+// and they may lie just off it, which is harmless as they belong to the view under the mouse.
 constexpr double kWheelPinchReach = 60;
+constexpr double kWheelPinchLeastReach = 4;
 constexpr double kWheelPinchPerNotch = 1.25;
 
 bool isWheelPinchTouch(int id) { return id == kWheelPinchIds[0] || id == kWheelPinchIds[1]; }
@@ -283,7 +286,9 @@ void Window::beginTouch(const TouchInput& input, std::vector<const Touch*>& bega
   record->touch.tapCount_ = repeat ? lastTapCount_ + 1 : 1;
   // Fingers of a wheel pinch are for the recognizers: no button under them is pressed.
   record->deliveredToView = !isWheelPinchTouch(input.id);
-  View* hit = rootView_->hitTest(rootView_->convertPointFrom(input.location, nullptr), nullptr);
+  // Both fingers of a wheel pinch belong to the view under the mouse, wherever they are.
+  const QPointF hitAt = isWheelPinchTouch(input.id) ? wheelPinchCentre_ : input.location;
+  View* hit = rootView_->hitTest(rootView_->convertPointFrom(hitAt, nullptr), nullptr);
   record->view = hit;
   record->touch.view_ = hit;
   for (View* v = hit; v; v = v->superview()) {
@@ -640,15 +645,27 @@ void Window::pinchByWheel(const WheelInput& input) {
   const double notches =
       !input.pixelDelta.isNull() ? input.pixelDelta.y() / 60.0 : input.angleDelta.y() / 120.0;
   if (notches == 0) return;
-  const double spread = kWheelPinchReach * std::pow(kWheelPinchPerNotch, notches);
+  const double factor = std::pow(kWheelPinchPerNotch, notches);
   const QPointF at = input.location;
-  const auto fingers = [&](double reach, TouchPhase phase) {
-    return std::vector<TouchInput>{{kWheelPinchIds[0], phase, at - QPointF(reach, 0)},
-                                   {kWheelPinchIds[1], phase, at + QPointF(reach, 0)}};
+  // The fingers lie along the axis with the most room between the mouse and the window's
+  // edges, as far apart as that room allows. They stay level around the mouse, so the pinch
+  // is centred on it.
+  const QRectF area = bounds();
+  const double roomX = std::min(at.x() - area.left(), area.right() - at.x());
+  const double roomY = std::min(at.y() - area.top(), area.bottom() - at.y());
+  const bool across = roomX >= roomY || roomX >= kWheelPinchReach;
+  const double reach = std::clamp(across ? roomX : roomY, kWheelPinchLeastReach, kWheelPinchReach);
+  const QPointF axis = across ? QPointF(1, 0) : QPointF(0, 1);
+  // Spreading starts closer and ends at the reach; closing starts at it: never beyond.
+  const double from = factor > 1 ? reach / factor : reach;
+  const auto fingers = [&](double half, TouchPhase phase) {
+    return std::vector<TouchInput>{{kWheelPinchIds[0], phase, at - axis * half},
+                                   {kWheelPinchIds[1], phase, at + axis * half}};
   };
-  dispatchTouches(fingers(kWheelPinchReach, TouchPhase::Began));
-  dispatchTouches(fingers(spread, TouchPhase::Moved));
-  dispatchTouches(fingers(spread, TouchPhase::Ended));
+  wheelPinchCentre_ = at;
+  dispatchTouches(fingers(from, TouchPhase::Began));
+  dispatchTouches(fingers(from * factor, TouchPhase::Moved));
+  dispatchTouches(fingers(from * factor, TouchPhase::Ended));
 }
 
 bool Window::dispatchWheel(const WheelInput& input) {

@@ -170,6 +170,8 @@ class Window : public Responder {
   QPointF lastTapLocation_;
   int lastTapCount_ = 0;
   bool nextPressRepeats_ = false;
+  // Where the mouse is during a wheel pinch: its fingers are hit-tested there.
+  QPointF wheelPinchCentre_;
   int dispatchDepth_ = 0;
   std::vector<WindowObserver*> observers_;
   ObserverToken lifecycleObserver_;

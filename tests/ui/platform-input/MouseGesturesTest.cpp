@@ -138,6 +138,72 @@ TEST_F(MouseGesturesTest, ControlAndTheWheelPinchAZoomableView) {
   EXPECT_DOUBLE_EQ(scroll->zoomScale(), 1.0);
 }
 
+// Near an edge the fingers the wheel puts around the mouse would lie off the window; the pinch
+// still zooms, anchored where the mouse is.
+TEST_F(MouseGesturesTest, ControlAndTheWheelPinchAtEveryEdgeAnchoredAtTheMouse) {
+  // The picture fills the window, so the content can move under the mouse along both axes.
+  const QRectF area = ui.root().bounds();
+  auto* picture = zooming.content;
+  picture->setFrame(area);
+  const struct {
+    const char* where;
+    QPointF at;
+  } cases[] = {
+      {"left edge", {2, 400}},
+      {"on the left edge", {0, 400}},
+      {"right edge", {area.right() - 3, 400}},
+      {"top edge", {180, 2}},
+      {"bottom edge", {180, area.bottom() - 2}},
+      {"top left corner", {1, 1}},
+      {"bottom right corner", {area.right() - 2, area.bottom() - 2}},
+      {"near the top right corner", {area.right() - 40, 30}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    scroll->setZoomScale(1, false);
+    ui.drain();
+    const QPointF under = picture->convertPointFrom(c.at, nullptr);
+    const auto expectAnchored = [&] {
+      const QPointF now = picture->convertPointFrom(c.at, nullptr);
+      EXPECT_NEAR(now.x(), under.x(), 0.5);
+      EXPECT_NEAR(now.y(), under.y(), 0.5);
+    };
+    ASSERT_TRUE(wheel(c.at, 120, Qt::ControlModifier));
+    EXPECT_NEAR(scroll->zoomScale(), 1.25, 0.01);
+    expectAnchored();
+    wheel(c.at, 120, Qt::ControlModifier);
+    EXPECT_NEAR(scroll->zoomScale(), 1.5625, 0.01);
+    expectAnchored();
+    wheel(c.at, -120, Qt::ControlModifier);
+    EXPECT_NEAR(scroll->zoomScale(), 1.25, 0.01) << "one notch towards the visitor zooms out";
+    expectAnchored();
+    ui.advance(1s);
+    expectAnchored();
+    EXPECT_EQ(ui.window().activeTouchCount(), 0u);
+  }
+  ui.saveScreenshot("mouse", "ctrl-wheel-zoomed-in-a-corner");
+}
+
+// A zoomable view beside another one: the fingers of a pinch at its edge belong to it, not to
+// the view next to it.
+TEST_F(MouseGesturesTest, APinchFromTheWheelAtAViewsEdgeStaysWithThatView) {
+  const QRectF area = ui.root().bounds();
+  scroll->setFrame(QRectF(0, 0, area.width() / 2, area.height()));
+  zooming.content->setFrame(scroll->bounds());
+  scroll->setZoomScale(1, false);
+  auto* beside = ui.root().addSubview(
+      std::make_unique<View>(QRectF(area.width() / 2, 0, area.width() / 2, area.height())));
+  beside->setBackgroundColor(Qt::darkGray);
+  ui.drain();
+  const QPointF at(area.width() / 2 - 5, 300);
+  const QPointF under = zooming.content->convertPointFrom(at, nullptr);
+  ASSERT_TRUE(wheel(at, 120, Qt::ControlModifier));
+  EXPECT_NEAR(scroll->zoomScale(), 1.25, 0.01);
+  const QPointF now = zooming.content->convertPointFrom(at, nullptr);
+  EXPECT_NEAR(now.x(), under.x(), 0.5);
+  EXPECT_NEAR(now.y(), under.y(), 0.5);
+}
+
 TEST_F(MouseGesturesTest, APinchFromTheWheelPressesNothingUnderIt) {
   int pressed = 0;
   auto* button = ui.root().addSubview(std::make_unique<Button>(QRectF(130, 380, 100, 44)));
