@@ -152,6 +152,18 @@ std::function<void(const std::string&)> OvraChatMediaSender::whenSent(
   return [s = screen(), this, row](const std::string& id) { uploadSucceeded(row, id); };
 }
 
+OnlineMessageSendManager::ImageSuccessBlock OvraChatMediaSender::whenPictureSent(
+    const std::shared_ptr<KoxMessageFrame>& row, const platform::Image& image) {
+  return [s = screen(), this, row, image](const std::string& id, const std::string& fileKey) {
+    // Kept under the server's key so the picture is found by it later.
+    const std::string key = stem(fileKey);
+    if (!key.empty() && platform::safePathComponent(key + ".jpg")) {
+      NoxMediaManager::sharedManager().saveImage(image, key, "jpg");
+    }
+    uploadSucceeded(row, id);
+  };
+}
+
 std::function<void(std::int64_t, const std::string&)> OvraChatMediaSender::whenFailed(
     const std::shared_ptr<KoxMessageFrame>& row, bool toast) {
   return [s = screen(), this, row, toast](std::int64_t code, const std::string& text) {
@@ -173,17 +185,8 @@ void OvraChatMediaSender::sendPicture(const platform::Image& image, const std::s
   a.picSize = image.size();
   auto row = addSendingIfConnected(std::move(a));
   if (!row) return;
-  uploads().sendImageMessageWithImageData(
-      *data,
-      [s = screen(), this, row, image](const std::string& id, const std::string& fileKey) {
-        // Kept under the server's key so the picture is found by it later.
-        const std::string key = stem(fileKey);
-        if (!key.empty() && platform::safePathComponent(key + ".jpg")) {
-          NoxMediaManager::sharedManager().saveImage(image, key, "jpg");
-        }
-        uploadSucceeded(row, id);
-      },
-      whenFailed(row, false));
+  uploads().sendImageMessageWithImageData(*data, whenPictureSent(row, image),
+                                          whenFailed(row, false));
 }
 
 void OvraChatMediaSender::sendGif(const platform::Image& image, const std::string& imagePath) {
@@ -421,16 +424,8 @@ void OvraChatMediaSender::resend(const std::shared_ptr<KoxMessageFrame>& row) {
     if (image.isNull()) return screen_.messageSendFailed(row);
     auto jpeg = platform::media::ImageEncoder::jpeg(image, 0.5);
     if (!jpeg) return screen_.messageSendFailed(row);
-    uploads().sendImageMessageWithImageData(
-        *jpeg,
-        [s = screen(), this, row, image](const std::string& id, const std::string& fileKey) {
-          const std::string key = stem(fileKey);
-          if (!key.empty() && platform::safePathComponent(key + ".jpg")) {
-            NoxMediaManager::sharedManager().saveImage(image, key, "jpg");
-          }
-          uploadSucceeded(row, id);
-        },
-        whenFailed(row, false));
+    uploads().sendImageMessageWithImageData(*jpeg, whenPictureSent(row, image),
+                                            whenFailed(row, false));
   } else if (kind == TypeVoice) {
     uploads().sendVoiceMessageWithVoiceData(*data, whenSent(row), whenFailed(row, false));
   } else if (kind == TypeVideo) {

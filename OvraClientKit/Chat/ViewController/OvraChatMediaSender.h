@@ -83,6 +83,9 @@ class OvraChatMediaSender {
   // the file under.
   OnlineMessageSendManager::FileSuccessBlock whenFileSent(
       const std::shared_ptr<KoxMessageFrame>& row);
+  // A picture's upload: sent with its id, and the picture stored under the service's key.
+  OnlineMessageSendManager::ImageSuccessBlock whenPictureSent(
+      const std::shared_ptr<KoxMessageFrame>& row, const platform::Image& image);
   std::function<void(std::int64_t, const std::string&)> whenFailed(
       const std::shared_ptr<KoxMessageFrame>& row, bool toast);
   // Marks the row failed and toasts the failure text, or the size text when there is none.
