@@ -354,7 +354,9 @@ TEST_F(PhotoBrowserTest, ZoomedOutWithControlAndTheWheelItSettlesInTheMiddle) {
     const QPointF centre = test::centreInWindow(v->imageView());
     EXPECT_NEAR(centre.x(), 375 / 2.0, 0.5);
     EXPECT_NEAR(centre.y(), 812 / 2.0, 0.5);
-    if (c.notches == 1) EXPECT_TRUE(ui.saveScreenshot("media", "image-viewer-wheel-out"));
+    if (c.notches == 1) {
+      EXPECT_TRUE(ui.saveScreenshot("media", "image-viewer-wheel-out"));
+    }
     viewer->dismissViewController(false);
     ui.drain();
   }
