@@ -16,8 +16,10 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/ui/AttachmentRenderer.h"
+#include "platform/ui/EmojiText.h"
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Touch.h"
@@ -76,6 +78,7 @@ void TextView::installDocument(std::unique_ptr<QTextDocument> doc) {
   textItem_->setDocument(doc.get());
   AttachmentRenderer::install(*doc);
   doc_ = std::move(doc);  // the old one goes after the item let go of it
+  fitFontEmoji(0, static_cast<int>(length()));
   contentChanged();
 }
 
@@ -126,7 +129,68 @@ void TextView::setFont(const QFont& font) {
   QTextCharFormat f;
   f.setFont(font);
   mergeIntoWholeDocument(*doc_, f);
+  fitFontEmoji(0, static_cast<int>(length()));
   contentChanged();
+}
+
+void TextView::setFitsFontEmoji(bool fits) {
+  if (fits == fitsFontEmoji_) return;
+  fitsFontEmoji_ = fits;
+  fitFontEmoji(0, static_cast<int>(length()));
+  contentChanged();
+}
+
+void TextView::fitFontEmoji(int from, int to) {
+  if (!fitsFontEmoji_) return;
+  const emojitext::EmojiLook look = emojitext::emojiLook(font_, QFontMetricsF(font_).lineSpacing());
+  // A size set in points would win over the emoji face's pixel size: formats are set whole.
+  const auto restyled = [&](const QTextCharFormat& was, const QFont& font, double raise) {
+    QTextCharFormat f = was;
+    f.clearProperty(QTextFormat::FontPointSize);
+    f.clearProperty(QTextFormat::FontPixelSize);
+    f.setFont(font);
+    if (raise == 0) {
+      f.clearProperty(QTextFormat::TextBaselineOffset);
+    } else {
+      f.setBaselineOffset(raise);
+    }
+    return f;
+  };
+  // Ranges first: merging formats splits the fragments being walked.
+  std::vector<std::pair<TextRange, QTextCharFormat>> raised, runs;
+  const QTextBlock last = doc_->findBlock(std::max(from, to));
+  for (QTextBlock block = doc_->findBlock(from); block.isValid(); block = block.next()) {
+    const auto start = static_cast<std::size_t>(block.position());
+    const std::vector<TextRange> inBlock = emojitext::emojiRuns(block.text());
+    for (const TextRange& run : inBlock) {
+      QTextCursor first(doc_.get());
+      first.setPosition(static_cast<int>(start + run.location) + 1);
+      runs.push_back({{start + run.location, run.length},
+                      restyled(first.charFormat(), look.font, look.baselineOffset)});
+    }
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      const QTextCharFormat format = fragment.charFormat();
+      if (!fragment.isValid() || format.baselineOffset() == 0 ||
+          format.hasProperty(QTextFormat::ObjectType)) {
+        continue;
+      }
+      // The parts of a raised fragment outside the emoji runs.
+      const QTextCharFormat back = restyled(format, font_, 0);
+      auto at = static_cast<std::size_t>(fragment.position()) - start;
+      const std::size_t end = at + static_cast<std::size_t>(fragment.length());
+      for (const TextRange& run : inBlock) {
+        if (run.end() <= at) continue;
+        if (run.location >= end) break;
+        if (run.location > at) raised.push_back({{start + at, run.location - at}, back});
+        at = run.end();
+      }
+      if (end > at) raised.push_back({{start + at, end - at}, back});
+    }
+    if (block == last) break;
+  }
+  for (const auto& [range, format] : raised) cursorFor(*doc_, range).setCharFormat(format);
+  for (const auto& [run, format] : runs) cursorFor(*doc_, run).setCharFormat(format);
 }
 
 void TextView::setTextColor(const QColor& color) {
@@ -199,6 +263,7 @@ void TextView::applyEdit(TextRange range, const AttributedString* rich, const QS
     if (!format.hasProperty(QTextFormat::FontFamilies)) format.setFont(font_);
     c.insertText(plain, format);
   }
+  fitFontEmoji(static_cast<int>(range.location), c.position());
   contentChanged();
 }
 

@@ -59,6 +59,11 @@ class TextView : public ScrollView {
   void setTextColor(const QColor& color);
   EdgeInsets textContainerInset() const { return inset_; }
   void setTextContainerInset(const EdgeInsets& inset);
+  // When set, emoji drawn from the colour font take the look of emoji pictures one line high
+  // (emojitext::emojiLook) in the blocks each change touches; only formats change, never the
+  // characters, the selection or a composition.
+  bool fitsFontEmoji() const { return fitsFontEmoji_; }
+  void setFitsFontEmoji(bool fits);
   bool isEditable() const { return editable_; }
   void setEditable(bool editable) { editable_ = editable; }
   bool isSelectable() const { return selectable_; }
@@ -151,6 +156,8 @@ class TextView : public ScrollView {
   void applyEdit(TextRange range, const AttributedString* rich, const QString& plain);
   void installDocument(std::unique_ptr<QTextDocument> doc);
   void contentChanged();
+  // Restyles the emoji of the blocks from position from to position to (fitsFontEmoji).
+  void fitFontEmoji(int from, int to);
   void changeSelection(TextRange range, bool notify);
   TextRange clamp(TextRange range) const;
   // The bounds between the top and bottom insets, where scrolled text shows.
@@ -176,6 +183,7 @@ class TextView : public ScrollView {
   bool selectable_ = true;
   ReturnKeyType returnKeyType_ = ReturnKeyType::Default;
   bool enablesReturnKeyAutomatically_ = false;
+  bool fitsFontEmoji_ = false;
   TextRange selection_{0, 0};
   bool editing_ = false;
   QString placeholder_;

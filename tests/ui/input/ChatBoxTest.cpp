@@ -1,7 +1,8 @@
 // The input bar under its controller, driven by real touches and keys: the state switches
 // with the boards they bring, texts sent with Return and the board's send key (codes in
-// order), the 5000 cut, growth to five lines, mentions, typing hints, keys and input-method
-// commits through the scene, and hold-to-talk on the synthetic microphone.
+// order), the 5000 cut, growth to five lines, font emoji drawn like the pictures beside them,
+// mentions, typing hints, keys and input-method commits through the scene, and hold-to-talk on
+// the synthetic microphone.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -365,6 +366,96 @@ TEST_F(ChatBoxTest, GrowthStopsAtFiveLines) {
   }
   EXPECT_EQ(ink, 0) << "the top line is cut";
   EXPECT_TRUE(ui.saveScreenshot("input", "bar-five-lines"));
+}
+
+// The ink box of what is drawn in rect of image (scale 2), or an empty one.
+QRectF inkIn(const QImage& image, const QRectF& rect) {
+  QRectF ink;
+  const QRect px = QRectF(rect.topLeft() * 2, rect.size() * 2).toAlignedRect() & image.rect();
+  for (int y = px.top(); y <= px.bottom(); ++y) {
+    for (int x = px.left(); x <= px.right(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.alpha() > 100 && (c.value() < 200 || c.hsvSaturation() > 60)) {
+        ink |= QRectF(x / 2.0, y / 2.0, 0.5, 0.5);
+      }
+    }
+  }
+  return ink;
+}
+
+// Emoji typed, committed by the input method or restored with a draft are drawn from the
+// colour font as high as the board's pictures beside them and on their middle, while the
+// caret, a composition and the text sent stay as they were.
+TEST_F(ChatBoxTest, FontEmojiMatchThePicturesBesideThem) {
+  const auto catalogue = NoxFaceManager::customEmotion();
+  ASSERT_TRUE(catalogue && !catalogue->empty());
+  bar->addNotification();
+  platform::TextView& tv = *bar->textView();
+  focus();
+  ui.typeText(QString::fromUtf8("好😀"));
+  EXPECT_EQ(tv.selectedRange(), (platform::TextRange{3, 0})) << "caret after the emoji";
+  tap(bar->faceButton());
+  QEmotionBoardView* board = box->chatBoxFaceView();
+  box->emotionViewDidSelectEmotion(*board, *board->emotions()[0], 0);
+  focus();
+  EXPECT_EQ(tv.selectedRange(), (platform::TextRange{4, 0}));
+  // A composition goes on across the commit of an emoji and the restyling after it.
+  QInputMethodEvent composing(QStringLiteral("zan"), {});
+  EXPECT_TRUE(tv.inputMethodEvent(composing));
+  QInputMethodEvent commit(QStringLiteral("de"), {});
+  commit.setCommitString(QString::fromUtf8("👍"));
+  EXPECT_TRUE(tv.inputMethodEvent(commit));
+  EXPECT_EQ(tv.markedText(), QStringLiteral("de"));
+  EXPECT_EQ(tv.selectedRange(), (platform::TextRange{6, 0}));
+  QInputMethodEvent done;
+  done.setCommitString(QString::fromUtf8("的"));
+  EXPECT_TRUE(tv.inputMethodEvent(done));
+  EXPECT_EQ(tv.markedText(), QString());
+  EXPECT_EQ(tv.selectedRange(), (platform::TextRange{7, 0}));
+  const QString code = QString::fromStdString((*catalogue)[0]->face_name);
+  EXPECT_EQ(bar->nowInputText(), QString::fromUtf8("好😀") + code + QString::fromUtf8("👍的"));
+
+  const auto inkOf = [&](const QImage& shot, platform::TextRange range) {
+    const QRectF from = tv.caretRectForPosition(range.location);
+    const QRectF to = tv.caretRectForPosition(range.end());
+    // Short of the caret, which stands at the end of the text.
+    return inkIn(shot,
+                 QRectF(from.x(), from.top() - 6, to.x() - from.x() - 1.5, from.height() + 12));
+  };
+  // Font emoji against the picture at 3; text typed after an emoji is back in the box's face,
+  // as high as the first character and on its baseline.
+  const auto expectMatch = [&](const char* when, std::vector<platform::TextRange> emoji) {
+    ui.layout();
+    const QImage shot = ui.render(&tv, 2);
+    const QRectF picture = inkOf(shot, {3, 1});
+    ASSERT_FALSE(picture.isEmpty()) << when;
+    for (platform::TextRange range : emoji) {
+      const QRectF ink = inkOf(shot, range);
+      EXPECT_NEAR(ink.height(), picture.height(), 1.5) << when << " " << range.location;
+      EXPECT_NEAR(ink.center().y(), picture.center().y(), 1.5) << when << " " << range.location;
+    }
+    const QRectF first = inkOf(shot, {0, 1}), after = inkOf(shot, {6, 1});
+    EXPECT_NEAR(after.height(), first.height(), 1.5) << when;
+    EXPECT_NEAR(after.bottom(), first.bottom(), 1.5) << when;
+  };
+  // 😀 and 👍 are two units each.
+  expectMatch("typed", {{1, 2}, {4, 2}});
+  EXPECT_TRUE(ui.saveScreenshot("input", "font-and-picture-emoji"));
+  // A draft put back through the codes looks the same.
+  const QString draft = bar->nowInputText();
+  transalteStringEmoticonAttributedWithString(tv, draft);
+  EXPECT_EQ(bar->nowInputText(), draft);
+  expectMatch("restored", {{1, 2}, {4, 2}});
+  platform::Pasteboard::general().setString(QString::fromUtf8("😀"));
+  tv.paste();
+  EXPECT_EQ(tv.selectedRange(), (platform::TextRange{9, 0})) << "caret after the pasted emoji";
+  expectMatch("pasted", {{1, 2}, {4, 2}, {7, 2}});
+
+  ui.pressKey(Qt::Key_Return);
+  ASSERT_EQ(d.texts.size(), 1u);
+  EXPECT_EQ(QString::fromStdString(d.texts[0]),
+            QString::fromUtf8("好😀") + code + QString::fromUtf8("👍的😀"));
+  bar->removeNotification();
 }
 
 TEST_F(ChatBoxTest, MentionsAreSingleTokens) {

@@ -139,6 +139,8 @@ platform::TextView* NoxChatBox::textView() {
   auto text = std::make_unique<platform::TextView>();
   text->setFont(platform::FontAliases::shared().font("PingFangSC-Regular", 16));
   text->setTextColor(QColor(38, 38, 38));
+  // A typed emoji beside emoji pictures from the board looks like one of them.
+  text->setFitsFontEmoji(true);
   text->setBackgroundColor(Qt::white);
   text->setCornerRadius(8);
   text->setClipsToBounds(true);
