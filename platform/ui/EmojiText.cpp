@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <QFontMetricsF>
+#include <QList>
 #include <cmath>
 #include <map>
 #include <utility>

@@ -1,5 +1,6 @@
 #include "OvraClientKit/Chat/Model/KoxFailedTextStore.h"
 
+#include <QList>
 #include <QString>
 #include <algorithm>
 #include <cstdio>

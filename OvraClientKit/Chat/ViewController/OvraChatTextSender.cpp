@@ -74,7 +74,9 @@ void OvraChatTextSender::restoreFailed() {
     auto a = NoxMessageHelper::visitorRowArgs(TypeText, "text", kept.text);
     a.fileKey = kept.messageUUID;
     a.msgId = std::to_string(kept.sentAtMs);
-    a.sendTime = static_cast<double>(kept.sentAtMs / 1000 * 1000);
+    // Shown to the whole second, as a row sent now.
+    const std::int64_t wholeSecondsMs = kept.sentAtMs / 1000 * 1000;
+    a.sendTime = static_cast<double>(wholeSecondsMs);
     a.showTime = s.p_needShowTimeStamp(a.sendTime);
     a.status = 0;
     a.layoutWidth = s.tableView()->bounds().width();

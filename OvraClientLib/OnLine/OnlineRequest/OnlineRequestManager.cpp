@@ -471,7 +471,7 @@ void OnlineRequestManager::sendVideoMessageWithVideoData(const std::string& vide
 
 void OnlineRequestManager::sendFileMessageWithFileData(
     const std::string& fileData, const std::string& fileType,
-    std::function<void(const Json& result)> success, ErrorBlock error) {
+    std::function<void(const Json& result)> success, const ErrorBlock& error) {
   OVRA_CHECK_MAIN_QUEUE();
   Json params = visitorFields(KoxLibUtils::getNowTimestampWithSec());
   params["fileType"] = fileType;

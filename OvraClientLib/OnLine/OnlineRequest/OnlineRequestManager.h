@@ -79,7 +79,7 @@ class OnlineRequestManager {
   // success gets the upload's result (its values name the stored file's key).
   void sendFileMessageWithFileData(const std::string& fileData, const std::string& fileType,
                                    std::function<void(const platform::Json& result)> success,
-                                   ErrorBlock error);
+                                   const ErrorBlock& error);
 
   void getInvestigationUrlSuccess(std::function<void(const std::string& url)> success,
                                   ErrorBlock error);

@@ -424,7 +424,7 @@ TEST_F(ChatBoxTest, FontEmojiMatchThePicturesBesideThem) {
   };
   // Font emoji against the picture at 3; text typed after an emoji is back in the box's face,
   // as high as the first character and on its baseline.
-  const auto expectMatch = [&](const char* when, std::vector<platform::TextRange> emoji) {
+  const auto expectMatch = [&](const char* when, const std::vector<platform::TextRange>& emoji) {
     ui.layout();
     const QImage shot = ui.render(&tv, 2);
     const QRectF picture = inkOf(shot, {3, 1});

@@ -222,7 +222,7 @@ TEST_F(ChatFirstFrameTest, AFloodOfTextsAndFastWheelScrollingShowRowsWholeInEver
     queue.post([this, n, &texts] {
       auto a = test::rowArgs(TypeText, texts[n % 3], false);
       a.msgId = "flood-" + std::to_string(n);
-      a.sendTime = static_cast<double>(1765800000000LL + n * 100);
+      a.sendTime = static_cast<double>(1765800000000LL + n * 100LL);
       auto row = test::row(a);
       chat->addObject(row, false, false);
       chat->messageReceiveSucced(row);
