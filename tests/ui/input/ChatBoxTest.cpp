@@ -39,6 +39,7 @@
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/TextView.h"
 #include "tests/support/media-video/MediaTestSupport.h"
+#include "tests/support/ui/InkBox.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/unit/foundation/TempDir.h"
 
@@ -368,20 +369,7 @@ TEST_F(ChatBoxTest, GrowthStopsAtFiveLines) {
   EXPECT_TRUE(ui.saveScreenshot("input", "bar-five-lines"));
 }
 
-// The ink box of what is drawn in rect of image (scale 2), or an empty one.
-QRectF inkIn(const QImage& image, const QRectF& rect) {
-  QRectF ink;
-  const QRect px = QRectF(rect.topLeft() * 2, rect.size() * 2).toAlignedRect() & image.rect();
-  for (int y = px.top(); y <= px.bottom(); ++y) {
-    for (int x = px.left(); x <= px.right(); ++x) {
-      const QColor c = image.pixelColor(x, y);
-      if (c.alpha() > 100 && (c.value() < 200 || c.hsvSaturation() > 60)) {
-        ink |= QRectF(x / 2.0, y / 2.0, 0.5, 0.5);
-      }
-    }
-  }
-  return ink;
-}
+using test::inkIn;
 
 // Emoji typed, committed by the input method or restored with a draft are drawn from the
 // colour font as high as the board's pictures beside them and on their middle, while the

@@ -23,6 +23,7 @@
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RichLabel.h"
+#include "tests/support/ui/InkBox.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/ui/kit-values/Screens.h"
 #include "tests/unit/foundation/TempDir.h"
@@ -411,20 +412,7 @@ TEST_F(KitTextEngineTest, LinesBreakBetweenIdeographsButNeverInsideAWordOrBefore
   EXPECT_LE(layout.usedSize().width(), 150);
 }
 
-// The ink box of what is drawn in rect of image (scale 2), or an empty one.
-QRectF inkIn(const QImage& image, const QRectF& rect) {
-  QRectF ink;
-  const QRect px = QRectF(rect.topLeft() * 2, rect.size() * 2).toAlignedRect() & image.rect();
-  for (int y = px.top(); y <= px.bottom(); ++y) {
-    for (int x = px.left(); x <= px.right(); ++x) {
-      const QColor c = image.pixelColor(x, y);
-      if (c.alpha() > 100 && (c.value() < 200 || c.hsvSaturation() > 60)) {
-        ink |= QRectF(x / 2.0, y / 2.0, 0.5, 0.5);
-      }
-    }
-  }
-  return ink;
-}
+using test::inkIn;
 
 // Emoji typed from the keyboard are drawn from the colour font; on a line with the kit's emoji
 // pictures they take the same square: as high, on the same middle.
