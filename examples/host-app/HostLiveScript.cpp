@@ -234,7 +234,9 @@ void HostLiveScript::buildSteps() {
         WebView* web = page ? page->webView() : nullptr;
         return web && !web->isLoading() && web->estimatedProgress() >= 1 && pageDrawn();
       },
-      45s, "the file card's page to load and show the document (the web engine must start)");
+      // The web engine starts its renderer for this page: on a loaded machine that alone can
+      // take half a minute, so the bound only catches a page that never shows.
+      120s, "the file card's page to load and show the document (the web engine must start)");
   add(
       "file-closed",
       [this, chatShown] {
