@@ -163,10 +163,10 @@ void OnlineMessageSendManager::sendVideoMessageWithVideoData(const std::string& 
 void OnlineMessageSendManager::sendFileMessageWithFileData(const std::string& fileData,
                                                            const std::string& fileType,
                                                            FileSuccessBlock success,
-                                                           ErrorBlock error) {
+                                                           const ErrorBlock& error) {
   OVRA_CHECK_MAIN_QUEUE();
   OnlineRequestManager::sharedCustomerManager().sendFileMessageWithFileData(
-      fileData, fileType, withLocalIdAndKey(std::move(success)), std::move(error));
+      fileData, fileType, withLocalIdAndKey(std::move(success)), error);
 }
 
 }  // namespace ovra

@@ -52,7 +52,7 @@ class OnlineMessageSendManager {
   // Success with the local id and the key the service stored the file under, as for images:
   // a sent file card opens the service's copy by it.
   void sendFileMessageWithFileData(const std::string& fileData, const std::string& fileType,
-                                   FileSuccessBlock success, ErrorBlock error);
+                                   FileSuccessBlock success, const ErrorBlock& error);
 
   // Whole seconds times 1000.
   static std::int64_t getNowTimestamp();
