@@ -63,6 +63,28 @@ class ChatOutageServiceTest : public test::ChatServiceFixture {
     }
     return n;
   }
+  // The visitor's chat is open with the robot's answer in it; then the broker goes, the kit
+  // hears it, and text typed now fails at once. Returns that text's row.
+  std::shared_ptr<KoxMessageFrame> textFailedDuringAnOutage(const std::string& visitor,
+                                                            const QString& text) {
+    connectAs(visitor);
+    if (testing::Test::HasFatalFailure()) return nullptr;
+    openChat();
+    EXPECT_TRUE(waitFor([&] { return chat->isOpenSession(); })) << "visitor-ready never answered";
+    EXPECT_TRUE(waitFor([&] { return hasRow(TypeRobotCombination); })) << "no robot answer";
+    settle();
+    EXPECT_TRUE(service->killBroker());
+    EXPECT_TRUE(waitFor([&] { return !kit().mqttConnected(); })) << "the drop was never heard";
+    type(text);
+    auto mine = rowReading(text.toStdString());
+    EXPECT_TRUE(mine) << "the typed text shows no row";
+    if (mine) {
+      EXPECT_TRUE(
+          waitFor([&] { return mine->model()->message->deliveryState == DeliveryState::Failed; }));
+    }
+    return mine;
+  }
+
   // Taps the retry mark of row the way a visitor does.
   void tapRetryOf(const std::shared_ptr<KoxMessageFrame>& row) {
     const auto& rows = chat->dataSource();
@@ -94,20 +116,10 @@ class ChatOutageServiceTest : public test::ChatServiceFixture {
 
 TEST_F(ChatOutageServiceTest, ATextSentAndOneReceivedDuringAnOutageEachArriveOnce) {
   const std::string visitor = "outage-visitor-" + std::to_string(::getpid());
-  ASSERT_NO_FATAL_FAILURE(connectAs(visitor));
-  openChat();
-  ASSERT_TRUE(waitFor([&] { return chat->isOpenSession(); })) << "visitor-ready never answered";
-  ASSERT_TRUE(waitFor([&] { return hasRow(TypeRobotCombination); })) << "no robot answer";
-  settle();
-
   // The broker goes: the kit hears it, and a text typed now fails at once.
-  ASSERT_TRUE(service->killBroker());
-  ASSERT_TRUE(waitFor([&] { return !kit().mqttConnected(); })) << "the drop was never heard";
-  type(QStringLiteral("断网时我发的"));
-  auto mine = rowReading("断网时我发的");
+  auto mine = textFailedDuringAnOutage(visitor, QStringLiteral("断网时我发的"));
+  ASSERT_FALSE(HasFailure());
   ASSERT_TRUE(mine);
-  ASSERT_TRUE(
-      waitFor([&] { return mine->model()->message->deliveryState == DeliveryState::Failed; }));
   // The service says something meanwhile: stored, but no broker carries it.
   agentSays(visitor, "断网时客服说的");
   settle();
@@ -146,19 +158,9 @@ TEST_F(ChatOutageServiceTest, ATextSentAndOneReceivedDuringAnOutageEachArriveOnc
 
 TEST_F(ChatOutageServiceTest, AFailedTextOutlivesTheScreenAndItsRetryIsOneMessage) {
   const std::string visitor = "reopen-visitor-" + std::to_string(::getpid());
-  ASSERT_NO_FATAL_FAILURE(connectAs(visitor));
-  openChat();
-  ASSERT_TRUE(waitFor([&] { return chat->isOpenSession(); })) << "visitor-ready never answered";
-  ASSERT_TRUE(waitFor([&] { return hasRow(TypeRobotCombination); })) << "no robot answer";
-  settle();
-
-  ASSERT_TRUE(service->killBroker());
-  ASSERT_TRUE(waitFor([&] { return !kit().mqttConnected(); })) << "the drop was never heard";
-  type(QStringLiteral("关掉重开也还在"));
-  auto mine = rowReading("关掉重开也还在");
+  auto mine = textFailedDuringAnOutage(visitor, QStringLiteral("关掉重开也还在"));
+  ASSERT_FALSE(HasFailure());
   ASSERT_TRUE(mine);
-  ASSERT_TRUE(
-      waitFor([&] { return mine->model()->message->deliveryState == DeliveryState::Failed; }));
 
   // The visitor closes the chat and opens it again: the text is back, failed, once.
   nav->setViewControllers({}, false);
