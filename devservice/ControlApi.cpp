@@ -55,6 +55,7 @@ void ControlApi::registerRoutes(httplib::Server& server) {
   post("drop-acks", &ControlApi::dropAcks);
   post("delay-acks", &ControlApi::delayAcks);
   post("release-acks", &ControlApi::releaseAcks);
+  post("hold-receipts", &ControlApi::holdReceipts);
   post("withdraw", &ControlApi::withdraw);
   post("group-join", &ControlApi::groupJoin);
   post("file", &ControlApi::file);
@@ -214,6 +215,20 @@ void ControlApi::delayAcks(const httplib::Request& req, httplib::Response& res) 
     return;
   }
   faults_.delayAcks(std::chrono::milliseconds(ms), hold, body.value("count", -1), userId);
+  replies::json(res, faults_.toJson());
+}
+
+void ControlApi::holdReceipts(const httplib::Request& req, httplib::Response& res) {
+  const auto body = bodyOf(req);
+  if (body.is_null() || !body.contains("visitorId") || !body["visitorId"].is_string() ||
+      !body.contains("ms") || !body["ms"].is_number_integer()) {
+    bad(res, "visitorId and ms required");
+    return;
+  }
+  // Short of the clients' request time-outs: a held receipt is still answered. Negative holds
+  // until the next call.
+  const int ms = std::clamp(body["ms"].get<int>(), -1, 5000);
+  faults_.holdReadReceipts(body["visitorId"], std::chrono::milliseconds(ms));
   replies::json(res, faults_.toJson());
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The test control API under /_test on the loopback server: push payloads or raw strings to a
 // user, inject failures (HTTP errors, malformed bodies, no answer) and delays, drop, delay or
-// hold acknowledgements, read what was received, reset.
+// hold acknowledgements, hold a visitor's read receipts, read what was received, reset.
 // Also installs the pre-routing hook that applies the injected faults. Owned by main.
 
 #include <httplib.h>
@@ -33,6 +33,7 @@ class ControlApi {
   void delay(const httplib::Request& req, httplib::Response& res);
   void dropAcks(const httplib::Request& req, httplib::Response& res);
   void delayAcks(const httplib::Request& req, httplib::Response& res);
+  void holdReceipts(const httplib::Request& req, httplib::Response& res);
   void releaseAcks(const httplib::Request& req, httplib::Response& res);
   void withdraw(const httplib::Request& req, httplib::Response& res);
   void groupJoin(const httplib::Request& req, httplib::Response& res);

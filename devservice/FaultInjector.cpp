@@ -1,5 +1,7 @@
 #include "devservice/FaultInjector.h"
 
+#include <thread>
+
 namespace devservice {
 namespace {
 
@@ -47,6 +49,44 @@ void FaultInjector::delayAcks(std::chrono::milliseconds delay, bool hold, int co
   ackDelays_ = {count, userId};
   ackDelay_ = delay;
   ackHold_ = hold;
+}
+
+void FaultInjector::holdReadReceipts(const std::string& visitorId, std::chrono::milliseconds hold) {
+  {
+    std::lock_guard lock(mutex_);
+    if (hold.count() == 0) {
+      receiptHolds_.erase(visitorId);
+    } else {
+      receiptHolds_[visitorId] = hold;
+    }
+  }
+  receiptsReleased_.notify_all();
+}
+
+void FaultInjector::holdReadReceipt(const std::string& visitorId) {
+  std::unique_lock lock(mutex_);
+  auto it = receiptHolds_.find(visitorId);
+  if (it == receiptHolds_.end()) return;
+  if (const auto hold = it->second; hold.count() > 0) {
+    lock.unlock();
+    std::this_thread::sleep_for(hold);
+    return;
+  }
+  receiptsReleased_.wait_for(lock, std::chrono::minutes(1), [&] {
+    auto now = receiptHolds_.find(visitorId);
+    return now == receiptHolds_.end() || now->second.count() > 0;
+  });
+}
+
+int FaultInjector::receiptInHand(const std::string& mainUniqueId) {
+  std::lock_guard lock(mutex_);
+  return receiptsInHand_[mainUniqueId]++;
+}
+
+void FaultInjector::receiptAnswered(const std::string& mainUniqueId) {
+  std::lock_guard lock(mutex_);
+  auto it = receiptsInHand_.find(mainUniqueId);
+  if (it != receiptsInHand_.end() && --it->second <= 0) receiptsInHand_.erase(it);
 }
 
 std::optional<InjectedFailure> FaultInjector::takeFailure(const std::string& endpoint) {
@@ -100,6 +140,10 @@ nlohmann::json FaultInjector::toJson() const {
   for (const auto& [name, d] : delays_) {
     delays[name] = {{"remaining", d.remaining}, {"ms", d.amount.count()}};
   }
+  nlohmann::json receiptHolds = nlohmann::json::object();
+  for (const auto& [visitor, hold] : receiptHolds_) {
+    receiptHolds[visitor] = hold.count();
+  }
   return {{"failures", failures},
           {"delays", delays},
           {"ackDrops", ackDrops_.remaining},
@@ -108,7 +152,9 @@ nlohmann::json FaultInjector::toJson() const {
            {{"remaining", ackDelays_.remaining},
             {"userId", ackDelays_.userId},
             {"ms", ackDelay_.count()},
-            {"hold", ackHold_}}}};
+            {"hold", ackHold_}}},
+          {"readReceiptHolds", receiptHolds},
+          {"readReceiptsInHand", receiptsInHand_}};
 }
 
 void FaultInjector::reset() {
@@ -119,6 +165,8 @@ void FaultInjector::reset() {
   ackDelays_ = {};
   ackDelay_ = std::chrono::milliseconds(0);
   ackHold_ = false;
+  receiptHolds_.clear();
+  receiptsReleased_.notify_all();
 }
 
 }  // namespace devservice

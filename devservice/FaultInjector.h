@@ -1,9 +1,11 @@
 #pragma once
 // Failures the control API asks for: fail the next N calls of an endpoint (an HTTP error, a
 // malformed body or no answer until the caller gives up), delay replies, drop, delay or hold
-// message acknowledgements. Owned by main; read by the REST front and the MQTT side.
+// message acknowledgements, hold one visitor's read receipts. Owned by main; read by the REST
+// front and the MQTT side.
 
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -43,6 +45,15 @@ class FaultInjector {
   // Delays the next `count` acknowledgements (negative: until reset) by `delay`, or holds
   // them until released when `hold` is set; for one user or all.
   void delayAcks(std::chrono::milliseconds delay, bool hold, int count, const std::string& userId);
+  // Holds each read receipt of one visitor this long before it is answered, so that a test
+  // can bound how many sent one at a time fit in a span; negative: until this is called again
+  // with 0 (no hold), which answers those held.
+  void holdReadReceipts(const std::string& visitorId, std::chrono::milliseconds hold);
+  // Returns once a receipt of the visitor has been held as asked (at most a minute).
+  void holdReadReceipt(const std::string& visitorId);
+  // A read receipt of the session is taken in hand: how many others of it were in hand then.
+  int receiptInHand(const std::string& mainUniqueId);
+  void receiptAnswered(const std::string& mainUniqueId);
 
   // Consumes one failure of the endpoint when one is pending.
   std::optional<InjectedFailure> takeFailure(const std::string& endpoint);
@@ -74,12 +85,15 @@ class FaultInjector {
   };
 
   mutable std::mutex mutex_;
+  std::condition_variable receiptsReleased_;
   std::map<std::string, Failure> failures_;
   std::map<std::string, Delay> delays_;
   AckRule ackDrops_;
   AckRule ackDelays_;
   std::chrono::milliseconds ackDelay_{0};
   bool ackHold_ = false;
+  std::map<std::string, std::chrono::milliseconds> receiptHolds_;  // by visitor
+  std::map<std::string, int> receiptsInHand_;                      // by session
 };
 
 }  // namespace devservice

@@ -44,8 +44,8 @@ const char* contentTypeFor(const std::string& part) {
 
 }  // namespace
 
-OnlineApi::OnlineApi(Store& store, SignatureVerifier& verifier)
-    : store_(store), verifier_(verifier) {}
+OnlineApi::OnlineApi(Store& store, SignatureVerifier& verifier, FaultInjector& faults)
+    : store_(store), verifier_(verifier), faults_(faults) {}
 
 nlohmann::json OnlineApi::appSettings() {
   nlohmann::json stars = nlohmann::json::array();
@@ -451,9 +451,18 @@ void OnlineApi::readReceipt(const httplib::Request& req, httplib::Response& res)
     replies::envelopeError(res, 404, "unknown session or readTime");
     return;
   }
+  // Each receipt records how many others of its session were in hand when it came, so a test
+  // sees whether a client sends them one at a time.
+  const int overlapping = faults_.receiptInHand(mainUniqueId);
+  faults_.holdReadReceipt(session->visitorId);
+  // The session may have moved on meanwhile; only its read time is this receipt's.
+  if (auto now = store_.session(mainUniqueId)) session = std::move(now);
   session->lastReadTime = std::max(session->lastReadTime, readTime);
   store_.updateSession(*session);
-  store_.receive("readReceipts", {{"mainUniqueId", mainUniqueId}, {"readTime", readTime}});
+  store_.receive(
+      "readReceipts",
+      {{"mainUniqueId", mainUniqueId}, {"readTime", readTime}, {"overlapping", overlapping}});
+  faults_.receiptAnswered(mainUniqueId);
   replies::envelopeOk(res, nlohmann::json::object());
 }
 

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "devservice/FaultInjector.h"
 #include "devservice/SignatureVerifier.h"
 #include "devservice/Store.h"
 
@@ -16,7 +17,7 @@ namespace devservice {
 
 class OnlineApi {
  public:
-  OnlineApi(Store& store, SignatureVerifier& verifier);
+  OnlineApi(Store& store, SignatureVerifier& verifier, FaultInjector& faults);
   void registerRoutes(httplib::Server& server);
 
   static nlohmann::json appSettings();
@@ -47,6 +48,7 @@ class OnlineApi {
 
   Store& store_;
   SignatureVerifier& verifier_;
+  FaultInjector& faults_;
 };
 
 }  // namespace devservice

@@ -107,7 +107,7 @@ int run(const std::string& brokerJson, const std::string& runFile) {
                                   const nlohmann::json& payload) { script.onPayload(m, payload); });
 
   devservice::MessagingApi messaging(store, verifier, mqtt);
-  devservice::OnlineApi online(store, verifier);
+  devservice::OnlineApi online(store, verifier, faults);
   devservice::ControlApi control(store, faults, mqtt, script);
   messaging.registerRoutes(server);
   online.registerRoutes(server);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <thread>
+
 #include "tests/support/devservice/DevserviceTestClient.h"
 
 namespace devservice::test {
@@ -264,6 +267,44 @@ TEST(DevserviceOnlineRest, SessionInfoCountsUnreadUntilReadReceipt) {
   receipt.emplace("mainUniqueId", session);
   expectEnvelopeOk(c.postForm("/api/app/chat_record/visitor_read_receipt", receipt));
   EXPECT_EQ(c.getJson("/api/app/chat_record/session_info", query)["result"]["unreadCount"], 0);
+}
+
+TEST(DevserviceOnlineRest, HeldReadReceiptsRecordWhetherAnotherWasInHand) {
+  DevserviceTestClient c;
+  const std::string visitor = "held-receipts-v-" + nonce();
+  c.visitor(visitor);
+  const std::string session = c.openSession(visitor);
+  c.control("hold-receipts", {{"visitorId", visitor}, {"ms", -1}});
+  auto send = [&](std::int64_t readTime) {
+    DevserviceTestClient client;
+    auto receipt = client.signedOnline();
+    receipt.emplace("readTime", std::to_string(readTime));
+    receipt.emplace("mainUniqueId", session);
+    expectEnvelopeOk(client.postForm("/api/app/chat_record/visitor_read_receipt", receipt));
+  };
+  auto held = [&](const nlohmann::json& received) {
+    return received["faults"]["readReceiptsInHand"].value(session, 0);
+  };
+  auto inHand = [&](int n) {
+    return held(c.waitForReceived([&](const nlohmann::json& r) { return held(r) == n; })) == n;
+  };
+  // The second comes while the first is held; the third once both are answered.
+  std::thread first([&] { send(1000); });
+  const bool firstHeld = inHand(1);
+  std::thread second([&] { send(2000); });
+  const bool bothHeld = firstHeld && inHand(2);
+  c.control("hold-receipts", {{"visitorId", visitor}, {"ms", 0}});
+  first.join();
+  second.join();
+  ASSERT_TRUE(bothHeld) << "the stand-in did not hold the receipts";
+  send(3000);
+  std::map<std::int64_t, int> overlapping;
+  const nlohmann::json received = c.received();
+  for (const auto& r : received["readReceipts"]) {
+    if (r.value("mainUniqueId", "") == session) overlapping[r["readTime"]] = r["overlapping"];
+  }
+  EXPECT_EQ(overlapping, (std::map<std::int64_t, int>{{1000, 0}, {2000, 1}, {3000, 0}}));
+  EXPECT_EQ(held(received), 0);
 }
 
 }  // namespace

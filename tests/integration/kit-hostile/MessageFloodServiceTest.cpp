@@ -1,12 +1,14 @@
 // A flood of texts from the service through the real broker into the open conversation
-// screen: read receipts are coalesced, HTTP requests in flight stay bounded, the host lives
+// screen: read receipts go one at a time, HTTP requests in flight stay bounded, the host lives
 // with its descriptors under 256, every text is shown or in the history, the screen still
 // shows a text sent after the flood, and memory comes back within 10 % of its start once the
 // screen closes. The broker keeps a bounded queue for a visitor that reads slower than the
 // service sends and drops what is past it; those texts are the history's to show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <optional>
 #include <set>
 #include <string>
@@ -30,6 +32,9 @@ constexpr int kTexts = 100'000;
 constexpr int kRate = 10'000;  // per second
 const std::string kPrefix = "洪水 ";
 const std::string kAfterFlood = "洪水之后";
+// The stand-in holds each of the visitor's read receipts this long: sent one at a time, no
+// more of them fit in the test's span than its length over this.
+constexpr auto kReceiptHold = 200ms;
 // What the broker queues for a client past its messages in flight (scripts/broker's
 // max_queued_messages): once that many flood texts came after a text was pushed, the text was
 // either shown or dropped by a full queue.
@@ -129,6 +134,10 @@ TEST_F(MessageFloodServiceTest, HundredThousandTextsLeaveTheHostAliveAndBounded)
     GTEST_SKIP() << "assumes mosquitto's overflow behaviour (a full queue drops the surplus); "
                  << "this broker closes an overflowing session";
   }
+  const auto began = std::chrono::steady_clock::now();
+  ASSERT_TRUE(control(
+      "hold-receipts",
+      Json{{"visitorId", visitor}, {"ms", std::chrono::milliseconds(kReceiptHold).count()}}));
   ASSERT_NO_FATAL_FAILURE(connectAs(visitor));
   openChat();
   ASSERT_TRUE(waitFor([&] { return kit().mqttConnected(); }));
@@ -221,6 +230,7 @@ TEST_F(MessageFloodServiceTest, HundredThousandTextsLeaveTheHostAliveAndBounded)
   EXPECT_LT(maxDescriptors, 256);
   EXPECT_LE(maxInFlight, platform::CurlHttpClient::kDefaultMaxInFlight);
   const auto received = standInReceived(run);
+  const auto span = std::chrono::steady_clock::now() - began;
   ASSERT_TRUE(received.has_value());
   // The stand-in keeps every visitor's receipts, and other tests run beside this one.
   std::set<std::string> ownSessions;
@@ -229,16 +239,21 @@ TEST_F(MessageFloodServiceTest, HundredThousandTextsLeaveTheHostAliveAndBounded)
   }
   EXPECT_FALSE(ownSessions.empty()) << "the stand-in has no session of " << visitor;
   std::size_t receipts = 0;
+  int overlapping = 0;
   for (const Json& receipt : (*received)["readReceipts"]) {
-    receipts += ownSessions.count(receipt.value("mainUniqueId", ""));
+    if (ownSessions.count(receipt.value("mainUniqueId", "")) == 0) continue;
+    ++receipts;
+    overlapping = std::max(overlapping, receipt.value("overlapping", 0));
   }
   std::cout << "[flood] rows shown " << shown.size() << ", in the history " << inHistory
             << ", read receipts " << receipts << ", descriptors at most " << maxDescriptors
             << ", requests in flight at most " << maxInFlight << ", flood texts arrived "
             << arrivals.floodTexts << ", texts after it pushed " << markersSent << ", resident +"
             << ((residentBytes() - start) >> 20) << " MB" << std::endl;
-  EXPECT_LT(receipts, std::max<std::size_t>(shown.size() / 10, 10))
-      << "read receipts are not coalesced";
+  // One at a time: none came while another of the session was in hand, and no more of them
+  // than held receipts fit in the span, where one per text would be thousands.
+  EXPECT_EQ(overlapping, 0) << "read receipts of one session overlap";
+  EXPECT_LE(receipts, std::size_t(span / kReceiptHold) + 1) << "read receipts are not coalesced";
 
   // The screen closes: what it held goes with it.
   nav->setViewControllers({std::make_shared<platform::ViewController>()}, false);
