@@ -40,14 +40,21 @@ cluster_env() {
   env "${envs[@]}" "$@"
 }
 
-# A pid from FILE, alive and still the process whose command line names WHAT.
+# A pid from FILE, alive and still the process whose command line names WHAT. A node passes
+# through four execs as it starts (env, erl, erlexec, beam), and in the middle of one its
+# command line reads empty for a moment: that is read again, not taken for a node gone.
 cluster_pid() {
-  local file=$1 what=$2 pid
+  local file=$1 what=$2 pid cmd i
   [[ -f $file ]] || return 1
   pid=$(<"$file")
   [[ $pid =~ ^[0-9]+$ ]] || return 1
-  kill -0 "$pid" 2>/dev/null || return 1
-  tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF -- "$what" || return 1
+  for ((i = 0; i < 100; i++)); do
+    kill -0 "$pid" 2>/dev/null || return 1
+    cmd=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null) || return 1
+    [[ -n $cmd ]] && break
+    sleep 0.01
+  done
+  [[ $cmd == *"$what"* ]] || return 1
   echo "$pid"
 }
 
