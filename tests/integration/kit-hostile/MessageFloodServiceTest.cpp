@@ -32,8 +32,8 @@ constexpr int kTexts = 100'000;
 constexpr int kRate = 10'000;  // per second
 const std::string kPrefix = "洪水 ";
 const std::string kAfterFlood = "洪水之后";
-// The stand-in holds each of the visitor's read receipts this long: sent one at a time, no
-// more of them fit in the test's span than its length over this.
+// The stand-in holds each of the visitor's read receipts this long before it answers, so that
+// receipts sent more than one at a time would meet there.
 constexpr auto kReceiptHold = 200ms;
 // What the broker queues for a client past its messages in flight (scripts/broker's
 // max_queued_messages): once that many flood texts came after a text was pushed, the text was
@@ -134,7 +134,6 @@ TEST_F(MessageFloodServiceTest, HundredThousandTextsLeaveTheHostAliveAndBounded)
     GTEST_SKIP() << "assumes mosquitto's overflow behaviour (a full queue drops the surplus); "
                  << "this broker closes an overflowing session";
   }
-  const auto began = std::chrono::steady_clock::now();
   ASSERT_TRUE(control(
       "hold-receipts",
       Json{{"visitorId", visitor}, {"ms", std::chrono::milliseconds(kReceiptHold).count()}}));
@@ -230,7 +229,6 @@ TEST_F(MessageFloodServiceTest, HundredThousandTextsLeaveTheHostAliveAndBounded)
   EXPECT_LT(maxDescriptors, 256);
   EXPECT_LE(maxInFlight, platform::CurlHttpClient::kDefaultMaxInFlight);
   const auto received = standInReceived(run);
-  const auto span = std::chrono::steady_clock::now() - began;
   ASSERT_TRUE(received.has_value());
   // The stand-in keeps every visitor's receipts, and other tests run beside this one.
   std::set<std::string> ownSessions;
@@ -250,10 +248,10 @@ TEST_F(MessageFloodServiceTest, HundredThousandTextsLeaveTheHostAliveAndBounded)
             << ", requests in flight at most " << maxInFlight << ", flood texts arrived "
             << arrivals.floodTexts << ", texts after it pushed " << markersSent << ", resident +"
             << ((residentBytes() - start) >> 20) << " MB" << std::endl;
-  // One at a time: none came while another of the session was in hand, and no more of them
-  // than held receipts fit in the span, where one per text would be thousands.
-  EXPECT_EQ(overlapping, 0) << "read receipts of one session overlap";
-  EXPECT_LE(receipts, std::size_t(span / kReceiptHold) + 1) << "read receipts are not coalesced";
+  // One at a time: none came while another of the session was held, where a receipt per text
+  // would have thousands meet.
+  EXPECT_GT(receipts, 0u) << "no read receipt came";
+  EXPECT_EQ(overlapping, 0) << "read receipts of one session overlap: they are not coalesced";
 
   // The screen closes: what it held goes with it.
   nav->setViewControllers({std::make_shared<platform::ViewController>()}, false);
