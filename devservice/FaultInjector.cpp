@@ -63,19 +63,20 @@ void FaultInjector::holdReadReceipts(const std::string& visitorId, std::chrono::
   receiptsReleased_.notify_all();
 }
 
-void FaultInjector::holdReadReceipt(const std::string& visitorId) {
+bool FaultInjector::holdReadReceipt(const std::string& visitorId) {
   std::unique_lock lock(mutex_);
   auto it = receiptHolds_.find(visitorId);
-  if (it == receiptHolds_.end()) return;
+  if (it == receiptHolds_.end()) return false;
   if (const auto hold = it->second; hold.count() > 0) {
     lock.unlock();
     std::this_thread::sleep_for(hold);
-    return;
+    return true;
   }
   receiptsReleased_.wait_for(lock, std::chrono::minutes(1), [&] {
     auto now = receiptHolds_.find(visitorId);
     return now == receiptHolds_.end() || now->second.count() > 0;
   });
+  return true;
 }
 
 int FaultInjector::receiptInHand(const std::string& mainUniqueId) {

@@ -45,12 +45,13 @@ class FaultInjector {
   // Delays the next `count` acknowledgements (negative: until reset) by `delay`, or holds
   // them until released when `hold` is set; for one user or all.
   void delayAcks(std::chrono::milliseconds delay, bool hold, int count, const std::string& userId);
-  // Holds each read receipt of one visitor this long before it is answered, so that a test
-  // can bound how many sent one at a time fit in a span; negative: until this is called again
+  // Holds each read receipt of one visitor this long before it is answered, so that receipts
+  // a client sends more than one at a time meet here; negative: until this is called again
   // with 0 (no hold), which answers those held.
   void holdReadReceipts(const std::string& visitorId, std::chrono::milliseconds hold);
-  // Returns once a receipt of the visitor has been held as asked (at most a minute).
-  void holdReadReceipt(const std::string& visitorId);
+  // Returns once a receipt of the visitor has been held as asked (at most a minute): whether
+  // it was held at all.
+  bool holdReadReceipt(const std::string& visitorId);
   // A read receipt of the session is taken in hand: how many others of it were in hand then.
   int receiptInHand(const std::string& mainUniqueId);
   void receiptAnswered(const std::string& mainUniqueId);

@@ -454,9 +454,10 @@ void OnlineApi::readReceipt(const httplib::Request& req, httplib::Response& res)
   // Each receipt records how many others of its session were in hand when it came, so a test
   // sees whether a client sends them one at a time.
   const int overlapping = faults_.receiptInHand(mainUniqueId);
-  faults_.holdReadReceipt(session->visitorId);
-  // The session may have moved on meanwhile; only its read time is this receipt's.
-  if (auto now = store_.session(mainUniqueId)) session = std::move(now);
+  if (faults_.holdReadReceipt(session->visitorId)) {
+    // The session may have moved on meanwhile; only its read time is this receipt's.
+    if (auto now = store_.session(mainUniqueId)) session = std::move(now);
+  }
   session->lastReadTime = std::max(session->lastReadTime, readTime);
   store_.updateSession(*session);
   store_.receive(

@@ -9,8 +9,9 @@
 # beam of the machine.
 #
 # Uses scripts/broker's $dir, $visitors, $json and its helpers pick_port, port_free,
-# make_accounts; writes DIR/broker.json (visitors' node as "port", the service's as
-# "servicePort") and DIR/node-a/run.json, DIR/node-b/run.json (one node each).
+# make_accounts and detached_pid (lib/detached.sh); writes DIR/broker.json (visitors' node as
+# "port", the service's as "servicePort") and DIR/node-a/run.json, DIR/node-b/run.json (one
+# node each).
 
 cluster_nodes=(a b)
 cluster_host=localhost
@@ -40,29 +41,11 @@ cluster_env() {
   env "${envs[@]}" "$@"
 }
 
-# A pid from FILE, alive and still the process whose command line names WHAT. A node passes
-# through four execs as it starts (env, erl, erlexec, beam), and in the middle of one its
-# command line reads empty for a moment: that is read again, not taken for a node gone.
-cluster_pid() {
-  local file=$1 what=$2 pid cmd i
-  [[ -f $file ]] || return 1
-  pid=$(<"$file")
-  [[ $pid =~ ^[0-9]+$ ]] || return 1
-  for ((i = 0; i < 100; i++)); do
-    kill -0 "$pid" 2>/dev/null || return 1
-    cmd=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null) || return 1
-    [[ -n $cmd ]] && break
-    sleep 0.01
-  done
-  [[ $cmd == *"$what"* ]] || return 1
-  echo "$pid"
-}
-
 cluster_epmd_pid() {
   [[ -s $dir/epmd.port ]] || return 1
-  cluster_pid "$dir/epmd.pid" "-port $(<"$dir/epmd.port")"
+  detached_pid "$dir/epmd.pid" "-port $(<"$dir/epmd.port")"
 }
-cluster_node_pid() { cluster_pid "$dir/node-$1/erl.pid" "$dir/node-$1/mnesia"; }
+cluster_node_pid() { detached_pid "$dir/node-$1/erl.pid" "$dir/node-$1/mnesia"; }
 
 cluster_running() {
   local n
