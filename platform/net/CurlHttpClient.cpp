@@ -382,6 +382,13 @@ Status setUp(Transfer& t) {
   const long timeoutMs =
       r.timeout.count() > 0 ? static_cast<long>(r.timeout.count()) : kDefaultTimeoutMs;
   curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeoutMs);
+  if (r.stallTimeout.count() > 0) {
+    // Below one byte a second for the whole window is no byte at all.
+    const long stallSeconds = static_cast<long>((r.stallTimeout.count() + 999) / 1000);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, stallSeconds);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, stallSeconds);
+  }
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &onBody);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);

@@ -47,6 +47,11 @@ struct HttpRequest {
   std::string rawContentType;
   HttpParams headers;
   std::chrono::milliseconds timeout{std::chrono::seconds(60)};  // must be > 0
+  // A transfer that moves (next to) no byte for this long, connecting included, ends timed out
+  // however much of timeout is left: a dead link frees its slot instead of holding it to the
+  // end. Whole seconds, rounded up; the speed is averaged over the last few seconds, so bytes
+  // just before a stall add those to it. 0: only timeout bounds the request.
+  std::chrono::milliseconds stallTimeout{0};
   // A reply body past this many bytes ends the request with an error; 0: the client's
   // default cap (8 MiB for CurlHttpClient). There is no uncapped reply.
   std::size_t maxBodyBytes = 0;

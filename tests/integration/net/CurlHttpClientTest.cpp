@@ -15,6 +15,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,6 +93,29 @@ class Server {
       // Far longer than any wait below, so only a request that ends on its own returns early.
       release_.wait_for(lock, std::chrono::seconds(60), [this] { return released_; });
       res.set_content("late", "text/plain");
+    });
+    // A first part of the body, then nothing until released: a link that died mid-reply.
+    server_->Get("/stalls", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider(
+          "application/octet-stream", [this](std::size_t offset, httplib::DataSink& sink) {
+            if (offset == 0) return sink.write(std::string(1024, 's').data(), 1024);
+            std::unique_lock lock(mutex_);
+            release_.wait_for(lock, std::chrono::seconds(60), [this] { return released_; });
+            sink.done();
+            return true;
+          });
+    });
+    // A byte every 200 ms, twenty of them: slow, but never silent for long.
+    server_->Get("/trickles", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider(
+          "application/octet-stream", [](std::size_t offset, httplib::DataSink& sink) {
+            if (offset >= 20) {
+              sink.done();
+              return true;
+            }
+            if (offset > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            return sink.write("t", 1);
+          });
     });
     // Held until released, counting the requests inside at once.
     server_->Get("/held", [this](const httplib::Request&, httplib::Response& res) {
@@ -457,6 +481,47 @@ TEST_F(CurlHttpClientTest, TimeOutEndsTheRequestWithTimedOut) {
   EXPECT_FALSE(reply.error.empty());
   // Well before the slow reply would come; the bound only tells a timeout from the reply.
   EXPECT_LT(platform::Clock::now() - start, 30s);
+}
+
+// A reply that stops coming ends once it has been silent for the stall time, sent or
+// downloaded, long before its time-out; one that keeps coming slowly is not cut.
+TEST_F(CurlHttpClientTest, AStalledReplyEndsTimedOutAndASlowOneIsNotCut) {
+  const std::filesystem::path dir = freshDir("stall");
+  struct Case {
+    const char* path;
+    bool download;
+    bool stalls;
+  };
+  const Case cases[] = {{"/stalls", false, true},
+                        {"/stalls", true, true},
+                        {"/trickles", false, false},
+                        {"/trickles", true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + (c.download ? " downloaded" : " sent"));
+    HttpRequest r;
+    r.url = url(c.path);
+    r.timeout = std::chrono::seconds(120);
+    r.stallTimeout = std::chrono::seconds(2);
+    std::optional<HttpResponse> reply;
+    auto done = [&](const HttpResponse& got) { reply = got; };
+    if (c.download) {
+      client_.download(r, dir / "part.bin", done);
+    } else {
+      client_.send(r, done);
+    }
+    // Far below the time-out: only a request that ends on its own stall comes back early.
+    ASSERT_TRUE(waitFor([&] { return reply.has_value(); }, 60s));
+    if (c.stalls) {
+      EXPECT_TRUE(reply->timedOut) << reply->error;
+      EXPECT_FALSE(reply->ok());
+      EXPECT_EQ(filesIn(dir), std::vector<std::string>{}) << "no part of it stays";
+    } else {
+      EXPECT_TRUE(reply->ok()) << reply->error;
+      EXPECT_EQ(c.download ? reply->downloadedBytes : reply->body.size(), 20u);
+    }
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
 }
 
 TEST_F(CurlHttpClientTest, CancelRunsTheCompletionOnceWithCancelled) {
