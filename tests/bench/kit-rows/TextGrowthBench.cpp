@@ -1,0 +1,290 @@
+// How every text path the service or the visitor feeds grows with its input: link, phone,
+// order and mail detection, the emoji scan, font-emoji fitting, emoji codes to pictures, HTML
+// import, plainTextOfHtml, a row's text layout and measure, and edits of the input box. Each
+// path is timed at N and at 10·N units in the calling thread's CPU time (N doubled until the
+// short run takes a millisecond; the best of several runs after a warm-up) and the ratio is
+// printed: a path linear in its input prints about 10, a quadratic one about 100.
+// Rows "<path>\t<N>\t<ms at N>\t<ms at 10·N>\t<ratio>"; figures only, nothing is asserted.
+//   kit_text_growth_bench          full run
+//   kit_text_growth_bench --smoke  fewer runs
+#include <time.h>
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "OvraClientKit/Category/KitTextEngine.h"
+#include "OvraClientKit/Chat/Model/KoxRowText.h"
+#include "OvraClientKit/Chat/Model/KoxRowTexts.h"
+#include "OvraClientKit/Chat/Model/YodEmotion.h"
+#include "OvraClientKit/Chat/View/chatBox/NoxChatBox.h"
+#include "OvraClientKit/Chat/View/chatBox/NoxFaceManager.h"
+#include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
+#include "OvraClientKit/Chat/ViewController/KoxChatBoxViewControllerDelegate.h"
+#include "OvraClientKit/ThirdLibs/Category/UITextView/TextViewYodEmotion.h"
+#include "platform/ui/EmojiText.h"
+#include "platform/ui/FontAliases.h"
+#include "platform/ui/Pasteboard.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/ViewController.h"
+#include "tests/support/ui/UiTestDriver.h"
+#include "tests/unit/foundation/TempDir.h"
+
+namespace {
+
+using namespace ovra;
+using Work = std::function<void()>;
+
+constexpr double kShortRunMs = 1.0;
+constexpr double kRunBudgetMs = 3000;  // past it a size gets no more runs
+
+double threadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double timed(const Work& work) {
+  const double start = threadCpuMs();
+  work();
+  return threadCpuMs() - start;
+}
+
+// One text path: make(n) builds an input of n units and returns the work to time on it.
+struct Path {
+  std::string name;
+  std::size_t firstN = 1;
+  std::size_t maxLongN = 0;  // the most units the long run may hold (a cap of the path); 0: none
+  std::function<Work(std::size_t)> make;
+};
+
+QString repeated(const QString& unit, std::size_t n) { return unit.repeated(qsizetype(n)); }
+std::string repeated(const std::string& unit, std::size_t n) {
+  std::string out;
+  out.reserve(unit.size() * n);
+  for (std::size_t i = 0; i < n; ++i) out += unit;
+  return out;
+}
+
+volatile double sink = 0;
+
+const QFont& rowFont() {
+  static const QFont font = platform::FontAliases::shared().font("PingFangSC-Regular", 16);
+  return font;
+}
+
+std::string firstCode() {
+  const auto catalogue = NoxFaceManager::customEmotion();
+  return catalogue && !catalogue->empty() ? (*catalogue)[0]->face_name : std::string("[微笑]");
+}
+
+Work detection(const std::string& text) {
+  return [text] {
+    const QFont& font = rowFont();
+    sink = sink + double(KitTextEngine::messageText(text, font, Qt::black,
+                                                    KitTextEngine::lineHeight(font), nullptr)
+                             .length());
+  };
+}
+
+// The input box under its controller in a window, its text view first responder.
+class InputBox {
+ public:
+  explicit InputBox(test::UiTestDriver& ui) : ui_(ui) {
+    host_ = std::make_shared<platform::ViewController>();
+    ui_.setRootViewController(host_);
+    box_ = std::make_shared<KoxChatBoxViewController>();
+    host_->addChildViewController(box_);
+    host_->view()->addSubview(box_->view());
+    box_->view()->setFrame(QRectF(0, 400, 375, 812));
+    box_->setDelegate(&delegate_);
+    box_->viewWillAppear(false);
+    ui_.advance(std::chrono::milliseconds(400));
+    ui_.layout();
+    textView()->becomeFirstResponder();
+    ui_.drain();
+  }
+  platform::TextView* textView() { return box_->chatBox()->textView(); }
+  test::UiTestDriver& ui() { return ui_; }
+
+ private:
+  test::UiTestDriver& ui_;
+  KoxChatBoxViewControllerDelegate delegate_;
+  std::shared_ptr<platform::ViewController> host_;
+  std::shared_ptr<KoxChatBoxViewController> box_;
+};
+
+const QString kBoxEmoji = QString::fromUtf8("😀");
+
+std::vector<Path> paths(test::UiTestDriver& ui) {
+  std::vector<Path> all;
+  const std::string mixed =
+      "请致电13812345678或0755-12345678，订单AB12345678，邮箱 li.ming@example.com，"
+      "官网 https://www.example.com/a?b=1 与 www.example.cn，";
+  all.push_back({"link, phone, order and mail detection, mixed text", 1, 0,
+                 [mixed](std::size_t n) { return detection(repeated(mixed, n)); }});
+  all.push_back({"detection, address-like run without @", 8, 0, [](std::size_t n) {
+                   return detection(repeated(std::string("ab1.c-d_e%f+"), n));
+                 }});
+  all.push_back({"detection, run of www- groups", 8, 0,
+                 [](std::size_t n) { return detection(repeated(std::string("www-"), n)); }});
+  all.push_back(
+      {"emoji scan", 8, 0, [](std::size_t n) {
+         const QString text = repeated(
+             QString::fromUtf8("😀👍🏻❤️👨‍👩‍👧🇨🇳1️⃣a©"), n);
+         return Work([text] { sink = sink + double(platform::emojitext::emojiRuns(text).size()); });
+       }});
+  all.push_back({"font-emoji fitting of a measured text", 8, 0, [](std::size_t n) {
+                   const std::string text = repeated(std::string("好😀👍🏻"), n);
+                   return Work([text] {
+                     sink = sink + double(KitTextEngine::measuredText(text, rowFont()).length());
+                   });
+                 }});
+  all.push_back({"emoji codes to pictures", 8, 0, [](std::size_t n) {
+                   const std::string text = repeated("你好" + firstCode(), n);
+                   return Work([text] {
+                     const QFont& font = rowFont();
+                     sink =
+                         sink + double(NoxFaceManager::transferMessageString(
+                                           text, font, Qt::black, KitTextEngine::lineHeight(font))
+                                           .length());
+                   });
+                 }});
+  all.push_back({"HTML import, plain text", 8, 0, [](std::size_t n) {
+                   const std::string text =
+                       repeated(std::string("您好，这是一段普通的文字 plain words 123。"), n);
+                   return Work(
+                       [text] { sink = sink + double(KitTextEngine::importHtml(text).length()); });
+                 }});
+  all.push_back(
+      {"HTML import, many elements", 4, 0, [](std::size_t n) {
+         const std::string text =
+             repeated(std::string("<p><b>粗体</b><i>斜体</i><a href=\"https://e.com/x\">链接</a>"
+                                  "<span style=\"color:#f00\">红字</span><br/>行</p>"),
+                      n);
+         return Work([text] { sink = sink + double(KitTextEngine::importHtml(text).length()); });
+       }});
+  all.push_back(
+      {"plainTextOfHtml", 8, 0, [](std::size_t n) {
+         const std::string text = repeated(std::string("<p>第<b>一</b>段 &amp; text</p>"), n);
+         return Work([text] { sink = sink + double(KitTextEngine::plainTextOfHtml(text).size()); });
+       }});
+  // A row keeps 10,000 units of its text: the long run stays under that.
+  const std::string sentence = "您好，订单已发货[微笑]，详见 https://e.com/o 。";
+  const std::size_t rowMax =
+      9000 / static_cast<std::size_t>(QString::fromStdString(sentence).size());
+  all.push_back({"row text layout", 2, rowMax, [sentence](std::size_t n) {
+                   const std::string text = repeated(sentence, n);
+                   return Work([text] {
+                     sink = sink + KoxRowTexts::messageText(text, Qt::black, 235)->size().height();
+                   });
+                 }});
+  all.push_back({"row text measure", 2, rowMax, [sentence](std::size_t n) {
+                   const std::string text = repeated(sentence, n);
+                   return Work([text] {
+                     sink = sink + KitTextEngine::sizeWithMaxWidth(text, 235, rowFont()).height();
+                   });
+                 }});
+  // The box keeps 5,000 units.
+  auto box = std::make_shared<std::unique_ptr<InputBox>>();
+  const auto freshBox = [&ui, box]() -> InputBox& {
+    box->reset();
+    *box = std::make_unique<InputBox>(ui);
+    return **box;
+  };
+  all.push_back({"input box: one key press beside N emoji", 2, 2000, [freshBox](std::size_t n) {
+                   InputBox& b = freshBox();
+                   b.textView()->setText(repeated(kBoxEmoji, n));
+                   b.ui().drain();
+                   return Work([&b] { b.ui().typeText(QStringLiteral("a")); });
+                 }});
+  all.push_back(
+      {"input box: an emoji from the board beside N emoji", 2, 2000, [freshBox](std::size_t n) {
+         InputBox& b = freshBox();
+         b.textView()->setText(repeated(kBoxEmoji, n));
+         b.ui().drain();
+         auto emotion = std::make_shared<YodEmotion>();
+         emotion->face_name = firstCode();
+         return Work([&b, emotion] {
+           sw_insertEmoticon(*b.textView(), *emotion);
+           b.ui().drain();
+         });
+       }});
+  all.push_back({"input box: pasting N emoji", 2, 2000, [freshBox](std::size_t n) {
+                   InputBox& b = freshBox();
+                   const QString pasted = repeated(kBoxEmoji, n);
+                   return Work([&b, pasted] {
+                     b.textView()->setText(QString());
+                     platform::Pasteboard::general().setString(pasted);
+                     b.textView()->paste();
+                     b.ui().drain();
+                   });
+                 }});
+  all.push_back(
+      {"input box: a draft of N emoji codes restored", 2, 4000, [freshBox](std::size_t n) {
+         InputBox& b = freshBox();
+         const QString draft = QString::fromStdString(repeated(firstCode() + "好", n));
+         return Work([&b, draft] {
+           transalteStringEmoticonAttributedWithString(*b.textView(), draft);
+           b.ui().drain();
+         });
+       }});
+  return all;
+}
+
+// The best time of runs of work (the first run warms up), fewer when they are slow.
+double best(const Work& work, int runs) {
+  (void)timed(work);
+  double least = timed(work);
+  double spent = least;
+  for (int i = 1; i < runs && spent < kRunBudgetMs; ++i) {
+    const double t = timed(work);
+    spent += t;
+    least = std::min(least, t);
+  }
+  return least;
+}
+
+struct Growth {
+  std::size_t n = 0;
+  double shortMs = 0;
+  double longMs = 0;
+};
+
+Growth measure(const Path& path, int runs) {
+  Growth g;
+  g.n = path.firstN;
+  for (;;) {
+    g.shortMs = best(path.make(g.n), 3);
+    const bool roomToGrow = path.maxLongN == 0 || g.n * 20 <= path.maxLongN;
+    if (g.shortMs >= kShortRunMs || !roomToGrow) break;
+    g.n *= 2;
+  }
+  g.shortMs = best(path.make(g.n), runs);
+  g.longMs = best(path.make(g.n * 10), runs);
+  return g;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool smoke = argc > 1 && std::strcmp(argv[1], "--smoke") == 0;
+  const int runs = smoke ? 3 : 7;
+  ovra::platform::testing::TempDir sandbox;
+  ovra::test::UiTestDriver ui(QSizeF(375, 812));
+  for (const Path& path : paths(ui)) {
+    const Growth g = measure(path, runs);
+    const double ratio = g.shortMs > 0 ? g.longMs / g.shortMs : 0;
+    std::printf("%s\t%zu\t%.3f\t%.3f\t%.1f\n", path.name.c_str(), g.n, g.shortMs, g.longMs, ratio);
+    std::fflush(stdout);
+  }
+  return 0;
+}
