@@ -179,6 +179,7 @@ void JuxMQTTSessionManager::connectToInternal(JuxMQTTConnectHandler connectHandl
 
 void JuxMQTTSessionManager::updateState(JuxMQTTSessionManagerState newState) {
   state_ = newState;
+  if (!isAccepted(newState)) heldTimer_.cancel();
   tellDelegate(
       [&](MQTTSessionManagerDelegate& d) { d.sessionManagerDidChangeState(*this, newState); });
 }
@@ -300,6 +301,9 @@ void JuxMQTTSessionManager::handleConnected(std::uint64_t attempt, bool sessionP
   lastErrorCode_.reset();
   reconnectTimer_->stop();
   const State accepted = reconnectFlag_ ? State::Reconnected : State::Connected;
+  // Started before the report, so a delegate that ends the connection from it cancels it.
+  heldTimer_ = platform::MainQueue::current().after(
+      kHeldBeforeBackOffRestarts, [this] { reconnectTimer_->resetRetryInterval(); });
   // SUBSCRIBE goes out before anyone hears of the connection: delegates publish from the
   // state report, and a broker that routes sessions concurrently (a cluster) would route the
   // answer before the subscription exists and drop it.

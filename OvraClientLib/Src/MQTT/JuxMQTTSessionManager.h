@@ -8,6 +8,7 @@
 //   manager->connectTo(parameters, [](const std::optional<JuxMQTTError>& error) { ... });
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -72,6 +73,11 @@ class JuxMQTTSessionManager : public std::enable_shared_from_this<JuxMQTTSession
  public:
   // topic -> QoS
   using Subscriptions = std::map<std::string, int>;
+
+  // A connection the broker accepted and kept this long restarts the back-off at its first
+  // interval. One dropped sooner keeps the grown interval: a broker that accepts and drops at
+  // once is then not retried every second.
+  static constexpr platform::Duration kHeldBeforeBackOffRestarts = std::chrono::seconds(10);
 
   // factory makes the transport of each new session (tests pass a fake one).
   static std::shared_ptr<JuxMQTTSessionManager> create(platform::MqttTransportFactory factory,
@@ -170,6 +176,8 @@ class JuxMQTTSessionManager : public std::enable_shared_from_this<JuxMQTTSession
   Subscriptions internalSubscriptions_;
   std::optional<JuxMQTTError> lastErrorCode_;
   std::unique_ptr<JuxReconnectTimer> reconnectTimer_;
+  // Runs while the broker has the connection accepted; any other state cancels it.
+  platform::Timer heldTimer_;
   std::unique_ptr<JuxForegroundReconnection> foregroundReconnection_;
 
   // Each connect attempt gets a new number; events of older attempts are ignored.

@@ -3,6 +3,7 @@
 // acknowledged once after the reconnection.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,47 @@ TEST_F(BrokerRestartTest, ReconnectsWithBackOffAndAcknowledgesEarlierSendsOnce) 
   auto after = sendText("after the drop");
   ASSERT_TRUE(waitFor([&] { return after->outcomes() > 0; }));
   EXPECT_EQ(after->successes, 1);
+}
+
+// A blip after an outage costs seconds: once the reconnection has held, the next outage's
+// first attempt comes after the first interval again, not after the one the last outage grew.
+TEST_F(BrokerRestartTest, AfterAHeldReconnectionTheNextOutageStartsItsBackOffAgain) {
+  using State = JuxMQTTSessionManagerState;
+  ASSERT_NO_FATAL_FAILURE(connectAndSync(0));
+  ASSERT_TRUE(service->killBroker());
+  // The first outage grows the wait past its first interval.
+  ASSERT_TRUE(waitFor(
+      [&] {
+        return events->has("reconnecting 2 4") && client->mqttManager().state() == State::Error;
+      },
+      60s))
+      << ::testing::PrintToString(events->states);
+  ASSERT_TRUE(service->restartBroker());
+  ASSERT_TRUE(waitServiceSubscribed(2));
+  ASSERT_TRUE(
+      waitFor([&] { return events->has("reconnected") && events->count("synced") == 2; }, 60s))
+      << ::testing::PrintToString(events->states);
+  // The reconnection holds, and the back-off starts again from its first interval.
+  EXPECT_TRUE(
+      waitFor([&] { return client->mqttManager().reconnectTimer().retryTimes() == 0; }, 60s));
+
+  const auto before = static_cast<std::ptrdiff_t>(events->states.size());
+  auto firstReport = [&]() -> std::string {
+    for (auto it = events->states.begin() + before; it != events->states.end(); ++it) {
+      if (it->rfind("reconnecting ", 0) == 0) return *it;
+    }
+    return {};
+  };
+  ASSERT_TRUE(service->killBroker());
+  ASSERT_TRUE(waitFor([&] { return !firstReport().empty(); }, 120s))
+      << ::testing::PrintToString(events->states);
+  EXPECT_EQ(firstReport(), "reconnecting 1 2");
+
+  ASSERT_TRUE(service->restartBroker());
+  ASSERT_TRUE(waitServiceSubscribed(3));
+  EXPECT_TRUE(waitFor(
+      [&] { return events->count("reconnected") == 2 && events->count("synced") == 3; }, 60s))
+      << ::testing::PrintToString(events->states);
 }
 
 }  // namespace

@@ -172,23 +172,65 @@ TEST_F(SessionManagerTest, BrokerStayingAwayBacksOffUpTo64Seconds) {
   }
 }
 
-TEST_F(SessionManagerTest, AfterALongOutageTheNextDropWaitsTheLongestInterval) {
+// Two outages: a connection the broker accepted and that held starts the next outage's
+// back-off from the first interval; one dropped sooner (a broker that accepts and drops at
+// once) keeps the grown interval, so a flapping broker is not retried every second.
+TEST_F(SessionManagerTest, ConnectionThatHeldStartsTheNextOutageFromTheFirstInterval) {
+  struct Case {
+    const char* name;
+    platform::Duration held;  // how long the reconnection stayed up before the second drop
+    int firstWaitSeconds;     // the second outage's wait before its first attempt
+    std::string report;
+  };
+  const std::vector<Case> cases = {
+      {"held", JuxMQTTSessionManager::kHeldBeforeBackOffRestarts, 1, "reconnecting 1 2"},
+      {"held long", 10min, 1, "reconnecting 1 2"},
+      {"dropped at once", 0s, 64, "reconnecting 6 64"},
+      {"dropped just before it held", JuxMQTTSessionManager::kHeldBeforeBackOffRestarts - 1ms, 64,
+       "reconnecting 6 64"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeManager({});
+    connectAccepted();
+    // The first outage grows the wait to its longest.
+    transport().fireClosedByBroker();
+    for (int i = 0; i < 6; ++i) {
+      queue_.advanceToNextTimer();
+      transport().fireError("down");
+    }
+    queue_.advanceToNextTimer();
+    transport().fireConnected();
+    delegate_->take();
+    EXPECT_EQ(manager_->state(), State::Reconnected);
+    queue_.advance(c.held);
+
+    transport().fireClosedByBroker();
+    queue_.advance(std::chrono::seconds(c.firstWaitSeconds) - 1ms);
+    EXPECT_EQ(delegate_->take(), Events{"state 6"});
+    queue_.advance(1ms);
+    EXPECT_EQ(delegate_->take(), (Events{c.report, "state 0"}));
+  }
+}
+
+// Only a connection the broker accepted counts: attempts that hang long before they are
+// refused or fail keep growing the back-off.
+TEST_F(SessionManagerTest, AttemptsThatNeverConnectNeverRestartTheBackOff) {
   connectAccepted();
   transport().fireClosedByBroker();
-  for (int i = 0; i < 6; ++i) {
-    queue_.advanceToNextTimer();
-    transport().fireError("down");
-  }
-  queue_.advanceToNextTimer();
-  transport().fireConnected();
   delegate_->take();
-  EXPECT_EQ(manager_->state(), State::Reconnected);
-
-  transport().fireClosedByBroker();
-  queue_.advance(63s);
-  EXPECT_EQ(delegate_->take(), Events{"state 6"});
-  queue_.advance(1s);
-  EXPECT_EQ(delegate_->take(), (Events{"reconnecting 6 64", "state 0"}));
+  for (const char* report : {"reconnecting 1 2", "reconnecting 2 4", "reconnecting 3 8"}) {
+    SCOPED_TRACE(report);
+    queue_.advanceToNextTimer();
+    EXPECT_EQ(delegate_->take(), (Events{report, "state 0"}));
+    queue_.advance(JuxMQTTSessionManager::kHeldBeforeBackOffRestarts * 2);
+    transport().fireRefused(3);
+    EXPECT_EQ(delegate_->take(), Events{"state 2"});
+  }
+  queue_.advance(8s - 1ms);
+  EXPECT_TRUE(delegate_->take().empty());
+  queue_.advance(1ms);
+  EXPECT_EQ(delegate_->take(), (Events{"reconnecting 4 16", "state 0"}));
 }
 
 TEST_F(SessionManagerTest, FirstConnectFailureRetriesAsAFirstConnect) {
