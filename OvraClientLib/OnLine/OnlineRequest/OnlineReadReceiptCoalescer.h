@@ -1,6 +1,7 @@
 // Coalesces the visitor's read receipts: at most one receipt in flight per session, and the
-// receipts asked for meanwhile become one more, carrying the latest read time. A flood of
-// incoming messages then costs two requests at a time, not one per message.
+// receipts asked for meanwhile become one more, carrying the latest read time asked for (the
+// sender reads the clock again when it goes). A flood of incoming messages then costs two
+// requests at a time, not one per message.
 // Owned by OnlineRequestManager; main queue only.
 //
 //   coalescer.request("m1", readTime, [](const std::string& id, std::int64_t time,

@@ -601,9 +601,11 @@ void OnlineRequestManager::sessionInfoReadWithMainUniqueId(const std::string& ma
 
 void OnlineRequestManager::sendReadReceipt(const std::string& mainUniqueId, std::int64_t readTime,
                                            std::function<void()> done) {
-  const std::string timestamp = millisecondsText();
-  Json params = signedFields(timestamp);
-  params["readTime"] = readTime;
+  const std::int64_t sentAt = KoxLibUtils::getNowTimestamp();
+  Json params = signedFields(std::to_string(sentAt));
+  // Read after the timestamp, also for a receipt that waited for the one in flight (asked for
+  // earlier); never below the latest time it was asked for.
+  params["readTime"] = std::max({readTime, sentAt, KoxLibUtils::getNowTimestamp()});
   if (!mainUniqueId.empty()) params["mainUniqueId"] = mainUniqueId;
   auto onReply = [done](const Json& reply) {
     if (isStatus200(reply)) {

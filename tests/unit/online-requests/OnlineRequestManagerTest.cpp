@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "OnlineRequestsTestEnv.h"
 #include "OvraClientLib/Common/Utils/KoxLibUtils.h"
@@ -601,6 +604,33 @@ TEST_F(OnlineRequestManagerTest, ReadReceiptsAreCoalescedPerSession) {
   EXPECT_EQ(receipts().back(), (std::pair<std::string, std::string>{"m1", "1501000"}));
   queue.drain();
   platform::setWallClockForTesting({});
+}
+
+// A receipt that waited for the one in flight goes out later than it was asked for: its read
+// time is read when it goes, after its timestamp, and never earlier than the latest asked.
+TEST_F(OnlineRequestManagerTest, CoalescedReceiptReadsNoEarlierThanItsTimestamp) {
+  std::int64_t now = 1'000'000;
+  platform::setWallClockForTesting([&now] { return now; });
+  manager().sessionInfoReadWithMainUniqueId("m1");
+  for (int i = 0; i < 3; ++i) {
+    now += 400;
+    manager().sessionInfoReadWithMainUniqueId("m1");
+  }
+  now += 2'500;  // the first receipt's reply takes its time
+  queue.drain();
+  std::vector<std::pair<std::int64_t, std::int64_t>> sent;  // (timestamp, read time)
+  for (const auto& r : http.requests) {
+    if (r.url.find("visitor_read_receipt") == std::string::npos) continue;
+    std::int64_t timestamp = -1, readTime = -1;
+    for (const auto& [name, value] : r.form) {
+      if (name == "timestamp") timestamp = std::stoll(value);
+      if (name == "readTime") readTime = std::stoll(value);
+    }
+    sent.emplace_back(timestamp, readTime);
+  }
+  platform::setWallClockForTesting({});
+  using Sent = std::vector<std::pair<std::int64_t, std::int64_t>>;
+  EXPECT_EQ(sent, (Sent{{1'000'000, 1'000'000}, {1'003'000, 1'003'000}}));
 }
 
 // A receipt whose end never comes (a lost reply) holds its session back only until it is
