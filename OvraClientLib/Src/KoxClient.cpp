@@ -577,6 +577,12 @@ void KoxClient::sendMessage(const KoxMessageSendOption& option, KoxProgressBlock
   OVRA_CHECK_MAIN_QUEUE();
   std::shared_ptr<OvraMessage> message = option.content;
   if (!message) return;
+  if (KoxOutgoingMessage::origin(*message).empty()) {
+    // Nothing could ever be published for it: refused before a file is read or committed,
+    // a message published or an acknowledgement waited for.
+    if (error) error(message, 4004, KoxOutgoingMessage::kUnknownOriginText);
+    return;
+  }
   std::string kind;
   auto content = KoxOutgoingMessage::directContent(*message, kind);
   if (!content) {
@@ -597,20 +603,15 @@ void KoxClient::sendMessage(const KoxMessageSendOption& option, KoxProgressBlock
     record["receiverId"] = option.targetId;
     record["targetId"] = option.targetId;
   }
-  const std::string origin = KoxOutgoingMessage::origin(*message);
-  std::string published;
-  if (!origin.empty()) {
-    const std::string payload = KoxOutgoingMessage::payload(origin, record);
-    KOX_DEBUG("发送Text的消息:", payload);
-    if (mqttManager_->sendData(payload, publishTopic_, 2, false) < 0) {
-      // Refused by the transport (outgoing queue full): no ack can ever come for it.
-      if (error) error(message, 4004, "当前网络不畅通");
-      return;
-    }
-    published = payload;
+  std::string payload = KoxOutgoingMessage::payload(KoxOutgoingMessage::origin(*message), record);
+  KOX_DEBUG("发送Text的消息:", payload);
+  if (mqttManager_->sendData(payload, publishTopic_, 2, false) < 0) {
+    // Refused by the transport (outgoing queue full): no ack can ever come for it.
+    if (error) error(message, 4004, "当前网络不畅通");
+    return;
   }
   pending_.add(
-      {message, std::move(progress), std::move(success), std::move(error), std::move(published)});
+      {message, std::move(progress), std::move(success), std::move(error), std::move(payload)});
 }
 
 void KoxClient::revokeMessage(const KoxMessageRevokeOption& option, KoxProgressBlock progress,

@@ -319,9 +319,10 @@ void KoxMediaSender::publishMedia(const KoxMessageSendOption& option, const std:
       *message, kind, content,
       KoxOutgoingMessage::pushObject(option, kindLabel(kind), client_.sendPushSource_));
   if (!option.targetId.empty()) record["receiverId"] = option.targetId;
+  // Checked when the send was made; read again in case the envelope was changed meanwhile.
   const std::string origin = KoxOutgoingMessage::origin(*message);
   if (origin.empty()) {
-    if (error) error(message, 4004, "上传文件失败");
+    if (error) error(message, 4004, KoxOutgoingMessage::kUnknownOriginText);
     return;
   }
   const std::string payload = KoxOutgoingMessage::payload(origin, record);

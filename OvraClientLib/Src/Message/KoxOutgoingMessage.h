@@ -30,6 +30,8 @@ class KoxOutgoingMessage {
                                    const std::string& pushSource);
   // The origin field: "1" or "3" for those origins, "" (nothing goes out) otherwise.
   static std::string origin(const OvraMessage& message);
+  // The error text (code 4004) of a send refused for an origin that cannot go out.
+  static constexpr const char* kUnknownOriginText = "消息来源无效";
   // The record every publish carries, before its receiver is added.
   static platform::Json record(const std::string& appId, const std::string& senderId,
                                const OvraMessage& message, const std::string& kind,

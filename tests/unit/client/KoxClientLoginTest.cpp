@@ -359,6 +359,36 @@ TEST_F(ClientTest, SendRefusedByTheTransportFailsOnceAndIsNotKept) {
   EXPECT_EQ(probe.success, 0);
 }
 
+// Only origins 1 and 3 can be published: any other is refused at once, before anything is
+// published or kept waiting for an acknowledgement that could never come.
+TEST_F(ClientTest, TextOfAnUnknownOriginIsRefusedBeforeItIsPublishedOrKept) {
+  struct Case {
+    std::int64_t from;
+    const char* prefix;  // "" when refused
+  };
+  const std::vector<Case> cases = {
+      {1, "[MESSAGE]|1|"}, {3, "[MESSAGE]|3|"}, {0, ""}, {2, ""}, {4, ""}, {-3, ""}};
+  loginAndConnect();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from);
+    const std::string uuid = "UUID-FROM-" + std::to_string(c.from);
+    const auto before = published().size();
+    SendProbe probe;
+    sendText(*client, probe, uuid, c.from);
+    if (*c.prefix == '\0') {
+      EXPECT_EQ(probe.errors, (std::vector<std::int64_t>{4004}));
+      EXPECT_EQ(published().size(), before);
+      EXPECT_TRUE(client->mutableSendingDictionary().empty());
+      continue;
+    }
+    ASSERT_EQ(published().size(), before + 1);
+    EXPECT_EQ(published().back().rfind(c.prefix, 0), 0u);
+    push("[MESSAGE ACK]|app1|u1|true|" + uuid + "|srv");
+    EXPECT_EQ(probe.success, 1);
+    EXPECT_TRUE(probe.errors.empty());
+  }
+}
+
 TEST_F(ClientTest, PushSourceJoinsPushExtra) {
   loginAndConnect();
   client->setSendPushExtra(4);

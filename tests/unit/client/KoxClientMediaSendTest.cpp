@@ -282,6 +282,51 @@ TEST_F(MediaSendTest, FileThatCannotBeSentFailsOnceAndIsNeitherCommittedNorPubli
   }
 }
 
+// A send whose origin names neither the messaging client (1) nor the customer-service layer
+// (3) cannot be published: it is refused before its file is read or its records committed.
+TEST_F(MediaSendTest, UnknownOriginIsRefusedBeforeAnythingIsCommitted) {
+  struct Case {
+    std::int64_t from;
+    bool sent;
+  };
+  const std::vector<Case> cases = {{1, true},  {3, true},  {0, false},
+                                   {2, false}, {4, false}, {-1, false}};
+  loginAndConnect();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from);
+    Probe probe;
+    const auto commits = http.callsTo("file/commit").size();
+    const auto before = published().size();
+    const std::string uuid = "UUID-FROM-" + std::to_string(c.from);
+    auto message = std::make_shared<OvraMessage>(
+        uuid, "", "voice", "u1", "peer",
+        KoxVoiceMessage::initMessageWithContent(file("v.amr", "#!AMR voice"), 1000, 11, "", ""),
+        c.from, 0, 0.0);
+    client->sendMessage(
+        KoxMessageSendOption("peer", message), [&probe](float) { ++probe.progress; },
+        [&probe](std::shared_ptr<OvraMessage>) { ++probe.success; },
+        [&probe](std::shared_ptr<OvraMessage> m, std::int64_t code, const std::string& text) {
+          probe.errors.push_back(std::to_string(code) + " " + text + (m ? "" : " <no message>"));
+        });
+    ASSERT_TRUE(client->waitForUploadsForTesting(std::chrono::seconds(60)));
+    settle();
+    if (!c.sent) {
+      EXPECT_EQ(probe.errors, std::vector<std::string>{"4004 消息来源无效"});
+      EXPECT_EQ(http.callsTo("file/commit").size(), commits);
+      EXPECT_EQ(published().size(), before);
+      EXPECT_TRUE(client->mutableSendingDictionary().empty());
+      continue;
+    }
+    ASSERT_EQ(http.callsTo("file/commit").size(), commits + 1);
+    ASSERT_TRUE(answerCommit(1));
+    ASSERT_EQ(published().size(), before + 1);
+    EXPECT_EQ(published().back().rfind("[MESSAGE]|" + std::to_string(c.from) + "|", 0), 0u);
+    push("[MESSAGE ACK]|app1|u1|true|" + uuid + "|srv-" + std::to_string(c.from));
+    EXPECT_EQ(probe.success, 1);
+    EXPECT_TRUE(probe.errors.empty());
+  }
+}
+
 TEST_F(MediaSendTest, VideoThumbnailIsDescribedWithTheVideoFramesPixelSize) {
   struct Case {
     const char* name;
