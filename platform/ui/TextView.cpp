@@ -241,7 +241,19 @@ void TextView::contentChanged() {
   const QSizeF docSize = doc_->size();
   setContentSize(
       QSizeF(bounds().width(), std::ceil(docSize.height() + inset_.top + inset_.bottom)));
+  keepOffsetWithinContent();
   setNeedsDisplay();
+}
+
+void TextView::keepOffsetWithinContent() {
+  // Text that got shorter (emptied after a send, cut, replaced) or a view made taller leaves
+  // no offset past the end: the caret and a placeholder at the top would draw above the
+  // visible part until the next scroll. A finger on the text keeps its own rubber band.
+  if (isTracking() || isDragging() || isDecelerating()) return;
+  const QPointF lo = minimumContentOffset(), hi = maximumContentOffset();
+  const QPointF o = contentOffset();
+  const QPointF within(std::clamp(o.x(), lo.x(), hi.x()), std::clamp(o.y(), lo.y(), hi.y()));
+  if (within != o) setContentOffset(within, false);
 }
 
 // --- Edits ----------------------------------------------------------------------------------
@@ -654,6 +666,7 @@ void TextView::layoutSubviews() {
 void TextView::boundsSizeDidChange(const QSizeF& oldSize) {
   ScrollView::boundsSizeDidChange(oldSize);
   if (oldSize.width() != bounds().width()) contentChanged();
+  keepOffsetWithinContent();
 }
 
 void TextView::contentOffsetDidChange() { setNeedsDisplay(); }

@@ -156,6 +156,8 @@ class TextView : public ScrollView {
   void applyEdit(TextRange range, const AttributedString* rich, const QString& plain);
   void installDocument(std::unique_ptr<QTextDocument> doc);
   void contentChanged();
+  // Brings an offset the content no longer reaches back within it.
+  void keepOffsetWithinContent();
   // Restyles the emoji of the blocks from position from to position to (fitsFontEmoji).
   void fitFontEmoji(int from, int to);
   void changeSelection(TextRange range, bool notify);

@@ -228,7 +228,9 @@ TEST_F(InputBarTest, ClearingAfterASendShrinksBackOverTheSendDuration) {
     const char* text;
     double duration;
   };
-  for (const Case& c : {Case{"一行", 0}, Case{"第一行\n第二行\n第三行", 0.1}}) {
+  // Nine lines are past the cap: the text view had scrolled to the last one.
+  const char* nine = "1\n2\n3\n4\n5\n6\n7\n8\n9";
+  for (const Case& c : {Case{"一行", 0}, Case{"第一行\n第二行\n第三行", 0.1}, Case{nine, 0.1}}) {
     SCOPED_TRACE(c.text);
     reports->changes.clear();
     reports->bySends.clear();
@@ -252,6 +254,8 @@ TEST_F(InputBarTest, ClearingAfterASendShrinksBackOverTheSendDuration) {
     }
     EXPECT_EQ(bar->presentationFrame(), start);
     EXPECT_EQ(bar->inputTextView()->frame().height(), QInputBarView::kTextViewHeight);
+    const platform::TextView* tv = bar->inputTextView();
+    EXPECT_TRUE(tv->bounds().contains(tv->caretRectForPosition(0))) << "the caret is in sight";
     bar->textViewResignFirstResponder();
     bar->removeFromSuperview();
     ui.drain();

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QStringList>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/ui/TextView.h"
+#include "tests/support/ui/InkBox.h"
 #include "tests/support/ui/UiTestDriver.h"
 
 namespace ovra::platform {
@@ -139,6 +143,51 @@ TEST_F(TextViewEditingTest, ClosestPositionFollowsThePoint) {
   EXPECT_EQ(view->closestPositionToPoint(caret.center()), 3u);
   EXPECT_EQ(view->closestPositionToPoint({0, 0}), 0u);
   EXPECT_EQ(view->closestPositionToPoint({299, 70}), 6u);
+}
+
+// A text scrolled to its end that gets shorter, or a view that gets taller, leaves no offset
+// past the content's end: the caret and the placeholder show in the visible part at once.
+TEST_F(TextViewEditingTest, ShorterTextOrTallerViewLeavesNoOffsetPastTheEnd) {
+  QStringList twelve;
+  for (int i = 1; i <= 12; ++i) twelve << QString("line %1").arg(i);
+  view->setPlaceholder("Type here");
+  view->setPlaceholderColor(QColor(90, 90, 90));
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    double height;  // of the view afterwards
+  };
+  const Case cases[] = {
+      {"emptied", [&] { view->setText(QString()); }, 80},
+      {"last ten lines removed",
+       [&] {
+         view->replaceProgrammatically({12, view->length() - 12}, AttributedString());
+       },
+       80},
+      {"made taller than its text", [&] { view->setFrame(QRectF(0, 0, 300, 400)); }, 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view->setFrame(QRectF(0, 0, 300, 80));
+    view->setScrollEnabled(true);
+    view->setText(twelve.join('\n'));
+    view->scrollRangeToVisible({view->length(), 0});
+    ASSERT_GT(view->contentOffset().y(), 100);
+    c.change();
+    ui.layout();
+    EXPECT_GE(view->contentOffset().y(), view->minimumContentOffset().y());
+    EXPECT_LE(view->contentOffset().y(), view->maximumContentOffset().y());
+    EXPECT_EQ(view->bounds().height(), c.height);
+    const QRectF caret = view->caretRectForPosition(view->selectedRange().location);
+    EXPECT_TRUE(view->bounds().contains(caret)) << "the caret is in the visible part";
+  }
+  // The emptied view draws its placeholder in its first line.
+  view->setFrame(QRectF(0, 0, 300, 80));
+  view->setText(twelve.join('\n'));
+  view->scrollRangeToVisible({view->length(), 0});
+  view->setText(QString());
+  const QImage shot = ui.render(view, 2);
+  EXPECT_FALSE(test::inkIn(shot, QRectF(0, 8, 300, 16)).isEmpty()) << "the placeholder shows";
 }
 
 TEST_F(TextViewEditingTest, ContentGrowsWithLines) {
