@@ -4,6 +4,7 @@
 // microphone; writes screens/input.
 #include <gtest/gtest.h>
 
+#include <QStringList>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -42,9 +43,12 @@
 #include "platform/media/device/MediaAuthorization.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/KeyboardService.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextView.h"
+#include "tests/support/ui/InkBox.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/unit/foundation/TempDir.h"
 
@@ -239,6 +243,82 @@ TEST_F(ChatScreenInputTest, ATextThatWrappedRestsAboveTheInsetAfterItIsSent) {
     nav.reset();
     chat.reset();
     ui.drain();
+  }
+}
+
+// However the box is emptied after a text taller than its five lines, the very next frame
+// shows the placeholder inside the box and, while the visitor types, the caret at its start;
+// a key press is not needed for either.
+TEST_F(ChatScreenInputTest, ABoxEmptiedAfterTwelveLinesShowsPlaceholderAndCaretAtOnce) {
+  open();
+  QStringList lines;
+  for (int i = 1; i <= 12; ++i) lines << QString::fromUtf8("第%1行：请帮我查一下物流信息").arg(i);
+  const QString twelve = lines.join(QChar(u'\n'));
+  platform::TextView& tv = *bar()->textView();
+  platform::Label* placeholder = bar()->placeholderLable();
+  const auto pasteTwelve = [&] {
+    if (bar()->status() != NoxChatBoxStatusKeyboard) tap(bar()->faceButton());
+    tap(&tv);
+    platform::Pasteboard::general().setString(twelve);
+    ui.pressKey(Qt::Key_V, Qt::ControlModifier);
+    ui.advance(600ms);
+    ui.layout();
+    ASSERT_EQ(tv.text(), twelve);
+    ASSERT_TRUE(tv.isScrollEnabled()) << "taller than five lines";
+    ASSERT_GT(tv.contentOffset().y(), 100) << "scrolled to the caret at the end";
+  };
+  // The next frame, nothing else: the placeholder's grey text inside the box and, when typing,
+  // the caret's dark bar at the start (its rectangle is left of the placeholder's text).
+  const auto expectShown = [&](bool typing) {
+    ui.layout();
+    const QImage shot = ui.render(nullptr, 2);
+    const QRectF box = test::rectInWindow(&tv);
+    EXPECT_EQ(tv.length(), 0u);
+    EXPECT_FALSE(placeholder->isHidden());
+    const QRectF shown = test::rectInWindow(placeholder) & box;
+    EXPECT_GT(shown.height(), 20) << "the placeholder is inside the box";
+    EXPECT_FALSE(test::inkIn(shot, shown).isEmpty()) << "the placeholder's text is drawn";
+    const QRectF caret = tv.convertRectTo(tv.caretRectForPosition(0), nullptr);
+    EXPECT_TRUE(box.contains(caret)) << "the caret's place is inside the box";
+    EXPECT_EQ(tv.isFirstResponder(), typing);
+    EXPECT_EQ(tv.selectedRange(), (platform::TextRange{0, 0}));
+    EXPECT_EQ(test::inkIn(shot, caret & box).isEmpty(), !typing) << "the caret is drawn";
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> empty;
+    bool typing;  // else the emoji board is up
+    bool sends;
+    const char* screenshot;
+  };
+  const Case cases[] = {
+      {"Return", [&] { ui.pressKey(Qt::Key_Return); }, true, true, "sent-after-twelve-lines"},
+      {"the emoji board's send",
+       [&] {
+         tap(bar()->faceButton());
+         ui.tap(centerOf(chat->chatBoxVC()->chatBoxFaceView()->sendButton()));
+       },
+       false, true, nullptr},
+      {"a clear from code", [&] { tv.setText(QString()); }, true, false, nullptr},
+      {"a recalled text put back empty", [&] { chat->recalledMessageAgainEditNotification(""); },
+       true, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pasteTwelve();
+    const std::size_t sentBefore = chat->sent.size();
+    c.empty();
+    expectShown(c.typing);
+    if (c.screenshot) shoot(c.screenshot);
+    EXPECT_EQ(chat->sent.size(), sentBefore + (c.sends ? 1 : 0));
+    if (c.sends && !chat->sent.empty()) {
+      EXPECT_EQ(QString::fromStdString(chat->sent.back()), twelve);
+    }
+    if (!c.typing) {
+      // Back to typing from the board: the caret shows at once too.
+      tap(bar()->faceButton());
+      expectShown(true);
+    }
   }
 }
 

@@ -152,7 +152,17 @@ platform::TextView* NoxChatBox::textView() {
   text->setAccessibilityIdentifier("chatBox.textView");
   textView_ = addSubview(std::move(text));
   setSw_emoticonDelegate(*textView_, this);
+  // Every change, also those that ask no delegate (a send's clear, a draft put back), shows or
+  // hides the placeholder at once, not with the next key.
+  QObject::connect(textView_, &platform::TextView::textChanged, this,
+                   [this] { showPlaceholderWhileEmpty(); });
   return textView_;
+}
+
+void NoxChatBox::showPlaceholderWhileEmpty() {
+  // A composition takes the placeholder's place before it becomes text.
+  if (placeholderLable_)
+    placeholderLable_->setHidden(textView_->length() > 0 || !textView_->markedText().isEmpty());
 }
 
 platform::Button* NoxChatBox::talkButton() {
@@ -499,11 +509,7 @@ void NoxChatBox::cutToLimit() {
   tv->setSelectedRange({keep, 0});
 }
 
-void NoxChatBox::textViewDidChangeMarkedText(platform::TextView& tv) {
-  // A composition takes the placeholder's place before it becomes text.
-  if (placeholderLable_)
-    placeholderLable_->setHidden(tv.length() > 0 || !tv.markedText().isEmpty());
-}
+void NoxChatBox::textViewDidChangeMarkedText(platform::TextView&) { showPlaceholderWhileEmpty(); }
 
 void NoxChatBox::textViewDidChange(platform::TextView& tv) {
   if (tv.length() > 0) {
@@ -567,7 +573,6 @@ void NoxChatBox::returnKeySend(platform::TextView& tv) {
   resumeTextHeight(true);
   if (delegate_) delegate_->chatBoxChangeChatBoxHeight(*this, kBarHeight);
   tv.setText(QString());
-  textViewDidChangeMarkedText(tv);  // the sent text took the placeholder's place
 }
 
 bool NoxChatBox::shouldChangeTextInRange(platform::TextView& tv, platform::TextRange range,
@@ -702,7 +707,6 @@ void NoxChatBox::sendMessage() {
   textHeight_ = kTextViewHeight;
   resumeTextHeight(true);
   tv->setText(QString());
-  textViewDidChangeMarkedText(*tv);
   if (delegate_) delegate_->chatBoxChangeChatBoxHeight(*this, kBarHeight);
 }
 

@@ -159,6 +159,8 @@ class NoxChatBox : public platform::View,
   // Fitting height of the text view's text, capped at five lines (scrolling on at the cap).
   double fittingTextHeight();
   void cutToLimit();
+  // The placeholder shows exactly while the text view holds no text and no composition.
+  void showPlaceholderWhileEmpty();
   void scheduleInputHint();
   void scheduleEndHint();
   bool deleteMention(platform::TextView& textView, platform::TextRange range);
