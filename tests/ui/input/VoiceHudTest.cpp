@@ -1,14 +1,27 @@
 // The recording HUD: the level is kept within 0 ... 1 and picks the quiet or the loud
-// looping sequence; the chat screen's HUD while the finger is off the talk button and after
-// a recording too short; screens of each state.
+// looping sequence; the chat screen's HUD over the voice bar while the finger is off the held
+// talk button and after a recording too short; screens of each state.
 #include "OvraClientKit/Chat/View/moreView/NoxVoiceHud.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <chrono>
+#include <cmath>
+
+#include "OvraClientKit/Chat/Tool/NoxRecordManager.h"
+#include "OvraClientKit/Chat/View/chatBox/NoxChatBox.h"
+#include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
+#include "platform/foundation/WorkerPool.h"
+#include "platform/media/audio/AudioInput.h"
+#include "platform/media/audio/SyntheticAudioInput.h"
+#include "platform/media/device/MediaAuthorization.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TextView.h"
 #include "tests/support/net/HeldHttp.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/ui/kit-chat/ChatCellFixtures.h"
@@ -101,11 +114,17 @@ TEST_F(VoiceHudScreens, Loud) {
   EXPECT_TRUE(ui.saveScreenshot("input", "talk-loud"));
 }
 
-// The chat screen's own HUD as the input box drives it: recording, the finger off the talk
-// button, a recording that was too short.
+// The chat screen's own HUD as the visitor meets it: the bar in voice mode, its talk button
+// held on the synthetic microphone, the finger dragged off it, or released too soon.
 class VoiceHudOnTheChat : public ::testing::Test {
  protected:
   void SetUp() override {
+    platform::media::MediaAuthorization::shared().resetForTesting();
+    platform::media::AudioInput::setDefaultFactory([] {
+      return std::make_unique<platform::media::SyntheticAudioInput>(
+          platform::media::SyntheticAudioInput::Signal{440, 0.3});
+    });
+    NoxRecordManager::shareManager().resetForTesting();
     test::prepareChatScreen(http);
     chat = std::make_shared<OvraCustomerChatVC>();
     nav = test::pushChat(ui, chat);
@@ -116,11 +135,77 @@ class VoiceHudOnTheChat : public ::testing::Test {
     chat.reset();
     nav.reset();
     ui.drain();
+    NoxRecordManager::shareManager().resetForTesting();
+    ui.drain();
+    platform::media::AudioInput::setDefaultFactory({});
+    platform::media::MediaAuthorization::shared().resetForTesting();
     test::clearCellHooks();
     platform::HttpClient::setShared(nullptr);
   }
   static QImage bundle(const char* name) {
     return platform::Image::named(QString("OvraClient.bundle/") + name).pixels();
+  }
+  NoxChatBox* bar() { return chat->chatBoxVC()->chatBox(); }
+  // Virtual time in steps; the recorder's workers finish what they were given before each.
+  void runRecorder(platform::Duration total) {
+    const platform::Duration step = std::chrono::milliseconds(20);
+    for (platform::Duration done{}; done < total; done += step) {
+      for (int round = 0; round < 1000; ++round) {
+        ASSERT_TRUE(platform::WorkerPool::shared().waitIdle(std::chrono::seconds(60)));
+        if (ui.queue().drain() == 0) break;
+      }
+      ui.advance(step);
+    }
+    ui.drain();
+    ui.layout();
+  }
+  // The voice bar, as a tap on its voice button leaves it; returns the talk button's centre.
+  QPointF voiceBar() {
+    ui.tap(test::centreInWindow(bar()->voiceButton()));
+    ui.advance(std::chrono::milliseconds(600));
+    ui.layout();
+    return test::centreInWindow(bar()->talkButton());
+  }
+  // What the screenshot shows: the bar in voice mode with its talk button in sight below the
+  // HUD, and the HUD drawn on top with the picture it is given.
+  void expectHudOverTheVoiceBar(const char* picture) {
+    ui.layout();
+    EXPECT_EQ(bar()->status(), NoxChatBoxStatusVoice);
+    platform::Button* talk = bar()->talkButton();
+    EXPECT_FALSE(talk->isHidden());
+    EXPECT_TRUE(bar()->textView()->isHidden());
+    const QRectF talkRect = test::rectInWindow(talk);
+    const QRectF hudRect = test::rectInWindow(chat->voiceHud());
+    EXPECT_TRUE(QRectF(QPointF(), ui.window().rootView().bounds().size()).contains(talkRect));
+    EXPECT_FALSE(talkRect.intersects(hudRect)) << "the HUD leaves the talk button in sight";
+    NoxVoiceHud* hud = chat->voiceHud();
+    EXPECT_FALSE(hud->isHidden());
+    EXPECT_EQ(hud->image().pixels(), bundle(picture));
+    // The screen shows the HUD's own pixels laid over what is behind it, and the HUD draws
+    // most of its square.
+    const QImage shot = ui.render(nullptr, 2);
+    const QImage alone = ui.render(hud, 2);
+    hud->setHidden(true);
+    const QImage behind = ui.render(nullptr, 2);
+    hud->setHidden(false);
+    const QPoint at = (hudRect.topLeft() * 2).toPoint();
+    int drawn = 0, differ = 0;
+    for (int y = 0; y < alone.height(); ++y) {
+      for (int x = 0; x < alone.width(); ++x) {
+        const QColor own = alone.pixelColor(x, y);
+        const QColor under = behind.pixelColor(at.x() + x, at.y() + y);
+        const QColor seen = shot.pixelColor(at.x() + x, at.y() + y);
+        const double a = own.alphaF();
+        drawn += a > 0.5;
+        const auto mix = [a](int top, int bottom) { return a * top + (1 - a) * bottom; };
+        differ += std::abs(seen.red() - mix(own.red(), under.red())) +
+                      std::abs(seen.green() - mix(own.green(), under.green())) +
+                      std::abs(seen.blue() - mix(own.blue(), under.blue())) >
+                  12;
+      }
+    }
+    EXPECT_GT(drawn, alone.width() * alone.height() / 2) << "the HUD shows its picture";
+    EXPECT_EQ(differ, 0) << "nothing covers the HUD";
   }
   test::UiTestDriver ui;
   test::ScopedSandbox sandbox;
@@ -130,39 +215,49 @@ class VoiceHudOnTheChat : public ::testing::Test {
 };
 
 TEST_F(VoiceHudOnTheChat, DragOut) {
-  chat->voiceDidStartRecording();
-  ui.advance(std::chrono::milliseconds(700));
+  const QPointF talk = voiceBar();
+  ui.touchDown(talk);
+  runRecorder(std::chrono::milliseconds(700));
   NoxVoiceHud* hud = chat->voiceHud();
   ASSERT_FALSE(hud->isHidden());
   EXPECT_TRUE(chat->meterRunning());
-  chat->voiceWillDragout(false);
+  EXPECT_EQ(bar()->talkButton()->currentTitle(), QString::fromUtf8("松开 结束"));
+  ui.touchMove(talk + QPointF(0, -200));
   // Metering paused, the cancel picture, and it stays so while the finger is outside.
   EXPECT_FALSE(chat->meterRunning());
   EXPECT_FALSE(hud->isAnimating());
-  EXPECT_EQ(hud->image().pixels(), bundle("cancelVoice"));
-  ui.advance(std::chrono::seconds(1));
-  EXPECT_EQ(hud->image().pixels(), bundle("cancelVoice"));
+  runRecorder(std::chrono::seconds(1));
+  // Still held, off the button: it lets go of its pressed look.
+  EXPECT_TRUE(bar()->talkButton()->isTracking());
+  EXPECT_FALSE(bar()->talkButton()->isHighlighted());
+  expectHudOverTheVoiceBar("cancelVoice");
   EXPECT_TRUE(ui.saveScreenshot("input", "talk-drag-out"));
   // Back on the button: the meter again.
-  chat->voiceWillDragout(true);
+  ui.touchMove(talk);
   EXPECT_TRUE(chat->meterRunning());
   EXPECT_NE(hud->image().pixels(), bundle("cancelVoice"));
+  ui.touchUp(talk + QPointF(0, -200));
+  runRecorder(std::chrono::milliseconds(100));
+  EXPECT_TRUE(hud->isHidden()) << "released outside: cancelled";
 }
 
 TEST_F(VoiceHudOnTheChat, TooShort) {
-  chat->voiceDidStartRecording();
-  ui.advance(std::chrono::milliseconds(300));
-  chat->voiceRecordSoShort();
+  const QPointF talk = voiceBar();
+  ui.touchDown(talk);
+  runRecorder(std::chrono::milliseconds(300));
+  ui.touchUp(talk);
+  runRecorder(std::chrono::milliseconds(100));
   NoxVoiceHud* hud = chat->voiceHud();
   EXPECT_FALSE(chat->meterRunning());
-  EXPECT_FALSE(hud->isHidden());
   EXPECT_FALSE(hud->isAnimating());
-  EXPECT_EQ(hud->image().pixels(), bundle("voiceShort"));
+  EXPECT_FALSE(bar()->talkButton()->isTracking());
+  EXPECT_EQ(bar()->talkButton()->currentTitle(), QString::fromUtf8("按住 说话"));
+  expectHudOverTheVoiceBar("voiceShort");
   EXPECT_TRUE(ui.saveScreenshot("input", "too-short"));
   // Shown for a second, then gone.
-  ui.advance(std::chrono::milliseconds(900));
+  runRecorder(std::chrono::milliseconds(800));
   EXPECT_FALSE(hud->isHidden());
-  ui.advance(std::chrono::milliseconds(200));
+  runRecorder(std::chrono::milliseconds(200));
   EXPECT_TRUE(hud->isHidden());
 }
 
