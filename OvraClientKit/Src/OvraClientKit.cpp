@@ -2,9 +2,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
+#include <utility>
 
 #include "OvraClientKit/Category/DateCommon.h"
+#include "OvraClientKit/Category/ImageExtension.h"
 #include "OvraClientKit/Category/KitDate.h"
 #include "OvraClientKit/Category/KitFailureLog.h"
 #include "OvraClientKit/Category/KoxShowError.h"
@@ -33,6 +37,8 @@
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/image/ImageEncoder.h"
+#include "platform/media/video/MediaAsset.h"
+#include "platform/media/video/MediaSource.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/LocalNotificationCenter.h"
 #include "platform/ui/Window.h"
@@ -47,6 +53,8 @@ namespace fs = std::filesystem;
 constexpr std::string_view kLastMessageKey = "lastMessage";
 constexpr std::string_view kUnReadCountKey = "unReadCount";
 constexpr double kThumbnailQuality = 1.0;
+// The grabbed frame is scaled and encoded again as the thumbnail: kept at full quality.
+constexpr double kVideoFrameQuality = 1.0;
 
 void console(std::string_view text) { kitUtils::consoleLog(text); }
 
@@ -108,6 +116,26 @@ std::string previewFor(std::int32_t code, const OvraMessage& message, bool& coun
   }
 }
 
+// The library measures media and grabs video frames only through the tools it is given (it
+// has no media stack of its own): the kit's, installed once when the kit starts, before any
+// content is made. The frame grab runs on the library's upload worker.
+void installVideoTools() {
+  KoxLibUtils::VideoTools tools;
+  tools.durationMillis = [](const std::string& path) {
+    return platform::media::MediaAsset::durationMs(path);
+  };
+  tools.thumbnail = [](const std::string& path) -> std::optional<std::string> {
+    auto source = platform::media::MediaSource::fromPathOrUrl(path);
+    if (!source) return std::nullopt;
+    const platform::Image frame = kit::imageext::videoFirstFrame(*source);
+    if (frame.isNull()) return std::nullopt;
+    auto bytes = platform::media::ImageEncoder::jpeg(frame, kVideoFrameQuality);
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
+  };
+  KoxLibUtils::setVideoTools(std::move(tools));
+}
+
 }  // namespace
 
 std::shared_ptr<OvraClientKit>& OvraClientKit::instance() {
@@ -117,6 +145,7 @@ std::shared_ptr<OvraClientKit>& OvraClientKit::instance() {
 
 OvraClientKit& OvraClientKit::sharedOvraKit() {
   static const bool attached = [] {
+    installVideoTools();
     instance()->attachToClient();
     return true;
   }();

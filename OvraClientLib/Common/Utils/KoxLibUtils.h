@@ -122,9 +122,10 @@ class KoxLibUtils {
   // Video duration in milliseconds through the installed media tools; 0 when unknown.
   static std::int64_t durationWithVideo(std::string_view path);
 
-  // Video tools the library cannot provide itself (no media stack here): the kit installs
-  // them. Until then durations are 0 and thumbnails absent. Installed at start-up: media
-  // sends call the thumbnail tool on a worker thread.
+  // Video tools the library cannot provide itself (no media stack here): the kit's facade
+  // installs them when it starts (sharedOvraKit); a host using the library alone installs its
+  // own. Until then durations are 0 and thumbnails absent. Installed at start-up: media sends
+  // call the thumbnail tool on a worker thread.
   struct VideoTools {
     std::function<std::int64_t(const std::string& path)> durationMillis;
     // An upright first frame as encoded bytes (JPEG/PNG), or nullopt.

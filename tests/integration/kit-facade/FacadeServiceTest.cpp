@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,19 +27,23 @@
 #include "OvraClientLib/Src/KoxClient.h"
 #include "OvraClientLib/Src/Message/KoxMessageSendOption.h"
 #include "OvraClientLib/Src/Message/KoxTextMessage.h"
+#include "OvraClientLib/Src/Message/KoxVideoMessage.h"
 #include "OvraClientLib/Src/Message/KoxVoiceMessage.h"
 #include "platform/foundation/AppLifecycle.h"
 #include "platform/foundation/AsioMainQueue.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/ManualMainQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/SecretStore.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/media/audio/WavFile.h"
 #include "platform/net/Http.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Hud.h"
 #include "platform/ui/LocalNotificationCenter.h"
 #include "platform/ui/Window.h"
 #include "tests/support/client/StandInSettings.h"
+#include "tests/support/media-video/MediaTestSupport.h"
 #include "tests/support/ui/UiTestDriver.h"
 
 namespace ovra {
@@ -264,6 +270,81 @@ TEST_F(FacadeServiceTest, ASendAndAnInjectedUploadFailureAreAnnouncedBeforeTheHo
       });
   ASSERT_TRUE(waitFor([&] { return order.size() >= 2; }));
   EXPECT_EQ(order, (std::vector<std::string>{"note NO", "error 4004 上传文件失败"}));
+}
+
+// The library measures media and grabs frames only with the tools the facade's start-up gives
+// it: a voice and a video made from real files go out with their real durations, and the video
+// sent without a still gets a thumbnail from its first frame.
+TEST_F(FacadeServiceTest, MediaMadeFromFilesCarryTheirDurationsAndTheVideoAThumbnail) {
+  ASSERT_NO_FATAL_FAILURE(connectAs("facade-visitor-media"));
+  const fs::path wav = sandbox / "voice.wav";
+  const std::vector<std::int16_t> silence(20000, 0);  // 2.5 s at 8 kHz
+  std::ofstream(wav, std::ios::binary) << platform::media::WavFile::encode({8000, 1}, silence);
+  const fs::path clip = sandbox / "clip.mp4";
+  {
+    platform::ManualMainQueue writing;
+    platform::ScopedMainQueue useWriting{writing};
+    test::ClipSpec spec;  // 160 x 120, 48 frames at 24 fps: 2 s, with its sound
+    ASSERT_TRUE(test::writeClip(writing, clip.string(), spec));
+  }
+  KoxClient& client = KoxClient::sharedKoxClient();
+  const std::string endpoint = OnlineDataSave::shareOnlineDataSave().getEndpointId();
+  struct Sent {
+    std::shared_ptr<OvraMessage> message;
+    std::vector<std::string> outcomes;
+  };
+  auto send = [&](const char* type, const OvraMessageContent& content) {
+    auto sent = std::make_shared<Sent>();
+    sent->message = std::make_shared<OvraMessage>(KoxLibUtils::getMsgUUID(), "", type,
+                                                  client.userId(), endpoint, content, 1, 0, 0.0);
+    kit().sendMessage(
+        KoxMessageSendOption(endpoint, sent->message), {},
+        [sent](std::shared_ptr<OvraMessage>) { sent->outcomes.push_back("success"); },
+        [sent](std::shared_ptr<OvraMessage>, std::int64_t code, const std::string& t) {
+          sent->outcomes.push_back("error " + std::to_string(code) + " " + t);
+        });
+    return sent;
+  };
+  auto voiceContent = KoxVoiceMessage::initMessageWithUrl(wav.string(), "");
+  auto videoContent = KoxVideoMessage::initMessageWithContent(clip.string(), "", "");
+  EXPECT_EQ(voiceContent->duration, 2500);
+  EXPECT_GE(videoContent->duration, 2000);
+  EXPECT_LT(videoContent->duration, 2200);
+  auto voice = send("voice", voiceContent);
+  auto video = send("video", videoContent);
+  ASSERT_TRUE(waitFor([&] { return !voice->outcomes.empty() && !video->outcomes.empty(); }, 60s));
+  EXPECT_EQ(voice->outcomes, std::vector<std::string>{"success"});
+  EXPECT_EQ(video->outcomes, std::vector<std::string>{"success"});
+
+  const std::optional<Json> received = test::standInReceived(run);
+  ASSERT_TRUE(received);
+  // The content object of the published record of uuid.
+  auto published = [&](const std::string& uuid) {
+    for (const Json& up : (*received)["upstream"]) {
+      const std::string text = up.value("text", "");
+      if (text.rfind("[MESSAGE]|1|", 0) != 0 || text.find(uuid) == std::string::npos) continue;
+      const Json record = platform::parseJsonOptional(text.substr(12)).value_or(Json())["message"];
+      return platform::parseJsonOptional(record.value("content", "")).value_or(Json());
+    }
+    return Json();
+  };
+  const Json voiceWire = published(voice->message->messageUUID);
+  EXPECT_EQ(voiceWire["duration"], 2500) << voiceWire.dump();
+  const Json videoWire = published(video->message->messageUUID);
+  EXPECT_EQ(videoWire["video"]["duration"], videoContent->duration) << videoWire.dump();
+  ASSERT_TRUE(videoWire.contains("thumbnailImage")) << videoWire.dump();
+  EXPECT_EQ(videoWire["thumbnailImage"]["width"], 160.0);
+  EXPECT_EQ(videoWire["thumbnailImage"]["height"], 120.0);
+  // The thumbnail's record was committed beside the video's.
+  std::vector<std::string> videoEntries;
+  for (const Json& commit : (*received)["commits"]) {
+    for (const Json& entry : commit["entries"]) {
+      if (entry.value("messageUuid", "") == video->message->messageUUID) {
+        videoEntries.push_back(entry.value("type", ""));
+      }
+    }
+  }
+  EXPECT_EQ(videoEntries, (std::vector<std::string>{"audio", "img"}));
 }
 
 TEST_F(FacadeServiceTest, KickOutShowsTheHudAndBannersOnlyWhenInactive) {
