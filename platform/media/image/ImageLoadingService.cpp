@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <deque>
+#include <list>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -269,12 +270,85 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
   int peakDecoding = 0;
   std::int64_t pixelsDecoded = 0;
   Ticket lastTicket = 0;
+  // Decodes beside the loads, waiting for room in the budget (first asked, first served)
+  // and running; a ticket missing from running when its decode ends was cancelled.
+  struct BudgetedDecode {
+    Ticket ticket = 0;
+    std::size_t bytes = 0;
+    std::function<void()> work;
+    std::function<void()> done;
+  };
+  std::list<BudgetedDecode> budgetQueue;
+  std::unordered_map<Ticket, std::list<BudgetedDecode>::iterator> budgetQueued;
+  std::unordered_set<Ticket> budgetRunning;
+  std::size_t reserved = 0;
+  std::size_t peakHeld = 0;
+  std::int64_t budgetedStarted = 0;
   // A low-memory moment empties the decoded pictures; their files make them again.
   ObserverToken memoryWarning = AppLifecycle::shared().observe([this](AppEvent event) {
     if (event == AppEvent::DidReceiveMemoryWarning) memory.clear();
   });
 
   DecodeSpec specFor(int maxPixelSize) const { return DecodeSpec{maxPixelSize, options.scale}; }
+
+  void notePeak() { peakHeld = std::max(peakHeld, memory.totalBytes() + reserved); }
+
+  void keep(const std::string& key, AnimatedImage image) {
+    memory.insert(key, std::move(image));
+    notePeak();
+  }
+
+  void reserve(std::size_t bytes, bool take) {
+    reserved = take ? reserved + bytes : reserved - bytes;
+    memory.setReserved(reserved);
+    notePeak();
+  }
+
+  Ticket runWithinBudget(std::size_t bytes, std::function<void()> work,
+                         std::function<void()> done) {
+    const Ticket ticket = ++lastTicket;
+    budgetQueue.push_back({ticket, bytes, std::move(work), std::move(done)});
+    budgetQueued.emplace(ticket, std::prev(budgetQueue.end()));
+    startBudgeted();
+    return ticket;
+  }
+
+  // Starts what fits, in order; the first that does not fit waits for room, unless nothing
+  // runs (a decode larger than the whole budget then runs alone).
+  void startBudgeted() {
+    while (!budgetQueue.empty()) {
+      BudgetedDecode& next = budgetQueue.front();
+      const bool fits = reserved + next.bytes <= options.memoryBudgetBytes;
+      if (!fits && !budgetRunning.empty()) return;
+      BudgetedDecode decode = std::move(next);
+      budgetQueued.erase(decode.ticket);
+      budgetQueue.pop_front();
+      budgetRunning.insert(decode.ticket);
+      ++budgetedStarted;
+      reserve(decode.bytes, true);
+      std::weak_ptr<State> weak = weak_from_this();
+      asyncThenMain(globalQueue(), std::move(decode.work),
+                    [weak, ticket = decode.ticket, bytes = decode.bytes,
+                     done = std::move(decode.done)]() mutable {
+                      auto self = weak.lock();
+                      if (!self) return;
+                      self->reserve(bytes, false);
+                      const bool wanted = self->budgetRunning.erase(ticket) > 0;
+                      self->startBudgeted();
+                      if (wanted && done) done();
+                    });
+    }
+  }
+
+  void cancelBudgeted(Ticket ticket) {
+    if (auto it = budgetQueued.find(ticket); it != budgetQueued.end()) {
+      budgetQueue.erase(it->second);
+      budgetQueued.erase(it);
+      startBudgeted();
+      return;
+    }
+    budgetRunning.erase(ticket);
+  }
 
   // The size a view's picture decodes at: a power of two covering the view's longer side
   // in screen pixels, within [256, maxPixelSize]; the cap while the view has no size yet.
@@ -521,7 +595,7 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
     if (it == tasks.end()) return;
     std::vector<Ticket> tickets = std::move(it->second.waiters);
     tasks.erase(it);
-    if (result) memory.insert(mkey, *result);
+    if (result) keep(mkey, *result);
     for (Ticket t : tickets) complete(t, result);
   }
 
@@ -647,7 +721,22 @@ ImageLoadingService::Ticket ImageLoadingService::loadFile(std::filesystem::path 
   return state_->loadFile(std::move(path), cacheKey, std::max(0, maxPixelSize), std::move(done));
 }
 
-void ImageLoadingService::cancel(Ticket ticket) { state_->waiters.erase(ticket); }
+void ImageLoadingService::cancel(Ticket ticket) {
+  state_->waiters.erase(ticket);
+  state_->cancelBudgeted(ticket);
+}
+
+ImageLoadingService::Ticket ImageLoadingService::runWithinBudget(std::size_t bytes,
+                                                                 std::function<void()> work,
+                                                                 std::function<void()> done) {
+  return state_->runWithinBudget(bytes, std::move(work), std::move(done));
+}
+
+std::size_t ImageLoadingService::reservedBytes() const { return state_->reserved; }
+
+std::size_t ImageLoadingService::peakHeldBytes() const { return state_->peakHeld; }
+
+std::int64_t ImageLoadingService::budgetedDecodes() const { return state_->budgetedStarted; }
 
 std::optional<AnimatedImage> ImageLoadingService::cachedImage(const std::string& cacheKey) {
   if (auto full = state_->memory.find(memoryKey(cacheKey, kFullSize))) return full;
@@ -658,7 +747,7 @@ std::optional<AnimatedImage> ImageLoadingService::cachedImage(const std::string&
 }
 
 void ImageLoadingService::keepImage(const std::string& key, AnimatedImage image) {
-  state_->memory.insert(keptKey(key), std::move(image));
+  state_->keep(keptKey(key), std::move(image));
 }
 
 std::optional<AnimatedImage> ImageLoadingService::keptImage(const std::string& key) {

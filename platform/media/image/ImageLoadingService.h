@@ -4,7 +4,8 @@
 // decoded) off the main queue, a few at a time, at the size the view shows them (the
 // thumbnail path: a 49-Mpx photo in a row costs a row's pixels, not 196 MB). Only load()
 // with kFullSize gives the picture as stored, for the viewer. Decoded pictures share one
-// memory budget, least recently used first out; encoded bytes are kept on disk under the
+// memory budget, least recently used first out, with the decodes callers make beside the
+// loads (decodeWithinBudget), which wait for room in it; encoded bytes are kept on disk under the
 // cache key the caller gives (a signed URL changes with every signature and is never a key).
 // Local files (downloaded media) take the same path without the disk cache. Loading the media
 // library fixes the allocator's threshold for mapping large blocks on their own (256 KiB), so
@@ -26,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/media/MediaError.h"
 #include "platform/media/image/AnimatedImage.h"
@@ -90,6 +92,26 @@ class ImageLoadingService {
                   Completion done);
   void cancel(Ticket ticket);
 
+  // Decodes made beside the loads (a fetched picture turned into another format, or checked
+  // before it is stored) take their pixels from the same budget: work runs on a worker once
+  // bytes (what it holds at its height) fit beside the other such decodes, in the order
+  // asked, the kept pictures leaving, least recently used first, to make room; one larger
+  // than the whole budget runs alone. done(result) runs on the main queue afterwards.
+  // cancel(ticket) drops a decode that has not started and the done of one that has.
+  template <typename Work, typename Done>
+  Ticket decodeWithinBudget(std::size_t bytes, Work work, Done done) {
+    using Result = std::invoke_result_t<Work&>;
+    auto result = std::make_shared<std::optional<Result>>();
+    return runWithinBudget(
+        bytes, [result, work = std::move(work)]() mutable { result->emplace(work()); },
+        [result, done = std::move(done)]() mutable { done(std::move(**result)); });
+  }
+  // Bytes those decodes hold now; the most the kept pictures and they held at once; how many
+  // have started (tests, benchmarks).
+  std::size_t reservedBytes() const;
+  std::size_t peakHeldBytes() const;
+  std::int64_t budgetedDecodes() const;
+
   // What is in memory for the key, at the largest size decoded.
   std::optional<AnimatedImage> cachedImage(const std::string& cacheKey);
 
@@ -116,6 +138,8 @@ class ImageLoadingService {
   const std::filesystem::path& diskDirectory() const;
 
  private:
+  Ticket runWithinBudget(std::size_t bytes, std::function<void()> work, std::function<void()> done);
+
   struct State;
   std::shared_ptr<State> state_;
 };

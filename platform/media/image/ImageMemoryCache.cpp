@@ -59,8 +59,14 @@ void ImageMemoryCache::clear() {
   total_ = 0;
 }
 
+void ImageMemoryCache::setReserved(std::size_t bytes) {
+  reserved_ = bytes;
+  evict();
+}
+
 void ImageMemoryCache::evict() {
-  while (total_ > budget_ && !order_.empty()) {
+  const std::size_t room = reserved_ < budget_ ? budget_ - reserved_ : 0;
+  while (total_ > room && !order_.empty()) {
     total_ -= order_.back().cost;
     entries_.erase(order_.back().key);
     order_.pop_back();

@@ -1,5 +1,6 @@
 // The decoded-image memory cache of the image loading service: least recently used entries
-// leave first once the total pixel bytes pass the budget. Keys are the callers' cache keys.
+// leave first once the total pixel bytes, with what decodes in flight reserved, pass the
+// budget. Keys are the callers' cache keys.
 // Main queue only.
 #pragma once
 
@@ -28,6 +29,10 @@ class ImageMemoryCache {
   void clear();
   std::size_t countPrefix(std::string_view prefix) const;
 
+  // Bytes other work holds out of the same budget: the entries leave, least recently used
+  // first, until they fit beside them.
+  void setReserved(std::size_t bytes);
+
   std::size_t totalBytes() const { return total_; }
   std::size_t count() const { return entries_.size(); }
 
@@ -42,6 +47,7 @@ class ImageMemoryCache {
   void evict();
 
   std::size_t budget_;
+  std::size_t reserved_ = 0;
   std::size_t total_ = 0;
   std::list<Entry> order_;  // front: most recently used
   std::unordered_map<std::string, std::list<Entry>::iterator> entries_;

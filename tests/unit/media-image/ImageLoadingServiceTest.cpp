@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -433,6 +435,99 @@ TEST_F(ImageLoadingServiceTest, ALongAnimationPlaysFromItsFileAFrameAtATime) {
 
   view->takeFromSuperview().reset();
   EXPECT_EQ(AnimatedImagePlayer::playingCount(), 0u);
+}
+
+// Holds the decodes of a test inside their work until opened, counting those inside at once.
+class DecodeGate {
+ public:
+  int enter() {
+    std::unique_lock lock(mutex_);
+    const int now = ++inside_;
+    most_ = std::max(most_, now);
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return open_; });
+    --inside_;
+    return now;
+  }
+  // Closing starts a new count of the most inside at once.
+  void open(bool open) {
+    {
+      std::lock_guard lock(mutex_);
+      open_ = open;
+      if (!open) most_ = inside_;
+    }
+    changed_.notify_all();
+  }
+  int inside() {
+    std::lock_guard lock(mutex_);
+    return inside_;
+  }
+  int most() {
+    std::lock_guard lock(mutex_);
+    return most_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = false;
+  int inside_ = 0;
+  int most_ = 0;
+};
+
+// Decodes made beside the loads hold their bytes out of the one budget: as many start as fit
+// beside each other, the kept pictures leaving to make room, the rest wait in the order
+// asked; one larger than the whole budget runs alone; a cancelled one never runs, or its
+// answer never comes.
+TEST_F(ImageLoadingServiceTest, DecodesBesideTheLoadsWaitForRoomInTheBudget) {
+  ImageLoadingService::Options options;
+  options.diskDirectory = dir_;
+  options.memoryBudgetBytes = 1000;
+  ImageLoadingService service(http_, options);
+  const Image tile = Image::filled(Qt::red, QSizeF(10, 10));  // 400 bytes decoded
+  service.keepImage("a", AnimatedImage({tile}, {0.0}));
+  service.keepImage("b", AnimatedImage({tile}, {0.0}));
+  ASSERT_EQ(service.memoryBytes(), 800u);
+
+  DecodeGate gate;
+  std::vector<int> answered;
+  auto ask = [&](std::size_t bytes, int id) {
+    return service.decodeWithinBudget(
+        bytes, [&gate, id] { return gate.enter() > 0 ? id : -1; },
+        [&answered](int id) { answered.push_back(id); });
+  };
+  ask(400, 0);
+  const auto running = ask(400, 1);
+  ask(400, 2);
+  const auto queued = ask(400, 3);
+  ASSERT_TRUE(pump([&] { return gate.inside() == 2; }));
+  EXPECT_EQ(service.reservedBytes(), 800u);
+  EXPECT_LE(service.memoryBytes() + service.reservedBytes(), 1000u) << "kept pictures made room";
+  service.cancel(running);
+  service.cancel(queued);
+  gate.open(true);
+  ASSERT_TRUE(pump([&] { return answered.size() == 2; }));
+  settle();
+  EXPECT_EQ(answered, (std::vector<int>{0, 2})) << "in the order asked, the cancelled left out";
+  EXPECT_EQ(gate.most(), 2);
+  EXPECT_EQ(service.budgetedDecodes(), 3) << "the one cancelled while queued never ran";
+  EXPECT_EQ(service.reservedBytes(), 0u);
+  EXPECT_LE(service.peakHeldBytes(), 1000u);
+
+  // Larger than the whole budget: alone, and what asks after it waits for it.
+  gate.open(false);
+  service.keepImage("c", AnimatedImage({tile}, {0.0}));
+  answered.clear();
+  ask(1500, 4);
+  ask(100, 5);
+  ASSERT_TRUE(pump([&] { return gate.inside() == 1; }));
+  EXPECT_EQ(service.memoryBytes(), 0u);
+  EXPECT_EQ(service.reservedBytes(), 1500u);
+  gate.open(true);
+  ASSERT_TRUE(pump([&] { return answered.size() == 2; }));
+  EXPECT_EQ(answered, (std::vector<int>{4, 5}));
+  EXPECT_EQ(gate.most(), 1) << "alone";
+  EXPECT_EQ(service.peakHeldBytes(), 1500u);
 }
 
 }  // namespace
