@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "platform/foundation/WorkMeter.h"
 
@@ -24,6 +25,47 @@ constexpr int kHighlightProperty = QTextFormat::UserProperty + 72;
 constexpr int kLineBreakProperty = QTextFormat::UserProperty + 73;
 
 constexpr char16_t kParagraphSeparator = 0x2029;
+
+// The document HTML is imported into. Qt's importer asks the document itself for every
+// resource the markup names (background pictures of any element, linked and @imported style
+// sheets, and the pictures they name in turn) through QTextDocument::resource(), which asks
+// loadResource() before any resource provider; the default loadResource opens any local file
+// or path name, so a pipe would block the import and /dev/zero fill the memory. Here it reads
+// nothing: the answer is a value of no type the importer uses, so no background is set and no
+// style sheet applied, and the text looks as it would without the resource. No resource of
+// the kit's own goes through here: its emoji pictures are attachments it inserts itself.
+class HtmlImportDocument final : public QTextDocument {
+ protected:
+  QVariant loadResource(int, const QUrl&) override { return QVariant(false); }
+};
+
+// Pictures of imported HTML keep their place and size but lose the name they were read from:
+// Qt's picture handler loads a named file itself, whatever loadResource answers, in any
+// document the text is copied, cloned or laid out in. The kit draws no HTML picture.
+void forgetPictureNames(QTextDocument& doc) {
+  std::vector<std::pair<int, int>> pictures;
+  for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (fragment.isValid() && fragment.charFormat().isImageFormat() &&
+          fragment.charFormat().hasProperty(QTextFormat::ImageName)) {
+        pictures.emplace_back(fragment.position(), fragment.length());
+      }
+    }
+  }
+  if (pictures.empty()) return;
+  QTextCursor c(&doc);
+  // One edit block: a cursor moved outside one lays its paragraph out again at every move.
+  c.beginEditBlock();
+  for (const auto& [position, length] : pictures) {
+    c.setPosition(position);
+    c.setPosition(position + length, QTextCursor::KeepAnchor);
+    QTextCharFormat f = c.charFormat();
+    f.clearProperty(QTextFormat::ImageName);
+    c.setCharFormat(f);
+  }
+  c.endEditBlock();
+}
 
 // Documents never read resources themselves: HTML images stay empty rather than being
 // loaded from files named by outside input.
@@ -125,8 +167,11 @@ AttributedString& AttributedString::operator=(AttributedString&& other) noexcept
 
 AttributedString AttributedString::fromHtml(const QString& html) {
   AttributedString s;
+  s.doc_ = std::make_unique<HtmlImportDocument>();
+  makeSafe(*s.doc_);
   WorkMeter::addTextCharacters(html.size());
-  s.doc().setHtml(html);
+  s.doc_->setHtml(html);
+  forgetPictureNames(*s.doc_);
   return s;
 }
 

@@ -32,7 +32,10 @@ class AttributedString {
   AttributedString(AttributedString&& other) noexcept;
   AttributedString& operator=(AttributedString&& other) noexcept;
 
-  // Imports HTML (no network: external resources are never fetched). Links keep targets.
+  // Imports HTML without reading anything it names: no file and no address is opened, for a
+  // background picture, a linked or @imported style sheet or a picture alike; it looks as it
+  // would with nothing there (pictures keep the size their markup gives and draw nothing).
+  // Links keep targets.
   static AttributedString fromHtml(const QString& html);
   // A one-character string holding the attachment.
   static AttributedString withAttachment(const TextAttachment& attachment,
