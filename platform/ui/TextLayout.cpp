@@ -36,6 +36,15 @@ Qt::Alignment toQt(TextAlignment a) {
 }
 
 const QString kEllipsis = QStringLiteral("\u2026");
+// What one UTF-16 unit, one line and one layout hold once laid out (approximateBytes): the
+// text and its shaped glyphs. Measured with the heap: 35 bytes a unit in one script (Latin,
+// CJK or emoji alike), 61 where the script changes at every other character; the count errs
+// high.
+constexpr std::size_t kBytesPerUnit = 64;
+constexpr std::size_t kBytesPerLine = 64;
+constexpr std::size_t kBytesPerLayout = 1024;
+// A document keeps formats, blocks and a layout of its own per paragraph on top.
+constexpr std::size_t kBytesPerDocument = 4096;
 // A plain line without a width is laid out this wide (and again at its own width when aligned).
 constexpr double kUnlimitedLine = 1e7;
 
@@ -300,6 +309,30 @@ void TextLayout::forEachLine(Visit visit) const {
       if (!visit(tl->lineAt(i), at, block.position())) return;
     }
   }
+}
+
+std::size_t TextLayout::approximateBytes() const {
+  std::size_t units = 0;
+  std::size_t lines = 0;
+  std::size_t extra = kBytesPerLayout;
+  if (lines_) {
+    units = static_cast<std::size_t>(lines_->text().size());
+    lines = static_cast<std::size_t>(lines_->lineCount());
+    // The layout's own text is the given one unless it was shortened or rewritten.
+    if (!lines_->text().isSharedWith(plainText_))
+      units += static_cast<std::size_t>(plainText_.size());
+  } else if (plain_) {
+    units = static_cast<std::size_t>(plainText_.size());
+  } else if (doc_) {
+    units = static_cast<std::size_t>(std::max(0, doc_->characterCount()));
+    lines = static_cast<std::size_t>(std::max(0, doc_->lineCount()));
+    extra += kBytesPerDocument * (copy_ ? 2 : 1);
+  }
+  // A plain text asked for as attributed text keeps a document of it too.
+  if (plain_ && plainTextMade_) {
+    extra += kBytesPerDocument + static_cast<std::size_t>(plainText_.size()) * sizeof(QChar);
+  }
+  return extra + units * kBytesPerUnit + lines * kBytesPerLine;
 }
 
 bool TextLayout::fitsWidth(double width) const {

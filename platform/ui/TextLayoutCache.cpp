@@ -37,20 +37,31 @@ std::shared_ptr<const TextLayout> TextLayoutCache::layout(const QString& text,
   made->setPlainText(text);
   made->setStyle(style);
   made->layout(key.width);
-  auto [it, added] = entries_.emplace(std::move(key), Entry{made, {}});
+  // The key holds the text too, shared with the layout's copy: counted with the layout.
+  const std::size_t bytes = made->approximateBytes() + sizeof(Key) + sizeof(Entry);
+  if (bytes > byteLimit_) return made;
+  auto [it, added] = entries_.emplace(std::move(key), Entry{made, {}, bytes});
   order_.push_front(&it->first);
   it->second.used = order_.begin();
-  while (entries_.size() > limit_) {
+  bytes_ += bytes;
+  trim();
+  return made;
+}
+
+void TextLayoutCache::trim() {
+  while (!order_.empty() && (entries_.size() > limit_ || bytes_ > byteLimit_)) {
     const Key* oldest = order_.back();
     order_.pop_back();
-    entries_.erase(*oldest);
+    const auto it = entries_.find(*oldest);
+    bytes_ -= it->second.bytes;
+    entries_.erase(it);
   }
-  return made;
 }
 
 void TextLayoutCache::clear() {
   entries_.clear();
   order_.clear();
+  bytes_ = 0;
 }
 
 }  // namespace ovra::platform

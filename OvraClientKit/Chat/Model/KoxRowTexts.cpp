@@ -201,6 +201,43 @@ std::shared_ptr<KoxRowText> KoxRowTexts::cutNotice(bool isSender, double width) 
       platform::AttributedString(QString::fromUtf8(KoxRowLimits::kCutNotice), look), style, width);
 }
 
+QString KoxRowTexts::labelText(std::string_view text, LabelCut cut) {
+  const auto cap = static_cast<qsizetype>(KoxRowLimits::kMaxTextUnits);
+  const qsizetype half = (cap - 1) / 2;  // each end of a middle cut, around its "…"
+  const auto utf16 = [](std::string_view bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  };
+  // The first or last n units of s, never splitting a surrogate pair.
+  const auto first = [](const QString& s, qsizetype n) {
+    return s.size() <= n ? s : s.left(s.at(n).isLowSurrogate() ? n - 1 : n);
+  };
+  const auto last = [](const QString& s, qsizetype n) {
+    if (s.size() <= n) return s;
+    const qsizetype from = s.size() - n;
+    return s.mid(s.at(from).isLowSurrogate() ? from + 1 : from);
+  };
+  const auto middleCut = [&](const QString& begin, const QString& end) {
+    return first(begin, half) + QChar(0x2026) + last(end, half);
+  };
+  if (text.size() <= KoxRowLimits::kMaxTextSourceBytes) {
+    QString whole = utf16(text);
+    if (whole.size() <= cap) return whole;
+    return cut == LabelCut::Tail ? first(whole, cap) : middleCut(whole, whole);
+  }
+  // Longer sources hold more units than the cap (at most 4 bytes a character, 3 a unit): only
+  // the bytes each end needs are read.
+  if (cut == LabelCut::Tail) {
+    return first(utf16(KitTextEngine::capSource(text, KoxRowLimits::kMaxTextSourceBytes, nullptr)),
+                 cap);
+  }
+  const std::size_t endBytes = KoxRowLimits::kMaxTextSourceBytes / 2;
+  std::size_t from = text.size() - endBytes;
+  // Past the continuation bytes of a character the cut went into.
+  while (from < text.size() && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) ++from;
+  return middleCut(utf16(KitTextEngine::capSource(text, endBytes, nullptr)),
+                   utf16(text.substr(from)));
+}
+
 std::string KoxRowTexts::plainRowText(const KoxNoxMessage& record) {
   if (const auto* elements = record.contentListOf<RichTextMessage>()) {
     std::string out;

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QString>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -55,6 +56,17 @@ class KoxRowTexts {
   static std::shared_ptr<KoxRowText> timeText(kit::Date date);
   // The line under a row that was cut, in the side's colour, one line.
   static std::shared_ptr<KoxRowText> cutNotice(bool isSender, double width);
+
+  // Where a label cuts a text too long for it: at the end (or it wraps), or in the middle (a
+  // file name keeps its extension).
+  enum class LabelCut { Tail, Middle };
+  // A field a row shows in a plain label as it came (a card's title, price or status, a
+  // transport line, a file name, the survey's welcome), cut as the rows' other texts are: at
+  // most KoxRowLimits::kMaxTextUnits UTF-16 units, never splitting a character, read from at
+  // most KoxRowLimits::kMaxTextSourceBytes of it. A label cut at the tail gets the field's
+  // beginning, one cut in the middle its beginning and its end around a "…", so either shows
+  // what it would of the whole field.
+  static QString labelText(std::string_view text, LabelCut cut = LabelCut::Tail);
 
   // The text a row of a kind without its own cell shows: its text, the texts of its
   // elements, or "".

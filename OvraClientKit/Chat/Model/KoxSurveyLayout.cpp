@@ -36,13 +36,12 @@ void KoxSurveyLayout::layout(KoxMessageFrame& f, const KoxNoxMessage& record, do
   const auto settings = OvraSatisfactionModel::initWithCoderText(record.contentText());
   const auto investigation = settings ? settings->investigation : nullptr;
   const std::string welcome = investigation ? investigation->welcome : std::string();
-  f.satisfactionTitleHeight =
-      welcome.empty()
-          ? 0.0
-          : KitTextEngine::sizeWithMaxWidth(
-                KitTextEngine::capSource(welcome, KoxRowLimits::kMaxTextSourceBytes, nullptr),
-                w2 - 20, KoxRowTexts::regular(13))
-                .height();
+  // Measured as far as the title label shows it.
+  f.satisfactionTitleHeight = welcome.empty() ? 0.0
+                                              : KitTextEngine::sizeWithMaxWidth(
+                                                    KoxRowTexts::labelText(welcome).toStdString(),
+                                                    w2 - 20, KoxRowTexts::regular(13))
+                                                    .height();
   double total = base + f.satisfactionTitleHeight;
   const std::size_t stars = investigation ? investigation->star.size() : 0;
   f.satisfactionStarWidth = stars ? w2 / static_cast<double>(stars) : 0;

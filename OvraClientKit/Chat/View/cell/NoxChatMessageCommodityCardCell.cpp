@@ -9,6 +9,7 @@
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/KoxRowTexts.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageCommodityCardDetailsCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxHeadImageView.h"
@@ -75,8 +76,8 @@ void NoxChatMessageCommodityCardCell::setModelFrame(std::shared_ptr<KoxMessageFr
   const auto card =
       NoxChatMessageCommodityCardDetailsCell::cardOf(*cardModelFrame_->model()->message);
   NoxChatMessageCommodityCardDetailsCell::showPicture(*commodityPic_, card.img);
-  commodityTitle_->setText(QString::fromStdString(card.subTitle));
-  price_->setText(QStringLiteral("￥") + QString::fromStdString(card.price));
+  commodityTitle_->setText(KoxRowTexts::labelText(card.subTitle));
+  price_->setText(QStringLiteral("￥") + KoxRowTexts::labelText(card.price));
   setNeedsLayout();
 }
 

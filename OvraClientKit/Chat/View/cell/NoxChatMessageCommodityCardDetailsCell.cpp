@@ -10,6 +10,7 @@
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
 #include "OvraClientKit/Chat/Model/KoxRowLimits.h"
+#include "OvraClientKit/Chat/Model/KoxRowTexts.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageCommodityCardDetailsCellDelegate.h"
 #include "OvraClientKit/Chat/View/cell/NoxTransportDetailsTableCell.h"
@@ -73,7 +74,8 @@ NoxChatMessageCommodityCardDetailsCell::Card cardFrom(const T& c) {
   return {c.subTitle, c.descriptions, c.price, c.time, c.img, c.status, shownLines(c.extraInfo)};
 }
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+// A card field as its label shows it: cut as the rows' other texts are.
+QString q(const std::string& s) { return KoxRowTexts::labelText(s); }
 
 }  // namespace
 
@@ -305,7 +307,7 @@ NoxChatMessageCommodityCardDetailsCell::cellForRowAtIndexPath(
   const Json entry = i < extraInfo_.size() ? extraInfo_[i] : Json();
   cell->name()->setTextColor(linesOnSender_ ? QColor(255, 255, 255, 200) : QColor(140, 140, 140));
   cell->value()->setTextColor(linesOnSender_ ? QColor(Qt::white) : QColor(38, 38, 38));
-  cell->name()->setText(q(textOf(entry, "name") + "："));
+  cell->name()->setText(q(textOf(entry, "name")) + QStringLiteral("："));
   cell->value()->setText(q(textOf(entry, "value")));
   return cell;
 }

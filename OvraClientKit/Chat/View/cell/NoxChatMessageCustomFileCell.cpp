@@ -10,6 +10,7 @@
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/KoxRowTexts.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Chat/View/cell/BaseCellDelegate.h"
 #include "OvraClientKit/Src/OvraKitCustomInfo.h"
@@ -124,7 +125,7 @@ void NoxChatMessageCustomFileCell::setModelFrame(std::shared_ptr<KoxMessageFrame
   lineView_->setFrame(QRectF(button.x(), button.y() - 1, button.width(), 1.0));
   const std::string fileName = fileNameOf(*json);
   const std::string shown = kitUtils::isBlankString(fileName) ? kDefaultName : fileName;
-  custFileTypeDescLabel_->setText(QString::fromStdString(shown));
+  custFileTypeDescLabel_->setText(KoxRowTexts::labelText(shown, KoxRowTexts::LabelCut::Middle));
   custFilePictureView_->setImage(bundleImage(fileIconName(fileName)));
   showDownloaded(fileWhetherItExists(fileUrl_, shown));
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "OvraClientKit/Category/StringExtension.h"
+#include "OvraClientKit/Chat/Model/KoxRowTexts.h"
 #include "OvraClientKit/Chat/Tool/NoxFileTool.h"
 #include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
@@ -68,7 +69,8 @@ void NoxDocumentCell::setName(const std::string& name) {
   // The name is joined under the kit's file folder only as one safe file name.
   auto path = platform::joinUnder(platform::Paths::caches() / "Chat" / "File", name);
   filePath_ = path ? path->string() : std::string();
-  nameLabel_->setText(QString::fromStdString(kit::stringext::originName(name)));
+  nameLabel_->setText(
+      KoxRowTexts::labelText(kit::stringext::originName(name), KoxRowTexts::LabelCut::Middle));
   sizeLabel_->setText(QString());
   const auto kind = NoxMessageHelper::fileType(extensionOf(name));
   imageV_->setImage(kind ? NoxMessageHelper::allocationImage(*kind)

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
+#include "OvraClientKit/Chat/Model/KoxRowTexts.h"
 #include "OvraClientKit/Chat/Tool/NoxFileTool.h"
 #include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
@@ -100,7 +101,8 @@ void NoxGroupFileCell::setMessage(std::shared_ptr<KoxNoxMessage> message) {
       std::max<std::int64_t>(0, platform::loose::integerOf(member(link, "s")));
   sizeLabel_->setText(
       QString::fromStdString(NoxFileTool::fileSizeWithInteger(static_cast<std::uint64_t>(bytes))));
-  nameLabel_->setText(QString::fromStdString(platform::loose::textMember(link, "n")));
+  nameLabel_->setText(KoxRowTexts::labelText(platform::loose::textMember(link, "n"),
+                                             KoxRowTexts::LabelCut::Middle));
   showStored(false);
   setNeedsLayout();
   // The search runs off the main queue; a reused row takes only its own message's answer.

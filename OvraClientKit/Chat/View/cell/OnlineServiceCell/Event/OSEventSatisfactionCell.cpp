@@ -10,6 +10,7 @@
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
 #include "OvraClientKit/Chat/Model/KoxRowText.h"
+#include "OvraClientKit/Chat/Model/KoxRowTexts.h"
 #include "OvraClientKit/Chat/Model/KoxSurveyLayout.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Model/OvraSatisfactionContentModel.h"
@@ -186,7 +187,7 @@ void OSEventSatisfactionCell::setModelFrame(std::shared_ptr<KoxMessageFrame> fra
   const std::string welcome =
       settings->investigation ? settings->investigation->welcome : std::string();
   titleLabel_->setText(kitUtils::isBlankString(welcome) ? QString()
-                                                        : QString::fromStdString(welcome));
+                                                        : KoxRowTexts::labelText(welcome));
   if (!open || waiting) lock();
 }
 

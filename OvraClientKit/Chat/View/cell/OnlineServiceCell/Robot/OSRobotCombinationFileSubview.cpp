@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "OvraClientKit/Chat/Model/KoxRowTexts.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
@@ -76,7 +77,7 @@ void OSRobotCombinationFileSubview::setWithModel(std::shared_ptr<CombinationMess
   lineView_->setFrame(QRectF(0, 48, w, 1));
   downLoadBtn_->setFrame(QRectF(w / 2 - 25, 57, 50, 20));
   const std::string shown = kitUtils::isBlankString(model_->name) ? "文件" : model_->name;
-  nameLabel_->setText(QString::fromStdString(shown));
+  nameLabel_->setText(KoxRowTexts::labelText(shown, KoxRowTexts::LabelCut::Middle));
   icon_->setImage(NoxChatMessageBaseCell::bundleImage(iconNameForFile(model_->name)));
   downLoadBtn_->setTitle(fileWhetherItExists(shown) ? kDownloaded : kDownload);
 }
