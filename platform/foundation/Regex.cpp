@@ -5,6 +5,7 @@
 
 #include "platform/foundation/IcuText.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/WorkMeter.h"
 
 namespace ovra::platform {
 namespace {
@@ -24,6 +25,12 @@ uint32_t icuFlags(std::uint32_t options) {
   return flags;
 }
 
+// ICU calls it once per time slice of a search (about 10,000 backtracking steps).
+UBool U_CALLCONV countSlice(const void*, int32_t) {
+  WorkMeter::addRegexTime(1);
+  return true;
+}
+
 }  // namespace
 
 struct Regex::Impl {
@@ -35,12 +42,33 @@ struct Regex::Impl {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> m(compiled->matcher(text, status));
     if (U_FAILURE(status)) return nullptr;
+    m->setMatchCallback(countSlice, nullptr, status);
     return m;
+  }
+
+  static RegexMatch matchOf(icu::RegexMatcher& m) {
+    RegexMatch match;
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t groups = m.groupCount();
+    match.ranges.reserve(static_cast<std::size_t>(groups) + 1);
+    for (int32_t g = 0; g <= groups; ++g) {
+      int32_t start = m.start(g, status);
+      int32_t end = m.end(g, status);
+      if (U_FAILURE(status) || start < 0) {
+        status = U_ZERO_ERROR;
+        match.ranges.push_back(TextRange{});
+      } else {
+        match.ranges.push_back(
+            TextRange{static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)});
+      }
+    }
+    return match;
   }
 
   std::vector<RegexMatch> all(const icu::UnicodeString& text, TextRange within,
                               std::size_t limit) const {
     std::vector<RegexMatch> out;
+    WorkMeter::addTextScanned(text.length());
     auto m = matcher(text);
     if (!m) return out;
     UErrorCode status = U_ZERO_ERROR;
@@ -51,28 +79,13 @@ struct Regex::Impl {
       m->region(static_cast<int64_t>(within.location), static_cast<int64_t>(end), status);
       if (U_FAILURE(status)) return out;
     }
-    const int32_t groups = m->groupCount();
-    while (out.size() < limit && m->find(status) && U_SUCCESS(status)) {
-      RegexMatch match;
-      match.ranges.reserve(static_cast<std::size_t>(groups) + 1);
-      for (int32_t g = 0; g <= groups; ++g) {
-        int32_t start = m->start(g, status);
-        int32_t end = m->end(g, status);
-        if (U_FAILURE(status) || start < 0) {
-          status = U_ZERO_ERROR;
-          match.ranges.push_back(TextRange{});
-        } else {
-          match.ranges.push_back(
-              TextRange{static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)});
-        }
-      }
-      out.push_back(std::move(match));
-    }
+    while (out.size() < limit && m->find(status) && U_SUCCESS(status)) out.push_back(matchOf(*m));
     return out;
   }
 
   std::string replace(std::string_view text, std::string_view templ, bool all) const {
     icu::UnicodeString u = fromUtf8(text);
+    WorkMeter::addTextScanned(u.length());
     auto m = matcher(u);
     if (!m) return std::string(text);
     UErrorCode status = U_ZERO_ERROR;
@@ -135,6 +148,24 @@ std::vector<RegexMatch> Regex::matches(std::u16string_view text) const {
   return impl_->all(u, TextRange{}, static_cast<std::size_t>(-1));
 }
 
+void Regex::scan(std::u16string_view text,
+                 const std::function<std::size_t(const RegexMatch&)>& visit) const {
+  // Read in place: a scan that resumes many times copies nothing.
+  const icu::UnicodeString u(false, text.data(), static_cast<int32_t>(text.size()));
+  WorkMeter::addTextScanned(u.length());
+  auto m = impl_->matcher(u);
+  if (!m) return;
+  UErrorCode status = U_ZERO_ERROR;
+  std::size_t from = 0;
+  while (from <= text.size() && m->find(static_cast<int64_t>(from), status) && U_SUCCESS(status)) {
+    const RegexMatch match = Impl::matchOf(*m);
+    const std::size_t next = visit(match);
+    if (next == kNotFound) return;
+    // Always onwards: an empty match, or a return not past it, moves on by one.
+    from = next > match.range().location ? next : match.range().location + 1;
+  }
+}
+
 std::optional<RegexMatch> Regex::firstMatch(std::string_view text) const {
   auto found = impl_->all(fromUtf8(text), TextRange{}, 1);
   if (found.empty()) return std::nullopt;
@@ -147,6 +178,7 @@ bool Regex::test(std::string_view text) const { return firstMatch(text).has_valu
 
 bool Regex::fullMatch(std::string_view text) const {
   icu::UnicodeString u = fromUtf8(text);
+  WorkMeter::addTextScanned(u.length());
   auto m = impl_->matcher(u);
   if (!m) return false;
   UErrorCode status = U_ZERO_ERROR;
@@ -164,6 +196,7 @@ std::string Regex::replaceFirst(std::string_view text, std::string_view templ) c
 
 std::string Regex::textOf(std::string_view text, TextRange range) {
   if (!range.found()) return {};
+  WorkMeter::addTextScanned(static_cast<std::int64_t>(text.size()));  // converted whole
   return utf16Substring(text, range);
 }
 

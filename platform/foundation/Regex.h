@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,6 +72,11 @@ class Regex {
 
   // UTF-16 overloads for text already in UTF-16.
   std::vector<RegexMatch> matches(std::u16string_view text) const;
+  // Visits the matches of text in order, each next one searched for from where visit says
+  // (its return; kNotFound stops; one not past the match's start moves on by one), text
+  // before that still seen by lookbehinds. The text is read in place, not copied.
+  void scan(std::u16string_view text,
+            const std::function<std::size_t(const RegexMatch&)>& visit) const;
 
   std::size_t numberOfCaptureGroups() const;
   const std::string& pattern() const;

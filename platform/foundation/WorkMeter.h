@@ -1,7 +1,8 @@
 // Counts the work the main queue does, in units that do not depend on the machine's speed:
-// characters of text laid out or parsed, text layouts made, pixels decoded, views made. The
-// platform adds to it where that work happens; tests and benchmarks read the difference around a
-// step to tell how much one message cost the main queue. Work off the main queue is not counted.
+// characters of text laid out or parsed, text layouts made, pixels decoded, views made, text
+// units read by the scanners and the backtracking of regular expressions. The platform adds
+// to it where that work happens; tests and benchmarks read the difference around a step to
+// tell how much one message cost the main queue. Work off the main queue is not counted.
 //
 //   const auto before = WorkMeter::snapshot();
 //   deliver(message);
@@ -19,9 +20,12 @@ class WorkMeter {
     std::int64_t decodedPixels = 0;
     std::int64_t viewsMade = 0;
     std::int64_t textLayouts = 0;
+    std::int64_t textScanned = 0;
+    std::int64_t regexTime = 0;
     Counts operator-(const Counts& other) const {
       return {textCharacters - other.textCharacters, decodedPixels - other.decodedPixels,
-              viewsMade - other.viewsMade, textLayouts - other.textLayouts};
+              viewsMade - other.viewsMade,           textLayouts - other.textLayouts,
+              textScanned - other.textScanned,       regexTime - other.regexTime};
     }
   };
 
@@ -31,6 +35,12 @@ class WorkMeter {
   static void addViewsMade(std::int64_t count);
   // One text laid out into lines (for a width), however short.
   static void addTextLayouts(std::int64_t count);
+  // UTF-16 units a text scanner read: a regular expression's search with the conversions of
+  // its text and matches, the emoji scan.
+  static void addTextScanned(std::int64_t count);
+  // ICU's match time of regular expressions: one unit per about 10,000 backtracking steps
+  // within one search (a search shorter than that counts none).
+  static void addRegexTime(std::int64_t count);
   static Counts snapshot();
 };
 
