@@ -8,6 +8,7 @@
 #include <QTextFragment>
 #include <QVariant>
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,15 @@ constexpr int kAttachmentObjectType = QTextFormat::UserObject + 71;
 constexpr int kAttachmentProperty = QTextFormat::UserProperty + 71;
 constexpr int kHighlightProperty = QTextFormat::UserProperty + 72;
 constexpr int kLineBreakProperty = QTextFormat::UserProperty + 73;
+// Qt hashes a format's own property types by their type name alone, so formats that differ
+// only in their highlight or attachment would all share one hash, and every new one would be
+// compared with each one the document holds: a number beside each gives them their own.
+constexpr int kHighlightKeyProperty = QTextFormat::UserProperty + 74;
+constexpr int kAttachmentKeyProperty = QTextFormat::UserProperty + 75;
+
+int hashKey(const void* object) {
+  return static_cast<int>(reinterpret_cast<std::uintptr_t>(object) >> 4);
+}
 
 constexpr char16_t kParagraphSeparator = 0x2029;
 
@@ -104,6 +114,7 @@ QTextCharFormat toFormat(const TextAttributes& a) {
   if (a.baselineOffset) f.setBaselineOffset(*a.baselineOffset);
   if (a.highlight) {
     f.setProperty(kHighlightProperty, QVariant::fromValue(a.highlight));
+    f.setProperty(kHighlightKeyProperty, hashKey(a.highlight.get()));
     if (a.highlight->color.isValid()) f.setForeground(a.highlight->color);
   }
   return f;
@@ -180,8 +191,9 @@ AttributedString AttributedString::withAttachment(const TextAttachment& attachme
   AttributedString s;
   QTextCharFormat f = toFormat(attributes);
   f.setObjectType(kAttachmentObjectType);
-  f.setProperty(kAttachmentProperty,
-                QVariant::fromValue(std::make_shared<const TextAttachment>(attachment)));
+  const auto shared = std::make_shared<const TextAttachment>(attachment);
+  f.setProperty(kAttachmentKeyProperty, hashKey(shared.get()));
+  f.setProperty(kAttachmentProperty, QVariant::fromValue(shared));
   switch (attachment.alignment) {
     case TextAttachment::Alignment::Center:
       f.setVerticalAlignment(QTextCharFormat::AlignMiddle);
@@ -268,12 +280,15 @@ void AttributedString::setParagraphStyle(TextRange range, const ParagraphStyle& 
 void AttributedString::removeDecorations(TextRange range) {
   range = clamp(range);
   if (range.length == 0) return;
+  QTextCursor batch(&doc());  // one change however many runs (see edits)
+  batch.beginEditBlock();
   enumerateRuns(range, [&](TextRange run, const TextAttributes&) {
     QTextCursor c(&doc());
     c.setPosition(static_cast<int>(run.location));
     c.setPosition(static_cast<int>(run.end()), QTextCursor::KeepAnchor);
     QTextCharFormat f = formatAt(doc(), run.location);
     f.clearProperty(kHighlightProperty);
+    f.clearProperty(kHighlightKeyProperty);
     f.clearProperty(QTextFormat::BackgroundBrush);
     f.clearProperty(QTextFormat::FontLetterSpacing);
     f.clearProperty(QTextFormat::FontLetterSpacingType);
@@ -281,6 +296,7 @@ void AttributedString::removeDecorations(TextRange range) {
     f.clearProperty(QTextFormat::AnchorHref);
     c.setCharFormat(f);
   });
+  batch.endEditBlock();
 }
 
 TextAttributes AttributedString::attributesAt(std::size_t index, TextRange* effective) const {
@@ -419,6 +435,15 @@ void AttributedString::replaceCharacters(TextRange range, const QString& text) {
   if (!text.isEmpty()) c.insertText(text, plainFormat(f));
 }
 
+void AttributedString::edits(const std::function<void(AttributedString&)>& make) {
+  // Outside an edit block every edit ends with its cursor finding its place on the line again,
+  // which lays the whole paragraph out; inside one that happens once, at the end.
+  QTextCursor batch(&doc());
+  batch.beginEditBlock();
+  make(*this);
+  batch.endEditBlock();
+}
+
 void AttributedString::insert(std::size_t index, const AttributedString& text) {
   replaceCharacters({index, 0}, text);
 }
@@ -470,6 +495,7 @@ QTextCharFormat AttributedString::plainFormat(const QTextCharFormat& format) {
   QTextCharFormat f = format;
   f.clearProperty(QTextFormat::ObjectType);
   f.clearProperty(kAttachmentProperty);
+  f.clearProperty(kAttachmentKeyProperty);
   f.clearProperty(QTextFormat::TextVerticalAlignment);
   return f;
 }

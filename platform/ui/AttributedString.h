@@ -72,6 +72,9 @@ class AttributedString {
   void insert(std::size_t index, const AttributedString& text);
   void append(const AttributedString& text);
   void deleteCharacters(TextRange range);
+  // Runs make, which edits this text, as one change: each edit then costs what it touches, not
+  // the length of its paragraph, so a text edited in many places costs its length once.
+  void edits(const std::function<void(AttributedString&)>& make);
   AttributedString substring(TextRange range) const;
 
   // The backing document, for layout and drawing by the text views.
