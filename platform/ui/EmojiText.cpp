@@ -4,10 +4,12 @@
 
 #include <QFontMetricsF>
 #include <QList>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <utility>
 
+#include "platform/foundation/WorkMeter.h"
 #include "platform/ui/FontAliases.h"
 
 namespace ovra::platform::emojitext {
@@ -29,18 +31,68 @@ bool extends(char32_t c) {
 // Pictographs shown as text unless asked for as emoji (©, ®, ™ ...).
 bool textByDefault(char32_t c) { return !u_hasBinaryProperty(c, UCHAR_EMOJI_PRESENTATION); }
 
-char32_t at(const QString& text, qsizetype i) { return QStringView(text).mid(i).toUcs4().value(0); }
+// The code point at i, read in place: a pair whole, half a pair as itself.
+char32_t at(const QString& text, qsizetype i) {
+  const QChar c = text.at(i);
+  if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+    return QChar::surrogateToUcs4(c, text.at(i + 1));
+  }
+  return c.unicode();
+}
 qsizetype width(char32_t c) { return c > 0xFFFF ? 2 : 1; }
 
+// The code point that ends at i.
+char32_t codePointBefore(const QString& text, qsizetype i) {
+  if (i >= 2 && text.at(i - 1).isLowSurrogate() && text.at(i - 2).isHighSurrogate()) {
+    return QChar::surrogateToUcs4(text.at(i - 2), text.at(i - 1));
+  }
+  return text.at(i - 1).unicode();
+}
+
+// A character no sequence takes in after its start: after it, a sequence starts.
+bool standsAlone(char32_t c) {
+  return !pictograph(c) && !regionalIndicator(c) && !extends(c) && c != kTextStyle &&
+         c != kZeroWidthJoiner && !((c >= U'0' && c <= U'9') || c == U'#' || c == U'*');
+}
+
+// Where the scan starts a sequence whatever came earlier: the start, after a character that
+// stands alone, or at a pictograph no joiner ties to the one before.
+bool sequenceStartsAt(const QString& text, qsizetype i) {
+  if (i <= 0 || i >= text.size()) return true;
+  const char32_t previous = codePointBefore(text, i);
+  return standsAlone(previous) || (pictograph(at(text, i)) && previous != kZeroWidthJoiner);
+}
+
 }  // namespace
+
+TextRange changedSpan(const QString& text, qsizetype from, qsizetype to) {
+  const qsizetype n = text.size();
+  from = std::clamp<qsizetype>(from, 0, n);
+  to = std::clamp<qsizetype>(to, from, n);
+  // Back over the sequence the change follows: what comes next may extend or end it.
+  qsizetype start = from;
+  if (start > 0 && !standsAlone(codePointBefore(text, start))) {
+    do {
+      start -= width(codePointBefore(text, start));
+    } while (!sequenceStartsAt(text, start));
+  }
+  // On past the first character after the change, to a start the change cannot move.
+  qsizetype end = to;
+  if (end < n) {
+    do {
+      end += width(at(text, end));
+    } while (!sequenceStartsAt(text, end));
+  }
+  return {std::size_t(start), std::size_t(end - start)};
+}
 
 std::vector<TextRange> emojiRuns(const QString& text) {
   std::vector<TextRange> runs;
   const qsizetype n = text.size();
+  // One pass: each unit is read a bounded number of times.
+  WorkMeter::addTextScanned(n);
   for (qsizetype i = 0; i < n;) {
-    const char32_t c = text.at(i).isHighSurrogate() && i + 1 < n
-                           ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
-                           : text.at(i).unicode();
+    const char32_t c = at(text, i);
     const qsizetype start = i;
     i += width(c);
     const bool keycapBase = (c >= U'0' && c <= U'9') || c == U'#' || c == U'*';

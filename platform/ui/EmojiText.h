@@ -18,6 +18,12 @@ namespace ovra::platform::emojitext {
 // "*" alone are text.
 std::vector<TextRange> emojiRuns(const QString& text);
 
+// The part of text (UTF-16, one paragraph) whose emoji runs a change can have changed, the
+// change now spanning from..to: from the start of the sequence before the change to where a
+// sequence must start after it, whatever came before. The runs of text there are the runs of
+// that part alone, and nothing outside it changed: an edit restyles only that part.
+TextRange changedSpan(const QString& text, qsizetype from, qsizetype to);
+
 // How emoji from the colour face look beside the kit's emoji pictures on a line of text in
 // font: the face at the size the pictures draw their emoji in a square one line high, and
 // the percentage of its height it is raised by to sit on the line's middle as they do.

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/foundation/WorkMeter.h"
 #include "platform/ui/AttachmentRenderer.h"
 #include "platform/ui/EmojiText.h"
 #include "platform/ui/FontAliases.h"
@@ -42,6 +43,20 @@ QTextCursor cursorFor(QTextDocument& doc, TextRange range) {
   c.setPosition(static_cast<int>(range.location));
   c.setPosition(static_cast<int>(range.end()), QTextCursor::KeepAnchor);
   return c;
+}
+
+// The document lays out the blocks of every change it reports at once, and a new document
+// all of it: the work meter counts those layouts and their characters.
+void countLayouts(QTextDocument& doc) {
+  WorkMeter::addTextLayouts(1);
+  WorkMeter::addTextCharacters(doc.characterCount());
+  QObject::connect(&doc, &QTextDocument::contentsChange, &doc, [&doc](int from, int, int added) {
+    const QTextBlock first = doc.findBlock(from);
+    const QTextBlock last = doc.findBlock(from + std::max(0, added - 1));
+    if (!first.isValid() || !last.isValid()) return;
+    WorkMeter::addTextLayouts(1);
+    WorkMeter::addTextCharacters(last.position() + last.length() - first.position());
+  });
 }
 
 // Text already typed takes the new look too, not only what is typed next.
@@ -77,6 +92,7 @@ void TextView::installDocument(std::unique_ptr<QTextDocument> doc) {
   doc->setDefaultFont(font_);
   textItem_->setDocument(doc.get());
   AttachmentRenderer::install(*doc);
+  countLayouts(*doc);
   doc_ = std::move(doc);  // the old one goes after the item let go of it
   fitFontEmoji(0, static_cast<int>(length()));
   contentChanged();
@@ -156,41 +172,65 @@ void TextView::fitFontEmoji(int from, int to) {
     }
     return f;
   };
-  // Ranges first: merging formats splits the fragments being walked.
+  // Only the part of each paragraph the change can have touched is looked at, and only
+  // formats that differ are set; ranges first: setting formats splits the fragments walked.
   std::vector<std::pair<TextRange, QTextCharFormat>> raised, runs;
   const QTextBlock last = doc_->findBlock(std::max(from, to));
   for (QTextBlock block = doc_->findBlock(from); block.isValid(); block = block.next()) {
-    const auto start = static_cast<std::size_t>(block.position());
-    const std::vector<TextRange> inBlock = emojitext::emojiRuns(block.text());
-    for (const TextRange& run : inBlock) {
-      QTextCursor first(doc_.get());
-      first.setPosition(static_cast<int>(start + run.location) + 1);
-      runs.push_back({{start + run.location, run.length},
-                      restyled(first.charFormat(), look.font, look.baselineOffset)});
-    }
+    const QString text = block.text();
+    const int blockStart = block.position();
+    const TextRange span = emojitext::changedSpan(text, from - blockStart,
+                                                  std::min(to - blockStart, int(text.size())));
+    const std::size_t spanStart = std::size_t(blockStart) + span.location;
+    const std::size_t spanEnd = spanStart + span.length;
+    std::vector<TextRange> inSpan =
+        emojitext::emojiRuns(text.mid(qsizetype(span.location), qsizetype(span.length)));
+    for (TextRange& run : inSpan) run.location += spanStart;
+    // The formatted pieces of the span, in order.
+    std::vector<std::pair<TextRange, QTextCharFormat>> pieces;
     for (auto it = block.begin(); !it.atEnd(); ++it) {
       const QTextFragment fragment = it.fragment();
-      const QTextCharFormat format = fragment.charFormat();
-      if (!fragment.isValid() || format.baselineOffset() == 0 ||
-          format.hasProperty(QTextFormat::ObjectType)) {
-        continue;
-      }
-      // The parts of a raised fragment outside the emoji runs.
-      const QTextCharFormat back = restyled(format, font_, 0);
-      auto at = static_cast<std::size_t>(fragment.position()) - start;
+      if (!fragment.isValid()) continue;
+      const auto at = static_cast<std::size_t>(fragment.position());
       const std::size_t end = at + static_cast<std::size_t>(fragment.length());
-      for (const TextRange& run : inBlock) {
-        if (run.end() <= at) continue;
-        if (run.location >= end) break;
-        if (run.location > at) raised.push_back({{start + at, run.location - at}, back});
-        at = run.end();
+      if (end <= spanStart) continue;
+      if (at >= spanEnd) break;
+      const std::size_t a = std::max(at, spanStart), b = std::min(end, spanEnd);
+      pieces.push_back({{a, b - a}, fragment.charFormat()});
+    }
+    std::size_t piece = 0;
+    for (const TextRange& run : inSpan) {
+      while (piece < pieces.size() && pieces[piece].first.end() <= run.location) ++piece;
+      if (piece == pieces.size()) break;
+      const QTextCharFormat want = restyled(pieces[piece].second, look.font, look.baselineOffset);
+      bool differs = false;
+      for (std::size_t p = piece; p < pieces.size() && pieces[p].first.location < run.end(); ++p) {
+        differs = differs || pieces[p].second != want;
       }
-      if (end > at) raised.push_back({{start + at, end - at}, back});
+      if (differs) runs.push_back({run, want});
+    }
+    std::size_t next = 0;
+    for (const auto& [range, format] : pieces) {
+      if (format.baselineOffset() == 0 || format.hasProperty(QTextFormat::ObjectType)) continue;
+      // The parts of a raised piece outside the emoji runs.
+      const QTextCharFormat back = restyled(format, font_, 0);
+      std::size_t at = range.location;
+      while (next < inSpan.size() && inSpan[next].end() <= at) ++next;
+      for (std::size_t r = next; r < inSpan.size() && inSpan[r].location < range.end(); ++r) {
+        if (inSpan[r].location > at) raised.push_back({{at, inSpan[r].location - at}, back});
+        at = std::max(at, inSpan[r].end());
+      }
+      if (range.end() > at) raised.push_back({{at, range.end() - at}, back});
     }
     if (block == last) break;
   }
+  if (raised.empty() && runs.empty()) return;
+  // One edit: the document lays the paragraphs out once, not once per emoji.
+  QTextCursor edit(doc_.get());
+  edit.beginEditBlock();
   for (const auto& [range, format] : raised) cursorFor(*doc_, range).setCharFormat(format);
   for (const auto& [run, format] : runs) cursorFor(*doc_, run).setCharFormat(format);
+  edit.endEditBlock();
 }
 
 void TextView::setTextColor(const QColor& color) {
@@ -261,6 +301,8 @@ void TextView::keepOffsetWithinContent() {
 void TextView::applyEdit(TextRange range, const AttributedString* rich, const QString& plain) {
   clearMarkedText();
   QTextCursor c = cursorFor(*doc_, range);
+  // The edit and the emoji restyled after it are one change, laid out once.
+  c.beginEditBlock();
   QTextCharFormat format = c.charFormat();
   if (range.length > 0) {
     QTextCursor first(doc_.get());
@@ -276,6 +318,7 @@ void TextView::applyEdit(TextRange range, const AttributedString* rich, const QS
     c.insertText(plain, format);
   }
   fitFontEmoji(static_cast<int>(range.location), c.position());
+  c.endEditBlock();
   contentChanged();
 }
 
@@ -643,6 +686,7 @@ QSizeF TextView::sizeThatFits(const QSizeF& size) const {
   measure->setDocumentMargin(0);
   AttachmentRenderer::install(*measure);
   measure->setTextWidth(std::max(0.0, width - inset_.left - inset_.right));
+  countLayouts(*measure);
   return QSizeF(width, std::ceil(measure->size().height() + inset_.top + inset_.bottom));
 }
 
@@ -653,6 +697,7 @@ QSizeF TextView::sizeThatFitsText(const QSizeF& size) const {
   AttachmentRenderer::install(*measure);
   const double room = std::max(0.0, width - inset_.left - inset_.right);
   measure->setTextWidth(room);
+  countLayouts(*measure);
   const double used = std::min(room, std::ceil(measure->idealWidth()));
   return QSizeF(used + inset_.left + inset_.right,
                 std::ceil(measure->size().height() + inset_.top + inset_.bottom));

@@ -60,8 +60,8 @@ class TextView : public ScrollView {
   EdgeInsets textContainerInset() const { return inset_; }
   void setTextContainerInset(const EdgeInsets& inset);
   // When set, emoji drawn from the colour font take the look of emoji pictures one line high
-  // (emojitext::emojiLook) in the blocks each change touches; only formats change, never the
-  // characters, the selection or a composition.
+  // (emojitext::emojiLook) around each change, in one layout whatever else the text holds;
+  // only formats change, never the characters, the selection or a composition.
   bool fitsFontEmoji() const { return fitsFontEmoji_; }
   void setFitsFontEmoji(bool fits);
   bool isEditable() const { return editable_; }
@@ -158,7 +158,8 @@ class TextView : public ScrollView {
   void contentChanged();
   // Brings an offset the content no longer reaches back within it.
   void keepOffsetWithinContent();
-  // Restyles the emoji of the blocks from position from to position to (fitsFontEmoji).
+  // Restyles the emoji a change now spanning from..to can have changed (fitsFontEmoji), as
+  // one edit of the document.
   void fitFontEmoji(int from, int to);
   void changeSelection(TextRange range, bool notify);
   TextRange clamp(TextRange range) const;

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <map>
+#include <vector>
 
 #include "OvraClientKit/Chat/Model/YodEmotion.h"
 #include "OvraClientKit/Chat/Tool/SWEmotion/SWEmotionTextViewDelegate.h"
@@ -58,15 +59,26 @@ void transalteStringEmoticonAttributedWithString(TextView& textView, const QStri
   if (text.isEmpty()) return;
   AttributedString content(text);
   if (const auto catalogue = NoxFaceManager::customEmotion()) {
-    for (const auto& record : *catalogue) {
-      const QString code = QString::fromStdString(record->face_name);
-      if (code.isEmpty() || !text.contains(code)) continue;
-      // Plain occurrences, found one after the other: a picture is one attachment character,
-      // so each search finds the next code still written out.
-      for (platform::TextRange at = content.find(code); at.found(); at = content.find(code)) {
-        content.replaceCharacters(at, picture(record->face_name, textView.font()));
+    // One change, each code read once: a draft of many codes costs its length, not its
+    // length for every code.
+    content.edits([&](AttributedString& edited) {
+      for (const auto& record : *catalogue) {
+        const QString code = QString::fromStdString(record->face_name);
+        if (code.isEmpty() || !text.contains(code)) continue;
+        // Plain occurrences one after the other, replaced from the last: a picture is one
+        // attachment character, so no later code is found in one.
+        const QString written = edited.string();
+        std::vector<qsizetype> found;
+        for (qsizetype at = written.indexOf(code); at >= 0;
+             at = written.indexOf(code, at + code.size())) {
+          found.push_back(at);
+        }
+        for (auto at = found.rbegin(); at != found.rend(); ++at) {
+          edited.replaceCharacters({std::size_t(*at), std::size_t(code.size())},
+                                   picture(record->face_name, textView.font()));
+        }
       }
-    }
+    });
   }
   setFontOverAll(content, textView.font());
   textView.setAttributedText(content);
