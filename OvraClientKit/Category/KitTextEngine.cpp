@@ -1,14 +1,13 @@
 #include "OvraClientKit/Category/KitTextEngine.h"
 
 #include <QFontMetricsF>
-#include <algorithm>
-#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "OvraClientKit/Category/KitTextDetector.h"
 #include "OvraClientKit/Category/KitTextTapTarget.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Model/YodEmotion.h"
@@ -30,51 +29,8 @@ QString qText(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-constexpr const char* kUrlPattern =
-    R"((((http[s]{0,1}|ftp)://[a-zA-Z0-9\.\-]+\.([a-zA-Z]{2,4})(:\d+)?(/[a-zA-Z0-9\.\-~!@#$%^&*+?:_/=<>]*)?)|(www.[a-zA-Z0-9\.\-]+\.([a-zA-Z]{2,4})(:\d+)?(/[a-zA-Z0-9\.\-~!@#$%^&*+?:_/=<>]*)?)|(((http[s]{0,1}|ftp)://|)((?:(?:25[0-5]|2[0-4]\d|((1\d{2})|([1-9]?\d)))\.){3}(?:25[0-5]|2[0-4]\d|((1\d{2})|([1-9]?\d))))(:\d+)?(/[a-zA-Z0-9\.\-~!@#$%^&*+?:_/=<>]*)?)))";
-constexpr const char* kEmojiCodePattern = R"((\[[a-zA-Z0-9\/\u4e00-\u9fa5]+\]))";
-// A number is matched whole: the first form that fits may not stop inside a longer run of
-// digits ("0755-12345678" is not "0755-1234567").
-constexpr const char* kPhonePattern = R"((?<!\d)(\d{3}-\d{8}|\d{4}-\d{7,8}|\d{11})(?!\d))";
-constexpr const char* kOrderPattern = R"(([a-zA-Z0-9_]{5,}))";
-
-// URLs, emoji codes, phone numbers and order numbers in one case-insensitive pattern,
-// compiled once; null when it does not compile.
-const platform::Regex* messagePattern() {
-  static const std::optional<platform::Regex> re = []() -> std::optional<platform::Regex> {
-    // Appended in place: a chain of string temporaries trips GCC 12's -Warray-bounds.
-    std::string pattern;
-    for (const char* part : {kUrlPattern, kEmojiCodePattern, kPhonePattern, kOrderPattern}) {
-      if (!pattern.empty()) pattern += '|';
-      pattern += part;
-    }
-    auto made = platform::Regex::make(pattern, platform::kRegexCaseInsensitive);
-    if (!made) return std::nullopt;
-    return *made;
-  }();
-  return re ? &*re : nullptr;
-}
-
-const platform::Regex& letterPattern() {
-  static const platform::Regex re =
-      *platform::Regex::make("[a-zA-Z_]+", platform::kRegexCaseInsensitive);
-  return re;
-}
-
-// E-mail addresses: their names and domains are neither order numbers nor phone numbers.
-const platform::Regex& mailPattern() {
-  static const platform::Regex re =
-      *platform::Regex::make(R"([A-Za-z0-9._%+\-]+@[A-Za-z0-9\-]+(\.[A-Za-z0-9\-]+)+)");
-  return re;
-}
-
-const platform::Regex& digitPattern() {
-  static const platform::Regex re = *platform::Regex::make("[0-9]");
-  return re;
-}
-
-bool overlaps(platform::TextRange a, platform::TextRange b) {
-  return a.location < b.end() && b.location < a.end();
+QString unitsOf(const QString& text, platform::TextRange range) {
+  return text.mid(static_cast<qsizetype>(range.location), static_cast<qsizetype>(range.length));
 }
 
 // Link runs by the link attribute alone: a link whose anchor holds markup spans several runs
@@ -125,7 +81,9 @@ void fitFontEmoji(platform::AttributedString& text, const QFont& font, double li
   platform::TextAttributes look;
   look.font = emoji.font;
   look.baselineOffset = emoji.baselineOffset;
-  for (const platform::TextRange& run : runs) text.addAttributes(run, look);
+  text.edits([&](platform::AttributedString& fitted) {
+    for (const platform::TextRange& run : runs) fitted.addAttributes(run, look);
+  });
 }
 
 bool isCatalogueCode(const std::string& code) {
@@ -161,66 +119,61 @@ platform::AttributedString KitTextEngine::messageText(
   platform::AttributedString out = importHtml(capSource(text, limit.maxSourceBytes, &shortened));
   if (capUnits(out, limit.maxUnits)) shortened = true;
   if (cut) *cut = shortened;
-  const platform::TextRange whole{0, out.length()};
-  platform::ParagraphStyle paragraph;
-  paragraph.lineBreakMode = platform::LineBreakMode::CharWrap;
-  out.setParagraphStyle(whole, paragraph);
-  const auto links = linkRuns(out);
+  // Every step below edits the text in many places: as one change each costs what it touches.
+  out.edits([&](platform::AttributedString&) {
+    const platform::TextRange whole{0, out.length()};
+    platform::ParagraphStyle paragraph;
+    paragraph.lineBreakMode = platform::LineBreakMode::CharWrap;
+    out.setParagraphStyle(whole, paragraph);
+    const auto links = linkRuns(out);
 
-  const platform::Regex* pattern = messagePattern();
-  if (!pattern) return out;
-
-  platform::TextAttributes look;
-  look.foregroundColor = foreColor;
-  look.font = font;
-  out.addAttributes(whole, look);
-  for (const auto& [link, range] : links) {
-    addHighlight(out, range, std::string(LumvoRouterClickEventUrl), link.toStdString(), target);
-  }
-
-  std::vector<std::pair<std::string, platform::TextRange>> pictures;
-  const std::string plain = out.string().toStdString();
-  std::vector<platform::TextRange> mails;
-  for (const platform::RegexMatch& m : mailPattern().matches(plain)) mails.push_back(m.range());
-  const auto inMail = [&](platform::TextRange range) {
-    return std::any_of(mails.begin(), mails.end(),
-                       [&](platform::TextRange mail) { return overlaps(mail, range); });
-  };
-  for (const platform::RegexMatch& m : pattern->matches(plain)) {
-    const std::string found = platform::Regex::textOf(plain, m.range());
-    // The link alternative is the pattern's first group: a URL in capitals or a bare address
-    // is a link, not an order or a phone number.
-    if (m.group(1).found()) {
-      addHighlight(out, m.range(), std::string(LumvoRouterClickEventUrl), std::nullopt, target);
-    } else if (found.size() >= 2 && found.front() == '[' && found.back() == ']') {
-      if (isCatalogueCode(found)) pictures.emplace_back(found, m.range());
-    } else if (inMail(m.range())) {
-      continue;
-    } else if (letterPattern().test(found)) {
-      // Order numbers hold digits; a word ("hello", "order") is just a word.
-      if (!digitPattern().test(found)) continue;
-      addHighlight(out, m.range(), std::string(LumvoRouterClickEventOrderNumber), std::nullopt,
-                   target);
-    } else {
-      addHighlight(out, m.range(), std::string(LumvoRouterClickEventPhone), std::nullopt, target);
+    platform::TextAttributes look;
+    look.foregroundColor = foreColor;
+    look.font = font;
+    out.addAttributes(whole, look);
+    for (const auto& [link, range] : links) {
+      addHighlight(out, range, std::string(LumvoRouterClickEventUrl), link.toStdString(), target);
     }
-  }
-  // From the last to the first, so the earlier ranges stay where they were.
-  for (auto it = pictures.rbegin(); it != pictures.rend(); ++it) {
-    out.replaceCharacters(it->second, emojiAttachment(it->first, font, lineHeight));
-  }
-  if (!finalFont) {
+
+    std::vector<std::pair<std::string, platform::TextRange>> pictures;
+    const QString plain = out.string();
+    for (const KitTextDetector::Run& run : KitTextDetector::runs(plain)) {
+      switch (run.kind) {
+        case KitTextDetector::Kind::Link:
+          addHighlight(out, run.range, std::string(LumvoRouterClickEventUrl), std::nullopt, target);
+          break;
+        case KitTextDetector::Kind::EmojiCode: {
+          std::string code = unitsOf(plain, run.range).toStdString();
+          if (isCatalogueCode(code)) pictures.emplace_back(std::move(code), run.range);
+          break;
+        }
+        case KitTextDetector::Kind::OrderNumber:
+          addHighlight(out, run.range, std::string(LumvoRouterClickEventOrderNumber), std::nullopt,
+                       target);
+          break;
+        case KitTextDetector::Kind::PhoneNumber:
+          addHighlight(out, run.range, std::string(LumvoRouterClickEventPhone), std::nullopt,
+                       target);
+          break;
+      }
+    }
+    // From the last to the first, so the earlier ranges stay where they were.
+    for (auto it = pictures.rbegin(); it != pictures.rend(); ++it) {
+      out.replaceCharacters(it->second, emojiAttachment(it->first, font, lineHeight));
+    }
+    if (!finalFont) {
+      fitFontEmoji(out, font, lineHeight);
+      return;
+    }
+    platform::TextAttributes last;
+    last.font = font;
+    out.addAttributes({0, out.length()}, last);
+    // The font over a picture resets its kern; put it back.
+    platform::TextAttributes kern;
+    kern.kern = kEmojiKern;
+    for (const auto& [index, attachment] : out.attachments()) out.addAttributes({index, 1}, kern);
     fitFontEmoji(out, font, lineHeight);
-    return out;
-  }
-  platform::TextAttributes last;
-  last.font = font;
-  out.addAttributes({0, out.length()}, last);
-  // The font over a picture resets its kern; put it back.
-  platform::TextAttributes kern;
-  kern.kern = kEmojiKern;
-  for (const auto& [index, attachment] : out.attachments()) out.addAttributes({index, 1}, kern);
-  fitFontEmoji(out, font, lineHeight);
+  });
   return out;
 }
 
@@ -273,17 +226,21 @@ platform::AttributedString KitTextEngine::emojiAttachment(std::string_view faceN
 
 int KitTextEngine::replaceEmojiCodes(platform::AttributedString& text, const QFont& font,
                                      double lineHeight, bool kerned) {
-  const std::string plain = text.string().toStdString();
+  const QString plain = text.string();
+  const std::u16string_view units(reinterpret_cast<const char16_t*>(plain.utf16()),
+                                  static_cast<std::size_t>(plain.size()));
   std::vector<std::pair<platform::TextRange, platform::AttributedString>> pictures;
-  for (const platform::RegexMatch& match : emojiPattern().matches(plain)) {
-    const std::string code = platform::Regex::textOf(plain, match.range());
+  for (const platform::RegexMatch& match : emojiPattern().matches(units)) {
+    const std::string code = unitsOf(plain, match.range()).toStdString();
     if (!NoxFaceManager::customEmotionNamed(code)) continue;
     pictures.emplace_back(match.range(), emojiAttachment(code, font, lineHeight, kerned));
   }
   // From the last to the first, so the earlier ranges stay where they were.
-  for (auto it = pictures.rbegin(); it != pictures.rend(); ++it) {
-    text.replaceCharacters(it->first, it->second);
-  }
+  text.edits([&](platform::AttributedString& replaced) {
+    for (auto it = pictures.rbegin(); it != pictures.rend(); ++it) {
+      replaced.replaceCharacters(it->first, it->second);
+    }
+  });
   return static_cast<int>(pictures.size());
 }
 

@@ -77,9 +77,9 @@ class KitTextEngine {
 
   // The message text builder of the text, tagged-text, rich-text and survey rows: HTML
   // imported with its links tappable, then URLs, phone and order numbers tappable and
-  // catalogue emoji codes as pictures (one combined pattern), the colour and font over all of
-  // it (finalFont: once more at the end, pictures included). Taps raise their router events
-  // from the target's view. Work is linear in the text; *cut tells whether limit cut it.
+  // catalogue emoji codes as pictures (as KitTextDetector finds them), the colour and font over
+  // all of it (finalFont: once more at the end, pictures included). Taps raise their router
+  // events from the target's view. Work is linear in the text; *cut tells whether limit cut it.
   static platform::AttributedString messageText(std::string_view text, const QFont& font,
                                                 const QColor& foreColor, double lineHeight,
                                                 const std::shared_ptr<KitTextTapTarget>& target,
