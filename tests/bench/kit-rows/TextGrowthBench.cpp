@@ -7,6 +7,7 @@
 // Rows "<path>\t<N>\t<ms at N>\t<ms at 10·N>\t<ratio>"; figures only, nothing is asserted.
 //   kit_text_growth_bench          full run
 //   kit_text_growth_bench --smoke  fewer runs
+//   kit_text_growth_bench --path emoji   only the paths whose name holds "emoji"
 #include <time.h>
 
 #include <QColor>
@@ -276,11 +277,17 @@ Growth measure(const Path& path, int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool smoke = argc > 1 && std::strcmp(argv[1], "--smoke") == 0;
+  bool smoke = false;
+  std::string only;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--smoke") == 0) smoke = true;
+    if (std::strcmp(argv[i], "--path") == 0 && i + 1 < argc) only = argv[++i];
+  }
   const int runs = smoke ? 3 : 7;
   ovra::platform::testing::TempDir sandbox;
   ovra::test::UiTestDriver ui(QSizeF(375, 812));
   for (const Path& path : paths(ui)) {
+    if (!only.empty() && path.name.find(only) == std::string::npos) continue;
     const Growth g = measure(path, runs);
     const double ratio = g.shortMs > 0 ? g.longMs / g.shortMs : 0;
     std::printf("%s\t%zu\t%.3f\t%.3f\t%.1f\n", path.name.c_str(), g.n, g.shortMs, g.longMs, ratio);
