@@ -1,6 +1,5 @@
 #include "OvraClientKit/Chat/Tool/NoxMessageRowMapper.h"
 
-#include <QUrl>
 #include <array>
 #include <string_view>
 #include <utility>
@@ -16,6 +15,7 @@
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/FileMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/ImageMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/KoxCommodityCardMessage.h"
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/OnlineSignedUrl.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/OvraMessageTextTagModel.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/RichTextMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/TextMessage.h"
@@ -571,8 +571,7 @@ NoxMessageRowMapper::Result NoxMessageRowMapper::mapHostSend(const OvraMessage& 
 }
 
 std::string NoxMessageRowMapper::escapedOrNull(const std::string& value) {
-  if (kitUtils::isBlankString(value)) return "null";
-  return QUrl::toPercentEncoding(QString::fromStdString(value)).toStdString();
+  return OnlineSignedUrl::escapeOrNull(value);
 }
 
 std::string NoxMessageRowMapper::leaveMessageText(const std::string& content) {

@@ -71,6 +71,19 @@ TEST_F(OnlineSignedUrlTest, HostileNamesCannotAddOrReplaceParameters) {
   }
 }
 
+TEST_F(OnlineSignedUrlTest, BlankKeysAndNamesEnterAsNullOthersEscaped) {
+  struct Case {
+    const char* raw;
+    const char* entered;
+  };
+  const Case cases[] = {{"", "null"},     {" \t ", "null"},         {"null", "null"},
+                        {"NULL", "null"}, {"(null)", "null"},       {"<null>", "null"},
+                        {"a b", "a%20b"}, {"nullable", "nullable"}, {"a&sign=x", "a%26sign%3Dx"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(OnlineSignedUrl::escapeOrNull(c.raw), c.entered) << '"' << c.raw << '"';
+  }
+}
+
 TEST_F(OnlineSignedUrlTest, SavedCredentialsAreEscapedToo) {
   OnlineDataSave::shareOnlineDataSave().saveAccessId("acc&timestamp=1");
   const auto params = queryOf(OnlineSignedUrl::fileUrl("k", "n", "1700000000"));

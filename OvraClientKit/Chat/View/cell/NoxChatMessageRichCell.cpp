@@ -7,7 +7,6 @@
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
-#include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Chat/View/cell/NoxCellImageKey.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageRichImageCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageRichTextCell.h"
@@ -28,10 +27,6 @@ const QColor kQuoteGrey(140, 140, 140);
 NoxChatMessageRichCell::QuoteLoader& quoteLoader() {
   static NoxChatMessageRichCell::QuoteLoader loader;
   return loader;
-}
-
-std::string queryValue(const std::string& value) {
-  return kitUtils::isBlankString(value) ? std::string("null") : OnlineSignedUrl::escape(value);
 }
 
 QFont quoteFont() { return platform::FontAliases::shared().font("PingFangSC-Regular", 13); }
@@ -72,7 +67,8 @@ NoxChatMessageRichCell::NoxChatMessageRichCell(platform::TableViewCellStyle styl
 }
 
 std::string NoxChatMessageRichCell::repliedImageUrl(const RepliedMessageModel& quoted) {
-  return OnlineSignedUrl::fileUrl(queryValue(quoted.fileKey), queryValue(quoted.fileName),
+  return OnlineSignedUrl::fileUrl(OnlineSignedUrl::escapeOrNull(quoted.fileKey),
+                                  OnlineSignedUrl::escapeOrNull(quoted.fileName),
                                   OnlineSignedUrl::nowSeconds());
 }
 

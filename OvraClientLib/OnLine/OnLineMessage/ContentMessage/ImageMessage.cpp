@@ -1,6 +1,5 @@
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/ImageMessage.h"
 
-#include "OvraClientLib/Common/Utils/KoxLibUtils.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/OnlineSignedUrl.h"
 #include "OvraClientLib/OnLine/OnLineMessage/OnlinePayloadField.h"
 
@@ -15,12 +14,8 @@ std::shared_ptr<ImageMessage> buildImage(std::string_view content, const platfor
   model->content = std::string(content);
   const auto [fileKey, fileName] = OnlinePayloadField::fileRef(payload);
   // A blank key or name still gives a URL, naming the file "null".
-  const std::string key = KoxLibUtils::isBlankString(std::string_view(fileKey))
-                              ? "null"
-                              : OnlineSignedUrl::escape(fileKey);
-  const std::string name = KoxLibUtils::isBlankString(std::string_view(fileName))
-                               ? "null"
-                               : OnlineSignedUrl::escape(fileName);
+  const std::string key = OnlineSignedUrl::escapeOrNull(fileKey);
+  const std::string name = OnlineSignedUrl::escapeOrNull(fileName);
   model->imgUrlPath = OnlineSignedUrl::fileUrl(key, name, timestamp);
   model->thumbImgUrlPath = OnlineSignedUrl::thumbUrl(key, name);
   return model;

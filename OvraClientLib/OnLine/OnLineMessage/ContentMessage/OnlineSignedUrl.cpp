@@ -34,6 +34,10 @@ std::string OnlineSignedUrl::escape(std::string_view value) {
   return platform::percentEncode(value);
 }
 
+std::string OnlineSignedUrl::escapeOrNull(std::string_view value) {
+  return KoxLibUtils::isBlankString(value) ? std::string("null") : escape(value);
+}
+
 std::string OnlineSignedUrl::nowSeconds() { return KoxLibUtils::getNowTimestampWithSec(); }
 
 std::string OnlineSignedUrl::sign(std::string_view timestamp) {

@@ -17,6 +17,9 @@ class OnlineSignedUrl {
   // A value from the service made safe as a query value (RFC 3986 unreserved kept), so a
   // name like "a&sign=x" cannot add or replace parameters.
   static std::string escape(std::string_view value);
+  // A stored file's key or name as it enters its address: "null" when blank (isBlankString),
+  // else escaped.
+  static std::string escapeOrNull(std::string_view value);
   // The current time in whole seconds, as decimal text.
   static std::string nowSeconds();
   // md5 hex of the saved enterprise id, access id, timestamp and access secret.

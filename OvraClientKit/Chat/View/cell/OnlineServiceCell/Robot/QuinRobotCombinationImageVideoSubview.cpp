@@ -7,7 +7,6 @@
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
-#include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Chat/View/cell/NoxCellImageKey.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxElementVideoStill.h"
@@ -20,10 +19,6 @@
 namespace ovra {
 namespace {
 
-std::string queryValue(const std::string& value) {
-  return kitUtils::isBlankString(value) ? std::string("null") : OnlineSignedUrl::escape(value);
-}
-
 void replaceAll(std::string& text, const std::string& from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos;
        at = text.find(from, at + to.size())) {
@@ -35,9 +30,9 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 
 std::string QuinRobotCombinationImageVideoSubview::mediaAddress(const CombinationMessage& e) {
   // The provider comes from the service as well: escaped so it cannot add parameters.
-  std::string url = OnlineSignedUrl::robotMediaUrl(queryValue(e.text), queryValue(e.name),
-                                                   OnlineSignedUrl::escape(e.robotProvider),
-                                                   OnlineSignedUrl::nowSeconds());
+  std::string url = OnlineSignedUrl::robotMediaUrl(
+      OnlineSignedUrl::escapeOrNull(e.text), OnlineSignedUrl::escapeOrNull(e.name),
+      OnlineSignedUrl::escape(e.robotProvider), OnlineSignedUrl::nowSeconds());
   if (e.type == "2") url += "&isThumbnail=true";
   return url;
 }
