@@ -1,5 +1,6 @@
 // The conversation screen's table and send rules on the virtual clock, with a recording HTTP
-// client in place of the network: opening per connected status, the time line, per-row cell
+// client in place of the network: opening per connected status (also after a close that
+// failed before any open), the time line, per-row cell
 // identifiers, once-configured cells after their pool entry went, the debounced scroll, the
 // typing hint, blank texts, the echo filter, the banner's frame and the survey return.
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
@@ -18,9 +19,13 @@
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
+#include "OvraClientKit/Chat/View/chatBox/NoxChatBox.h"
+#include "OvraClientKit/Chat/View/chatBox/NoxChatBoxMoreView.h"
+#include "OvraClientKit/Chat/View/chatBox/NoxChatBoxMoreViewItem.h"
 #include "OvraClientKit/Chat/ViewController/BrakBaseWebViewController.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
 #include "OvraClientKit/Src/OvraClientKit.h"
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/OnlineSignedUrl.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/TextMessage.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "OvraClientLib/Src/Message/KoxCustomizeMessage.h"
@@ -189,6 +194,40 @@ TEST_F(ChatScreenTest, AReopenOrCloseThatFailsIsShownAndCanBeTriedAgain) {
   ui.drain();
   EXPECT_TRUE(chat->chatCloseView()->isHidden());
   EXPECT_FALSE(chat->chatBoxVC()->view()->isHidden());
+}
+
+// Entered offline, the session never opened: the visitor's close fails (no connection), and
+// the screen is as unopened as before, so the connection that comes still opens it.
+TEST_F(ChatScreenTest, ACloseThatFailsBeforeTheSessionOpenedLeavesItToOpenOnTheConnection) {
+  push();
+  ASSERT_EQ(http.count(test::kReadyPath), 0) << "not connected at push";
+  const auto closeFailures = countLines("closing the session failed (4004)");
+  chat->chatBoxVC()->chatBox()->switchTextEditing();
+  ui.drain();
+  ui.tap(test::rectInWindow(chat->chatBoxVC()->chatBox()->moreButton()).center());
+  ui.advance(1s);
+  ui.layout();
+  NoxChatBoxMoreView* more = chat->chatBoxVC()->chatBoxMoreView();
+  NoxChatBoxMoreViewItem* end = nullptr;
+  for (auto* item : more->items()) {
+    if (item->title() == QStringLiteral("结束会话")) end = item;
+  }
+  ASSERT_NE(end, nullptr) << "the end-chat action is on the board";
+  ui.tap(test::rectInWindow(end->button()).center());
+  ui.drain();
+  EXPECT_EQ(*closeFailures, 1);
+  EXPECT_TRUE(hudShows(OvraCustomerChatVC::kCloseFailedText));
+  EXPECT_FALSE(chat->isOpenSession());
+  ui.advance(3s);
+
+  connected(true);
+  ASSERT_EQ(http.count(test::kReadyPath), 1) << "the connection opens the session";
+  http.answer(test::kReadyPath, Json{{"mainUniqueId", "mu-2"}, {"visitorId", "visitor-1"}});
+  ui.drain();
+  EXPECT_TRUE(chat->isOpenSession());
+  // loadData ran: the session's pull-down header and rich-text list are there.
+  EXPECT_NE(chat->tableView()->refreshControl(), nullptr);
+  EXPECT_TRUE(chat->needDelRichTextIds().has_value());
 }
 
 TEST_F(ChatScreenTest, TheRecallAndQueueNoticesReachTheScreenThroughTheirNotifications) {
@@ -502,6 +541,41 @@ TEST_F(ChatScreenTest, TappingAFileCardOpensItsSignedAddress) {
     }
     nav->popViewController(false);
     ui.advance(1s);
+  }
+}
+
+// The screen's file address is the one the rows' content models get from the library, blank
+// keys and names as "null", service values and saved ids escaped.
+TEST_F(ChatScreenTest, AFileCardsAddressIsTheLibrarysSignedFileAddress) {
+  platform::SecretStore::setSharedForTesting(platform::SecretStore::makeMemoryBackend());
+  auto& save = OnlineDataSave::shareOnlineDataSave();
+  save.saveAccessId("acc 1&timestamp=0");
+  save.saveEnterpriseId("ent/1");
+  save.saveAccessSecret("s3cret");
+  struct Case {
+    std::string content;
+    std::string key, name;  // as they appear in the address
+  };
+  const Case cases[] = {
+      {R"({"fileKey":"k1","fileName":"a.pdf"})", "k1", "a.pdf"},
+      {R"({"fileKey":"k 1","fileName":"说明 1.pdf"})", "k%201", "%E8%AF%B4%E6%98%8E%201.pdf"},
+      {R"({"fileKey":"a&sign=x","fileName":"x?y#z/w"})", "a%26sign%3Dx", "x%3Fy%23z%2Fw"},
+      {R"({"fileName":"a.pdf"})", "null", "a.pdf"},
+      {R"({"fileKey":"","fileName":"  "})", "null", "null"},
+      {R"j({"fileKey":"NULL","fileName":"(null)"})j", "null", "null"},
+      {R"({"fileKey":7,"fileName":null})", "null", "null"},
+      {"不是 JSON", "null", "null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    const std::string url = OvraCustomerChatVC::signedFileUrl(c.content);
+    const auto t = url.find("&timestamp=") + 11;
+    const std::string timestamp = url.substr(t, url.find('&', t) - t);
+    EXPECT_EQ(url, OnlineSignedUrl::fileUrl(c.key, c.name, timestamp));
+    EXPECT_EQ(url.rfind("https://cs.example.com/api/app/message/file?fileKey=" + c.key +
+                            "&fileName=" + c.name + "&accessId=acc%201%26timestamp%3D0&",
+                        0),
+              0u);
   }
 }
 
