@@ -98,12 +98,6 @@ class OvraChatScreenParts {
   virtual void takeFocus() = 0;
 
   // --- The session ---------------------------------------------------------------------
-  // The screen's own steps (a host's subclass may take them over): visitor-ready, the closed
-  // banner's re-open, the session's preparation after an open, and an older history page.
-  virtual void openSession() = 0;
-  virtual void openAction() = 0;
-  virtual void loadData() = 0;
-  virtual void loadMore() = 0;
   virtual bool isGroupSession() const = 0;
   virtual bool hasQuickEntries() const = 0;
   virtual std::optional<std::string> hostTitle() const = 0;
@@ -136,9 +130,7 @@ class OvraChatScreenParts {
   virtual void chatVoiceTaped(const Row& frame, platform::View* voiceIcon,
                               platform::View* redView) = 0;
   virtual void copyMessage() = 0;
-  // webUrl: the picture's address, fetched should a stored copy at url not decode.
-  virtual void openImageViewer(const std::string& messageId, const std::string& url,
-                               const std::string& webUrl) = 0;
+  virtual void openImageViewer(const std::string& messageId, const std::string& url) = 0;
   virtual void showLargeVideoWithPath(const std::string& path, const std::string& messageId,
                                       const QRectF& fromRect) = 0;
   virtual void openSatisfactionScreen(const std::string& urlString,

@@ -283,7 +283,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--smoke") == 0) smoke = true;
     if (std::strcmp(argv[i], "--path") == 0 && i + 1 < argc) only = argv[++i];
   }
-  const int runs = smoke ? 3 : 7;
+  const int runs = smoke ? 5 : 9;
   ovra::platform::testing::TempDir sandbox;
   ovra::test::UiTestDriver ui(QSizeF(375, 812));
   for (const Path& path : paths(ui)) {
