@@ -98,6 +98,12 @@ class OvraChatScreenParts {
   virtual void takeFocus() = 0;
 
   // --- The session ---------------------------------------------------------------------
+  // The screen's own steps (a host's subclass may take them over): visitor-ready, the closed
+  // banner's re-open, the session's preparation after an open, and an older history page.
+  virtual void openSession() = 0;
+  virtual void openAction() = 0;
+  virtual void loadData() = 0;
+  virtual void loadMore() = 0;
   virtual bool isGroupSession() const = 0;
   virtual bool hasQuickEntries() const = 0;
   virtual std::optional<std::string> hostTitle() const = 0;

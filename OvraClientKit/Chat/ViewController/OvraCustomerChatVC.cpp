@@ -15,7 +15,6 @@
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
 #include "OvraClientKit/Chat/Tool/NoxRecordManager.h"
-#include "OvraClientKit/Chat/Tool/NoxWelcomeMarkStore.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageCommodityCardDetailsCellDelegate.h"
@@ -32,6 +31,7 @@
 #include "OvraClientKit/Chat/ViewController/OvraChatMediaSender.h"
 #include "OvraClientKit/Chat/ViewController/OvraChatRowActions.h"
 #include "OvraClientKit/Chat/ViewController/OvraChatRowCells.h"
+#include "OvraClientKit/Chat/ViewController/OvraChatSession.h"
 #include "OvraClientKit/Chat/ViewController/OvraChatTextSender.h"
 #include "OvraClientKit/Chat/ViewController/OvraChatVoiceHud.h"
 #include "OvraClientKit/Chat/ViewController/OvraChatVoicePlayer.h"
@@ -42,21 +42,17 @@
 #include "OvraClientKit/ThirdLibs/Category/UITextView/TextViewYodEmotion.h"
 #include "OvraClientKit/ThirdLibs/Common/WebViewController/NoxPhotoBrowserController.h"
 #include "OvraClientKit/ThirdLibs/Common/WebViewController/NoxVideoBrowserController.h"
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/OnlineSignedUrl.h"
 #include "OvraClientLib/OnLine/OnLineMessage/MessageSend/OnlineEventSendManager.h"
 #include "OvraClientLib/OnLine/OnlineRequest/Model/OnlineChatRecordModel.h"
-#include "OvraClientLib/OnLine/OnlineRequest/Model/OvraSessionInfoModel.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineRequestManager.h"
 #include "OvraClientLib/Src/Message/OvraMessage.h"
 #include "OvraClientLib/Src/Session/KoxSession.h"
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/Log.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/FontAliases.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/RefreshControl.h"
 #include "platform/ui/ScreenProfile.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
@@ -71,18 +67,12 @@ double& lastDateIntervalRef() {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-std::string sessionJson(const OvraSessionInfoModel& model) {
-  return OvraSessionInfoModel::fields().encode(model).dump();
-}
-
 }  // namespace
 
 OvraCustomerChatVC::OvraCustomerChatVC() = default;
 
 OvraCustomerChatVC::~OvraCustomerChatVC() {
   kitUtils::customLogWithFunction(__func__, __LINE__, "退出ChatView");
-  // Ids still waiting for their write are kept for the next session's open.
-  if (richTextIdsWrite_.isActive()) writeRichTextIds();
   if (chatBoxVC_ && chatBoxVC_->textView()) {
     OnlineDataSave::shareOnlineDataSave().saveUserInputText(
         chatBoxVC_->chatBox()
@@ -143,14 +133,8 @@ void OvraCustomerChatVC::viewDidLoad() {
         });
       },
       KitFailureLog::onError("reading the survey settings"));
-  isOpenSession_ = false;
   chatStatusChanged(0);
-  if (OvraClientKit::sharedOvraKit().mqttConnected()) {
-    openSession();
-  } else {
-    // Opened without a connection: when it comes, the history brings what was missed.
-    connectionLost_ = true;
-  }
+  chatSession().start(OvraClientKit::sharedOvraKit().mqttConnected());
   pageIndex = 0;
   lastDateIntervalRef() = 0;
   view()->setBackgroundColor(Qt::white);
@@ -280,109 +264,28 @@ platform::View* OvraCustomerChatVC::chatCloseView() {
   return chatCloseView_;
 }
 
-void OvraCustomerChatVC::setupChatCloseView() {
-  auto* banner = chatCloseView();
-  const double h = quickEntryAllItems.empty() ? 50 : 87;
-  auto label = std::make_unique<platform::Label>(QRectF(0, 0, 160, h));
-  label->setFont(platform::FontAliases::shared().systemFont(16));
-  label->setTextAlignment(platform::TextAlignment::Right);
-  label->setTextColor(Qt::black);
-  label->setBackgroundColor(Qt::transparent);
-  label->setText(QStringLiteral("对话已结束，您可以"));
-  closeLabel_ = banner->addSubview(std::move(label));
-  auto button = std::make_unique<platform::Button>(QRectF(0, 0, 70, h));
-  button->setTitle(QStringLiteral("继续咨询"));
-  button->setTitleColor(QColor(24, 144, 255));
-  button->setTitleFont(platform::FontAliases::shared().systemFont(16));
-  button->setBackgroundColor(Qt::transparent);
-  button->setAccessibilityIdentifier("chat.reopen");
-  std::weak_ptr<OvraCustomerChatVC> weak = self();
-  button->addTarget(platform::kControlEventTouchUpInside, [weak](platform::Control&) {
-    if (auto s = weak.lock()) s->openAction();
-  });
-  closeButton_ = banner->addSubview(std::move(button));
-  centreBannerContents();
-  banner->setHidden(true);
-}
-
-void OvraCustomerChatVC::centreBannerContents() {
-  const double width = chatCloseView()->bounds().width();
-  if (closeLabel_)
-    closeLabel_->setFrame(
-        closeLabel_->frame().translated((width - 230) * 0.5 - closeLabel_->frame().x(), 0));
-  if (closeButton_)
-    closeButton_->setFrame(
-        closeButton_->frame().translated((width - 210) * 0.5 + 160 - closeButton_->frame().x(), 0));
-}
+void OvraCustomerChatVC::setupChatCloseView() { chatSession().setupBanner(); }
+void OvraCustomerChatVC::centreBannerContents() { chatSession().centreBanner(); }
 
 void OvraCustomerChatVC::registerCell() { rowCells().registerCells(*tableView()); }
 
-void OvraCustomerChatVC::openSession() {
-  const auto params = kitUtils::dictionaryWithJsonString(
-      OnlineDataSave::shareOnlineDataSave().getConnectAdParams());
-  auto s = self();
-  OnlineRequestManager::sharedCustomerManager().visitorReadyWithDict(
-      params.value_or(platform::Json()),
-      [s](std::shared_ptr<OvraSessionInfoModel> model) {
-        if (model) OnlineDataSave::shareOnlineDataSave().saveMainUniqueModel(sessionJson(*model));
-        s->openFailures_ = 0;
-        s->openRetryTimer_.cancel();
-        s->isOpenSession_ = true;
-        s->loadData();
-      },
-      [weak = std::weak_ptr<OvraCustomerChatVC>(s)](std::int64_t code, const std::string& text) {
-        KitFailureLog::write("opening the session", code, text);
-        if (auto screen = weak.lock()) screen->openFailed();
-      });
+OvraChatSession& OvraCustomerChatVC::chatSession() {
+  if (!chatSession_) chatSession_ = std::make_unique<OvraChatSession>(parts());
+  return *chatSession_;
 }
 
-void OvraCustomerChatVC::openFailed() {
-  // Tried again while connected, each time a little later; a new connection tries at once.
-  if (isOpenSession_ || !OvraClientKit::sharedOvraKit().mqttConnected()) return;
-  const auto delay =
-      std::min(kOpenRetryLongest, kOpenRetryFirst * (1 << std::min(openFailures_, 5)));
-  ++openFailures_;
-  std::weak_ptr<OvraCustomerChatVC> weak = self();
-  openRetryTimer_ = platform::MainQueue::current().after(delay, [weak] {
-    auto s = weak.lock();
-    if (s && !s->isOpenSession_ && OvraClientKit::sharedOvraKit().mqttConnected()) {
-      s->openSession();
-    }
-  });
+bool OvraCustomerChatVC::isOpenSession() const {
+  return chatSession_ && chatSession_->state().isOpen();
 }
 
-void OvraCustomerChatVC::openAction() {
-  const auto params = kitUtils::dictionaryWithJsonString(
-      OnlineDataSave::shareOnlineDataSave().getConnectAdParams());
-  auto s = self();
-  OnlineRequestManager::sharedCustomerManager().visitorReadyWithDict(
-      params.value_or(platform::Json()),
-      [s](std::shared_ptr<OvraSessionInfoModel>) {
-        s->chatCloseView()->setHidden(true);
-        s->chatBoxVC()->view()->setHidden(false);
-      },
-      [](std::int64_t code, const std::string& text) {
-        // The banner stays: its button tries again.
-        KitFailureLog::write("re-opening the session", code, text);
-        kit::showerror::kox_showMBErrorView(kReopenFailedText);
-      });
+const std::optional<std::vector<std::string>>& OvraCustomerChatVC::needDelRichTextIds() const {
+  static const std::optional<std::vector<std::string>> kNone;
+  return chatSession_ ? chatSession_->richTextIds() : kNone;
 }
 
-void OvraCustomerChatVC::loadData() {
-  // The welcome marks of the last session's rich-text rows go, so those rows load again.
-  const auto ids = NoxWelcomeMarkStore::readRichTextIds();
-  if (!ids.empty()) NoxWelcomeMarkStore::shared().removeMarks(ids);
-  auto header = std::make_unique<platform::RefreshControl>();
-  std::weak_ptr<OvraCustomerChatVC> weak = self();
-  header->addTarget(platform::kControlEventValueChanged, [weak](platform::Control&) {
-    if (auto s = weak.lock()) s->loadMore();
-  });
-  tableView()->setRefreshControl(std::move(header));
-  needDelMessageFrames_.emplace().reserve(3);
-  needUpdateMessageFrames_.emplace().reserve(3);
-  needDelRichTextIds_.emplace();
-  cellIdList_.clear();
-}
+void OvraCustomerChatVC::openSession() { chatSession().open(); }
+void OvraCustomerChatVC::openAction() { chatSession().reopen(); }
+void OvraCustomerChatVC::loadData() { chatSession().prepare(); }
 
 // --- History ----------------------------------------------------------------------------------
 
@@ -568,21 +471,7 @@ void OvraCustomerChatVC::getRecallMessage(const std::shared_ptr<OvraMessage>& me
 }
 
 void OvraCustomerChatVC::updateConnectStatus(const platform::Notification& notification) {
-  bool connected = false;
-  if (const auto* json = notification.object.get<platform::Json>()) {
-    const auto it = json->find("connectStatus");
-    if (it != json->end() && it->is_boolean()) connected = it->get<bool>();
-    if (it != json->end() && it->is_number()) connected = it->get<double>() != 0;
-  } else if (const auto* flag = notification.object.get<bool>()) {
-    connected = *flag;
-  }
-  if (!connected) {
-    connectionLost_ = true;
-    return;
-  }
-  if (!isOpenSession_) openSession();
-  // What the service sent while this screen could not hear it comes from the history.
-  if (std::exchange(connectionLost_, false)) historyPager().catchUp();
+  chatSession().connectStatusChanged(notification);
 }
 
 void OvraCustomerChatVC::leaveQueueAction() {
@@ -590,22 +479,7 @@ void OvraCustomerChatVC::leaveQueueAction() {
       [] {}, KitFailureLog::onError("leaving the queue"));
 }
 
-void OvraCustomerChatVC::closeChatActon() {
-  isOpenSession_ = false;
-  std::weak_ptr<OvraCustomerChatVC> weak = self();
-  OnlineEventSendManager::sharedOnlineEventSendManager().chatCloseEventWithSuccess(
-      [] {
-        auto& save = OnlineDataSave::shareOnlineDataSave();
-        save.saveMainUniqueModel(sessionJson(OvraSessionInfoModel()));
-        save.saveMainUniqueIdRunningStatus(save.getMainUniqueId(), "ClosedStatus");
-      },
-      [weak](std::int64_t code, const std::string& text) {
-        // The conversation goes on: the visitor is told and may end it again.
-        KitFailureLog::write("closing the session", code, text);
-        if (auto s = weak.lock()) s->isOpenSession_ = true;
-        kit::showerror::kox_showMBErrorView(kCloseFailedText);
-      });
-}
+void OvraCustomerChatVC::closeChatActon() { chatSession().close(); }
 
 void OvraCustomerChatVC::backInvestigationAction(const std::shared_ptr<InvestigationModel>& model) {
   if (model) rowActions().surveyPageClosed(*model);
@@ -633,27 +507,7 @@ void OvraCustomerChatVC::messageReceivedNotification(const std::shared_ptr<OvraM
 }
 
 void OvraCustomerChatVC::recordRichTextId(const std::string& messageId) {
-  // Before the first open there is no list: such an id is not kept.
-  if (!needDelRichTextIds_) return;
-  auto& ids = *needDelRichTextIds_;
-  ids.push_back(messageId);
-  // Far more than a session's welcome rows; under a flood the oldest go, a batch at a time.
-  if (ids.size() > kRichTextIdsKept + kRichTextIdsKept / 4) {
-    ids.erase(ids.begin(), ids.end() - static_cast<std::ptrdiff_t>(kRichTextIdsKept));
-  }
-  // Written once for all the ids of a moment, not whole per message.
-  if (richTextIdsWrite_.isActive()) return;
-  std::weak_ptr<OvraCustomerChatVC> weak = self();
-  richTextIdsWrite_ = platform::MainQueue::current().after(kRichTextIdsWriteDelay, [weak] {
-    if (auto s = weak.lock()) s->writeRichTextIds();
-  });
-}
-
-void OvraCustomerChatVC::writeRichTextIds() {
-  richTextIdsWrite_.cancel();
-  if (!needDelRichTextIds_) return;
-  const auto written = NoxWelcomeMarkStore::writeRichTextIds(*needDelRichTextIds_);
-  if (!written) KitFailureLog::write("writing the rich-text id list", written.error().message);
+  chatSession().recordRichTextId(messageId);
 }
 
 void OvraCustomerChatVC::getVideoPreViewImage(const std::string& url,
@@ -670,21 +524,7 @@ void OvraCustomerChatVC::showTitle(const std::string& title) {
 }
 
 void OvraCustomerChatVC::enterClosedState(bool resignTwice) {
-  auto* box = chatBoxVC();
-  box->view()->setHidden(true);
-  chatCloseView()->setHidden(false);
-  box->textView()->resignFirstResponder();
-  box->textView()->setText(QString());
-  OnlineDataSave::shareOnlineDataSave().saveUserInputText("");
-  box->switchTextEditing();
-  if (resignTwice) box->textView()->resignFirstResponder();
-  QRectF f = tableView()->frame();
-  f.setHeight(chatCloseView()->frame().y());
-  tableView()->setFrame(f);
-  std::weak_ptr<OvraCustomerChatVC> weak = self();
-  closedScrollTimer_ = platform::MainQueue::current().after(kClosedScrollDelay, [weak] {
-    if (auto s = weak.lock()) s->scrollToBottom();
-  });
+  chatSession().showClosed(resignTwice);
 }
 
 // --- Rows ---------------------------------------------------------------------------------
@@ -921,30 +761,16 @@ double OvraCustomerChatVC::heightForRowAtIndexPath(platform::TableView&,
   return h > 0 ? h : 0;
 }
 
-namespace {
-
-// "null" for a blank value, else the value percent-escaped as UTF-8.
-std::string queryValue(const platform::Json& content, const char* key) {
-  const auto it = content.find(key);
-  const std::string value = it != content.end() && it->is_string() ? it->get<std::string>() : "";
-  if (kitUtils::isBlankString(value)) return "null";
-  return QUrl::toPercentEncoding(QString::fromStdString(value)).toStdString();
-}
-
-}  // namespace
-
 std::string OvraCustomerChatVC::signedFileUrl(const std::string& content) {
   const platform::Json json =
       kitUtils::dictionaryWithJsonString(content).value_or(platform::Json());
-  const platform::Json object = json.is_object() ? json : platform::Json::object();
-  auto& save = OnlineDataSave::shareOnlineDataSave();
-  const std::string timestamp = kitUtils::getNowTimestampWithSec();
-  const std::string sign = kitUtils::md5StringFromString(
-      save.getEnterpriseId() + save.getAccessId() + timestamp + save.getAccessSecret());
-  const std::string base = save.getOnlineUrl() + "/api/app/message/file";
-  return base + "?fileKey=" + queryValue(object, "fileKey") +
-         "&fileName=" + queryValue(object, "fileName") + "&accessId=" + save.getAccessId() +
-         "&timestamp=" + timestamp + "&enterpriseId=" + save.getEnterpriseId() + "&sign=" + sign;
+  const auto text = [&](const char* key) {
+    const auto it = json.find(key);
+    return it != json.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  return OnlineSignedUrl::fileUrl(OnlineSignedUrl::escapeOrNull(text("fileKey")),
+                                  OnlineSignedUrl::escapeOrNull(text("fileName")),
+                                  OnlineSignedUrl::nowSeconds());
 }
 
 void OvraCustomerChatVC::didSelectRowAtIndexPath(platform::TableView&,

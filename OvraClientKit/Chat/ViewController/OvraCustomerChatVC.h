@@ -71,6 +71,7 @@ class OvraChatHistoryPager;
 class OvraChatIncoming;
 class OvraChatInputAreaLayout;
 class OvraChatRowCells;
+class OvraChatSession;
 class OvraChatTextSender;
 class OvraChatMediaSender;
 class OvraChatRowActions;
@@ -98,9 +99,6 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   // is not reshaped per message) and stay in the history, which a pull pages back in.
   static constexpr std::size_t kRowsKept = 2000;
   static constexpr std::size_t kRowsLeftAtOnce = 500;
-  // A failed session open is tried again while connected: after 2 s, doubling up to a minute.
-  static constexpr platform::Duration kOpenRetryFirst = std::chrono::seconds(2);
-  static constexpr platform::Duration kOpenRetryLongest = std::chrono::seconds(60);
   // Told when the closed banner's button or the visitor's own close did not go through.
   static constexpr const char* kReopenFailedText = "继续咨询失败，请重试";
   static constexpr const char* kCloseFailedText = "结束会话失败，请重试";
@@ -140,14 +138,15 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   // Handled here; never passed on.
   void routerEvent(const std::string& name, const platform::AnyMap& userInfo) override;
 
-  virtual void openSession();
-  void openAction();
-  void loadData();
+  // The session itself, and whether to open it, are OvraChatSession's.
+  void openSession() override;
+  void openAction() override;
+  void loadData() override;
   // --- History --------------------------------------------------------------------------
   // Asks for the page before now; the rows that come are inserted above what is shown.
   void firstGetHistoryMessage();
   // Pulled by the table's refresh header: the page before the oldest record so far.
-  virtual void loadMore();
+  void loadMore() override;
   // One page of 20 records before the cursor (nullopt: now, in whole seconds).
   void getChatRecrodListWithLastTime(std::optional<std::string> cursor);
   // The host's commodity card as a row to send, once per session while it is "StartStatus".
@@ -354,16 +353,14 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   OvraBaseTableView* tableView() override;
   KoxChatBoxViewController* chatBoxVC() override;
   platform::View* chatCloseView() override;
-  bool isOpenSession() const { return isOpenSession_; }
+  bool isOpenSession() const;
   bool isKeyBoardAppear = false;
   std::int32_t firstHasGetHistoryListFinish = 0;
   std::int64_t pageIndex = 0;
   const std::string& oldMessageId() const { return oldMessageId_; }
   const std::vector<std::string>& cellIdList() const { return cellIdList_; }
   // Rich-text ids of this session; absent until the first successful open.
-  const std::optional<std::vector<std::string>>& needDelRichTextIds() const {
-    return needDelRichTextIds_;
-  }
+  const std::optional<std::vector<std::string>>& needDelRichTextIds() const;
 
  private:
   // --- What the screen's collaborators ask of it (OvraChatScreenParts) ------------------
@@ -416,9 +413,8 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   OvraChatVoicePlayer& voicePlayer() override;
   OvraChatRowActions& rowActions();
   void recordRichTextId(const std::string& messageId) override;
-  void writeRichTextIds();
+  OvraChatSession& chatSession();
   void enterClosedState(bool resignTwice) override;
-  void openFailed();
   void showTitle(const std::string& title) override;
 
   OvraChatMediaDownloads& mediaDownloads() override;
@@ -426,36 +422,24 @@ class OvraCustomerChatVC : public OvraBaseViewController,
 
   std::shared_ptr<OvraChatMediaDownloads> mediaDownloads_;
   std::unique_ptr<OvraChatMediaSender> mediaSender_;
-  bool isOpenSession_ = false;
-  int openFailures_ = 0;
-  platform::Timer openRetryTimer_;
-  // The connection went (or was not there) since the screen last caught up with the history.
-  bool connectionLost_ = false;
   bool firstViewDidAppear_ = false;
   std::string oldMessageId_;
   std::string lastSendedMessageId_;
   std::int64_t createTime_ = 0;
   std::vector<std::string> cellIdList_;
-  using FrameList = std::vector<std::shared_ptr<KoxMessageFrame>>;
-  std::optional<FrameList> needDelMessageFrames_;
-  std::optional<FrameList> needUpdateMessageFrames_;
-  std::optional<std::vector<std::string>> needDelRichTextIds_;
-  platform::Timer richTextIdsWrite_;
   std::vector<std::shared_ptr<KoxMessageFrame>> dataSource_;
   KoxSendStateTracker sendStates_;
   OvraBaseTableView* tableView_ = nullptr;
   std::shared_ptr<KoxChatBoxViewController> chatBoxVC_;
   platform::View* chatCloseView_ = nullptr;
   platform::Timer scrollTimer_;
-  platform::Timer closedScrollTimer_;
   std::vector<platform::ObserverToken> observers_;
   // Input area.
   platform::TextView* textView_ = nullptr;
   std::unique_ptr<OvraChatInputAreaLayout> inputAreaLayout_;
   std::shared_ptr<OvraChatVoiceHud> recordingHud_;
-  platform::View* closeLabel_ = nullptr;
-  platform::View* closeButton_ = nullptr;
   std::unique_ptr<OvraChatHistoryPager> historyPager_;
+  std::unique_ptr<OvraChatSession> chatSession_;
   std::unique_ptr<OvraChatIncoming> incoming_;
   std::unique_ptr<OvraChatTextSender> textSender_;
   std::unique_ptr<OvraChatRowCells> rowCells_;
