@@ -236,8 +236,6 @@ OvraBaseTableView* OvraCustomerChatVC::tableView() {
   table->setSectionHeaderHeight(0);
   table->setSectionFooterHeight(0);
   table->setAccessibilityIdentifier("chat.table");
-  // A conversation read at its end stays there as rows grow (a picture's real size, a profile).
-  table->setKeepsEndInView(true);
   tableView_ = view()->addSubview(std::move(table));
   return tableView_;
 }
@@ -339,33 +337,19 @@ void OvraCustomerChatVC::didReceiveMemoryWarning() {
 OvraChatMediaDownloads& OvraCustomerChatVC::mediaDownloads() {
   if (!mediaDownloads_) {
     std::weak_ptr<OvraCustomerChatVC> weak = self();
-    mediaDownloads_ = std::make_shared<OvraChatMediaDownloads>(
-        [weak](const std::string& id) {
-          auto s = weak.lock();
-          if (!s) return;
-          const int at = s->rowOfMessageId(id);
-          if (at < 0) return;
-          // The download told the row its picture's size or its voice's length: lay it out again.
-          // The table keeps a conversation read at its end there as the row grows.
-          const auto row = s->dataSource_[static_cast<std::size_t>(at)];
-          row->setModel(row->model());
-          s->reloadRow(row);
-        },
-        [weak] {
-          auto s = weak.lock();
-          return s ? s->messageIdsOnScreen() : std::vector<std::string>();
-        });
+    mediaDownloads_ = std::make_shared<OvraChatMediaDownloads>([weak](const std::string& id) {
+      auto s = weak.lock();
+      if (!s) return;
+      const int at = s->rowOfMessageId(id);
+      if (at < 0) return;
+      // The download told the row its picture's size or its voice's length: lay it out again.
+      const auto& row = s->dataSource_[static_cast<std::size_t>(at)];
+      row->setModel(row->model());
+      s->tableView()->reloadRows({platform::IndexPath::forRow(at, 0)},
+                                 platform::TableViewRowAnimation::None);
+    });
   }
   return *mediaDownloads_;
-}
-
-std::vector<std::string> OvraCustomerChatVC::messageIdsOnScreen() {
-  std::vector<std::string> ids;
-  for (const auto& path : tableView()->indexPathsForVisibleRows()) {
-    const auto at = static_cast<std::size_t>(path.row);
-    if (at < dataSource_.size()) ids.push_back(dataSource_[at]->model()->message->messageId);
-  }
-  return ids;
 }
 
 int OvraCustomerChatVC::rowOfMessageId(const std::string& messageId) const {
@@ -414,10 +398,9 @@ QRectF OvraCustomerChatVC::videoSourceRect() const {
 }
 
 void OvraCustomerChatVC::openImageViewer(const std::string& messageId,
-                                         const std::string& originImageUrl,
-                                         const std::string& webUrl) {
+                                         const std::string& originImageUrl) {
   presentViewController(
-      NoxPhotoBrowserController::make(platform::Image(), messageId, originImageUrl, webUrl), true);
+      NoxPhotoBrowserController::make(platform::Image(), messageId, originImageUrl), true);
 }
 
 void OvraCustomerChatVC::openSatisfactionScreen(const std::string& urlString,
@@ -606,15 +589,9 @@ void OvraCustomerChatVC::reloadTable() {
 }
 
 void OvraCustomerChatVC::scrollToBottom() {
-  // The new timer replaces (and so cancels) the one before: one scroll after a burst, and
-  // one at least every kScrollLongestWait while it goes on (pictures 0.4 s apart).
-  auto& queue = platform::MainQueue::current();
-  if (!scrollTimer_.isActive()) firstScrollRequest_ = queue.now();
-  const platform::Duration left = firstScrollRequest_ + kScrollLongestWait - queue.now();
-  const platform::Duration wait =
-      std::clamp(left, platform::Duration::zero(), platform::Duration(kScrollDebounce));
+  // The new timer replaces (and so cancels) the one before: one scroll after a burst.
   std::weak_ptr<OvraCustomerChatVC> weak = self();
-  scrollTimer_ = queue.after(wait, [weak] {
+  scrollTimer_ = platform::MainQueue::current().after(kScrollDebounce, [weak] {
     if (auto s = weak.lock()) s->innerScrollToBottom();
   });
 }

@@ -92,8 +92,6 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   static constexpr double kQuickEntryHeight = 37;
   static constexpr std::int64_t kTimeLineGapSeconds = 180;
   static constexpr platform::Duration kScrollDebounce = std::chrono::milliseconds(500);
-  // A burst of requests that goes on scrolls at least this often, so the end follows it.
-  static constexpr platform::Duration kScrollLongestWait = std::chrono::seconds(1);
   static constexpr platform::Duration kHintDebounce = std::chrono::milliseconds(500);
   static constexpr platform::Duration kClosedScrollDelay = std::chrono::milliseconds(500);
   // Rows the table keeps as messages arrive: far more than a visitor scrolls back through,
@@ -314,10 +312,8 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   bool canBecomeFirstResponder() const override { return true; }
   platform::Window* responderWindow() const override;
   // Screens of other parts of the kit, opened from row taps.
-  // Presents the picture viewer for a local original or a web address; webUrl is fetched
-  // should the local original not decode.
-  void openImageViewer(const std::string& messageId, const std::string& originImageUrl,
-                       const std::string& webUrl) override;
+  // Presents the picture viewer for a local original or a web address.
+  void openImageViewer(const std::string& messageId, const std::string& originImageUrl) override;
   // Presents the video viewer, animated.
   void showLargeVideoWithPath(const std::string& path, const std::string& messageId,
                               const QRectF& fromRect) override;
@@ -422,8 +418,6 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   void showTitle(const std::string& title) override;
 
   OvraChatMediaDownloads& mediaDownloads() override;
-  // The rows on screen, whose media is fetched first.
-  std::vector<std::string> messageIdsOnScreen();
   int rowOfMessageId(const std::string& messageId) const override;
 
   std::shared_ptr<OvraChatMediaDownloads> mediaDownloads_;
@@ -439,7 +433,6 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   std::shared_ptr<KoxChatBoxViewController> chatBoxVC_;
   platform::View* chatCloseView_ = nullptr;
   platform::Timer scrollTimer_;
-  platform::TimePoint firstScrollRequest_{};  // of the burst the pending scroll serves
   std::vector<platform::ObserverToken> observers_;
   // Input area.
   platform::TextView* textView_ = nullptr;
