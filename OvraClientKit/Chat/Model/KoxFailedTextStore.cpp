@@ -14,8 +14,10 @@ namespace ovra {
 namespace {
 
 constexpr const char* kLogPrefix = "OvraDebug";
-// kMaxTexts texts of kMaxChars characters of up to four bytes, with room for the rest.
-constexpr std::size_t kMaxFileBytes = std::size_t{1} << 20;
+// A character as JSON: up to four bytes of UTF-8, or six for an escaped control character.
+constexpr std::size_t kMaxJsonBytesPerChar = 6;
+// An entry's keys, UUID, time and punctuation.
+constexpr std::size_t kEntryBytes = 256;
 
 // FNV-1a: a name that stays the same from build to build.
 std::string hashed(std::string_view text) {
@@ -42,14 +44,19 @@ std::filesystem::path KoxFailedTextStore::fileForSession(std::string_view access
   return platform::Paths::preferences() / ("OvraFailedTexts-" + hashed(key) + ".json");
 }
 
-KoxFailedTextStore::KoxFailedTextStore(std::filesystem::path file) : file_(std::move(file)) {
+KoxFailedTextStore::KoxFailedTextStore(std::filesystem::path file, std::size_t maxChars)
+    : file_(std::move(file)), maxChars_(maxChars) {
   read();
+}
+
+std::size_t KoxFailedTextStore::maxFileBytes() const {
+  return kMaxTexts * (maxChars_ * kMaxJsonBytesPerChar + kEntryBytes);
 }
 
 void KoxFailedTextStore::read() {
   texts_.clear();
   if (!platform::isRegularFile(file_)) return;
-  auto bytes = platform::readFile(file_, kMaxFileBytes);
+  auto bytes = platform::readFile(file_, maxFileBytes());
   if (!bytes) {
     platform::Log::warning(kLogPrefix, "failed-text store unreadable: " + bytes.error().message);
     return;
@@ -75,20 +82,13 @@ void KoxFailedTextStore::read() {
   if (texts_.size() > kMaxTexts) {
     texts_.erase(texts_.begin(), texts_.end() - static_cast<std::ptrdiff_t>(kMaxTexts));
   }
-  std::erase_if(texts_, [](const Text& t) {
-    return t.messageUUID.empty() || characters(t.text) > kMaxChars;
+  std::erase_if(texts_, [this](const Text& t) {
+    return t.messageUUID.empty() || characters(t.text) > maxChars_;
   });
 }
 
 bool KoxFailedTextStore::add(Text text) {
-  if (text.messageUUID.empty()) {
-    platform::Log::warning(kLogPrefix, "a failed text without a UUID is not kept");
-    return false;
-  }
-  if (characters(text.text) > kMaxChars) {
-    platform::Log::warning(kLogPrefix, "a failed text over the kept length is not kept");
-    return false;
-  }
+  if (text.messageUUID.empty() || characters(text.text) > maxChars_) return false;
   // What another store of this session (a closed screen still waiting for an outcome) wrote
   // meanwhile is kept.
   read();

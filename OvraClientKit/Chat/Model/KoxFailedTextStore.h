@@ -2,13 +2,15 @@
 // visitor so that closing the chat loses none of them: the screen shows them again as failed
 // rows (retry mark) and a retry sends each under its first message UUID. One JSON file per
 // session under Library/Preferences (hidden from the file picker), rewritten atomically on
-// every change; bounded to kMaxTexts texts of at most kMaxChars characters, oldest dropped.
+// every change; bounded to kMaxTexts texts, oldest dropped, of at most the characters its owner
+// gives (the longest text the input box can send, NoxChatBox::longestSentText).
 // Several stores may stand for one session at once (a closed screen whose send is still out,
 // and the screen opened since): each change reads the file again first, so none drops what
 // another kept.
 // Holds only what the visitor typed, a UUID and a time: nothing secret. Main queue only.
 //
-//   KoxFailedTextStore store(KoxFailedTextStore::fileForSession(accessId, visitorId));
+//   KoxFailedTextStore store(KoxFailedTextStore::fileForSession(accessId, visitorId),
+//                            NoxChatBox::longestSentText());
 //   store.add({uuid, text, nowMs});      // the send failed
 //   store.remove(uuid);                  // acknowledged, or the history holds it
 #pragma once
@@ -24,7 +26,6 @@ namespace ovra {
 class KoxFailedTextStore {
  public:
   static constexpr std::size_t kMaxTexts = 50;
-  static constexpr std::size_t kMaxChars = 4000;
 
   struct Text {
     std::string messageUUID;
@@ -38,16 +39,20 @@ class KoxFailedTextStore {
                                               std::string_view visitorId);
 
   // Reads file: a missing file is an empty store; an unreadable or damaged one is logged and
-  // read as empty (the next write replaces it).
-  explicit KoxFailedTextStore(std::filesystem::path file);
+  // read as empty (the next write replaces it). Texts keep up to maxChars characters.
+  KoxFailedTextStore(std::filesystem::path file, std::size_t maxChars);
 
   const std::vector<Text>& texts() const { return texts_; }
-  // Keeps text (replacing one of the same UUID); refused (false, logged) without a UUID or
-  // over kMaxChars characters. The oldest go beyond kMaxTexts.
+  // Keeps text (replacing one of the same UUID); refused (false) without a UUID or over
+  // maxChars() characters, which the caller writes down. The oldest go beyond kMaxTexts.
   bool add(Text text);
   // Drops the text of that UUID; false when none was kept.
   bool remove(std::string_view messageUUID);
   const std::filesystem::path& file() const { return file_; }
+  std::size_t maxChars() const { return maxChars_; }
+  // The most bytes the file may hold: kMaxTexts texts of maxChars characters, each at most
+  // six bytes as JSON (a control character escaped), with their UUIDs and times.
+  std::size_t maxFileBytes() const;
 
  private:
   // The file as it stands now becomes texts().
@@ -55,6 +60,7 @@ class KoxFailedTextStore {
   void write() const;
 
   std::filesystem::path file_;
+  std::size_t maxChars_;
   std::vector<Text> texts_;
 };
 

@@ -13,6 +13,7 @@
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
+#include "OvraClientKit/Chat/View/chatBox/NoxChatBox.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
 #include "OvraClientKit/Chat/ViewController/OvraChatIncoming.h"
 #include "OvraClientKit/Chat/ViewController/OvraChatScreenParts.h"
@@ -62,8 +63,10 @@ void OvraChatTextSender::resend(const std::shared_ptr<KoxMessageFrame>& row) {
 KoxFailedTextStore& OvraChatTextSender::failedTexts() {
   if (!failedTexts_) {
     const auto& save = OnlineDataSave::shareOnlineDataSave();
+    // Long enough for every text the input box can send.
     failedTexts_.emplace(
-        KoxFailedTextStore::fileForSession(save.getAccessId(), save.getVisitorId()));
+        KoxFailedTextStore::fileForSession(save.getAccessId(), save.getVisitorId()),
+        NoxChatBox::longestSentText());
   }
   return *failedTexts_;
 }
@@ -91,8 +94,14 @@ void OvraChatTextSender::settleKept(const std::shared_ptr<KoxMessageFrame>& row)
   const auto& message = *row->model()->message;
   const auto phase = screen_.sendStateTracker().phaseOf(row);
   if (phase == KoxSendStateTracker::Phase::Failed) {
-    (void)failedTexts().add(
-        {message.fileKey, message.contentText(), platform::loose::integerValue(message.messageId)});
+    auto& store = failedTexts();
+    // Only a text from elsewhere (a host's call) can be over what the box sends: its row keeps
+    // the retry mark for this screen only.
+    if (!store.add({message.fileKey, message.contentText(),
+                    platform::loose::integerValue(message.messageId)})) {
+      KitFailureLog::write("keeping a failed text",
+                           "no UUID, or over " + std::to_string(store.maxChars()) + " characters");
+    }
   } else if (phase == KoxSendStateTracker::Phase::Taken) {
     (void)failedTexts().remove(message.fileKey);
   }

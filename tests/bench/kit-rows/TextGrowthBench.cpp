@@ -1,6 +1,7 @@
 // How every text path the service or the visitor feeds grows with its input: link, phone,
 // order and mail detection, the emoji scan, font-emoji fitting, emoji codes to pictures, HTML
-// import, plainTextOfHtml, a row's text layout and measure, and edits of the input box. Each
+// import, plainTextOfHtml, a row's text layout and measure, edits of the input box, and the
+// failed-text store keeping a text and reading it back. Each
 // path is timed at N and at 10·N units in the calling thread's CPU time (N doubled until the
 // short run takes a millisecond; the best of several runs after a warm-up) and the ratio is
 // printed: a path linear in its input prints about 10, a quadratic one about 100.
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "OvraClientKit/Category/KitTextEngine.h"
+#include "OvraClientKit/Chat/Model/KoxFailedTextStore.h"
 #include "OvraClientKit/Chat/Model/KoxRowText.h"
 #include "OvraClientKit/Chat/Model/KoxRowTexts.h"
 #include "OvraClientKit/Chat/Model/YodEmotion.h"
@@ -236,6 +238,19 @@ std::vector<Path> paths(test::UiTestDriver& ui) {
          return Work([&b, draft] {
            transalteStringEmoticonAttributedWithString(*b.textView(), draft);
            b.ui().drain();
+         });
+       }});
+  // The store keeps the longest text the box can send; each change reads the file again first.
+  const std::size_t kept = NoxChatBox::longestSentText();
+  all.push_back(
+      {"failed-text store: keep and read back N characters", 8, kept, [kept](std::size_t n) {
+         const std::string text = repeated(firstCode() + "好\n", n / 6 + 1);
+         const auto file = KoxFailedTextStore::fileForSession("bench", "visitor");
+         return Work([text, kept, file] {
+           KoxFailedTextStore store(file, kept);
+           (void)store.add({"u-1", text, 1});
+           sink = sink + double(KoxFailedTextStore(file, kept).texts().size());
+           (void)store.remove("u-1");
          });
        }});
   return all;

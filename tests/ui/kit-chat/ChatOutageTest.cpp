@@ -1,7 +1,8 @@
 // The conversation screen on a shaky connection, on the virtual clock with requests held by
 // the test: the retry mark sends the same row again (a text, or media whose file is still
 // there), and after a reconnection the history brings what the screen missed, each record
-// once, at the bottom and in order; a failed text outlives the screen until it is sent.
+// once, at the bottom and in order; a failed text, up to the longest the input box sends,
+// outlives the screen until it is sent.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,11 +16,15 @@
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
+#include "OvraClientKit/Chat/Tool/SWEmotion/SWTextAttachment.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
+#include "OvraClientKit/Chat/View/chatBox/NoxChatBox.h"
+#include "OvraClientKit/Chat/View/chatBox/NoxFaceManager.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
 #include "OvraClientKit/Chat/ViewController/OvraChatMediaSender.h"
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "OvraClientKit/Src/OvraClientKit.h"
+#include "OvraClientKit/ThirdLibs/Category/UITextView/TextViewYodEmotion.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/TextMessage.h"
 #include "OvraClientLib/Src/KoxClient.h"
 #include "OvraClientLib/Src/Message/KoxTextMessage.h"
@@ -27,10 +32,12 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Loose.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/AttributedString.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Hud.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextView.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/ui/kit-chat/ChatCellFixtures.h"
 #include "tests/unit/kit-values/KitTestSupport.h"
@@ -234,6 +241,66 @@ TEST_F(ChatOutageTest, AFailedTextSurvivesAReopenAndLeavesWithItsAcknowledgement
   EXPECT_EQ(state(row), DeliveryState::Sent);
   reopen();
   EXPECT_TRUE(texts().empty()) << "a sent text is not shown again as failed";
+}
+
+// The longest text the input box sends is all pictures at its limit, each sent as its longest
+// code: it fails offline, is kept, and is back after a reopen. A text from elsewhere past what
+// the store keeps is written down.
+TEST_F(ChatOutageTest, TheLongestTextTheBoxCanSendSurvivesAReopen) {
+  // The longest code of the live catalogue, the one the box turns into pictures.
+  std::string code;
+  const auto catalogue = NoxFaceManager::customEmotion();
+  ASSERT_TRUE(catalogue);
+  for (const auto& record : *catalogue) {
+    if (QString::fromStdString(record->face_name).toUcs4().size() >
+        QString::fromStdString(code).toUcs4().size()) {
+      code = record->face_name;
+    }
+  }
+  ASSERT_EQ(static_cast<std::size_t>(QString::fromStdString(code).toUcs4().size()),
+            NoxFaceManager::longestFaceName());
+  std::string longest;
+  for (std::size_t i = 0; i < NoxChatBox::kMaxLength; ++i) longest += code;
+
+  push(false);
+  auto* textView = chat->chatBoxVC()->textView();
+  // One picture more than the box holds, as the emoji board puts them in.
+  platform::TextAttributes font;
+  font.font = textView->font();
+  platform::AttributedString pictures;
+  const auto picture = platform::AttributedString::withAttachment(
+      SWTextAttachment::make(code, textView->font()), font);
+  for (std::size_t i = 0; i <= NoxChatBox::kMaxLength; ++i) pictures.append(picture);
+  textView->setAttributedText(pictures);
+  sendSystemMessage(*textView);
+  ui.drain();
+  ASSERT_EQ(textView->length(), NoxChatBox::kMaxLength) << "the box holds as many pictures";
+  ASSERT_TRUE(textView->becomeFirstResponder());
+  ui.pressKey(Qt::Key_Return);
+  ui.drain();
+  ASSERT_EQ(texts().size(), 1u);
+  ASSERT_TRUE(texts().front() == longest) << "sent as the codes of its pictures";
+  ASSERT_EQ(state(chat->dataSource().back()), DeliveryState::Failed);
+
+  nav->setViewControllers({}, false);
+  chat.reset();
+  nav.reset();
+  ui.drain();
+  push(false);
+  ASSERT_EQ(texts().size(), 1u);
+  EXPECT_TRUE(texts().front() == longest) << "kept whole";
+  EXPECT_EQ(state(chat->dataSource().back()), DeliveryState::Failed);
+  ui.advance(1s);
+  EXPECT_TRUE(ui.saveScreenshot("chat", "failed-longest-text-reopened"));
+
+  int notKept = 0;
+  platform::Log::setSink([&](const platform::LogRecord& r) {
+    notKept += r.message.find("keeping a failed text failed") != std::string::npos;
+  });
+  chat->sendTextMessagewithText(std::string(NoxChatBox::longestSentText() + 1, 'a'));
+  platform::Log::setSink({});
+  EXPECT_EQ(notKept, 1);
+  EXPECT_EQ(state(chat->dataSource().back()), DeliveryState::Failed);
 }
 
 TEST_F(ChatOutageTest, AfterAReconnectionTheHistoryBringsWhatWasMissedOnce) {

@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPointer>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -15,6 +16,7 @@
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBoxBarViewDataSource.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBoxBarViewDelegate.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBoxDelegate.h"
+#include "OvraClientKit/Chat/View/chatBox/NoxFaceManager.h"
 #include "OvraClientKit/Chat/View/chatBox/alert/CommonWordsAlertController.h"
 #include "OvraClientKit/Src/OvraKitCustomInfo.h"
 #include "OvraClientKit/ThirdLibs/Category/UITextView/TextViewYodEmotion.h"
@@ -496,6 +498,10 @@ double NoxChatBox::fittingTextHeight() {
     h = limit;
   }
   return h;
+}
+
+std::size_t NoxChatBox::longestSentText() {
+  return kMaxLength * std::max<std::size_t>(1, NoxFaceManager::longestFaceName());
 }
 
 void NoxChatBox::cutToLimit() {

@@ -50,6 +50,9 @@ class NoxChatBox : public platform::View,
   static constexpr double kQuickEntryHeight = 37;
   static constexpr int kLineLimit = 5;
   static constexpr std::size_t kMaxLength = 5000;
+  // Characters of the longest text the box can send: each of its kMaxLength units is a
+  // character, half of one, or a picture sent as its code (NoxFaceManager::longestFaceName).
+  static std::size_t longestSentText();
   static constexpr platform::Duration kHintDelay = std::chrono::milliseconds(500);
   static constexpr platform::Duration kQuickEntryDelay = std::chrono::milliseconds(300);
   static constexpr platform::Duration kRecordLimit = std::chrono::milliseconds(60500);

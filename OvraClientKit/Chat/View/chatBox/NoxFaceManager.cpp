@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <algorithm>
 
 #include "OvraClientKit/Category/KitTextEngine.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
@@ -69,6 +70,19 @@ std::shared_ptr<const NoxFaceManager::Catalogue> NoxFaceManager::emojiEmotion() 
 
 std::shared_ptr<const NoxFaceManager::Catalogue> NoxFaceManager::gifEmotion() {
   return cached(catalogueSlots().gif, "gif_face.plist");
+}
+
+std::size_t NoxFaceManager::longestFaceName() {
+  std::size_t longest = 0;
+  for (const auto& catalogue : {customEmotion(), emojiEmotion(), gifEmotion()}) {
+    if (!catalogue) continue;
+    for (const auto& record : *catalogue) {
+      const auto chars =
+          static_cast<std::size_t>(QString::fromStdString(record->face_name).toUcs4().size());
+      longest = std::max(longest, chars);
+    }
+  }
+  return longest;
 }
 
 std::shared_ptr<const YodEmotion> NoxFaceManager::customEmotionNamed(std::string_view faceName) {

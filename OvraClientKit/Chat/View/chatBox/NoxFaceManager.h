@@ -7,6 +7,7 @@
 //   AttributedString s = NoxFaceManager::transferMessageString(text, font, colour, 20);
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,10 @@ class NoxFaceManager {
   static std::shared_ptr<const Catalogue> customEmotion();
   static std::shared_ptr<const Catalogue> emojiEmotion();
   static std::shared_ptr<const Catalogue> gifEmotion();
+  // Characters (code points) of the longest face name among the catalogues whose pictures the
+  // boards put in the input box (0 when none can be read): a picture is one unit in the box
+  // and its code in the text sent.
+  static std::size_t longestFaceName();
   // The first record of the live catalogue named faceName, or nullptr.
   static std::shared_ptr<const YodEmotion> customEmotionNamed(std::string_view faceName);
 
