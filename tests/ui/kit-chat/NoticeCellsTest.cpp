@@ -307,21 +307,31 @@ TEST_F(NoticeCellsTest, SystemCellsAreNewEveryTimeAndLeaveTheTablesFreeCells) {
 
 TEST_F(NoticeCellsTest, OlderSystemCellCentresItsMeasuredNotice) {
   platform::TableView table(QRectF(0, 0, 375, 600));
-  auto cell = NoxChatMessageSyeCell::cellWithTableView(table, QStringLiteral("sye"));
-  EXPECT_NE(cell.get(),
-            NoxChatMessageSyeCell::cellWithTableView(table, QStringLiteral("sye")).get());
-  cell->setFrame(QRectF(0, 0, 375, 40));
-  auto frame = test::row(test::rowArgs(TypeSystem, std::string("会话已结束"), false));
-  cell->setMessageF(frame);
-  cell->layoutIfNeeded();
-  const platform::Label& label = cell->textLabel();
-  EXPECT_EQ(label.text(), QStringLiteral("会话已结束"));
-  EXPECT_EQ(label.backgroundColor(), QColor(211, 210, 210));
-  EXPECT_EQ(label.frame().center(), cell->contentView().bounds().center());
-  const QSizeF m =
-      test::measured("会话已结束", 335, platform::FontAliases::shared().systemFont(11));
-  EXPECT_GE(label.frame().width(), m.width());
-  EXPECT_LT(label.frame().width(), 200);
+  const QFont eleven = platform::FontAliases::shared().systemFont(11);
+  // A short notice, a longer one on one line, and one that wraps within the cell less 40.
+  std::string wrapping;
+  while (test::measured(wrapping, 10000, eleven).width() < 500) wrapping += "会话已结束，";
+  const std::string texts[] = {"会话已结束", "会话已结束，感谢您的咨询，再见", wrapping};
+  double lastWidth = 0;
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    auto cell = NoxChatMessageSyeCell::cellWithTableView(table, QStringLiteral("sye"));
+    cell->setFrame(QRectF(0, 0, 375, 80));
+    cell->setMessageF(test::row(test::rowArgs(TypeSystem, text, false)));
+    cell->layoutIfNeeded();
+    const platform::Label& label = cell->textLabel();
+    EXPECT_EQ(label.text(), QString::fromStdString(text));
+    EXPECT_EQ(label.backgroundColor(), QColor(211, 210, 210));
+    const QRectF area = cell->contentView().bounds();
+    EXPECT_EQ(label.frame().center(), area.center());
+    // Its own measure within the cell's width less 40, with 5 points each side, 2 above and below.
+    const QSizeF m = test::measured(text, area.width() - 40, eleven);
+    EXPECT_DOUBLE_EQ(label.frame().width(), std::ceil(m.width()) + 10);
+    EXPECT_DOUBLE_EQ(label.frame().height(), std::ceil(m.height()) + 4);
+    EXPECT_GT(label.frame().width(), lastWidth) << "a longer notice is wider, up to the cap";
+    lastWidth = label.frame().width();
+  }
+  EXPECT_LE(lastWidth, 375 - 40 + 10) << "the wrapped one keeps within the cell";
 }
 
 TEST_F(NoticeCellsTest, UnsupportedPlaceholderIsWhiteForTheVisitorAndBlackOtherwise) {
