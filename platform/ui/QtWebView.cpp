@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include <signal.h>
 #include <unistd.h>
+
 #include <QCoreApplication>
 #include <QGraphicsView>
 #include <QPainter>
@@ -14,14 +16,21 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <optional>
+#include <string>
+#include <utility>
 
+#include "platform/foundation/Log.h"
 #include "platform/ui/NativeOverlay.h"
 #include "platform/ui/ScreenProfile.h"
+#include "platform/ui/WebDocumentScheme.h"
 #include "platform/ui/WebsiteDataStore.h"
 #include "platform/ui/Window.h"
 
@@ -45,7 +54,46 @@ WebNavigationType toType(int type) {
   }
 }
 
+std::int64_t& rendererMemoryLimitBytes() {
+  static std::int64_t limit = QtWebView::kDefaultRendererMemoryLimit;
+  return limit;
+}
+
+// What a process holds in memory now (its resident set), 0 when it cannot be read.
+std::int64_t residentBytesOf(qint64 pid) {
+  std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+  std::int64_t size = 0, resident = 0;
+  if (!(statm >> size >> resident)) return 0;
+  return resident * std::int64_t(sysconf(_SC_PAGESIZE));
+}
+
+// A character set means something for text only: on a PDF the engine would show its bytes as
+// text instead of opening the viewer.
+QString withCharset(const QString& mimeType, const QString& encoding) {
+  QString type = mimeType.isEmpty() ? QStringLiteral("text/html") : mimeType;
+  const bool text = type.startsWith(QStringLiteral("text/"), Qt::CaseInsensitive) ||
+                    type.contains(QStringLiteral("xml"), Qt::CaseInsensitive) ||
+                    type.contains(QStringLiteral("json"), Qt::CaseInsensitive);
+  if (encoding.isEmpty() || !text) return type;
+  return type + QStringLiteral(";charset=") + encoding;
+}
+
+bool isPdf(const QString& mimeType) {
+  return mimeType.startsWith(QStringLiteral("application/pdf"), Qt::CaseInsensitive);
+}
+
 }  // namespace
+
+// Keeps a page that shows only what it was given off the network and the disk: the engine
+// already refuses what local content may not fetch, and this refuses whatever it would still
+// send (a subframe's navigation, a redirect, a request the setting does not cover).
+class QtWebView::NetworkBlock : public QWebEngineUrlRequestInterceptor {
+ public:
+  void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    static const QStringList kRemote = {"http", "https", "ws", "wss", "ftp", "file"};
+    if (kRemote.contains(info.requestUrl().scheme().toLower())) info.block(true);
+  }
+};
 
 // Routes the engine's navigation questions to the owner's policy callbacks.
 class QtWebView::Page : public QWebEnginePage {
@@ -75,19 +123,30 @@ QtWebView::QtWebView(const QRectF& frame, const WebViewOptions& options)
     profile = profile_.get();
   }
   page_ = std::make_unique<Page>(profile, *this);
+  if (options.localContentOnly) {
+    networkBlock_ = std::make_unique<NetworkBlock>();
+    page_->setUrlRequestInterceptor(networkBlock_.get());
+  }
   // A reply the engine would save instead of show (a file of a type it does not display)
-  // leaves nothing on the page: the view says it cannot be shown, and nothing is saved.
+  // leaves nothing on the page: the view says it cannot be shown, and nothing is saved. The
+  // engine has told of the stopped load first, so that is the failure reported.
   connect(profile, &QWebEngineProfile::downloadRequested, this,
           [this](QWebEngineDownloadRequest* download) {
             if (!download || download->page() != page_.get()) return;
             download->cancel();
-            showLoadFailure(QStringLiteral("the engine does not show this kind of file"));
+            const QString why = QStringLiteral("the engine does not show this kind of file");
+            if (failureReported_) return showLoadFailureState(why);
+            failureReported_ = true;
+            showLoadFailure(why);
           });
   QWebEngineSettings* settings = page_->settings();
   settings->setAttribute(QWebEngineSettings::JavascriptEnabled, options.javaScriptEnabled);
   settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
   settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+  // Content given to the view is local content (WebDocumentScheme): it may show remote
+  // pictures as a web page would, unless it is to show only itself.
+  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls,
+                         !options.localContentOnly);
   settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
   settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
   connect(page_.get(), &QWebEnginePage::loadStarted, this, [this] { reportStart(); });
@@ -108,6 +167,33 @@ QtWebView::QtWebView(const QRectF& frame, const WebViewOptions& options)
           [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
             rendererEnded(int(status), exitCode);
           });
+  memoryWatch_ =
+      MainQueue::current().every(kRendererMemoryCheckInterval, [this] { checkRendererMemory(); });
+}
+
+bool QtWebView::setRendererMemoryLimit(std::int64_t bytes) {
+  if (bytes < kMinimumRendererMemoryLimit) {
+    Log::warning("Web", "renderer memory limit refused (under the minimum): " +
+                            std::to_string(bytes) + " bytes");
+    return false;
+  }
+  rendererMemoryLimitBytes() = bytes;
+  return true;
+}
+
+std::int64_t QtWebView::rendererMemoryLimit() { return rendererMemoryLimitBytes(); }
+
+void QtWebView::checkRendererMemory() {
+  const qint64 pid = page_->renderProcessPid();
+  if (pid <= 0) return;
+  const std::int64_t resident = residentBytesOf(pid);
+  if (resident <= rendererMemoryLimit()) return;
+  // Ended from here: a page's canvases, typed arrays and WebAssembly memory lie outside the
+  // script heap's bound, and would otherwise grow until the system runs out.
+  Log::warning("Web",
+               "ending a page's renderer that holds " + std::to_string(resident >> 20) + " MB");
+  endedForMemory_ = true;
+  ::kill(pid_t(pid), SIGKILL);
 }
 
 QString QtWebView::startRefusalFor(bool root, bool disableSandboxSet,
@@ -139,6 +225,11 @@ void QtWebView::rendererEnded(int status, int exitCode) {
   painted_ = false;
   overlay_->release();
   if (widget_) widget_->hide();
+  if (std::exchange(endedForMemory_, false)) {
+    showLoadFailure(QStringLiteral("the page's renderer held more than %1 MB and was ended")
+                        .arg(rendererMemoryLimit() >> 20));
+    return;
+  }
   const char* why = status == QWebEnginePage::KilledTerminationStatus    ? "was killed"
                     : status == QWebEnginePage::CrashedTerminationStatus ? "crashed"
                                                                          : "ended abnormally";
@@ -150,6 +241,8 @@ void QtWebView::rendererEnded(int status, int exitCode) {
 void QtWebView::loadEnded(const QWebEngineLoadingInfo& info) {
   if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
     updateHttpStatus(0);
+    stopping_ = false;  // a stop ends the load before it, whose end the engine told first
+    failureReported_ = false;
     return;
   }
   const bool http = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain;
@@ -160,18 +253,33 @@ void QtWebView::loadEnded(const QWebEngineLoadingInfo& info) {
       setNeedsDisplay();
       reportFinish();
       return;
-    case QWebEngineLoadingInfo::LoadFailedStatus: {
-      constexpr int kAborted = -3;  // stopped, or turned down by a policy: nothing failed
-      if (info.errorCode() == kAborted) break;
-      reportFailure(http                           ? QStringLiteral("HTTP %1").arg(info.errorCode())
-                    : info.errorString().isEmpty() ? QStringLiteral("load failed")
-                                                   : info.errorString());
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+      // Also the engine's net::ERR_ABORTED: it refused what it was given.
+      failureReported_ = true;
+      reportFailure(http ? QStringLiteral("HTTP %1").arg(info.errorCode())
+                    : info.errorString().isEmpty()
+                        ? QStringLiteral("load failed (error %1)").arg(info.errorCode())
+                        : info.errorString());
       return;
-    }
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+      loadStopped(info);
+      return;
     default:
       break;
   }
   setLoading(false);
+}
+
+void QtWebView::loadStopped(const QWebEngineLoadingInfo& info) {
+  if (stopping_ || (!refused_.isEmpty() && info.url() == refused_)) {
+    setLoading(false);
+    return;
+  }
+  // The engine gave the load up by itself (a reply it will not show, a file it would save):
+  // the page did not come.
+  failureReported_ = true;
+  reportFailure(info.errorString().isEmpty() ? QStringLiteral("the engine stopped the load")
+                                             : info.errorString());
 }
 
 QByteArray QtWebView::engineFlagsWith(const QByteArray& flags) {
@@ -202,6 +310,7 @@ void QtWebView::beginLoad() {
 qint64 QtWebView::renderProcessPid() const { return page_->renderProcessPid(); }
 
 QtWebView::~QtWebView() {
+  forgetDocument();
   // The widget shows the page, so it goes first (out of the overlay's frame); the page goes
   // before its profile.
   overlay_->release();
@@ -211,16 +320,18 @@ QtWebView::~QtWebView() {
 }
 
 bool QtWebView::acceptNavigation(const QUrl& url, int type, bool mainFrame) {
-  const QString scheme = url.scheme().toLower();
-  if (ownContentLoad_ && mainFrame && (scheme == "data" || scheme == "about")) {
-    ownContentLoad_ = false;  // the string or data this view was asked to show
-    return true;
-  }
+  // The content this view was asked to show (and its reload).
+  if (mainFrame && !document_.isEmpty() && url == document_) return true;
+  auto refuse = [this, &url, mainFrame] {
+    if (mainFrame) refused_ = url;  // its stopped load is no failure
+    return false;
+  };
+  if (options().localContentOnly) return refuse();
   if (!approved_.isEmpty() && url == approved_) {
     approved_.clear();
     return true;
   }
-  if (!isAllowedUrl(url)) return false;
+  if (!isAllowedUrl(url)) return refuse();
   std::optional<WebPolicy> answer;
   bool deciding = true;
   QPointer<QtWebView> self(this);
@@ -235,13 +346,14 @@ bool QtWebView::acceptNavigation(const QUrl& url, int type, bool mainFrame) {
     self->page_->load(url);
   });
   deciding = false;
-  return answer && *answer == WebPolicy::Allow;
+  if (answer && *answer == WebPolicy::Allow) return true;
+  return refuse();
 }
 
 QUrl QtWebView::safeBaseUrl(const QUrl& url) const { return isAllowedUrl(url) ? url : QUrl(); }
 
 void QtWebView::loadRequest(const QUrl& url) {
-  if (!isAllowedUrl(url)) {
+  if (!isAllowedUrl(url) || options().localContentOnly) {
     reportFailure(QStringLiteral("unsupported URL"));
     return;
   }
@@ -250,39 +362,62 @@ void QtWebView::loadRequest(const QUrl& url) {
   page_->load(url);
 }
 
+QByteArray QtWebView::withBase(QByteArray html, const QUrl& baseUrl) const {
+  // The page's own address is the document's: relative addresses resolve against the base.
+  const QUrl base = safeBaseUrl(baseUrl);
+  if (base.isEmpty()) return html;
+  return "<base href=\"" + base.toString(QUrl::FullyEncoded).toHtmlEscaped().toLatin1() + "\">" +
+         html;
+}
+
 void QtWebView::loadHTMLString(const QString& html, const QUrl& baseUrl) {
-  beginLoad();
-  ownContentLoad_ = true;
   noteRequest(baseUrl, QStringLiteral("HTML"));
-  page_->setHtml(html, safeBaseUrl(baseUrl));
+  showDocument(withBase(html.toUtf8(), baseUrl), QString(),
+               QStringLiteral("text/html;charset=UTF-8"));
 }
 
 void QtWebView::loadData(const QByteArray& data, const QString& mimeType, const QString& encoding,
                          const QUrl& baseUrl) {
-  beginLoad();
-  ownContentLoad_ = true;
-  QString type = mimeType.isEmpty() ? QStringLiteral("text/html") : mimeType;
-  noteRequest(baseUrl, type);
-  QUrl base = safeBaseUrl(baseUrl);
-  if (type.compare(QStringLiteral("application/pdf"), Qt::CaseInsensitive) == 0) {
-    // The engine's own viewer, for this view's page only; plugins stay off elsewhere. Given
-    // a web base URL the engine does not open its viewer, and a PDF resolves nothing
-    // against it, so the document goes without one.
-    QWebEngineSettings* settings = page_->settings();
-    settings->setAttribute(QWebEngineSettings::PluginsEnabled, true);
-    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
-    base = QUrl();
-  }
-  // A character set means something for text only: on a PDF the engine would show its bytes
-  // as text instead of opening the viewer.
-  const bool text = type.startsWith(QStringLiteral("text/"), Qt::CaseInsensitive) ||
-                    type.contains(QStringLiteral("xml"), Qt::CaseInsensitive) ||
-                    type.contains(QStringLiteral("json"), Qt::CaseInsensitive);
-  if (!encoding.isEmpty() && text) type += QStringLiteral(";charset=") + encoding;
-  page_->setContent(data, type, base);
+  const QString type = withCharset(mimeType, encoding);
+  noteRequest(baseUrl, mimeType.isEmpty() ? QStringLiteral("text/html") : mimeType);
+  if (isPdf(type)) enablePdfViewer();
+  // Only a page resolves addresses against the base; a PDF has none to resolve.
+  const bool html = type.startsWith(QStringLiteral("text/html"), Qt::CaseInsensitive);
+  showDocument(html ? withBase(data, baseUrl) : data, QString(), type);
 }
 
-void QtWebView::stopLoading() { page_->triggerAction(QWebEnginePage::Stop); }
+void QtWebView::loadFile(const QString& path, const QString& mimeType, const QString& encoding) {
+  const QString type = withCharset(mimeType, encoding);
+  noteRequest(QUrl(), mimeType);
+  if (isPdf(type)) enablePdfViewer();
+  showDocument(QByteArray(), path, type);
+}
+
+void QtWebView::enablePdfViewer() {
+  // The engine's own viewer, for this view's page only; plugins stay off elsewhere.
+  QWebEngineSettings* settings = page_->settings();
+  settings->setAttribute(QWebEngineSettings::PluginsEnabled, true);
+  settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
+}
+
+void QtWebView::showDocument(QByteArray bytes, const QString& filePath, const QString& mimeType) {
+  beginLoad();
+  forgetDocument();
+  document_ =
+      WebDocumentScheme::of(*page_->profile()).add({std::move(bytes), filePath, mimeType.toUtf8()});
+  page_->load(document_);
+}
+
+void QtWebView::forgetDocument() {
+  if (document_.isEmpty()) return;
+  WebDocumentScheme::of(*page_->profile()).remove(document_);
+  document_.clear();
+}
+
+void QtWebView::stopLoading() {
+  stopping_ = true;
+  page_->triggerAction(QWebEnginePage::Stop);
+}
 
 void QtWebView::reload() {
   beginLoad();

@@ -52,6 +52,18 @@ void RecordingWebView::loadData(const QByteArray& data, const QString& mimeType,
   reportStart();
 }
 
+void RecordingWebView::loadFile(const QString& path, const QString& mimeType,
+                                const QString& encoding) {
+  Load load;
+  load.kind = Load::Kind::File;
+  load.filePath = path;
+  load.mimeType = mimeType;
+  load.encoding = encoding;
+  loads.push_back(load);
+  noteRequest(QUrl(), mimeType);
+  reportStart();
+}
+
 void RecordingWebView::stopLoading() {
   ++stopCount;
   setLoading(false);

@@ -15,7 +15,7 @@ class RecordingWebView : public WebView {
 
  public:
   struct Load {
-    enum class Kind { Request, Html, Data };
+    enum class Kind { Request, Html, Data, File };
     Kind kind = Kind::Request;
     QUrl url;
     QString html;
@@ -23,6 +23,7 @@ class RecordingWebView : public WebView {
     QString mimeType;
     QString encoding;
     QUrl baseUrl;
+    QString filePath;
   };
 
   RecordingWebView(const QRectF& frame, const WebViewOptions& options);
@@ -34,6 +35,8 @@ class RecordingWebView : public WebView {
   void loadHTMLString(const QString& html, const QUrl& baseUrl = QUrl()) override;
   void loadData(const QByteArray& data, const QString& mimeType, const QString& encoding,
                 const QUrl& baseUrl = QUrl()) override;
+  void loadFile(const QString& path, const QString& mimeType,
+                const QString& encoding = QString()) override;
   void stopLoading() override;
   void reload() override { ++reloadCount; }
   bool canGoBack() const override { return canGoBackValue; }

@@ -27,6 +27,11 @@ void UnavailableWebView::loadData(const QByteArray&, const QString& mimeType, co
   refuse();
 }
 
+void UnavailableWebView::loadFile(const QString&, const QString& mimeType, const QString&) {
+  noteRequest(QUrl(), mimeType);
+  refuse();
+}
+
 void UnavailableWebView::evaluateJavaScript(const QString&,
                                             std::function<void(const QVariant&)> completion) {
   if (completion) completion(QVariant());

@@ -18,6 +18,8 @@ class UnavailableWebView : public WebView {
   void loadHTMLString(const QString& html, const QUrl& baseUrl = QUrl()) override;
   void loadData(const QByteArray& data, const QString& mimeType, const QString& encoding,
                 const QUrl& baseUrl = QUrl()) override;
+  void loadFile(const QString& path, const QString& mimeType,
+                const QString& encoding = QString()) override;
   void stopLoading() override {}
   void reload() override { refuse(); }
   bool canGoBack() const override { return false; }

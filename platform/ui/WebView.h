@@ -2,14 +2,16 @@
 // implementations, QtWebView (a QWebEngineView placed over the view's frame, one
 // off-the-record profile per instance unless it shares the website data store's) and
 // RecordingWebView (a fake for unit tests).
-// Only http and https pages are loaded; HTML given as a string loads too. Where no page can be
-// drawn (the fake, a page not painted yet) renders show a marked placeholder naming the host.
+// Only http and https pages are loaded; content given as a string, as data or as a stored file
+// loads too, of any size. Where no page can be drawn (the fake, a page not painted yet) renders
+// show a marked placeholder naming the host.
 // JavaScript is off unless asked for: pages come from the service, and only a screen whose
-// job needs scripts turns them on (their renderer's script heap is bounded). Where the page
+// job needs scripts turns them on (their renderer's memory is bounded). Where the page
 // cannot be shown at all (the engine cannot start, its renderer ended) the view shows its
 // load-failure state instead, logs the reason and reports it through didFailNavigation; a
 // screen may show that state for a page that failed to load; the next load tries again.
-// didFailNavigation reports loads that failed, never ones stopped or turned down by a policy.
+// didFailNavigation reports loads that failed (the engine gave up on them), never ones this
+// view stopped or turned down by a policy.
 //
 //   auto web = WebView::make(frame);                      // no JavaScript
 //   web->decidePolicyForNavigationAction = [](const WebNavigationAction& a, auto decide) {
@@ -49,6 +51,9 @@ struct WebViewOptions {
   // The page uses the shared website data (cookies, user agent, request observers) of
   // WebsiteDataStore instead of a profile of its own.
   bool sharesWebsiteData = false;
+  // The page shows only what it was given (a stored file): nothing it refers to is fetched
+  // from the network or the disk, and it navigates nowhere else.
+  bool localContentOnly = false;
 };
 
 class WebView : public View {
@@ -76,6 +81,9 @@ class WebView : public View {
   virtual void loadHTMLString(const QString& html, const QUrl& baseUrl = QUrl()) = 0;
   virtual void loadData(const QByteArray& data, const QString& mimeType, const QString& encoding,
                         const QUrl& baseUrl = QUrl()) = 0;
+  // Shows the file at path as mimeType (text in encoding), read by the engine as it shows it.
+  virtual void loadFile(const QString& path, const QString& mimeType,
+                        const QString& encoding = QString()) = 0;
   virtual void stopLoading() = 0;
   virtual void reload() = 0;
   virtual bool canGoBack() const = 0;

@@ -43,37 +43,47 @@ WebsiteDataStore::~WebsiteDataStore() {
   if (profile_) profile_->setUrlRequestInterceptor(nullptr);
 }
 
-QWebEngineProfile* WebsiteDataStore::profile() { return sharedProfile().get(); }
+QWebEngineProfile* WebsiteDataStore::profile() const {
+  return current_.expired() ? nullptr : profile_.data();
+}
 
 std::shared_ptr<QWebEngineProfile> WebsiteDataStore::sharedProfile() {
-  if (!profileTried_) makeProfile();
-  // Gone with the application at exit: nothing is handed out then.
-  if (!profile_) return {};
-  return held_;
+  if (std::shared_ptr<QWebEngineProfile> live = current_.lock()) {
+    // Gone with the application at exit: nothing is handed out then.
+    return profile_ ? live : nullptr;
+  }
+  return makeProfile();
 }
 
 void WebsiteDataStore::removeAllWebsiteData() {
   cookies_.clear();
-  if (!held_) return;  // no page has made any yet
+  pageCookies_.clear();
   // A fresh off-the-record profile holds nothing: the old one goes with its last page.
-  held_.reset();
+  current_.reset();
   profile_.clear();
-  profileTried_ = false;
 }
 
-void WebsiteDataStore::makeProfile() {
-  profileTried_ = true;
+void WebsiteDataStore::profileReleased(QWebEngineProfile* released) {
+  if (profile_.data() != released) return;  // an older one: the live one's cookies stay
+  pageCookies_.clear();
+  profile_.clear();
+}
+
+std::shared_ptr<QWebEngineProfile> WebsiteDataStore::makeProfile() {
   // An engine that refuses to start would end the process: nothing is made then.
-  if (!QCoreApplication::instance() || !QtWebView::engineStartRefusal().isEmpty()) return;
+  if (!QCoreApplication::instance() || !QtWebView::engineStartRefusal().isEmpty()) return {};
   QtWebView::prepareEngine();
   // The application owns the profile, so that it goes before the engine does at exit; else
-  // it goes with the last page or store that holds it.
+  // it goes with the last page that holds it.
   auto* made = new QWebEngineProfile(QCoreApplication::instance());
-  profile_ = made;
-  held_ = std::shared_ptr<QWebEngineProfile>(
-      made, [guarded = QPointer<QWebEngineProfile>(made)](QWebEngineProfile*) {
+  std::shared_ptr<QWebEngineProfile> held(
+      made, [this, alive = std::weak_ptr<int>(alive_),
+             guarded = QPointer<QWebEngineProfile>(made)](QWebEngineProfile* released) {
+        if (!alive.expired()) profileReleased(released);
         if (guarded) guarded->deleteLater();  // after its pages have gone
       });
+  profile_ = made;
+  current_ = held;
   QWebEngineProfile* current = made;
   // Off the record (no storage name): cache and cookies stay in memory.
   profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
@@ -87,19 +97,23 @@ void WebsiteDataStore::makeProfile() {
   // Only the current profile's cookies are the store's: an older page's are its own.
   QObject::connect(store, &QWebEngineCookieStore::cookieAdded, current,
                    [this, current](const QNetworkCookie& c) {
-                     if (profile_.data() == current) cookies_[cookieKey(c)] = c;
+                     if (profile_.data() == current) pageCookies_[cookieKey(c)] = c;
                    });
   QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, current,
                    [this, current](const QNetworkCookie& c) {
-                     if (profile_.data() == current) cookies_.erase(cookieKey(c));
+                     if (profile_.data() != current) return;
+                     pageCookies_.erase(cookieKey(c));
+                     cookies_.erase(cookieKey(c));
                    });
   for (const auto& [key, cookie] : cookies_) store->setCookie(cookie);
+  return held;
 }
 
 // --- User agent -------------------------------------------------------------------------------
 
 QString WebsiteDataStore::defaultUserAgent() {
-  profile();
+  // Known once a profile was made; one made only to read it goes at once.
+  if (defaultUserAgent_.isEmpty()) (void)sharedProfile();
   return defaultUserAgent_.isEmpty() ? QString::fromLatin1(kFallbackUserAgent) : defaultUserAgent_;
 }
 
@@ -126,8 +140,11 @@ void WebsiteDataStore::setCookie(const QNetworkCookie& cookie) {
 
 void WebsiteDataStore::getAllCookies(CookiesHandler handler) {
   if (!handler) return;
+  std::map<QString, QNetworkCookie> byKey = cookies_;
+  for (const auto& [key, cookie] : pageCookies_) byKey[key] = cookie;
   std::vector<QNetworkCookie> all;
-  for (const auto& [key, cookie] : cookies_) all.push_back(cookie);
+  all.reserve(byKey.size());
+  for (const auto& [key, cookie] : byKey) all.push_back(cookie);
   MainQueue::current().post(
       [handler = std::move(handler), all = std::move(all)]() mutable { handler(std::move(all)); });
 }
@@ -165,8 +182,9 @@ void WebsiteDataStore::requestWillStart(const WebRequestInfo& request) {
 
 void WebsiteDataStore::resetForTesting() {
   setHttpUserAgent(QString());
-  if (profile_) profile_->cookieStore()->deleteAllCookies();
+  if (QWebEngineProfile* live = profile()) live->cookieStore()->deleteAllCookies();
   cookies_.clear();
+  pageCookies_.clear();
   schemes_.clear();
   observers_.clear();
 }

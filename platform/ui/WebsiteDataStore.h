@@ -2,10 +2,13 @@
 // profile (cookies, cache and page storage in memory, nothing written to disk), its user
 // agent, its cookie store and which URL schemes' requests the application's request observers
 // see. Web views made with WebViewOptions::sharesWebsiteData use it; the others keep a profile
-// of their own. removeAllWebsiteData() starts the shared pages afresh: the pages made after it
-// find no cookie, cache or storage of before.
-// Process-wide, main thread only. Where the engine cannot start the store keeps the agent
-// and cookies itself, so settings made before or without it are not lost.
+// of their own. The profile lives while a page made with it does: when the last goes, so do
+// the profile and what the pages left in it (their cookies, cache and storage), and the next
+// page gets a new one. removeAllWebsiteData() starts the shared pages afresh at once: the pages
+// made after it find no cookie, cache or storage of before.
+// Process-wide, main thread only. The agent, the cookies set through the store, the schemes
+// and the observers are the store's own: they outlive the profiles (and are kept where the
+// engine cannot start), and every new profile gets them.
 //
 //   auto& store = WebsiteDataStore::defaultDataStore();
 //   store.setHttpUserAgent(store.defaultUserAgent() + "-MyApp/2.0");
@@ -44,10 +47,11 @@ class WebsiteDataStore {
 
   static WebsiteDataStore& defaultDataStore();
 
-  // The shared profile, made on first use; nullptr where the engine cannot start.
-  QWebEngineProfile* profile();
-  // The same, held: a page keeps the profile it was made with for as long as it lives, also
-  // after removeAllWebsiteData() gave the pages made later a new one.
+  // The profile the shared pages use now; nullptr while no page holds one.
+  QWebEngineProfile* profile() const;
+  // The shared profile, made when no page holds one; nullptr where the engine cannot start.
+  // A page keeps the profile it was made with for as long as it lives, also after
+  // removeAllWebsiteData() gave the pages made later a new one.
   std::shared_ptr<QWebEngineProfile> sharedProfile();
 
   // Every kind of website data the shared pages keep (cookies, including those set through
@@ -63,8 +67,8 @@ class WebsiteDataStore {
 
   // Sets (or replaces: same name, domain and path) a cookie for the shared pages.
   void setCookie(const QNetworkCookie& cookie);
-  // Every cookie of the shared pages (those they were given and those set through here), on
-  // the main queue.
+  // Every cookie of the shared pages (those the live profile's pages were given and those set
+  // through here), on the main queue.
   void getAllCookies(CookiesHandler handler);
 
   // Requests of a registered scheme ("http", "https") are shown to the request observers
@@ -76,7 +80,7 @@ class WebsiteDataStore {
   // Called for each request of a shared page (the engine's request hook, tests).
   void requestWillStart(const WebRequestInfo& request);
 
-  // Forgets the agent, cookies, schemes and observers (tests); the profile stays.
+  // Forgets the agent, cookies, schemes and observers (tests); a live profile stays.
   void resetForTesting();
 
  private:
@@ -85,17 +89,19 @@ class WebsiteDataStore {
   WebsiteDataStore();
   ~WebsiteDataStore();
   static QString cookieKey(const QNetworkCookie& cookie);
-  void makeProfile();
+  std::shared_ptr<QWebEngineProfile> makeProfile();
+  // The last holder of a profile let it go.
+  void profileReleased(QWebEngineProfile* profile);
 
-  // The application owns the profile (it goes before the engine at exit); the pages made
-  // with it hold it while they live.
+  // The application owns the profile (it goes before the engine at exit, should a page still
+  // hold it); the pages made with it hold it while they live.
   QPointer<QWebEngineProfile> profile_;
-  std::shared_ptr<QWebEngineProfile> held_;
+  std::weak_ptr<QWebEngineProfile> current_;
   std::unique_ptr<Interceptor> interceptor_;
-  bool profileTried_ = false;
   QString defaultUserAgent_;
   QString userAgent_;
-  std::map<QString, QNetworkCookie> cookies_;
+  std::map<QString, QNetworkCookie> cookies_;      // set through the store
+  std::map<QString, QNetworkCookie> pageCookies_;  // in the live profile's cookie store
   QSet<QString> schemes_;
   std::map<int, RequestObserver> observers_;
   int nextObserver_ = 0;

@@ -1,17 +1,22 @@
 // The shared website data of web views against a loopback HTTP server: pages that share it
 // send its user agent and cookies and share cookies a page was given, a page with its own
 // profile sees none of it, requests reach the request observers only while their scheme is
-// registered, and removing the website data leaves no cookie or stored page data. The engine is
+// registered, removing the website data leaves no cookie or stored page data, and the profile
+// goes with its last page, taking what its pages left along. The engine is
 // prepared for this process by WebInCellTest.cpp's initialiser; waits are bounded and a machine
 // where the engine cannot load skips.
 #include <gtest/gtest.h>
 
 #include <QNetworkCookie>
+#include <QPointer>
+#include <QWebEngineProfile>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "platform/ui/QtWebView.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/WebsiteDataStore.h"
 #include "tests/support/ui/LoopbackHttpServer.h"
@@ -35,6 +40,7 @@ class WebsiteDataStoreTest : public ::testing::Test {
   }
   void TearDown() override { store().resetForTesting(); }
   static WebsiteDataStore& store() { return WebsiteDataStore::defaultDataStore(); }
+  static bool engineStarts() { return QtWebView::engineStartRefusal().isEmpty(); }
 
   WebView* page(bool shared) {
     return ui.root().addSubview(
@@ -55,7 +61,7 @@ class WebsiteDataStoreTest : public ::testing::Test {
 };
 
 TEST_F(WebsiteDataStoreTest, SharedPagesCarryItsAgentAndCookiesAndAreSeenWhileTheirSchemeIs) {
-  if (!store().profile()) GTEST_SKIP() << "the web engine cannot start here";
+  if (!engineStarts()) GTEST_SKIP() << "the web engine cannot start here";
   const QString agent = store().defaultUserAgent() + "-OvraTest/1.0";
   store().setHttpUserAgent(agent);
   QNetworkCookie visitor("visitor", "v42");
@@ -108,7 +114,7 @@ TEST_F(WebsiteDataStoreTest, SharedPagesCarryItsAgentAndCookiesAndAreSeenWhileTh
 // page or set through the store) and no stored page data; the agent, the schemes and the
 // observers stay, and a page made before goes on working.
 TEST_F(WebsiteDataStoreTest, RemovingTheWebsiteDataLeavesNoCookieNorStorage) {
-  if (!store().profile()) GTEST_SKIP() << "the web engine cannot start here";
+  if (!engineStarts()) GTEST_SKIP() << "the web engine cannot start here";
   server.page("/store",
               "<html><body><script>localStorage.setItem('visit', 'seen');</script></body></html>",
               200, "Set-Cookie: fromPage=1; Path=/\r\n");
@@ -158,6 +164,62 @@ TEST_F(WebsiteDataStoreTest, RemovingTheWebsiteDataLeavesNoCookieNorStorage) {
   EXPECT_TRUE(storedVisit(after).isEmpty());
   // The page made before keeps its own, and still loads.
   EXPECT_TRUE(load(before, "/again"));
+}
+
+// No profile outlives the shared pages: when the last goes, so does the profile with the
+// cookies and storage its pages left, and nothing of it reaches the next page; what was set
+// through the store (a cookie, the agent) is the next profile's too.
+TEST_F(WebsiteDataStoreTest, TheProfileGoesWithItsLastPageAndTakesWhatItsPagesLeft) {
+  if (!engineStarts()) GTEST_SKIP() << "the web engine cannot start here";
+  server.page("/store",
+              "<html><body><script>localStorage.setItem('visit', 'seen');</script></body></html>",
+              200, "Set-Cookie: fromPage=1; Path=/\r\n");
+  const QString agent = store().defaultUserAgent() + "-OvraTest/3.0";
+  store().setHttpUserAgent(agent);
+  QNetworkCookie visitor("visitor", "v42");
+  visitor.setDomain("127.0.0.1");
+  visitor.setPath("/");
+  store().setCookie(visitor);
+  auto scripted = [&] {
+    return WebView::make(QRectF(0, 0, 320, 200),
+                         WebViewOptions{.javaScriptEnabled = true, .sharesWebsiteData = true});
+  };
+  WebView* first = ui.root().addSubview(scripted());
+  if (!load(first, "/store")) GTEST_SKIP() << "the web engine did not load within bounds";
+  QPointer<QWebEngineProfile> profile = store().profile();
+  ASSERT_FALSE(profile.isNull());
+  auto cookieNames = [&] {
+    std::vector<QByteArray> names;
+    store().getAllCookies([&](const std::vector<QNetworkCookie>& all) {
+      for (const QNetworkCookie& c : all) names.push_back(c.name());
+    });
+    ui.drain();
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  ASSERT_TRUE(test::runEngineUntil([&] { return cookieNames().size() == 2; },
+                                   test::kEngineLoadTimeoutMs, ui));
+
+  (void)first->takeFromSuperview();
+  ASSERT_TRUE(
+      test::runEngineUntil([&] { return profile.isNull(); }, test::kEngineLoadTimeoutMs, ui))
+      << "the profile outlived its last page";
+  EXPECT_EQ(store().profile(), nullptr);
+  EXPECT_EQ(cookieNames(), std::vector<QByteArray>{"visitor"});
+
+  WebView* next = ui.root().addSubview(scripted());
+  ASSERT_TRUE(load(next, "/read"));
+  const auto headers = server.headersOf("/read");
+  EXPECT_EQ(headers.at("cookie"), "visitor=v42");
+  EXPECT_EQ(QString::fromUtf8(headers.at("user-agent")), agent);
+  QVariant stored;
+  bool answered = false;
+  next->evaluateJavaScript("localStorage.getItem('visit')", [&](const QVariant& v) {
+    stored = v;
+    answered = true;
+  });
+  ASSERT_TRUE(test::runEngineUntil([&] { return answered; }, test::kEngineLoadTimeoutMs, ui));
+  EXPECT_TRUE(stored.toString().isEmpty()) << stored.toString().toStdString();
 }
 
 TEST_F(WebsiteDataStoreTest, SettingsKeepTheirLastValueAndAnEmptyAgentMeansTheEngines) {
