@@ -30,6 +30,35 @@ std::string firstStringSeparatedByString(std::string_view text, std::string_view
   return std::string(text.substr(0, text.find(separator)));
 }
 
+QString htmlOfText(const QString& text) {
+  // One pass: replacing the line breaks after escaping moves the rest of the text again for
+  // every few of them, which a text of many megabytes feels.
+  QString html;
+  html.reserve(text.size() + text.size() / 8);
+  for (const QChar c : text) {
+    switch (c.unicode()) {
+      case '<':
+        html += QLatin1String("&lt;");
+        break;
+      case '>':
+        html += QLatin1String("&gt;");
+        break;
+      case '&':
+        html += QLatin1String("&amp;");
+        break;
+      case '"':
+        html += QLatin1String("&quot;");
+        break;
+      case '\n':
+        html += QLatin1String("<br/>");
+        break;
+      default:
+        html += c;
+    }
+  }
+  return html;
+}
+
 std::string emoji(std::string_view hexCode) { return emojiWithStringCode(hexCode); }
 
 std::string emojiWithStringCode(std::string_view hexCode) {

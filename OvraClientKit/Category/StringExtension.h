@@ -6,6 +6,7 @@
 //   QSizeF size = stringext::sizeWithMaxWidth(message, 220, font);
 #pragma once
 
+#include <QString>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,6 +29,9 @@ std::string emoji(std::string_view hexCode);
 std::string emojiWithStringCode(std::string_view hexCode);
 // The UTF-8 form of a code point; "" for surrogates, 0 and values above U+10FFFF.
 std::string emojiWithIntCode(std::uint32_t codePoint);
+
+// A text file shown as a page: escaped (its markup shows as text), every line break a "<br/>".
+QString htmlOfText(const QString& text);
 
 // The size a message text needs in width (HTML read as text, emoji codes as pictures).
 QSizeF sizeWithMaxWidth(std::string_view text, double width, const QFont& font);

@@ -4,14 +4,19 @@
 #include <unicode/ucnv_err.h>
 
 #include <QColor>
+#include <QFileInfo>
 #include <QPointer>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "OvraClientKit/Category/KitFailureLog.h"
+#include "OvraClientKit/Category/StringExtension.h"
 #include "OvraClientKit/Chat/Model/KoxRowLimits.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/WorkerPool.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressView.h"
@@ -43,12 +48,39 @@ std::shared_ptr<T> lockAs(const std::weak_ptr<platform::ViewController>& weak) {
   return std::static_pointer_cast<T>(weak.lock());
 }
 
+// A text file as the page shows it; nullopt when no encoding decodes it.
+std::optional<QString> textPageOf(const std::string& bytes) {
+  const std::optional<QString> decoded = BrakBaseWebViewController::decodeText(bytes);
+  if (!decoded) return std::nullopt;
+  return kit::stringext::htmlOfText(*decoded);
+}
+
+// A stored text file's page; read is false when the file could not be read whole.
+struct StoredTextPage {
+  bool read = false;
+  std::optional<QString> html;
+};
+
+StoredTextPage storedTextPage(const std::string& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  if (error || size > KoxRowLimits::kMaxMediaBytes) return {};
+  auto bytes = platform::readFile(path);
+  if (!bytes) return {};
+  return {true, textPageOf(*bytes)};
+}
+
 }  // namespace
 
 BrakBaseWebViewController::BrakBaseWebViewController() = default;
 
-BrakBaseWebViewController::~BrakBaseWebViewController() {
+BrakBaseWebViewController::~BrakBaseWebViewController() { closePage(); }
+
+void BrakBaseWebViewController::closePage() {
   if (fetch_ != 0 && fetchClient_) fetchClient_->cancel(fetch_);
+  fetch_ = 0;
+  if (progressView_) (void)progressView_->takeFromSuperview();
+  progressView_ = nullptr;
   if (!webView_) return;
   QObject::disconnect(webView_, nullptr, nullptr, nullptr);
   webView_->decidePolicyForNavigationAction = {};
@@ -56,6 +88,10 @@ BrakBaseWebViewController::~BrakBaseWebViewController() {
   webView_->didFinishNavigation = {};
   webView_->didFailNavigation = {};
   webView_->stopLoading();
+  // The page goes now, not when the last holder of the screen lets it go: its renderer ends,
+  // and the shared website data's profile goes with its last page.
+  (void)webView_->takeFromSuperview();
+  webView_ = nullptr;
 }
 
 QString BrakBaseWebViewController::viewportScript() {
@@ -79,9 +115,24 @@ void BrakBaseWebViewController::viewDidLoad() {
   webViewNeedLongPress();
 }
 
+void BrakBaseWebViewController::viewWillAppear(bool animated) {
+  OvraBaseViewController::viewWillAppear(animated);
+  // Shown again after it was closed: a fresh opening.
+  if (webView_) return;
+  deleteWebCache();
+  createWebViewWithURL(urlString_);
+  webViewNeedLongPress();
+}
+
 void BrakBaseWebViewController::viewWillDisappear(bool animated) {
   if (webView_) webView_->stopLoading();
   OvraBaseViewController::viewWillDisappear(animated);
+}
+
+void BrakBaseWebViewController::viewDidDisappear(bool animated) {
+  OvraBaseViewController::viewDidDisappear(animated);
+  // Covered by another screen it stays; taken off its stack it has closed.
+  if (!parentViewController()) closePage();
 }
 
 void BrakBaseWebViewController::viewDidLayoutSubviews() {
@@ -107,12 +158,14 @@ void BrakBaseWebViewController::createWebViewWithURL(const std::string& address)
   progressView_ = root->addSubview(std::move(progress));
 
   const QRectF frame(0, 1, width, root->bounds().height() - 1);
-  // Link pages run their scripts (the engine bounds each renderer's script heap) and share
-  // the host's user agent and request observers; the files the screen shows are escaped
-  // text or a document, so nothing of theirs runs as script.
-  webView_ = root->addSubview(
-      platform::WebView::make(frame, configuration.value_or(platform::WebViewOptions{
-                                         .javaScriptEnabled = true, .sharesWebsiteData = true})));
+  // Link pages run their scripts (the engine bounds each renderer's memory) and share the
+  // host's user agent and request observers. A file from a card came from someone else: it is
+  // shown without its scripts, and nothing it refers to is fetched. Files fetched for a link
+  // page are escaped text or a document, so nothing of theirs runs as script either.
+  const platform::WebViewOptions linkPage{.javaScriptEnabled = true, .sharesWebsiteData = true};
+  const platform::WebViewOptions storedFile{.localContentOnly = true};
+  webView_ = root->addSubview(platform::WebView::make(
+      frame, configuration.value_or(localFilePath_.empty() ? linkPage : storedFile)));
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   webView_->decidePolicyForNavigationAction = [](const platform::WebNavigationAction&,
                                                  const platform::WebView::Decision& decide) {
@@ -138,6 +191,7 @@ void BrakBaseWebViewController::createWebViewWithURL(const std::string& address)
     KitFailureLog::write("loading a web page", error.toStdString());
     if (auto self = lockAs<BrakBaseWebViewController>(weak)) self->showFailure(error);
   };
+  // Owned: the view and its connections go with the screen's page.
   QObject::connect(webView_, &platform::WebView::estimatedProgressChanged, webView_,
                    [this](double p) { progressChanged(p); });
   QObject::connect(webView_, &platform::WebView::titleChanged, webView_,
@@ -218,7 +272,23 @@ void BrakBaseWebViewController::fetched(const QUrl& url, bool text,
     return showFailure(response.status > 0 ? QStringLiteral("HTTP %1").arg(response.status)
                                            : QStringLiteral("the file was not fetched"));
   }
-  if (showContents(response.body, text, url)) return;
+  if (text) return showText(response.body, url);
+  // A document of any size the fetch allowed: the engine reads it as it shows it.
+  webView_->loadData(QByteArray::fromStdString(response.body), "application/pdf", "UTF-8", url);
+}
+
+void BrakBaseWebViewController::showText(std::string bytes, const QUrl& url) {
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  platform::asyncThenMain(
+      platform::globalQueue(), [bytes = std::move(bytes)] { return textPageOf(bytes); },
+      [weak, url](const std::optional<QString>& html) {
+        if (auto self = lockAs<BrakBaseWebViewController>(weak)) self->textPageReady(html, url);
+      });
+}
+
+void BrakBaseWebViewController::textPageReady(const std::optional<QString>& html, const QUrl& url) {
+  if (!webView_) return;
+  if (html) return webView_->loadHTMLString(*html, QUrl());
   platform::Log::info(kLogPrefix, "showing as fetched by the page: " +
                                       platform::redactUrl(url.toString().toStdString()));
   passThrough_ = url;
@@ -230,40 +300,33 @@ void BrakBaseWebViewController::showFailure(const QString& reason) {
   if (progressView_) progressView_->setAlpha(0);
 }
 
-bool BrakBaseWebViewController::showContents(const std::string& bytes, bool text, const QUrl& url) {
-  if (!text) {
-    // The engine takes a document handed to it whole only up to about 2 MB and shows a white
-    // page past that: a larger one says it cannot be shown.
-    if (bytes.size() > kMaxInlineDocumentBytes) {
-      showFailure(QStringLiteral("the document is too large to show"));
-      return true;
-    }
-    webView_->loadData(QByteArray::fromStdString(bytes), "application/pdf", "UTF-8", url);
-    return true;
-  }
-  auto decoded = decodeText(bytes);
-  if (!decoded) return false;
-  // Shown as text: markup inside the file is not run.
-  QString html = decoded->toHtmlEscaped();
-  html.replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
-  webView_->loadHTMLString(html, QUrl());
-  return true;
-}
-
 void BrakBaseWebViewController::showLocalFile() {
-  auto bytes = platform::readFile(localFilePath_);
-  if (!bytes) {
-    platform::Log::warning(kLogPrefix, "stored file not read: " + bytes.error().message);
+  const QString name = QString::fromStdString(localFilePath_);
+  if (!QFileInfo(name).isFile()) {
+    platform::Log::warning(kLogPrefix, "stored file not there");
     return showFailure(QStringLiteral("the stored file was not read"));
   }
-  const QString name = QString::fromStdString(localFilePath_);
-  const bool pdf = name.endsWith(QLatin1String(kPdfMarker.data(), kPdfMarker.size()));
-  const bool text = name.endsWith(QLatin1String(kTextMarker.data(), kTextMarker.size()));
-  if ((pdf || text) && showContents(*bytes, text, QUrl())) return;
-  // Any other kind goes to the engine as its type says; it shows what it can.
-  webView_->loadData(QByteArray::fromStdString(*bytes),
-                     QString::fromStdString(kitUtils::mimeTypeForFileAtPath(localFilePath_)),
-                     "UTF-8", QUrl());
+  // The engine reads a document as it shows it, whatever its size.
+  if (name.endsWith(QLatin1String(kPdfMarker.data(), kPdfMarker.size()))) {
+    return webView_->loadFile(name, QStringLiteral("application/pdf"));
+  }
+  if (!name.endsWith(QLatin1String(kTextMarker.data(), kTextMarker.size()))) {
+    // Any other kind goes to the engine as its type says; it shows what it can.
+    return webView_->loadFile(
+        name, QString::fromStdString(kitUtils::mimeTypeForFileAtPath(localFilePath_)),
+        QStringLiteral("UTF-8"));
+  }
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  platform::asyncThenMain(
+      platform::globalQueue(), [path = localFilePath_] { return storedTextPage(path); },
+      [weak](const StoredTextPage& page) {
+        auto self = lockAs<BrakBaseWebViewController>(weak);
+        if (!self || !self->webView_) return;
+        if (!page.read) return self->showFailure(QStringLiteral("the stored file was not read"));
+        if (page.html) return self->webView_->loadHTMLString(*page.html, QUrl());
+        self->webView_->loadFile(QString::fromStdString(self->localFilePath_),
+                                 QStringLiteral("text/plain"), QStringLiteral("UTF-8"));
+      });
 }
 
 platform::BarButtonItem BrakBaseWebViewController::returnButton() {

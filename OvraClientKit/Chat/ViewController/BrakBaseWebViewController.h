@@ -1,9 +1,11 @@
 // The web page screen the chat screen pushes for file cards and robot media: made plainly,
 // given its address, pushed. Shows one http/https page under a thin progress line, keeps its
-// own title empty, shows PDF and text files itself, stops at the survey's success page and
-// fixes the page's viewport so it cannot be zoomed. Each opening starts with no website data
-// left by an earlier page; a page that fails, an error reply and a file that did not come
-// show the load-failure state, never the reply's body.
+// own title empty, shows PDF and text files itself (up to the media limit), stops at the
+// survey's success page and fixes the page's viewport so it cannot be zoomed. Link pages run
+// their scripts; a file from a card is shown without scripts and fetches nothing. Each opening
+// starts with no website data left by an earlier page, and when the screen closes its page
+// goes with what it left there; a page that fails, an error reply and a file that did not
+// come show the load-failure state, never the reply's body.
 //
 //   auto web = std::make_shared<BrakBaseWebViewController>();
 //   web->setUrlString(link);
@@ -12,7 +14,6 @@
 
 #include <QString>
 #include <QUrl>
-#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -32,8 +33,6 @@ class BrakBaseWebViewController : public OvraBaseViewController {
   static constexpr std::string_view kSuccessMarker = "h5/success.html";
   static constexpr std::string_view kPdfMarker = ".pdf";
   static constexpr std::string_view kTextMarker = ".txt";
-  // Bytes of a document the engine shows from memory.
-  static constexpr std::size_t kMaxInlineDocumentBytes = 2u << 20;
   static constexpr auto kFadeDelay = std::chrono::milliseconds(300);
   static constexpr auto kFadeDuration = std::chrono::milliseconds(300);
 
@@ -55,7 +54,9 @@ class BrakBaseWebViewController : public OvraBaseViewController {
   bool notLoadUrlImmediately = false;
 
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
   void viewDidLayoutSubviews() override;
 
   void deleteWebCache();
@@ -82,13 +83,16 @@ class BrakBaseWebViewController : public OvraBaseViewController {
                       const platform::WebView::Decision& decision);
   void fetch(const QUrl& url, bool text);
   void fetched(const QUrl& url, bool text, const platform::HttpResponse& response);
+  // A text file's page, made off the main queue: shown, else the file as the engine gets it.
+  void showText(std::string bytes, const QUrl& url);
+  void textPageReady(const std::optional<QString>& html, const QUrl& url);
   void popScreen();
+  // The screen closed: its page, and with it the renderer and website data it used, goes now.
+  void closePage();
   // The page cannot be shown (it failed, its reply was an error, no file came): the view
   // shows so in place of the page.
   void showFailure(const QString& reason);
   void showLocalFile();
-  // Shows bytes fetched or stored: PDF as a document, text as escaped text.
-  bool showContents(const std::string& bytes, bool text, const QUrl& url);
 
   std::string urlString_;
   std::string localFilePath_;

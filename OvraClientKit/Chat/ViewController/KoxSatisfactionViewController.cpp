@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "OvraClientKit/Category/KitFailureLog.h"
+#include "OvraClientKit/Category/StringExtension.h"
 #include "OvraClientKit/Chat/Model/InvestigationModel.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
@@ -193,9 +194,7 @@ void KoxSatisfactionViewController::showText(const std::string& bytes) {
   // here.
   if (!text) return;
   // The text is shown as text: markup in it must not become part of the page.
-  QString html = text->toHtmlEscaped();
-  html.replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
-  webView_->loadHTMLString(html, QUrl());
+  webView_->loadHTMLString(kit::stringext::htmlOfText(*text), QUrl());
 }
 
 }  // namespace ovra

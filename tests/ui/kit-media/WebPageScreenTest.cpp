@@ -5,14 +5,20 @@
 // without end, and its back and close items.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QNetworkCookie>
+
+#include <QPointer>
+#include <QWebEngineProfile>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -230,7 +236,7 @@ TEST_F(WebPageScreenTest, ResponsesOfTheSuccessPagePdfAndTextFiles) {
     SCOPED_TRACE(c.url);
     http.files[c.url] = {200, c.body};
     EXPECT_EQ(page->simulateNavigation(QUrl(QString::fromStdString(c.url))), WebPolicy::Cancel);
-    ui.drain();
+    ASSERT_TRUE(ui.settle());  // made into a page off the main queue
     ASSERT_EQ(page->loads.back().kind, Load::Kind::Html);
     EXPECT_EQ(page->loads.back().html, c.html);
     EXPECT_TRUE(page->loads.back().baseUrl.isEmpty());
@@ -244,7 +250,7 @@ TEST_F(WebPageScreenTest, AnUnreadableTextFileIsShownAsTheEngineGetsItOnce) {
   const std::string url = "https://f.example.com/bin.txt";
   http.files[url] = {200, std::string("\xFF\xFE\x80\x81\xFF", 5)};
   EXPECT_EQ(page->simulateNavigation(QUrl(QString::fromStdString(url))), WebPolicy::Cancel);
-  ui.drain();
+  ASSERT_TRUE(ui.settle());
   ASSERT_EQ(http.asked.size(), 1u);
   ASSERT_EQ(page->loads.back().kind, Load::Kind::Request);
   EXPECT_EQ(page->loads.back().url, QUrl(QString::fromStdString(url)));
@@ -441,8 +447,9 @@ TEST_F(WebPageScreenTest, APageThatAllocatesWithoutEndEndsItsRendererNotTheHost)
   EXPECT_TRUE(ui.saveScreenshot("media", "web-renderer-out-of-memory"));
 }
 
-// A one-page PDF of more than 12 MiB (an embedded stream nothing draws makes up the size).
-std::string largePdf() {
+// A one-page PDF saying "A large manual", of fillerBytes and a little more (an embedded stream
+// nothing draws makes up the size).
+std::string pdfWithFiller(std::size_t fillerBytes) {
   std::string out = "%PDF-1.4\n";
   std::vector<std::size_t> offsets;
   auto object = [&](const std::string& body) {
@@ -450,7 +457,7 @@ std::string largePdf() {
     out += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
   };
   const std::string text = "BT /F1 36 Tf 72 700 Td (A large manual) Tj ET";
-  std::string filler(12u << 20, ' ');
+  std::string filler(fillerBytes, ' ');
   for (std::size_t i = 0; i < filler.size(); i += 97) filler[i] = char('a' + i % 26);
   object("<< /Type /Catalog /Pages 2 0 R >>");
   object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
@@ -472,20 +479,469 @@ std::string largePdf() {
   return out;
 }
 
-// A PDF past the 8 MiB a reply may otherwise hold is fetched up to the media limit; one past
-// what the engine shows from memory says it cannot be shown rather than leaving a white page.
-TEST_F(WebPageScreenTest, APdfPastTheInMemoryCapIsFetchedAndSaysItCannotBeShown) {
+// A PDF past the 8 MiB a reply may otherwise hold is fetched up to the media limit and given
+// to the engine whole, whatever its size.
+TEST_F(WebPageScreenTest, APdfUpToTheMediaLimitIsFetchedAndGivenToTheEngine) {
   auto* page = open("https://help.example.com/");
   ASSERT_NE(page, nullptr);
   const std::string url = "https://f.example.com/get?name=manual.pdf&sign=x";
-  const std::string pdf = largePdf();
-  ASSERT_GT(pdf.size(), std::size_t{12} << 20);
+  const std::string pdf = pdfWithFiller(std::size_t{12} << 20);
   http.files[url] = {200, pdf};
   EXPECT_EQ(page->simulateNavigation(QUrl(QString::fromStdString(url))), WebPolicy::Cancel);
   ui.drain();
   EXPECT_EQ(http.lastMaxBodyBytes, KoxRowLimits::kMaxMediaBytes);
-  ASSERT_EQ(page->loads.size(), 1u) << "no white page of a document the engine drops";
-  EXPECT_FALSE(page->loadFailure().isEmpty());
+  ASSERT_EQ(page->loads.size(), 2u);
+  EXPECT_EQ(page->loads[1].kind, Load::Kind::Data);
+  EXPECT_EQ(page->loads[1].mimeType, QStringLiteral("application/pdf"));
+  EXPECT_EQ(page->loads[1].data.size(), qsizetype(pdf.size()));
+  EXPECT_TRUE(page->loadFailure().isEmpty());
+}
+
+std::string writeFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path.string();
+}
+
+// A file from a card, shown from its stored copy: the engine reads it itself (a document of
+// any size is never read into the screen), with no scripts and nothing fetched for it; a text
+// file is shown as text; a copy that is gone says it cannot be shown.
+TEST_F(WebPageScreenTest, AStoredFileIsShownAsItIsWithoutScriptsOrTheNetwork) {
+  platform::testing::TempDir dir;
+  auto write = [&](const char* name, const std::string& bytes) {
+    return writeFile(dir.path() / name, bytes);
+  };
+  struct Case {
+    std::string path;
+    Load::Kind kind;
+    QString mimeType;  // of a file given to the engine
+    QString html;      // of a text file
+  };
+  const Case cases[] = {
+      {write("manual.pdf", "%PDF-1.4 fake"), Load::Kind::File, "application/pdf", {}},
+      {write("page.html", "<script>alert(1)</script>"), Load::Kind::File, "text/html", {}},
+      {write("chart.svg", "<svg/>"), Load::Kind::File, "image/svg+xml", {}},
+      {write("notice.txt", "一\n<b>二</b>"), Load::Kind::Html, {}, "一<br/>&lt;b&gt;二&lt;/b&gt;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    made.clear();
+    web = std::make_shared<BrakBaseWebViewController>();
+    web->setUrlString("https://f.example.com/api/app/message/file?fileKey=k&sign=x");
+    web->setLocalFilePath(c.path);
+    nav->pushViewController(web, false);
+    ASSERT_TRUE(ui.settle());
+    ASSERT_FALSE(made.empty());
+    RecordingWebView* page = made.back();
+    EXPECT_FALSE(page->options().javaScriptEnabled);
+    EXPECT_TRUE(page->options().localContentOnly);
+    EXPECT_FALSE(page->options().sharesWebsiteData);
+    ASSERT_EQ(page->loads.size(), 1u) << "the service's address is not asked";
+    EXPECT_EQ(page->loads[0].kind, c.kind);
+    if (c.kind == Load::Kind::File) {
+      EXPECT_EQ(page->loads[0].filePath.toStdString(), c.path);
+      EXPECT_EQ(page->loads[0].mimeType, c.mimeType);
+    } else {
+      EXPECT_EQ(page->loads[0].html, c.html);
+    }
+    nav->popViewController(false);
+    ui.drain();
+  }
+  EXPECT_TRUE(http.asked.empty());
+
+  web = std::make_shared<BrakBaseWebViewController>();
+  web->setLocalFilePath((dir.path() / "gone.pdf").string());
+  nav->pushViewController(web, false);
+  ASSERT_TRUE(ui.settle());
+  ASSERT_FALSE(made.empty());
+  EXPECT_TRUE(made.back()->loads.empty());
+  EXPECT_FALSE(made.back()->loadFailure().isEmpty());
+}
+
+// A link page's screen that closes takes its page with it at once, also while the screen
+// itself is still held: the page goes, not when the last holder lets the screen go.
+TEST_F(WebPageScreenTest, ClosingTheScreenTakesItsPageAlong) {
+  auto* page = open("https://help.example.com/");
+  ASSERT_NE(page, nullptr);
+  QPointer<platform::WebView> shown(page);
+  nav->popViewController(true);
+  ui.advance(1s);
+  EXPECT_TRUE(shown.isNull());
+  EXPECT_EQ(web->webView(), nullptr);
+  // Shown again, it opens afresh.
+  nav->pushViewController(web, false);
+  ui.drain();
+  ASSERT_NE(web->webView(), nullptr);
+  ASSERT_FALSE(made.empty());
+  EXPECT_EQ(made.back()->loads.size(), 1u);
+}
+
+// The engine's renderer processes that still run: its processes below this one's children (the
+// engine's helpers, which stay; the renderers are forked from them and keep their arguments).
+int rendererProcesses() {
+  std::map<int, int> parentOf;
+  std::map<int, std::string> nameOf;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // "pid (comm) state ppid ...": the name may hold spaces, the rest follows its ')'.
+    const auto open = line.find('(');
+    const auto close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    nameOf[std::stoi(name)] = line.substr(open + 1, close - open - 1);
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    int parent = 0;
+    rest >> state >> parent;
+    if (state != 'Z') parentOf[std::stoi(name)] = parent;
+  }
+  const int self = ::getpid();
+  int count = 0;
+  for (const auto& [pid, parent] : parentOf) {
+    if (parent == self || nameOf[pid].rfind("QtWebEngine", 0) != 0) continue;
+    bool descendant = false;
+    for (int up = parent; up > 1 && !descendant; up = parentOf.count(up) ? parentOf[up] : 0) {
+      descendant = up == self;
+    }
+    if (descendant) ++count;
+  }
+  return count;
+}
+
+bool processRuns(qint64 pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const auto close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// Some dark pixel with white close by on either side, below a PDF viewer's toolbar: text drawn
+// on a page.
+bool showsTextOnWhite(const QImage& image) {
+  auto light = [&](int x, int y) { return QColor::fromRgba(image.pixel(x, y)).lightness(); };
+  auto whiteWithin = [&](int x, int y, int step) {
+    for (int i = 1; i <= 6; ++i) {
+      if (light(x + i * step, y) > 235) return true;
+    }
+    return false;
+  };
+  for (int y = image.height() / 16; y < image.height(); ++y) {
+    for (int x = 8; x + 8 < image.width(); ++x) {
+      if (light(x, y) < 110 && whiteWithin(x, y, -1) && whiteWithin(x, y, 1)) return true;
+    }
+  }
+  return false;
+}
+
+class RealWebPageScreenTest : public WebPageScreenTest {
+ protected:
+  void SetUp() override {
+    WebPageScreenTest::SetUp();
+    platform::WebView::setFactoryForTesting({});
+  }
+  // The screen for a link (and the stored file, when given), shown; its real page view.
+  platform::QtWebView* openReal(const std::string& address, const std::string& stored = {}) {
+    web = std::make_shared<BrakBaseWebViewController>();
+    web->setUrlString(address);
+    if (!stored.empty()) web->setLocalFilePath(stored);
+    nav->pushViewController(web, false);
+    ui.drain();
+    return dynamic_cast<platform::QtWebView*>(web->webView());
+  }
+  // Until the page came (the engine finished it) or the screen shows that it cannot be shown.
+  bool settled(platform::WebView* page) {
+    return test::runEngineUntil(
+        [&] {
+          return !page->loadFailure().isEmpty() ||
+                 (!page->isLoading() && page->estimatedProgress() >= 1.0 &&
+                  page->httpStatusCode() == 200);
+        },
+        test::kEngineLoadTimeoutMs, ui);
+  }
+  void close() {
+    nav->popViewController(false);
+    ui.drain();
+  }
+};
+
+// Documents of any size up to the media limit show, fetched for a link or stored from a card;
+// what the engine still cannot show (an office file, a stored copy that is gone) says so.
+// Either way the progress line ends.
+TEST_F(RealWebPageScreenTest, DocumentsOfAnySizeShowAndWhatCannotShowSaysSo) {
+  platform::testing::TempDir dir;
+  auto write = [&](const char* name, const std::string& bytes) {
+    return writeFile(dir.path() / name, bytes);
+  };
+  std::string text;
+  for (int i = 0; text.size() < (std::size_t{1} << 20); ++i) {
+    text += "第 " + std::to_string(i) + " 行：您的工单已受理，客服将在 24 小时内回复。\n";
+  }
+  const QString shownText = QString::fromStdString(text).remove(QLatin1Char('\n'));
+  // A zipped office document begins so; the rest is what a 1 MB report holds.
+  const std::string office = std::string("PK\x03\x04", 4) + std::string(1u << 20, 'x');
+  const std::string fetchedPdf = "http://127.0.0.1:9/get?name=manual.pdf&sign=x";
+  const std::string fetchedText = "http://127.0.0.1:9/get?name=notice.txt&sign=x";
+  http.files[fetchedPdf] = {200, pdfWithFiller(std::size_t{3} << 19)};  // 1.5 MiB
+  http.files[fetchedText] = {200, text};
+  const std::string cardAddress = "http://127.0.0.1:9/api/app/message/file?fileKey=k";
+  struct Case {
+    const char* name;
+    std::string address;
+    std::string stored;
+    bool shows;
+    QString screenshot;
+  };
+  const Case cases[] = {
+      {"a fetched PDF of 1.5 MiB", fetchedPdf, {}, true, "web-pdf-fetched"},
+      {"a stored PDF of 10 MiB", cardAddress,
+       write("manual.pdf", pdfWithFiller(std::size_t{10} << 20)), true, "web-pdf-stored"},
+      {"a fetched text of 1 MiB", fetchedText, {}, true, "web-text-large"},
+      {"a stored text of 1 MiB", cardAddress, write("notice.txt", text), true, {}},
+      {"a stored office file of 1 MB", cardAddress, write("report.docx", office), false,
+       "web-office-file"},
+      {"a stored copy that is gone", cardAddress, (dir.path() / "gone.pdf").string(), false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::QtWebView* page = openReal(c.address, c.stored);
+    ASSERT_NE(page, nullptr);
+    if (!settled(page)) {
+      ADD_FAILURE() << "neither shown nor failed: status " << page->httpStatusCode()
+                    << ", progress " << page->estimatedProgress();
+      close();
+      continue;
+    }
+    EXPECT_EQ(page->loadFailure().isEmpty(), c.shows) << page->loadFailure().toStdString();
+    if (c.shows && c.address == fetchedText) {
+      QVariant shown;
+      page->evaluateJavaScript("document.body.textContent", [&](const QVariant& v) { shown = v; });
+      ASSERT_TRUE(
+          test::runEngineUntil([&] { return shown.isValid(); }, test::kEngineLoadTimeoutMs, ui));
+      EXPECT_EQ(shown.toString().size(), shownText.size());
+      EXPECT_TRUE(shown.toString() == shownText) << "the page is the text given";
+    } else if (c.shows) {
+      EXPECT_TRUE(test::runEngineUntil([&] { return showsTextOnWhite(page->grabContent(2)); },
+                                       test::kEngineLoadTimeoutMs, ui))
+          << "nothing drawn";
+    }
+    ui.advance(1s);  // the progress line fades out
+    EXPECT_DOUBLE_EQ(web->progressView()->alpha(), 0);
+    ui.layout();
+    if (!c.screenshot.isEmpty()) {
+      EXPECT_TRUE(ui.saveScreenshot("media", c.screenshot));
+    }
+    close();
+  }
+}
+
+// A stored HTML or SVG file from a card shows as it is: its scripts do not run (the title and
+// colour they would set stay as written) and nothing it refers to is fetched.
+TEST_F(RealWebPageScreenTest, AStoredHtmlOrSvgFileRunsNoScriptAndFetchesNothing) {
+  test::LoopbackHttpServer server;
+  const std::string at = server.url("").toStdString();
+  platform::testing::TempDir dir;
+  auto write = [&](const char* name, const std::string& bytes) {
+    return writeFile(dir.path() / name, bytes);
+  };
+  const std::string html =
+      "<html><head><title>下载的网页</title><link rel='stylesheet' href='" + at +
+      "/style.css'></head><body style='margin:0;background:#34c759'><p>下载的网页</p>"
+      "<img src='" +
+      at + "/picture.png'><iframe src='" + at +
+      "/frame'></iframe><script>"
+      "document.title='ran';document.body.style.background='#ff3b30';"
+      "fetch('" +
+      at + "/ran');</script></body></html>";
+  const std::string svg =
+      "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+      "width='400' height='400'><title>下载的图</title>"
+      "<rect id='r' width='400' height='400' fill='#34c759'/>"
+      "<image href='" +
+      at +
+      "/picture.png' width='10' height='10'/><script>"
+      "document.title='ran';document.getElementById('r').setAttribute('fill','#ff3b30');"
+      "</script></svg>";
+  struct Case {
+    std::string path;
+    QString title;
+  };
+  const Case cases[] = {{write("page.html", html), "下载的网页"},
+                        {write("chart.svg", svg), "下载的图"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    platform::QtWebView* page = openReal("http://127.0.0.1:9/card", c.path);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(settled(page));
+    EXPECT_TRUE(page->loadFailure().isEmpty()) << page->loadFailure().toStdString();
+    EXPECT_FALSE(page->options().javaScriptEnabled);
+    EXPECT_EQ(page->title(), c.title) << "the file's script set the title";
+    auto colourAt = [&] { return QColor::fromRgba(page->grabContent(1).pixel(20, 20)); };
+    ASSERT_TRUE(test::runEngineUntil([&] { return colourAt().green() > 150; },
+                                     test::kEngineLoadTimeoutMs, ui))
+        << "the file's script recoloured it";
+    // Whatever it refers to would have been asked for before the page finished; a request
+    // still on its way has a moment to arrive.
+    test::runEngineUntil(
+        [&] {
+          return server.got("/style.css") || server.got("/picture.png") || server.got("/frame") ||
+                 server.got("/ran");
+        },
+        1000, ui);
+    for (const char* path : {"/style.css", "/picture.png", "/frame", "/ran"}) {
+      EXPECT_FALSE(server.got(path)) << path;
+    }
+    ui.advance(1s);
+    ui.layout();
+    EXPECT_TRUE(ui.saveScreenshot(
+        "media", QString("web-stored-") + QString::fromStdString(c.path).section('.', -1)));
+    close();
+  }
+}
+
+// Memory a page holds outside its script heap (typed arrays, canvases) is bounded too: the
+// renderer that passes its bound is ended and the screen says the page cannot be shown; the
+// renderer never grows far past the bound, the host stays small and alive.
+TEST_F(RealWebPageScreenTest, ARendererPastItsMemoryBoundIsEndedWhateverHoldsTheMemory) {
+  test::LoopbackHttpServer server;
+  server.page("/typed-arrays",
+              "<html><body><p>typed arrays</p><script>"
+              "const kept = [];"
+              "function grow() {"
+              "  for (let i = 0; i < 4; ++i) kept.push(new Uint8Array(16 << 20).fill(7));"
+              "  setTimeout(grow, 0);"
+              "}"
+              "grow();"
+              "</script></body></html>");
+  server.page("/canvases",
+              "<html><body><p>canvases</p><script>"
+              "const kept = [];"
+              "function grow() {"
+              "  for (let i = 0; i < 2; ++i) {"
+              "    const c = document.createElement('canvas');"
+              "    c.width = 2048; c.height = 2048;"
+              "    const g = c.getContext('2d');"
+              "    g.fillStyle = 'rgb(' + (kept.length % 250) + ',80,160)';"
+              "    g.fillRect(0, 0, 2048, 2048);"
+              "    kept.push(c);"
+              "  }"
+              "  setTimeout(grow, 0);"
+              "}"
+              "grow();"
+              "</script></body></html>");
+  constexpr std::int64_t kBound = std::int64_t{512} << 20;
+  constexpr std::int64_t kRendererBudget = std::int64_t{2} << 30;  // far past the bound
+  constexpr std::int64_t kHostBudget = std::int64_t{300} << 20;
+  struct RestoreBound {
+    ~RestoreBound() {
+      (void)platform::QtWebView::setRendererMemoryLimit(
+          platform::QtWebView::kDefaultRendererMemoryLimit);
+    }
+  } restore;
+  ASSERT_TRUE(platform::QtWebView::setRendererMemoryLimit(kBound));
+  for (const char* path : {"/typed-arrays", "/canvases"}) {
+    SCOPED_TRACE(path);
+    const std::int64_t hostStart = residentBytes("self");
+    platform::QtWebView* page = openReal(server.url(path).toStdString());
+    ASSERT_NE(page, nullptr);
+    std::int64_t rendererPeak = 0, hostPeak = 0;
+    const bool ended = test::runEngineUntil(
+        [&] {
+          ui.advance(platform::QtWebView::kRendererMemoryCheckInterval);  // the bound's clock
+          if (const qint64 pid = page->renderProcessPid(); pid > 0) {
+            rendererPeak = std::max(rendererPeak, residentBytes(std::to_string(pid)));
+          }
+          hostPeak = std::max(hostPeak, residentBytes("self") - hostStart);
+          return !page->loadFailure().isEmpty() || rendererPeak > kRendererBudget;
+        },
+        120000, ui);
+    ASSERT_TRUE(server.got(path));
+    ASSERT_TRUE(ended && !page->loadFailure().isEmpty())
+        << "the renderer grew to " << (rendererPeak >> 20) << " MB and went on";
+    EXPECT_TRUE(page->loadFailure().contains("renderer held more than 512 MB"))
+        << page->loadFailure().toStdString();
+    EXPECT_LT(rendererPeak, kRendererBudget) << (rendererPeak >> 20) << " MB";
+    EXPECT_LT(hostPeak, kHostBudget) << (hostPeak >> 20) << " MB";
+    ui.layout();
+    if (std::string(path) == "/typed-arrays") {
+      EXPECT_TRUE(ui.saveScreenshot("media", "web-renderer-memory-bound"));
+    }
+    close();
+  }
+}
+
+TEST(RendererMemoryBound, ABoundTooSmallForAnyPageIsRefused) {
+  using platform::QtWebView;
+  EXPECT_EQ(QtWebView::rendererMemoryLimit(), QtWebView::kDefaultRendererMemoryLimit);
+  struct Case {
+    std::int64_t bytes;
+    bool taken;
+  };
+  const Case cases[] = {{0, false},
+                        {-1, false},
+                        {QtWebView::kMinimumRendererMemoryLimit - 1, false},
+                        {QtWebView::kMinimumRendererMemoryLimit, true},
+                        {std::int64_t{4} << 30, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const std::int64_t before = QtWebView::rendererMemoryLimit();
+    EXPECT_EQ(QtWebView::setRendererMemoryLimit(c.bytes), c.taken);
+    EXPECT_EQ(QtWebView::rendererMemoryLimit(), c.taken ? c.bytes : before);
+  }
+  ASSERT_TRUE(QtWebView::setRendererMemoryLimit(QtWebView::kDefaultRendererMemoryLimit));
+}
+
+// When the screen closes (even while something still holds it), its page goes at once, and
+// with it the renderer process and the website data profile with the page's cookies and
+// storage: nothing of the engine's pages stays alive until the next opening.
+TEST_F(RealWebPageScreenTest, ClosingTheScreenEndsItsRendererAndItsWebsiteData) {
+  test::LoopbackHttpServer server;
+  server.page("/visit",
+              "<html><body><p>visit</p><script>localStorage.setItem('visit', 'seen');"
+              "</script></body></html>",
+              200, "Set-Cookie: visit=1; Path=/\r\n");
+  auto& store = platform::WebsiteDataStore::defaultDataStore();
+  platform::QtWebView* page = openReal(server.url("/visit").toStdString());
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(settled(page));
+  const qint64 renderer = page->renderProcessPid();
+  ASSERT_GT(renderer, 0);
+  EXPECT_GE(rendererProcesses(), 1);
+  QPointer<QWebEngineProfile> profile = store.profile();
+  ASSERT_FALSE(profile.isNull());
+  std::vector<QNetworkCookie> cookies;
+  ASSERT_TRUE(test::runEngineUntil(
+      [&] {
+        store.getAllCookies([&](std::vector<QNetworkCookie> all) { cookies = std::move(all); });
+        ui.drain();
+        return !cookies.empty();
+      },
+      test::kEngineLoadTimeoutMs, ui));
+
+  QPointer<platform::WebView> view(page);
+  close();  // the test still holds the screen
+  const bool gone = test::runEngineUntil(
+      [&] {
+        return view.isNull() && profile.isNull() && !processRuns(renderer) &&
+               rendererProcesses() == 0;
+      },
+      test::kEngineLoadTimeoutMs, ui);
+  EXPECT_TRUE(gone);
+  EXPECT_TRUE(view.isNull()) << "the page view";
+  EXPECT_TRUE(profile.isNull()) << "the website data profile";
+  EXPECT_FALSE(processRuns(renderer)) << "the page's renderer";
+  EXPECT_EQ(rendererProcesses(), 0);
+  EXPECT_EQ(store.profile(), nullptr);
+  bool answered = false;
+  store.getAllCookies([&](std::vector<QNetworkCookie> all) {
+    cookies = std::move(all);
+    answered = true;
+  });
+  ui.drain();
+  ASSERT_TRUE(answered);
+  EXPECT_TRUE(cookies.empty()) << "the page's cookie outlived its page";
 }
 
 }  // namespace

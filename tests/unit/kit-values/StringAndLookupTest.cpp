@@ -61,6 +61,21 @@ TEST(StringExtension, EmojiCharactersFromCodePoints) {
   EXPECT_EQ(stringext::emoji("1F600"), "\U0001F600");
 }
 
+TEST(StringExtension, ATextFileShownAsAPageKeepsItsMarkupAsTextAndItsLineBreaks) {
+  struct Case {
+    QString text;
+    QString html;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"一\n二\n", "一<br/>二<br/>"},
+      {"<b>\"a\" & 'b'</b>", "&lt;b&gt;&quot;a&quot; &amp; 'b'&lt;/b&gt;"},
+      {"\n\n<script>", "<br/><br/>&lt;script&gt;"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(stringext::htmlOfText(c.text), c.html) << c.text.toStdString();
+}
+
 TEST(JsonLookup, WrongTypesMissingKeysAndShortArraysAnswerNothing) {
   const Json dict = Json::parse(R"({"a": 1, "n": null})");
   const Json list = Json::parse(R"([10, 20])");
