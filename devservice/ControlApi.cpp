@@ -294,7 +294,17 @@ void ControlApi::file(const httplib::Request& req, httplib::Response& res) {
   }
   const std::string type = req.has_param("contentType") ? req.get_param_value("contentType")
                                                         : "application/octet-stream";
-  store_.putFile(fileKey, {std::make_shared<const std::string>(req.body), type, fileKey + ".bin"});
+  std::size_t rate = 0;
+  if (req.has_param("bytesPerSecond")) {
+    const std::string text = req.get_param_value("bytesPerSecond");
+    if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != text.npos) {
+      bad(res, "bytesPerSecond must be a whole number");
+      return;
+    }
+    rate = std::stoull(text);
+  }
+  store_.putFile(fileKey,
+                 {std::make_shared<const std::string>(req.body), type, fileKey + ".bin", rate});
   replies::json(res, {{"stored", true}, {"bytes", req.body.size()}});
 }
 

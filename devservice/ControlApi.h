@@ -37,7 +37,8 @@ class ControlApi {
   void releaseAcks(const httplib::Request& req, httplib::Response& res);
   void withdraw(const httplib::Request& req, httplib::Response& res);
   void groupJoin(const httplib::Request& req, httplib::Response& res);
-  // Stores the request body as a file the media routes serve (?fileKey=...&contentType=...).
+  // Stores the request body as a file the media routes serve (?fileKey=...&contentType=...);
+  // with &bytesPerSecond=N the online media routes serve it at that rate.
   void file(const httplib::Request& req, httplib::Response& res);
   // Publishes count agent texts ("<prefix> <n>") to a visitor at rate per second, then answers.
   void flood(const httplib::Request& req, httplib::Response& res);

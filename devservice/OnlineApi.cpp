@@ -1,6 +1,9 @@
 #include "devservice/OnlineApi.h"
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <thread>
 
 #include "devservice/MessagingApi.h"
 #include "devservice/Replies.h"
@@ -477,7 +480,19 @@ void OnlineApi::fileDownload(const httplib::Request& req, httplib::Response& res
     replies::httpError(res, 404, "no such file");
     return;
   }
-  res.set_content(*file->bytes, file->contentType);
+  if (file->bytesPerSecond == 0) {
+    res.set_content(*file->bytes, file->contentType);
+    return;
+  }
+  // A tenth of the rate every tenth of a second, until the client goes or has it all.
+  const auto bytes = file->bytes;
+  const std::size_t step = std::max<std::size_t>(1, file->bytesPerSecond / 10);
+  res.set_content_provider(
+      bytes->size(), file->contentType,
+      [bytes, step](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return sink.write(bytes->data() + offset, std::min(step, length));
+      });
 }
 
 void OnlineApi::surveyPage(const httplib::Request& req, httplib::Response& res) {

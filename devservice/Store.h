@@ -23,6 +23,8 @@ struct StoredFile {
   std::shared_ptr<const std::string> bytes;
   std::string contentType;
   std::string fileName;
+  // Served at this rate when above 0: a picture coming over a poor link.
+  std::size_t bytesPerSecond = 0;
 };
 
 struct Visitor {

@@ -1,6 +1,10 @@
 #include "OvraClientKit/Chat/ViewController/OvraChatMediaDownloads.h"
 
 #include <QUrl>
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 #include <utility>
 
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
@@ -48,20 +52,40 @@ StoredPicture storedWithSize(std::string path, const platform::media::ImageInfo&
           quarter ? info.pixelWidth : info.pixelHeight};
 }
 
-// On a worker: the fetched file becomes the row's picture. A JPEG or PNG is kept as it came
-// (under the name the store has always used; decoders go by the bytes, not the name) and
-// only its header is read; a GIF is kept as it came beside a still of its first frame; any
-// other kind (WebP, BMP, ...) is kept as a still of its first frame. A file the decoders
-// refuse from its header shows the failed picture. Pixels are decoded for one frame at most.
-StoredPicture storeFetchedPicture(const std::string& fetched, const std::string& id,
-                                  const platform::Image& failedPicture) {
-  using platform::media::ImageFormat;
+// The longer side a JPEG or PNG is decoded at to tell it is whole: a cut file fails.
+constexpr int kCheckSide = 256;
+
+using platform::media::ImageFormat;
+
+OvraChatMediaDownloads::FetchedHeader readFetchedHeader(const std::string& fetched) {
+  OvraChatMediaDownloads::FetchedHeader header;
+  auto source = platform::media::ImageSource::fromFile(fetched);
+  if (!source) return header;
+  header.picture = true;
+  header.format = static_cast<int>(source->format());
+  header.width = source->info().pixelWidth;
+  header.height = source->info().pixelHeight;
+  header.frames = source->frameCount();
+  std::error_code ec;
+  header.fileBytes = std::filesystem::file_size(fetched, ec);
+  return header;
+}
+
+// On a worker, once the budget has room: the fetched file becomes the row's picture if its
+// first frame decodes. A JPEG or PNG is kept as it came (under the name the store has always
+// used; decoders go by the bytes, not the name), checked at a small size; a GIF is kept as it
+// came beside a still of its first frame; any other kind (WebP, BMP, ...) is kept as a still
+// of its first frame. Nothing is kept of a file that does not decode.
+StoredPicture storeFetchedPicture(const std::string& fetched, const std::string& id) {
   auto& store = NoxMediaManager::sharedManager();
   auto source = platform::media::ImageSource::fromFile(fetched);
   const ImageFormat format = source ? source->format() : ImageFormat::Unknown;
   if (format == ImageFormat::JPEG || format == ImageFormat::PNG) {
     const std::string path = store.getImagePath(id, "jpg");
-    if (path.empty() || !platform::renameFile(fetched, path)) return {};
+    if (!source->thumbnail(kCheckSide) || path.empty() || !platform::renameFile(fetched, path)) {
+      (void)platform::removeFile(fetched);
+      return {};
+    }
     return storedWithSize(path, source->info());
   }
   std::optional<platform::Image> first;
@@ -70,10 +94,7 @@ StoredPicture storeFetchedPicture(const std::string& fetched, const std::string&
   }
   if (!first) {
     (void)platform::removeFile(fetched);
-    if (failedPicture.isNull()) return {};
-    const std::string path = store.saveImage(failedPicture, id, "jpg");
-    return {path, static_cast<int>(failedPicture.size().width()),
-            static_cast<int>(failedPicture.size().height())};
+    return {};
   }
   std::string path = store.saveImage(*first, id, "jpg");
   if (format == ImageFormat::GIF) {
@@ -85,25 +106,68 @@ StoredPicture storeFetchedPicture(const std::string& fetched, const std::string&
   return storedWithSize(path, source->info());
 }
 
+void removeInBackground(std::string file) {
+  platform::globalQueue().async([file = std::move(file)] { (void)platform::removeFile(file); });
+}
+
 }  // namespace
 
-OvraChatMediaDownloads::OvraChatMediaDownloads(RowReady rowReady)
-    : rowReady_(std::move(rowReady)) {}
+std::size_t OvraChatMediaDownloads::storingCost(const FetchedHeader& header) {
+  const auto frame =
+      std::size_t(std::max(header.width, 0)) * std::size_t(std::max(header.height, 0)) * 4;
+  const auto format = static_cast<ImageFormat>(header.format);
+  std::size_t pixels = 0;
+  if (format == ImageFormat::JPEG) {
+    // Decoded at the eighth of its size that still covers the check's side, then scaled.
+    const int longSide = std::max(header.width, header.height);
+    const int eighths =
+        longSide > 0 ? std::clamp((8 * kCheckSide + longSide - 1) / longSide, 1, 8) : 8;
+    pixels = frame * std::size_t(eighths * eighths) / 64 + std::size_t(kCheckSide) * kCheckSide * 4;
+  } else if (format == ImageFormat::PNG) {
+    pixels = frame + std::size_t(kCheckSide) * kCheckSide * 4;
+  } else {
+    // The first frame and the copy the JPEG encoder makes of it; an animation's decoder also
+    // keeps its canvas.
+    pixels = frame * (header.frames > 1 ? 3 : 2);
+  }
+  return pixels + std::size_t(header.fileBytes);
+}
+
+OvraChatMediaDownloads::OvraChatMediaDownloads(RowReady rowReady, VisibleIds visibleIds)
+    : rowReady_(std::move(rowReady)), visibleIds_(std::move(visibleIds)) {}
 
 OvraChatMediaDownloads::~OvraChatMediaDownloads() {
   for (const auto& job : previewJobs_) job->cancel();
+  auto& loader = platform::media::ImageLoadingService::shared();
+  // A fetched picture still waiting for its turn is not stored once the screen has gone.
+  for (auto& [id, storing] : storing_) {
+    loader.cancel(storing.ticket);
+    removeInBackground(std::move(storing.file));
+  }
   // The screen goes with its downloads, and what it decoded with them: its rows' pictures,
   // the store's composed ones and the stills are made again from their files next time.
-  platform::media::ImageLoadingService::shared().clearMemory();
+  loader.clearMemory();
 }
 
 void OvraChatMediaDownloads::markStored(const std::string& messageId) { stored_.insert(messageId); }
 
 void OvraChatMediaDownloads::clear() {
   queue_.clear();
-  get_.cancel();
+  queued_.clear();
+  for (auto& get : gets_) get.cancel();
+  auto& loader = platform::media::ImageLoadingService::shared();
+  for (auto& [id, storing] : storing_) {
+    loader.cancel(storing.ticket);
+    removeInBackground(std::move(storing.file));
+  }
+  storing_.clear();
   operations_.clear();
   stored_.clear();
+}
+
+std::size_t OvraChatMediaDownloads::runningCount() const {
+  return static_cast<std::size_t>(
+      std::count_if(gets_.begin(), gets_.end(), [](const auto& get) { return get.busy(); }));
 }
 
 bool OvraChatMediaDownloads::takeStoredVoice(const std::shared_ptr<KoxMessageFrame>& row,
@@ -127,14 +191,34 @@ void OvraChatMediaDownloads::downloadIfNeeded(const std::shared_ptr<KoxMessageFr
   if (voice && takeStoredVoice(row, id)) return;
   if (operations_.count(id)) return;
   operations_[id] = true;
-  queue_.push_back({id, row, voice});
+  queue_.push_back({id, row, voice, nextOrder_++});
+  queued_[id] = std::prev(queue_.end());
   startNext();
 }
 
+OvraChatMediaDownloads::Job OvraChatMediaDownloads::takeNext() {
+  auto pick = queue_.end();
+  if (visibleIds_ && queue_.size() > 1) {
+    // The rows on screen are a screenful: looking each up keeps a long queue cheap.
+    for (const std::string& id : visibleIds_()) {
+      const auto it = queued_.find(id);
+      if (it == queued_.end()) continue;
+      if (pick == queue_.end() || it->second->order < pick->order) pick = it->second;
+    }
+  }
+  if (pick == queue_.end()) pick = queue_.begin();
+  Job job = std::move(*pick);
+  queued_.erase(job.messageId);
+  queue_.erase(pick);
+  return job;
+}
+
 void OvraChatMediaDownloads::startNext() {
-  while (!get_.busy() && !queue_.empty()) {
-    const Job job = queue_.front();
-    queue_.erase(queue_.begin());
+  while (!queue_.empty()) {
+    const auto slot =
+        std::find_if(gets_.begin(), gets_.end(), [](const auto& get) { return !get.busy(); });
+    if (slot == gets_.end()) return;
+    const Job job = takeNext();
     const std::string url = job.row->model()->urlPath;
     // Only web addresses are fetched; the entry stays, so the row is not tried again.
     if (!isFetchableAddress(url)) continue;
@@ -148,7 +232,7 @@ void OvraChatMediaDownloads::startNext() {
     }
     kitUtils::customLogWithFunction(__func__, __LINE__, "下载媒体 " + platform::redactUrl(url));
     std::weak_ptr<OvraChatMediaDownloads> weak = weak_from_this();
-    get_.download(url, file, [weak, job, file](const platform::HttpResponse& response) {
+    slot->download(url, file, [weak, job, file](const platform::HttpResponse& response) {
       auto self = weak.lock();
       if (!self) return;
       self->fetched(job, file, response);
@@ -165,29 +249,52 @@ void OvraChatMediaDownloads::failed(const Job& job, const std::string& why) {
 
 void OvraChatMediaDownloads::fetched(const Job& job, const std::string& file,
                                      const platform::HttpResponse& response) {
-  // An error page or an empty reply is no data: the row stays as it was.
+  // An error page, an empty reply or a stalled one is no data: the row stays as it was.
   if (!response.ok() || response.downloadedBytes == 0) {
     if (response.ok()) (void)platform::removeFile(file);
     return failed(job, response.ok()            ? "empty reply"
+                       : response.timedOut      ? "no data came for a while"
                        : response.error.empty() ? "status " + std::to_string(response.status)
                                                 : response.error);
   }
   if (job.voice) return voiceStored(job, file);
-  // The bytes are looked at off the main queue: a 49-Mpx photo costs its header here.
+  // The header is read off the main queue: a 49-Mpx photo costs its header here.
   std::weak_ptr<OvraChatMediaDownloads> weak = weak_from_this();
-  const platform::Image failedPicture = NoxMediaManager::sharedManager().placeholderImage();
+  storing_[job.messageId] = {0, file};
   platform::asyncThenMain(
-      platform::globalQueue(),
-      [file, id = job.messageId, failedPicture] {
-        return storeFetchedPicture(file, id, failedPicture);
-      },
+      platform::globalQueue(), [file] { return readFetchedHeader(file); },
+      [weak, job, file](const FetchedHeader& header) {
+        auto self = weak.lock();
+        if (!self) return removeInBackground(file);
+        self->headerRead(job, file, header);
+      });
+}
+
+void OvraChatMediaDownloads::headerRead(const Job& job, const std::string& file,
+                                        const FetchedHeader& header) {
+  const auto it = storing_.find(job.messageId);
+  // Cleared by a memory warning meanwhile: the file went with it.
+  if (it == storing_.end() || it->second.file != file) return;
+  if (!header.picture) {
+    storing_.erase(it);
+    removeInBackground(file);
+    return failed(job, "not a picture");
+  }
+  // Its pixels come out of the one decoded-picture budget: a burst of large pictures waits
+  // for room instead of decoding each at once.
+  std::weak_ptr<OvraChatMediaDownloads> weak = weak_from_this();
+  it->second.ticket = platform::media::ImageLoadingService::shared().decodeWithinBudget(
+      storingCost(header), [file, id = job.messageId] { return storeFetchedPicture(file, id); },
       [weak, job](const StoredPicture& picture) {
-        if (auto self = weak.lock()) self->pictureStored(job, picture);
+        auto self = weak.lock();
+        if (!self) return;
+        self->storing_.erase(job.messageId);
+        self->pictureStored(job, picture);
       });
 }
 
 void OvraChatMediaDownloads::pictureStored(const Job& job, const StoredPicture& picture) {
-  if (picture.path.empty()) return failed(job, "picture not stored");
+  if (picture.path.empty()) return failed(job, "not a picture, or not stored");
   auto& model = *job.row->model();
   model.mediaPath = picture.path;
   model.picWidth = picture.width;

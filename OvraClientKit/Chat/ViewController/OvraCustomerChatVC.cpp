@@ -337,19 +337,33 @@ void OvraCustomerChatVC::didReceiveMemoryWarning() {
 OvraChatMediaDownloads& OvraCustomerChatVC::mediaDownloads() {
   if (!mediaDownloads_) {
     std::weak_ptr<OvraCustomerChatVC> weak = self();
-    mediaDownloads_ = std::make_shared<OvraChatMediaDownloads>([weak](const std::string& id) {
-      auto s = weak.lock();
-      if (!s) return;
-      const int at = s->rowOfMessageId(id);
-      if (at < 0) return;
-      // The download told the row its picture's size or its voice's length: lay it out again.
-      const auto& row = s->dataSource_[static_cast<std::size_t>(at)];
-      row->setModel(row->model());
-      s->tableView()->reloadRows({platform::IndexPath::forRow(at, 0)},
-                                 platform::TableViewRowAnimation::None);
-    });
+    mediaDownloads_ = std::make_shared<OvraChatMediaDownloads>(
+        [weak](const std::string& id) {
+          auto s = weak.lock();
+          if (!s) return;
+          const int at = s->rowOfMessageId(id);
+          if (at < 0) return;
+          // The download told the row its picture's size or its voice's length: lay it out again.
+          const auto& row = s->dataSource_[static_cast<std::size_t>(at)];
+          row->setModel(row->model());
+          s->tableView()->reloadRows({platform::IndexPath::forRow(at, 0)},
+                                     platform::TableViewRowAnimation::None);
+        },
+        [weak] {
+          auto s = weak.lock();
+          return s ? s->messageIdsOnScreen() : std::vector<std::string>();
+        });
   }
   return *mediaDownloads_;
+}
+
+std::vector<std::string> OvraCustomerChatVC::messageIdsOnScreen() {
+  std::vector<std::string> ids;
+  for (const auto& path : tableView()->indexPathsForVisibleRows()) {
+    const auto at = static_cast<std::size_t>(path.row);
+    if (at < dataSource_.size()) ids.push_back(dataSource_[at]->model()->message->messageId);
+  }
+  return ids;
 }
 
 int OvraCustomerChatVC::rowOfMessageId(const std::string& messageId) const {

@@ -418,6 +418,8 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   void showTitle(const std::string& title) override;
 
   OvraChatMediaDownloads& mediaDownloads() override;
+  // The rows on screen, whose media is fetched first.
+  std::vector<std::string> messageIdsOnScreen();
   int rowOfMessageId(const std::string& messageId) const override;
 
   std::shared_ptr<OvraChatMediaDownloads> mediaDownloads_;

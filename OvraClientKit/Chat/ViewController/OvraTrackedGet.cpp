@@ -31,8 +31,11 @@ void OvraTrackedGet::get(const std::string& url, Completion done) {
 
 void OvraTrackedGet::download(const std::string& url, std::filesystem::path destination,
                               Completion done) {
-  // A file of the media limit over a slow link takes longer than a REST answer.
-  start(mediaRequest(url, std::chrono::minutes(5)), std::move(destination), std::move(done));
+  // A file of the media limit over a slow link takes many minutes, and is let take them as
+  // long as bytes keep coming; one that stops is given up after kStallTimeout.
+  platform::HttpRequest request = mediaRequest(url, kDownloadBound);
+  request.stallTimeout = kStallTimeout;
+  start(std::move(request), std::move(destination), std::move(done));
 }
 
 void OvraTrackedGet::start(platform::HttpRequest request,

@@ -738,6 +738,11 @@ std::size_t ImageLoadingService::peakHeldBytes() const { return state_->peakHeld
 
 std::int64_t ImageLoadingService::budgetedDecodes() const { return state_->budgetedStarted; }
 
+void ImageLoadingService::resetPeakHeldBytes() {
+  state_->peakHeld = 0;
+  state_->notePeak();
+}
+
 std::optional<AnimatedImage> ImageLoadingService::cachedImage(const std::string& cacheKey) {
   if (auto full = state_->memory.find(memoryKey(cacheKey, kFullSize))) return full;
   for (int size = 1 << 14; size >= 1; size /= 2) {

@@ -111,6 +111,8 @@ class ImageLoadingService {
   std::size_t reservedBytes() const;
   std::size_t peakHeldBytes() const;
   std::int64_t budgetedDecodes() const;
+  // Starts a new peak from what is held now.
+  void resetPeakHeldBytes();
 
   // What is in memory for the key, at the largest size decoded.
   std::optional<AnimatedImage> cachedImage(const std::string& cacheKey);

@@ -1,7 +1,8 @@
 // Media as phones send them, against the stand-in and the real broker, every file made here:
 // a 12 MiB photo and a 20 MB PNG show in their rows and in the viewer, live and from the
 // history; a hundred animated pictures leave the allocator as it was once the screen closed;
-// a video whose index sits at its end gets its still.
+// a video whose index sits at its end gets its still; a burst of large WebP pictures is
+// decoded within the one decoded-picture budget.
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -11,7 +12,9 @@
 #include <QImageWriter>
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -60,6 +63,18 @@ std::int64_t heldBytes() {
   return static_cast<std::int64_t>(info.uordblks + info.hblkhd);
 #endif
 }
+
+// A line of /proc/self/status in KiB ("VmHWM", "VmRSS"); -1 when it cannot be read.
+long statusKb(const std::string& name) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(name + ":", 0) == 0) return std::atol(line.c_str() + name.size() + 1);
+  }
+  return -1;
+}
+
+// Starts a new peak of resident memory (VmHWM) from now.
+void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // A photo-like picture: a sky-to-ground gradient with sensor noise of the given strength.
 QImage photo(int w, int h, int noise) {
@@ -284,6 +299,51 @@ TEST_F(ChatLargeMediaServiceTest, AHundredAnimatedPicturesLeaveNothingBehindOnce
             << " KB shown, " << (after >> 10) << " KB after the close" << std::endl;
   EXPECT_LE(after, start + start * 15 / 100)
       << "start " << (start >> 10) << " KB, after " << (after >> 10) << " KB";
+}
+
+// Fifty agent pictures of 2000 x 2000 WebP, twenty a second: each is kept as a still of its
+// first frame, decoded out of the one decoded-picture budget, so what is decoded at once (the
+// budget's own pictures with the decodes in flight) stays within it. Prints the process's
+// resident memory around the burst.
+TEST_F(ChatLargeMediaServiceTest, ABurstOfWebpPicturesStaysWithinTheDecodedPictureBudget) {
+  constexpr int kPictures = 50;
+  const std::string webp = fx::webp(photo(2000, 2000, 24), false, 80);
+  for (int i = 0; i < kPictures; ++i) {
+    ASSERT_TRUE(putFile("webp-" + std::to_string(i), webp, "image/webp"));
+  }
+  ASSERT_NO_FATAL_FAILURE(connectAs(visitor));
+  openChat();
+  ASSERT_TRUE(waitFor([&] { return chat->isOpenSession(); })) << "visitor-ready never answered";
+  settle();
+  auto& loader = platform::media::ImageLoadingService::shared();
+  const std::int64_t decodesBefore = loader.budgetedDecodes();
+  loader.resetPeakHeldBytes();
+  const long residentBefore = statusKb("VmRSS");
+  resetPeakResident();
+
+  for (int i = 0; i < kPictures; ++i) {
+    ASSERT_NO_FATAL_FAILURE(pushMedia(2, "webp-" + std::to_string(i), "p.webp"));
+    settle(50ms);
+  }
+  ASSERT_TRUE(waitFor([&] { return rowsOf(TypePic).size() == std::size_t(kPictures); }, 120s));
+  // Every row comes into view once, as the visitor scrolls through them.
+  for (const auto& row : rowsOf(TypePic)) {
+    ASSERT_TRUE(waitFor([&] { return !pictureOf(row).isNull(); }, 120s))
+        << "row " << indexOf(row) << " never showed its picture";
+    EXPECT_EQ(row->model()->picWidth, 2000);
+  }
+  const long peakResident = statusKb("VmHWM");
+  std::cout << "[large-media] WebP burst: resident " << residentBefore / 1024 << " MB before, peak "
+            << peakResident / 1024 << " MB; decoded-picture budget "
+            << (loader.memoryBudgetBytes() >> 20) << " MB, its peak with decodes in flight "
+            << (loader.peakHeldBytes() >> 20) << " MB" << std::endl;
+  EXPECT_EQ(loader.budgetedDecodes() - decodesBefore, kPictures)
+      << "every still was decoded out of the budget";
+  EXPECT_LE(loader.peakHeldBytes(), loader.memoryBudgetBytes());
+  EXPECT_EQ(loader.reservedBytes(), 0u);
+  settle();
+  shoot("webp-burst");
+  ASSERT_NO_FATAL_FAILURE(closeChat());
 }
 
 // An MP4 written with its index at the end and past the first bytes a still is read from.

@@ -1,19 +1,27 @@
 // A picture, a voice recording and a document a host's picker handed over, sent from the
 // conversation screen, reach the stand-in as uploads of their kind, and their rows go from
-// sending to sent; a document over the upload limit is refused before any upload.
+// sending to sent; a document over the upload limit is refused before any upload. A picture
+// trickling in from the service holds back no picture sent after it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <QUrl>
 
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageImageCell.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
+#include "platform/net/CurlHttpClient.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TextBlock.h"
 #include "tests/integration/kit-chat/ChatServiceFixture.h"
+#include "tests/support/media/ImageFixtures.h"
 
 namespace ovra {
 namespace {
@@ -42,6 +50,53 @@ class ChatMediaServiceTest : public test::ChatServiceFixture {
            u.value("size", 0) > 0;
     }
     return n;
+  }
+  // Stores bytes the service's media routes serve, at bytesPerSecond when above 0.
+  bool putFile(const std::string& key, const std::string& bytes, std::size_t bytesPerSecond) {
+    platform::HttpRequest r = test::standInControlRequest(run, "file", Json::object());
+    r.query = {{"fileKey", key}, {"contentType", "image/jpeg"}};
+    if (bytesPerSecond > 0) r.query.emplace_back("bytesPerSecond", std::to_string(bytesPerSecond));
+    r.bodyKind = platform::HttpBodyKind::Raw;
+    r.json.clear();
+    r.raw = bytes;
+    r.rawContentType = "image/jpeg";
+    r.timeout = 120s;
+    std::optional<platform::HttpResponse> reply;
+    platform::HttpClient::shared().send(r, [&](const platform::HttpResponse& got) { reply = got; });
+    return waitFor([&] { return reply.has_value(); }, 180s) && reply->ok();
+  }
+  // The agent sends the stored file as a picture.
+  bool pushPicture(const std::string& key) {
+    return control("push", Json{{"visitorId", OnlineDataSave::shareOnlineDataSave().getVisitorId()},
+                                {"payload",
+                                 {{"type", "event"},
+                                  {"event", "chatMessage"},
+                                  {"messageType", 2},
+                                  {"content", ""},
+                                  {"senderType", "1"},
+                                  {"sender", "agent-7"},
+                                  {"sendName", "客服小欧"},
+                                  {"fileKey", key},
+                                  {"fileName", key + ".jpg"}}}});
+  }
+  std::vector<std::shared_ptr<KoxMessageFrame>> receivedPictures() const {
+    std::vector<std::shared_ptr<KoxMessageFrame>> out;
+    for (const auto& r : chat->dataSource()) {
+      if (!r->model()->isSender && r->model()->message->type == TypePic) out.push_back(r);
+    }
+    return out;
+  }
+  // The picture the row's cell shows, when it is on screen and not the failed picture.
+  bool showsPicture(const std::shared_ptr<KoxMessageFrame>& row) {
+    const auto& rows = chat->dataSource();
+    const int at = int(std::find(rows.begin(), rows.end(), row) - rows.begin());
+    window->layoutIfNeeded();
+    auto* cell = dynamic_cast<NoxChatMessageImageCell*>(
+        chat->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(at, 0)));
+    if (!cell) return false;
+    const platform::Image shown =
+        cell->imageBtn()->backgroundImageForState(platform::kControlStateNormal);
+    return !shown.isNull() && !NoxMediaManager::sharedManager().looksLikePlaceholder(shown);
   }
   std::shared_ptr<KoxMessageFrame> lastRowOf(std::string_view kind) const {
     for (auto it = chat->dataSource().rbegin(); it != chat->dataSource().rend(); ++it) {
@@ -144,6 +199,49 @@ TEST_F(ChatMediaServiceTest, ADocumentAHostsPickerHandsOverArrivesAsAFileUpload)
   EXPECT_TRUE(showsText(window->rootView(), QStringLiteral("请发送小于2M文件")));
   settle();
   EXPECT_EQ(fileUploads(), 1) << "the refused file was never uploaded";
+}
+
+// A large picture coming at 64 KiB/s (it would take minutes) and an ordinary photo sent a
+// second after it: the photo shows while the slow one is still coming, and closing the chat
+// stops the slow one's transfer.
+TEST_F(ChatMediaServiceTest, AnOrdinaryPictureShowsWhileASlowOneIsStillComing) {
+  const std::string tag = std::to_string(::getpid());
+  const std::string slowKey = "slow-picture-" + tag;
+  const std::string photoKey = "ordinary-picture-" + tag;
+  const std::string photo = test::fixtures::jpeg(test::fixtures::quadrants(640, 480), 90);
+  std::string slow = photo;
+  slow.resize(16u << 20, '\0');
+  ASSERT_TRUE(putFile(slowKey, slow, std::size_t{64} * 1024));
+  ASSERT_TRUE(putFile(photoKey, photo, 0));
+
+  ASSERT_NO_FATAL_FAILURE(connectAs("trickle-visitor-" + tag));
+  openChat();
+  ASSERT_TRUE(waitFor([&] { return chat->isOpenSession(); })) << "visitor-ready never answered";
+  ASSERT_TRUE(pushPicture(slowKey));
+  ASSERT_TRUE(waitFor([&] { return receivedPictures().size() == 1; }));
+  settle(1s);
+  ASSERT_TRUE(pushPicture(photoKey));
+  ASSERT_TRUE(waitFor([&] { return receivedPictures().size() == 2; }));
+  const auto slowRow = receivedPictures()[0];
+  const auto photoRow = receivedPictures()[1];
+  // Far below the minutes the slow one takes: only a photo not held back by it shows here.
+  ASSERT_TRUE(waitFor([&] { return showsPicture(photoRow); }, 90s))
+      << "the photo waited behind the slow picture";
+  EXPECT_EQ(photoRow->model()->picWidth, 640);
+  const std::string slowId = slowRow->model()->message->messageId;
+  EXPECT_TRUE(chat->hasDownloadOperation(slowId)) << "the slow one is still coming";
+  EXPECT_FALSE(chat->hasDownloadFileData(slowId));
+  settle();
+  shoot("slow-picture-beside-ordinary");
+
+  auto* curl = dynamic_cast<platform::CurlHttpClient*>(&platform::HttpClient::shared());
+  ASSERT_NE(curl, nullptr);
+  std::weak_ptr<OvraCustomerChatVC> gone = chat;
+  nav->setViewControllers({}, false);
+  chat.reset();
+  ASSERT_TRUE(waitFor([&] { return gone.expired(); }, 30s));
+  EXPECT_TRUE(waitFor([&] { return curl->inFlightCount() == 0; }, 60s))
+      << "the slow picture's transfer outlived the chat";
 }
 
 }  // namespace

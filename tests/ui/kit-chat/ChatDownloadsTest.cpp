@@ -1,10 +1,13 @@
 // Pictures and voices of rows on a recording HTTP client: one fetch per message id, to a file
-// and up to the media limit, none for blank or refused ids, non-web addresses or a stored
-// voice; each kind of picture is stored as its row reads it; error pages and empty replies
-// are no data and are asked for again when the row shows next.
+// and up to the media limit, a few at once and the rows on screen first, none for blank or
+// refused ids, non-web addresses or a stored voice; each kind of picture is stored as its row
+// reads it, its decode out of the one decoded-picture budget; error pages, empty or stalled
+// replies and what is no picture are not stored and are asked for again when the row shows
+// next; closing the chat or a memory warning stops every download.
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -19,9 +22,13 @@
 #include "OvraClientKit/Chat/Tool/NoxFileTool.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
+#include "OvraClientKit/Chat/ViewController/OvraChatMediaDownloads.h"
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
+#include "OvraClientKit/Chat/ViewController/OvraTrackedGet.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "platform/foundation/Paths.h"
+#include "platform/media/image/ImageFormat.h"
+#include "platform/media/image/ImageLoadingService.h"
 #include "platform/net/Http.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
@@ -43,12 +50,14 @@ class MediaHttp : public platform::HttpClient {
     platform::HttpCompletion completion;
   };
   std::vector<Call> calls;
+  int cancelled = 0;
   platform::HttpRequestId send(platform::HttpRequest r, platform::HttpCompletion c) override {
     calls.push_back({std::move(r), std::move(c)});
     return calls.size();
   }
   void cancel(platform::HttpRequestId id) override {
     if (id == 0 || id > calls.size() || !calls[id - 1].completion) return;
+    ++cancelled;
     platform::HttpResponse r;
     r.cancelled = true;
     r.error = "cancelled";
@@ -56,15 +65,24 @@ class MediaHttp : public platform::HttpClient {
     calls[id - 1].completion = {};
     done(r);
   }
+  int pending() const {
+    int n = 0;
+    for (const auto& c : calls) n += c.completion ? 1 : 0;
+    return n;
+  }
   int count(const std::string& url) const {
     int n = 0;
     for (const auto& c : calls) n += c.request.url == url;
     return n;
   }
-  void reply(std::size_t index, long status, std::string body) {
+  void reply(std::size_t index, long status, std::string body, bool stalled = false) {
     platform::HttpResponse r;
     r.status = status;
     r.body = std::move(body);
+    if (stalled) {
+      r.error = "Timeout was reached: Operation too slow";
+      r.timedOut = true;
+    }
     auto done = std::move(calls.at(index).completion);
     calls[index].completion = {};
     ASSERT_TRUE(done);
@@ -176,21 +194,33 @@ TEST_F(ChatDownloadsTest, NothingIsFetchedForBlankOrRefusedIdsOrNonWebAddresses)
   EXPECT_TRUE(http.calls.empty()) << "a refused address is not tried again";
 }
 
-TEST_F(ChatDownloadsTest, ErrorPagesAndEmptyRepliesAreAskedForAgainWhenTheRowShowsNext) {
+// What gives no picture leaves the row showing the failed picture (no file) and is asked for
+// again the next time the row shows: an error page, an empty reply, one that stopped coming,
+// a page that is no picture and a picture cut short.
+TEST_F(ChatDownloadsTest, FailedOrUnusableRepliesAreAskedForAgainWhenTheRowShowsNext) {
   struct Case {
+    const char* name;
     long status;
     std::string body;
+    bool stalled;
   };
-  const Case cases[] = {{404, "<html>not found</html>"}, {200, ""}, {500, "oops"}};
+  const std::string jpeg = test::fixtures::jpeg(test::fixtures::quadrants(200, 120), 90);
+  const Case cases[] = {{"error page", 404, "<html>not found</html>", false},
+                        {"empty", 200, "", false},
+                        {"server error", 500, "oops", false},
+                        {"stalled", 0, "", true},
+                        {"login page", 200, "<html><form>log in</form></html>", false},
+                        {"cut short", 200, jpeg.substr(0, jpeg.size() / 2), false}};
   int n = 0;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.status);
+    SCOPED_TRACE(c.name);
     const std::string id = "m-bad-" + std::to_string(n);
     const std::string url = "https://media.example.com/bad" + std::to_string(n) + ".png";
     auto row = add(TypePic, id, url);
     show(static_cast<std::size_t>(n));
     ASSERT_EQ(http.count(url), 1);
-    http.reply(http.calls.size() - 1, c.status, c.body);
+    EXPECT_EQ(http.calls.back().request.stallTimeout, OvraTrackedGet::kStallTimeout);
+    http.reply(http.calls.size() - 1, c.status, c.body, c.stalled);
     ASSERT_TRUE(ui.settle());
     EXPECT_TRUE(row->model()->mediaPath.empty());
     EXPECT_FALSE(chat->hasDownloadOperation(id));
@@ -225,7 +255,6 @@ TEST_F(ChatDownloadsTest, EachKindOfPictureIsStoredWhereItsRowLooks) {
       {"png", test::pngBytes(64, 48, Qt::green), {"m-png.jpg"}, 64, 48, true},
       {"gif", fx::gif(gif), {"m-gif.gif", "m-gif.jpg"}, 40, 30, true},
       {"webp", fx::webp(fx::quadrants(30, 30), true), {"m-webp.jpg"}, 30, 30, false},
-      {"no picture", "not a picture at all", {"m-none.jpg"}, 0, 0, false},
   };
   const fs::path myPic = platform::Paths::caches() / "Chat" / "MyPic";
   std::size_t i = 0;
@@ -239,13 +268,8 @@ TEST_F(ChatDownloadsTest, EachKindOfPictureIsStoredWhereItsRowLooks) {
     EXPECT_EQ(fs::path(row->model()->mediaPath), myPic / c.files[0]);
     for (const auto& f : c.files) EXPECT_TRUE(fs::is_regular_file(myPic / f)) << f;
     EXPECT_FALSE(fs::exists(myPic / (id + ".download")));
-    if (c.width > 0) {
-      EXPECT_EQ(row->model()->picWidth, c.width);
-      EXPECT_EQ(row->model()->picHeight, c.height);
-    } else {
-      // The failed picture stands in its place, at its own size.
-      EXPECT_GT(row->model()->picWidth, 0);
-    }
+    EXPECT_EQ(row->model()->picWidth, c.width);
+    EXPECT_EQ(row->model()->picHeight, c.height);
     const auto stored = platform::readFile(myPic / c.files[0]);
     ASSERT_TRUE(stored);
     EXPECT_EQ(*stored == c.bytes, c.asSent);
@@ -253,15 +277,114 @@ TEST_F(ChatDownloadsTest, EachKindOfPictureIsStoredWhereItsRowLooks) {
   }
 }
 
-TEST_F(ChatDownloadsTest, OneDownloadAtATime) {
-  add(TypePic, "m-a", "https://media.example.com/a.png");
-  add(TypePic, "m-b", "https://media.example.com/b.png");
-  show(0);
-  show(1);
-  ASSERT_EQ(http.calls.size(), 1u);
-  http.reply(0, 200, test::pngBytes(10, 10, QColor(30, 140, 90)));
-  ASSERT_EQ(http.calls.size(), 2u);
-  EXPECT_EQ(http.calls[1].request.url, "https://media.example.com/b.png");
+// A slow picture holds back no more than its own slot; a finished download hands its slot to
+// the first asked for among the rows on screen, and only then to rows scrolled away.
+TEST_F(ChatDownloadsTest, AFewDownloadsRunAtOnceTheRowsOnScreenFirst) {
+  constexpr int kRows = 20;
+  auto url = [](int i) { return "https://media.example.com/p" + std::to_string(i) + ".png"; };
+  for (int i = 0; i < kRows; ++i) add(TypePic, "m-p" + std::to_string(i), url(i));
+  for (int i = 0; i < kRows; ++i) show(static_cast<std::size_t>(i));
+  const auto atOnce = OvraChatMediaDownloads::kMaxAtOnce;
+  ASSERT_EQ(http.calls.size(), atOnce);
+  for (std::size_t i = 0; i < atOnce; ++i) EXPECT_EQ(http.calls[i].request.url, url(int(i)));
+
+  // The visitor reads the end of the conversation; the rows after the first few are on screen.
+  auto* table = chat->tableView();
+  table->scrollToRowAtIndexPath(platform::IndexPath::forRow(kRows - 1, 0),
+                                platform::TableViewScrollPosition::Bottom, false);
+  ui.layout();
+  std::vector<int> onScreen;
+  for (const auto& path : table->indexPathsForVisibleRows()) onScreen.push_back(path.row);
+  std::sort(onScreen.begin(), onScreen.end());
+  ASSERT_FALSE(onScreen.empty());
+  ASSERT_GT(onScreen.front(), int(atOnce)) << "the rows asked for next are scrolled away";
+  EXPECT_EQ(http.calls.size(), atOnce) << "showing queued rows again asks nothing more";
+
+  // The first one is slow; the others finish and hand their slots on until all were asked.
+  const std::string picture = test::pngBytes(10, 10, QColor(30, 140, 90));
+  for (std::size_t next = 1; next < http.calls.size(); ++next) {
+    http.reply(next, 200, picture);
+    EXPECT_LE(http.pending(), int(atOnce));
+  }
+  ASSERT_EQ(http.calls.size(), std::size_t(kRows));
+  std::vector<int> order;
+  for (std::size_t c = atOnce; c < http.calls.size(); ++c) {
+    for (int i = 0; i < kRows; ++i) {
+      if (url(i) == http.calls[c].request.url) order.push_back(i);
+    }
+  }
+  ASSERT_EQ(order.size(), std::size_t(kRows) - atOnce);
+  const std::vector<int> first(order.begin(), order.begin() + long(onScreen.size()));
+  EXPECT_EQ(first, onScreen) << "the rows on screen, in the order they were asked for";
+  EXPECT_EQ(order[onScreen.size()], int(atOnce)) << "then the rows scrolled away";
+  EXPECT_EQ(http.pending(), 1) << "the slow one is still coming";
+  http.reply(0, 200, picture);
+  ASSERT_TRUE(ui.settle());
+  for (int i = 0; i < kRows; ++i) EXPECT_TRUE(chat->hasDownloadFileData("m-p" + std::to_string(i)));
+}
+
+// A memory warning stops every download and forgets them, so showing the rows asks again;
+// closing the chat stops every download, and what waited for a turn is never asked for.
+TEST_F(ChatDownloadsTest, AMemoryWarningOrClosingTheChatStopsEveryDownload) {
+  for (int i = 0; i < 6; ++i) {
+    add(TypePic, "m-c" + std::to_string(i), "https://media.example.com/c" + std::to_string(i));
+  }
+  for (std::size_t i = 0; i < 6; ++i) show(i);
+  const int atOnce = int(OvraChatMediaDownloads::kMaxAtOnce);
+  ASSERT_EQ(http.pending(), atOnce);
+  chat->didReceiveMemoryWarning();
+  EXPECT_EQ(http.cancelled, atOnce);
+  EXPECT_EQ(http.pending(), 0);
+  EXPECT_EQ(http.calls.size(), std::size_t(atOnce)) << "what waited is not asked for";
+  for (std::size_t i = 0; i < 6; ++i) show(i);
+  EXPECT_EQ(http.pending(), atOnce) << "asked again";
+
+  const std::size_t asked = http.calls.size();
+  std::weak_ptr<OvraCustomerChatVC> gone = chat;
+  nav->setViewControllers({}, false);
+  chat.reset();
+  ui.drain();
+  ASSERT_TRUE(gone.expired());
+  EXPECT_EQ(http.cancelled, 2 * atOnce);
+  EXPECT_EQ(http.pending(), 0);
+  EXPECT_EQ(http.calls.size(), asked);
+}
+
+// Stills made of fetched WebP pictures are decoded within the one decoded-picture budget: a
+// burst waits for room in it instead of decoding each at once.
+TEST_F(ChatDownloadsTest, PicturesAreStoredWithinTheDecodedPictureBudget) {
+  constexpr int kPictures = 12;
+  const std::string webp = test::fixtures::webp(test::fixtures::quadrants(300, 300), true);
+  OvraChatMediaDownloads::FetchedHeader header;
+  header.picture = true;
+  header.format = static_cast<int>(platform::media::ImageFormat::WebP);
+  header.width = header.height = 300;
+  header.frames = 1;
+  header.fileBytes = webp.size();
+  platform::media::ImageLoadingService::Options options;
+  options.diskDirectory = sandbox.path() / "images";
+  // Room for two at once beside nothing kept.
+  options.memoryBudgetBytes = 2 * OvraChatMediaDownloads::storingCost(header) + 1000;
+  platform::media::ImageLoadingService budget(http, options);
+  platform::media::ImageLoadingService::setShared(&budget);
+  for (int i = 0; i < kPictures; ++i) {
+    add(TypePic, "m-w" + std::to_string(i), "https://media.example.com/w" + std::to_string(i));
+    show(static_cast<std::size_t>(i));
+  }
+  for (std::size_t i = 0; i < http.calls.size(); ++i) http.reply(i, 200, webp);
+  ASSERT_TRUE(ui.pumpUntil([&] {
+    for (int i = 0; i < kPictures; ++i) {
+      if (!chat->hasDownloadFileData("m-w" + std::to_string(i))) return false;
+    }
+    return true;
+  }));
+  EXPECT_EQ(budget.budgetedDecodes(), kPictures);
+  EXPECT_LE(budget.peakHeldBytes(), options.memoryBudgetBytes);
+  EXPECT_EQ(budget.reservedBytes(), 0u);
+  nav->setViewControllers({}, false);
+  chat.reset();
+  ui.drain();
+  platform::media::ImageLoadingService::setShared(nullptr);
 }
 
 TEST_F(ChatDownloadsTest, AStoredVoiceIsUsedWithItsLengthAndNoRequest) {
