@@ -186,11 +186,11 @@ void OvraChatRowActions::imageTapped(const std::shared_ptr<KoxMessageFrame>& fra
     const std::string local = gif ? store.originGifImgPath(*frame) : store.originImgPath(*frame);
     if (!local.empty() && NoxFileTool::fileExistsAtPath(local)) {
       frame->model()->mediaPath = local;
-      screen_.openImageViewer(messageId, local);
+      screen_.openImageViewer(messageId, local, frame->model()->urlPath);
       return;
     }
   }
-  screen_.openImageViewer(messageId, source);
+  screen_.openImageViewer(messageId, source, std::string());
 }
 
 void OvraChatRowActions::videoTapped(const std::shared_ptr<KoxMessageFrame>& frame,

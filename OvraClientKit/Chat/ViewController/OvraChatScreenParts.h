@@ -136,7 +136,9 @@ class OvraChatScreenParts {
   virtual void chatVoiceTaped(const Row& frame, platform::View* voiceIcon,
                               platform::View* redView) = 0;
   virtual void copyMessage() = 0;
-  virtual void openImageViewer(const std::string& messageId, const std::string& url) = 0;
+  // webUrl: the picture's address, fetched should a stored copy at url not decode.
+  virtual void openImageViewer(const std::string& messageId, const std::string& url,
+                               const std::string& webUrl) = 0;
   virtual void showLargeVideoWithPath(const std::string& path, const std::string& messageId,
                                       const QRectF& fromRect) = 0;
   virtual void openSatisfactionScreen(const std::string& urlString,

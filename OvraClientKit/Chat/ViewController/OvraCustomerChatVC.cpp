@@ -412,9 +412,10 @@ QRectF OvraCustomerChatVC::videoSourceRect() const {
 }
 
 void OvraCustomerChatVC::openImageViewer(const std::string& messageId,
-                                         const std::string& originImageUrl) {
+                                         const std::string& originImageUrl,
+                                         const std::string& webUrl) {
   presentViewController(
-      NoxPhotoBrowserController::make(platform::Image(), messageId, originImageUrl), true);
+      NoxPhotoBrowserController::make(platform::Image(), messageId, originImageUrl, webUrl), true);
 }
 
 void OvraCustomerChatVC::openSatisfactionScreen(const std::string& urlString,

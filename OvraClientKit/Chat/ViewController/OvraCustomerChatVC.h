@@ -312,8 +312,10 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   bool canBecomeFirstResponder() const override { return true; }
   platform::Window* responderWindow() const override;
   // Screens of other parts of the kit, opened from row taps.
-  // Presents the picture viewer for a local original or a web address.
-  void openImageViewer(const std::string& messageId, const std::string& originImageUrl) override;
+  // Presents the picture viewer for a local original or a web address; webUrl is fetched
+  // should the local original not decode.
+  void openImageViewer(const std::string& messageId, const std::string& originImageUrl,
+                       const std::string& webUrl) override;
   // Presents the video viewer, animated.
   void showLargeVideoWithPath(const std::string& path, const std::string& messageId,
                               const QRectF& fromRect) override;

@@ -75,9 +75,10 @@ class ActionChat : public OvraCustomerChatVC {
   std::vector<std::string> seen;
   QRectF videoRect;
   std::shared_ptr<InvestigationModel> survey;
-  void openImageViewer(const std::string& id, const std::string& url) override {
-    seen.push_back("image " + id + " " + url);
-    if (presentViewers) OvraCustomerChatVC::openImageViewer(id, url);
+  void openImageViewer(const std::string& id, const std::string& url,
+                       const std::string& webUrl) override {
+    seen.push_back("image " + id + " " + url + (webUrl.empty() ? "" : " from " + webUrl));
+    if (presentViewers) OvraCustomerChatVC::openImageViewer(id, url, webUrl);
   }
   bool presentViewers = false;
   void showLargeVideoWithPath(const std::string& path, const std::string& id,
@@ -212,6 +213,8 @@ TEST_F(ChatRowActionsTest, RouterEventsReachTheirActionWithTheirPayload) {
   auto gifPicture = makeRow(TypePic, std::string("[图片]"), "img-2");
   const std::string gifOrigin = NoxMediaManager::sharedManager().originGifImgPath(*gifPicture);
   ASSERT_FALSE(gifOrigin.empty());
+  // Fetched again from there should the stored original not decode.
+  gifPicture->model()->urlPath = "https://h/img-2.gif";
   ASSERT_TRUE(platform::writeFileAtomically(gifOrigin, "GIF89a").ok());
   auto video = makeRow(TypeVideo, std::string("[视频]"), "vid-1");
   video->model()->mediaPath = "/videos/vid-1.mp4";
@@ -237,7 +240,7 @@ TEST_F(ChatRowActionsTest, RouterEventsReachTheirActionWithTheirPayload) {
        HuvRouterEventImageTapEventName,
        {{std::string(MessageKey), gifPicture},
         {std::string(kUrlPathKey), std::string("https://h/p.gif")}},
-       {"image img-2 " + gifOrigin}},
+       {"image img-2 " + gifOrigin + " from https://h/img-2.gif"}},
       {"robot picture",
        HuvRouterEventImageTapEventName,
        {{std::string(MessageKey), fresh},

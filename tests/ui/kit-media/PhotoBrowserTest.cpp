@@ -1,5 +1,6 @@
 // The image viewer through real touches: a local or downloaded picture laid out to the width,
-// stored where the chat screen looks for it, animations playing, double-tap zoom, pinch zoom,
+// stored where the chat screen looks for it only when it decodes (a failure shows the failed
+// picture and is fetched again next time), animations playing, double-tap zoom, pinch zoom,
 // closing, and saving to the album (the stored file as it is) with its messages.
 #include <gtest/gtest.h>
 
@@ -185,15 +186,16 @@ class PhotoBrowserTest : public ::testing::Test {
     MediaAuthorization::shared().resetForTesting();
   }
 
-  NoxPhotoBrowserController* open(const std::string& msgId, const std::string& source) {
+  NoxPhotoBrowserController* open(const std::string& msgId, const std::string& source,
+                                  const std::string& webUrl = {}) {
     // The picture handed in is not shown: the viewer shows what it loads.
-    viewer =
-        NoxPhotoBrowserController::make(platform::Image::filled(Qt::red, {10, 10}), msgId, source);
+    viewer = NoxPhotoBrowserController::make(platform::Image::filled(Qt::red, {10, 10}), msgId,
+                                             source, webUrl);
     root->presentViewController(viewer, true);
     ui.advanceWithWorkers(1s, 50ms);
     // A stored picture decodes on a worker: wait for it where a file is there to show.
     if (!source.starts_with("http") && fs::is_regular_file(source)) {
-      settle([&] { return !viewer->image().isNull(); });
+      settle([&] { return !viewer->image().isNull() || viewer->showsFailure(); });
     }
     ui.layout();
     return viewer.get();
@@ -221,6 +223,16 @@ class PhotoBrowserTest : public ::testing::Test {
     return gif ? store.originGifImgPath(frame) : store.originImgPath(frame);
   }
   fs::path picFolder() const { return platform::Paths::caches() / "Chat" / "MyPic"; }
+  // The failed picture where the loading animation was, and no picture to save.
+  void expectFailureShown(NoxPhotoBrowserController* v) {
+    EXPECT_TRUE(v->showsFailure());
+    EXPECT_FALSE(v->imageView()->isAnimating()) << "the loading animation stopped";
+    EXPECT_TRUE(v->image().isNull());
+    const platform::Image& failed = NoxMediaManager::sharedManager().placeholderImage();
+    ASSERT_FALSE(failed.isNull());
+    EXPECT_EQ(v->imageView()->image().pixels().cacheKey(), failed.pixels().cacheKey());
+    EXPECT_EQ(v->imageView()->frame().center(), QPointF(375 / 2.0, 812 / 2.0));
+  }
   QPointF imageCentre() { return test::centreInWindow(viewer->imageView()); }
   std::string dump() { return ui.dump(viewer->view()); }
   void saveThroughSheet() {
@@ -263,15 +275,21 @@ TEST_F(PhotoBrowserTest, LocalPictureFillsTheWidthCentredAndIsNotStoredAgain) {
   EXPECT_TRUE(ui.saveScreenshot("media", "image-viewer"));
 }
 
-TEST_F(PhotoBrowserTest, WithoutAPictureTheLoadingAnimationStaysAndATapCloses) {
-  for (std::string source : {std::string("abc"), std::string(""),
-                             (sandbox.path() / "missing.png").string(), std::string("httpx")}) {
+TEST_F(PhotoBrowserTest, WithoutAPictureItsFailureShowsAndATapCloses) {
+  const fs::path page = sandbox.path() / "page.png";
+  ASSERT_TRUE(platform::writeFileAtomically(page, "<html>not a picture</html>").ok());
+  for (const std::string& source :
+       {std::string("abc"), std::string(""), (sandbox.path() / "missing.png").string(),
+        std::string("httpx"), page.string()}) {
     SCOPED_TRACE(source);
     auto* v = open("m-2", source);
+    settle([&] { return v->showsFailure(); });
     EXPECT_TRUE(http.calls.empty()) << "a short or non-web string is a file path";
-    EXPECT_EQ(v->imageView()->frame(), QRectF(375 / 2.0 - 32, 812 / 2.0 - 32, 64, 64));
-    EXPECT_TRUE(v->imageView()->isAnimating()) << "the loading animation plays";
-    EXPECT_TRUE(v->image().isNull());
+    expectFailureShown(v);
+    EXPECT_TRUE(fs::exists(page)) << "a file that is not the stored copy is left alone";
+    if (source.empty()) {
+      EXPECT_TRUE(ui.saveScreenshot("media", "image-viewer-failed"));
+    }
     ui.tap({40, 120});  // the background
     ui.advance(1s);
     EXPECT_FALSE(shown());
@@ -478,14 +496,94 @@ TEST_F(PhotoBrowserTest, AnAnimationPlaysAndIsSavedAsItself) {
   }
 }
 
+// Only a reply whose picture decodes is stored as the copy the chat screen opens next time;
+// anything else shows its failure, leaves nothing behind, and so is fetched again next time.
+TEST_F(PhotoBrowserTest, OnlyAPictureThatDecodesIsStored) {
+  const std::string jpeg = pictureBytes(300, 200, "JPEG");
+  struct Case {
+    const char* name;
+    long status;
+    std::string body;
+    bool stored;
+    bool gif;
+  };
+  const std::vector<Case> cases = {
+      {"login page", 200, "<!DOCTYPE html><html><body>请登录</body></html>", false, false},
+      {"empty", 200, "", false, false},
+      {"cut short", 200, jpeg.substr(0, jpeg.size() / 2), false, false},
+      {"error page", 502, "<html>bad gateway</html>", false, false},
+      {"jpeg", 200, jpeg, true, false},
+      {"png", 200, pngBytes(120, 80), true, false},
+      {"webp", 200, fx::webp(fx::quadrants(120, 80), false), true, false},
+      {"gif", 200, gifBytes(), true, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string id = "m-t" + std::to_string(n++);
+    const std::string url = "https://img.example.com/" + id + "?sign=s3cr3t";
+    for (int opening = 0; opening < (c.stored ? 1 : 2); ++opening) {
+      http.calls.clear();
+      auto* v = open(id, url);
+      settle([&] { return !http.calls.empty(); });
+      ASSERT_EQ(http.calls.size(), 1u) << "fetched on every opening until it is stored";
+      EXPECT_EQ(http.calls[0].request.stallTimeout, std::chrono::seconds(30));
+      http.reply(0, c.status, c.body);
+      settle([&] { return !v->image().isNull() || v->showsFailure(); });
+      if (c.stored) {
+        EXPECT_FALSE(v->image().isNull());
+        EXPECT_FALSE(v->showsFailure());
+        EXPECT_EQ(platform::readFile(readersCopy(id, c.gif)).valueOr(""), c.body);
+      } else {
+        expectFailureShown(v);
+        EXPECT_FALSE(fs::exists(readersCopy(id, false)));
+        EXPECT_FALSE(fs::exists(readersCopy(id, true)));
+      }
+      EXPECT_FALSE(fs::exists(picFolder() / (id + "origin.download"))) << "no part stays";
+      root->dismissViewController(false);
+      ui.advance(1s);
+    }
+  }
+}
+
+// A copy an earlier version stored without asking whether it was a picture (a login page
+// under the picture's name) is removed when it fails to decode, and the picture fetched again
+// from its address; without an address its failure shows.
+TEST_F(PhotoBrowserTest, AStoredCopyThatIsNoPictureIsRemovedAndFetchedAgain) {
+  for (const bool withAddress : {true, false}) {
+    SCOPED_TRACE(withAddress ? "with its address" : "without");
+    const std::string id = withAddress ? "m-stale-1" : "m-stale-2";
+    const std::string copy = readersCopy(id, false);
+    ASSERT_TRUE(platform::writeFileAtomically(copy, "<html>请登录</html>").ok());
+    http.calls.clear();
+    auto* v = open(id, copy, withAddress ? "https://img.example.com/" + id : std::string());
+    settle([&] { return !fs::exists(copy) && (!http.calls.empty() || v->showsFailure()); });
+    EXPECT_FALSE(fs::exists(copy)) << "the bad copy is gone";
+    if (withAddress) {
+      ASSERT_EQ(http.calls.size(), 1u);
+      EXPECT_EQ(http.calls[0].request.url, "https://img.example.com/" + id);
+      const std::string png = pngBytes(200, 100);
+      http.reply(0, 200, png);
+      settle([&] { return !v->image().isNull(); });
+      EXPECT_FALSE(v->image().isNull());
+      EXPECT_EQ(platform::readFile(copy).valueOr(""), png) << "stored anew";
+    } else {
+      EXPECT_TRUE(http.calls.empty());
+      expectFailureShown(v);
+    }
+    root->dismissViewController(false);
+    ui.advance(1s);
+  }
+}
+
 TEST_F(PhotoBrowserTest, FailedOrLateDownloadsChangeNothing) {
   auto* v = open("m-9", "https://img.example.com/gone.png");
   settle([&] { return !http.calls.empty(); });
   ASSERT_EQ(http.calls.size(), 1u);
   http.reply(0, 404, "not here");
   ui.advanceWithWorkers(1s, 50ms);
-  EXPECT_TRUE(v->image().isNull());
-  EXPECT_TRUE(v->imageView()->isAnimating());
+  expectFailureShown(v);
+  EXPECT_FALSE(fs::exists(readersCopy("m-9", false)));
 
   http.calls.clear();
   open("m-10", "https://img.example.com/late.png");

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <utility>
 
 #include "OvraClientKit/Category/KitToast.h"
@@ -21,6 +20,7 @@
 #include "platform/media/image/AnimatedImagePlayer.h"
 #include "platform/media/image/ImageEncoder.h"
 #include "platform/media/image/ImageFormat.h"
+#include "platform/media/image/ImageSource.h"
 #include "platform/media/library/PhotoLibrary.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Hud.h"
@@ -80,18 +80,20 @@ bool isWebAddress(const std::string& url) {
   return parsed.isValid() && !parsed.host().isEmpty() && (scheme == "http" || scheme == "https");
 }
 
-// On a worker: the fetched file takes the name its readers look for, an animation (GIF)
-// the .gif one, any other picture the .jpg one (decoders go by the bytes, not the name).
-// "" when it could not be renamed.
+// On a worker: a fetched file whose first frame decodes (a cut file or a page that is no
+// picture does not) takes the name its readers look for, an animation (GIF) the .gif one, any
+// other picture the .jpg one (decoders go by the bytes, not the name). "" when it was no
+// picture or could not be renamed; nothing of it stays then.
 std::string storeFetchedOrigin(const std::string& part, const std::string& gif,
                                const std::string& still) {
-  char head[32] = {};
-  std::ifstream in(part, std::ios::binary);
-  in.read(head, sizeof head);
-  const std::string_view bytes(head, static_cast<std::size_t>(in.gcount()));
-  in.close();
-  const bool animation =
-      platform::media::sniffImageFormat(bytes) == platform::media::ImageFormat::GIF;
+  // Small, so that checking costs a fraction of showing (JPEG and WebP decode at a reduced size).
+  constexpr int kCheckSide = 64;
+  auto source = platform::media::ImageSource::fromFile(part);
+  if (!source || !source->thumbnail(kCheckSide)) {
+    (void)platform::removeFile(part);
+    return {};
+  }
+  const bool animation = source->format() == platform::media::ImageFormat::GIF;
   const std::string& path = animation ? gif : still;
   if (!platform::renameFile(part, path)) {
     (void)platform::removeFile(part);
@@ -103,8 +105,10 @@ std::string storeFetchedOrigin(const std::string& part, const std::string& gif,
 }  // namespace
 
 std::shared_ptr<NoxPhotoBrowserController> NoxPhotoBrowserController::make(
-    const platform::Image& image, std::string msgId, std::string originImageUrl) {
+    const platform::Image& image, std::string msgId, std::string originImageUrl,
+    std::string webUrl) {
   auto viewer = std::make_shared<NoxPhotoBrowserController>();
+  viewer->webUrl_ = std::move(webUrl);
   viewer->initWithImage(image, std::move(msgId), std::move(originImageUrl));
   return viewer;
 }
@@ -132,7 +136,7 @@ void NoxPhotoBrowserController::initWithImage(const platform::Image& /*image*/, 
   const bool remote = !kitUtils::isBlankString(originImageUrl_) &&
                       std::string_view(originImageUrl_).starts_with("http");
   if (remote) {
-    startDownload();
+    startDownload(originImageUrl_);
   } else {
     loadLocalImage();
   }
@@ -197,7 +201,7 @@ void NoxPhotoBrowserController::showLoadingAnimation() {
 }
 
 void NoxPhotoBrowserController::loadLocalImage() {
-  if (originImageUrl_.empty()) return;
+  if (originImageUrl_.empty()) return showFailure();
   showFile(originImageUrl_);
 }
 
@@ -212,14 +216,45 @@ void NoxPhotoBrowserController::showFile(const std::string& path) {
         auto self = std::static_pointer_cast<NoxPhotoBrowserController>(weak.lock());
         if (!self) return;
         self->download_ = 0;
-        if (!result || result->isNull()) return;  // the loading animation stays
+        if (!result || result->isNull()) return self->fileFailed(path);
         self->shownFile_ = path;
         self->setImage(*result);
       });
 }
 
-void NoxPhotoBrowserController::startDownload() {
-  if (!isWebAddress(originImageUrl_)) return;  // the loading animation stays
+void NoxPhotoBrowserController::fileFailed(const std::string& path) {
+  auto& store = NoxMediaManager::sharedManager();
+  const std::string still = store.receiveImagePathWithFileKey(msgId_, "origin", "jpg");
+  const std::string gif = store.receiveImagePathWithFileKey(msgId_, "origin", "gif");
+  const bool storedCopy = !msgId_.empty() && (path == still || path == gif);
+  if (!storedCopy) return showFailure();
+  // What an earlier fetch stored without asking whether it was a picture (an error or login
+  // page): it goes, so that no opening decodes it again, and the picture is asked for anew.
+  platform::Log::warning(kLogPrefix, "stored picture undecodable; removed");
+  platform::globalQueue().async([path] { (void)platform::removeFile(path); });
+  if (refetched_ || !isWebAddress(webUrl_)) return showFailure();
+  refetched_ = true;
+  startDownload(webUrl_);
+}
+
+void NoxPhotoBrowserController::showFailure() {
+  failed_ = true;
+  platform::ImageView* iv = imageView();
+  platform::media::AnimatedImagePlayer::detach(*iv);
+  iv->stopAnimating();
+  iv->setAnimationImages({});
+  const platform::Image& failedPicture = NoxMediaManager::sharedManager().placeholderImage();
+  iv->setImage(failedPicture);
+  // The failed picture at its own size where the loading animation was.
+  const QSizeF size =
+      failedPicture.isNull() ? QSizeF(kLoadingSide, kLoadingSide) : failedPicture.size();
+  const QSizeF screen = platform::ScreenProfile::main().size();
+  iv->setFrame(QRectF(
+      QPointF((screen.width() - size.width()) / 2, (screen.height() - size.height()) / 2), size));
+}
+
+void NoxPhotoBrowserController::startDownload(const std::string& url) {
+  if (!isWebAddress(url)) return showFailure();
   auto& store = NoxMediaManager::sharedManager();
   // Stored under the names the chat screen and the rows read (the message id's "origin"
   // copy), so the next opening and the row find it.
@@ -227,12 +262,11 @@ void NoxPhotoBrowserController::startDownload() {
   if (part.empty()) {
     // No message to store it under: through the loader, keyed by the message, never by the
     // address (signed addresses change with every signature).
-    const std::string key =
-        "NoxPhotoBrowser/" + msgId_ + "/" + platform::redactUrl(originImageUrl_);
+    const std::string key = "NoxPhotoBrowser/" + msgId_ + "/" + platform::redactUrl(url);
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
     loader_ = &platform::media::ImageLoadingService::shared();
     download_ = loader_->load(
-        originImageUrl_, key, viewerPixelSize(),
+        url, key, viewerPixelSize(),
         [weak](const platform::media::MediaExpected<AnimatedImage>& result) {
           auto self = std::static_pointer_cast<NoxPhotoBrowserController>(weak.lock());
           if (self) self->downloadFinished(result);
@@ -240,9 +274,11 @@ void NoxPhotoBrowserController::startDownload() {
     return;
   }
   platform::HttpRequest request;
-  request.url = originImageUrl_;
+  request.url = url;
   request.maxBodyBytes = KoxRowLimits::kMaxMediaBytes;
-  request.timeout = std::chrono::minutes(5);
+  // A large picture over a slow link may take its time while bytes keep coming.
+  request.timeout = std::chrono::minutes(30);
+  request.stallTimeout = std::chrono::seconds(30);
   const std::string gif = store.receiveImagePathWithFileKey(msgId_, "origin", "gif");
   const std::string still = store.receiveImagePathWithFileKey(msgId_, "origin", "jpg");
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
@@ -253,16 +289,16 @@ void NoxPhotoBrowserController::startDownload() {
         if (self) self->fetch_ = 0;
         if (!reply.ok() || reply.downloadedBytes == 0) {
           if (reply.ok()) (void)platform::removeFile(part);
-          if (!reply.cancelled) {
-            platform::Log::warning(
-                kLogPrefix,
-                "picture not fetched: " +
-                    (reply.error.empty() ? "status " + std::to_string(reply.status) : reply.error));
-          }
-          return;  // the loading animation stays
+          if (reply.cancelled) return;
+          platform::Log::warning(
+              kLogPrefix,
+              "picture not fetched: " +
+                  (reply.error.empty() ? "status " + std::to_string(reply.status) : reply.error));
+          if (self) self->showFailure();
+          return;
         }
-        // Named once its first bytes are looked at, off the main queue; kept even when the
-        // viewer has gone, for the next opening.
+        // Checked and named off the main queue; kept even when the viewer has gone, for the
+        // next opening.
         platform::asyncThenMain(
             platform::globalQueue(),
             [part, gif, still] { return storeFetchedOrigin(part, gif, still); },
@@ -274,14 +310,16 @@ void NoxPhotoBrowserController::startDownload() {
 }
 
 void NoxPhotoBrowserController::downloadStored(const std::string& path) {
-  if (path.empty()) return;  // the loading animation stays
+  if (path.empty()) return showFailure();
+  // Shown from where it is stored, and not fetched again should that fail.
+  refetched_ = true;
   showFile(path);
 }
 
 void NoxPhotoBrowserController::downloadFinished(
     const platform::media::MediaExpected<AnimatedImage>& result) {
   download_ = 0;
-  if (!result || result->isNull()) return;  // the loading animation stays
+  if (!result || result->isNull()) return showFailure();
   setImage(*result);
 }
 

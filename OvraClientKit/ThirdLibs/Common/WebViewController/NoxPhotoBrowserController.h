@@ -1,8 +1,11 @@
 // The full-screen viewer of an image message's full-size picture: shows a loading animation,
 // then the picture from a local file or from the web (fetched to a file up to the media limit
-// and stored under the name the chat screen and the rows look for, <id>origin.jpg, or
-// <id>origin.gif for an animation, so the next opening finds it), decoded at the size the screen
-// shows at the largest zoom; an animation plays, a frame decoded at a time; pinch zoom, a 2x
+// and, once its first frame decodes, stored under the name the chat screen and the rows look
+// for, <id>origin.jpg, or <id>origin.gif for an animation, so the next opening finds it),
+// decoded at the size the screen shows at the largest zoom; an animation plays, a frame decoded
+// at a time. A fetch or a picture that fails shows the kit's failed picture instead, and stores
+// nothing, so the next opening fetches again; a stored copy that no longer decodes is removed
+// and, when the picture's web address is known, fetched again at once. Pinch zoom, a 2x
 // double-tap toggle, a tap closes, a long press offers saving to the photo album (the stored file
 // as it is: a GIF stays a GIF). Presented modally by the conversation screen, which holds it while
 // shown.
@@ -39,9 +42,12 @@ class NoxPhotoBrowserController : public platform::ViewController,
 
   // Builds the viewer and starts loading originImageUrl: a local path, or a web address when
   // it begins with "http". image is accepted for the caller's convenience and not shown.
+  // webUrl, when given, is the picture's address, fetched should the stored copy
+  // originImageUrl names not decode.
   static std::shared_ptr<NoxPhotoBrowserController> make(const platform::Image& image,
                                                          std::string msgId,
-                                                         std::string originImageUrl);
+                                                         std::string originImageUrl,
+                                                         std::string webUrl = {});
   NoxPhotoBrowserController();
   ~NoxPhotoBrowserController() override;
 
@@ -55,6 +61,8 @@ class NoxPhotoBrowserController : public platform::ViewController,
   platform::ScrollView* scrollView();
   const std::string& msgId() const { return msgId_; }
   const std::string& originImageUrl() const { return originImageUrl_; }
+  // True once the picture could not be fetched or shown: the failed picture is on show.
+  bool showsFailure() const { return failed_; }
 
   void viewTap();
   void gestureTapAction(platform::GestureRecognizer& gesture);
@@ -80,12 +88,17 @@ class NoxPhotoBrowserController : public platform::ViewController,
   void setupUI();
   void showLoadingAnimation();
   void loadLocalImage();
-  void startDownload();
+  void startDownload(const std::string& url);
   void downloadFinished(const platform::media::MediaExpected<platform::media::AnimatedImage>& r);
-  // The fetched file took the name the readers look for at path ("" when it could not).
+  // The fetched file took the name the readers look for at path ("" when it was no picture or
+  // could not be stored).
   void downloadStored(const std::string& path);
   // Decodes the file at path as stored, off the main queue, and shows it.
   void showFile(const std::string& path);
+  // The file at path did not give a picture.
+  void fileFailed(const std::string& path);
+  // The kit's failed picture in place of the loading animation.
+  void showFailure();
   void saveBytes(std::string bytes);
   void centreImage();
   void close();
@@ -97,6 +110,10 @@ class NoxPhotoBrowserController : public platform::ViewController,
   platform::TapGestureRecognizer* twiceTap_ = nullptr;
   std::string msgId_;
   std::string originImageUrl_;
+  std::string webUrl_;
+  // A stored copy is given up and fetched again once per opening at most.
+  bool refetched_ = false;
+  bool failed_ = false;
   // The service the download was asked of, so it is cancelled there.
   platform::media::ImageLoadingService* loader_ = nullptr;
   platform::media::ImageLoadingService::Ticket download_ = 0;
