@@ -216,8 +216,8 @@ TEST_F(WebInCellTest, PdfOpensInTheEnginesViewerForThatViewOnly) {
                  << test::kEngineLoadTimeoutMs / 1000 << " s";
   }
   ASSERT_TRUE(ok) << "the PDF did not open";
-  // The viewer's dark frame is drawn (a disabled viewer would leave a blank page). Offscreen,
-  // without a GPU, the engine draws the viewer but not the document's pages.
+  // The viewer's dark frame is drawn (a disabled viewer would leave a blank page); the
+  // document's pages in it are the web page screen's tests' concern.
   const bool viewerDrawn = test::runEngineUntil(
       [&] {
         const QColor c = QColor::fromRgba(ui.render().pixel(QPoint(375, 400)));
