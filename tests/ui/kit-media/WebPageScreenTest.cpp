@@ -731,6 +731,8 @@ TEST_F(RealWebPageScreenTest, DocumentsOfAnySizeShowAndWhatCannotShowSaysSo) {
     EXPECT_DOUBLE_EQ(web->progressView()->alpha(), 0);
     ui.layout();
     if (!c.screenshot.isEmpty()) {
+      // A moment for the PDF viewer's toolbar to fill in: the screenshot is to be looked at.
+      test::runEngineUntil([] { return false; }, 1000, ui);
       EXPECT_TRUE(ui.saveScreenshot("media", c.screenshot));
     }
     close();
@@ -757,8 +759,8 @@ TEST_F(RealWebPageScreenTest, AStoredHtmlOrSvgFileRunsNoScriptAndFetchesNothing)
       at + "/ran');</script></body></html>";
   const std::string svg =
       "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
-      "width='400' height='400'><title>下载的图</title>"
-      "<rect id='r' width='400' height='400' fill='#34c759'/>"
+      "width='300' height='300'><title>下载的图</title>"
+      "<rect id='r' width='300' height='300' fill='#34c759'/>"
       "<image href='" +
       at +
       "/picture.png' width='10' height='10'/><script>"
