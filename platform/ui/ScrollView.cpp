@@ -189,6 +189,20 @@ void ScrollView::shiftContentOffset(QPointF delta) {
   applyContentOffset(target);
 }
 
+QPointF ScrollView::restingContentOffset() const {
+  return motion_ == Motion::Animate ? motionTo_ : contentOffset();
+}
+
+bool ScrollView::retargetOffsetAnimation(QPointF to) {
+  if (motion_ != Motion::Animate) return false;
+  const double t =
+      easeOut(seconds(MainQueue::current().now() - motionStart_) / seconds(motionDuration_));
+  // The next step goes on from the offset shown: from is chosen so that now maps to it.
+  if (t < 1) motionFrom_ = (contentOffset() - to * t) / (1 - t);
+  motionTo_ = to;
+  return true;
+}
+
 void ScrollView::setContentOffset(const QPointF& offset, bool animated) {
   stopScrolling();
   if (!animated) {

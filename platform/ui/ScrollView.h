@@ -151,6 +151,11 @@ class ScrollView : public View {
   // Moves the offset by delta as if the content had moved under a still finger: a drag,
   // deceleration or offset animation carries on from the moved place (rows inserted above).
   void shiftContentOffset(QPointF delta);
+  // Where the offset comes to rest: the end of an offset animation under way, else the offset.
+  QPointF restingContentOffset() const;
+  // An offset animation under way ends at to instead, carrying on from where it is now; false
+  // when none runs.
+  bool retargetOffsetAnimation(QPointF to);
 
  private:
   friend class RefreshControl;

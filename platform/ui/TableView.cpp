@@ -14,6 +14,9 @@ namespace ovra::platform {
 
 namespace {
 
+// How near its end a table counts as at its end (fractions of a point from layout).
+constexpr double kEndSlack = 1.0;
+
 std::optional<double> anchorFor(TableViewScrollPosition position) {
   switch (position) {
     case TableViewScrollPosition::Top:
@@ -118,17 +121,23 @@ void TableView::updateContentSize() {
 }
 
 void TableView::reloadData() {
+  const double oldEnd = maximumContentOffset().y();
+  const bool atEnd = loaded_ && endInView(oldEnd);
   closeEditingRow(false);
   recycleAllVisible();
   selected_.reset();
   highlighted_.reset();
   loadData();
+  if (atEnd) keepEnd(oldEnd);
   trimPool();
   layoutAfterReload();
 }
 
 void TableView::reloadRows(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation) {
   if (!loaded_) return reloadData();
+  const double oldEnd = maximumContentOffset().y();
+  const bool atEnd = endInView(oldEnd);
+  const auto anchor = firstRowInView();
   std::vector<std::pair<IndexPath, double>> heights;
   for (const IndexPath& p : indexPaths) {
     if (!geometry_.contains(p)) continue;
@@ -137,6 +146,11 @@ void TableView::reloadRows(const std::vector<IndexPath>& indexPaths, TableViewRo
   }
   geometry_.setRowHeights(heights);
   updateContentSize();
+  if (atEnd) {
+    keepEnd(oldEnd);
+  } else {
+    keepOnScreen(anchor);
+  }
   layoutVisibleCells();
 }
 
@@ -165,12 +179,38 @@ std::optional<std::pair<IndexPath, double>> TableView::topVisibleRow() const {
   return std::pair{rows.front(), geometry_.rowSpan(rows.front()).first - shown.top()};
 }
 
+std::optional<std::pair<IndexPath, double>> TableView::firstRowInView() const {
+  const QRectF shown = bounds();
+  const std::vector<IndexPath> rows = geometry_.rowsIn(shown.top(), shown.bottom());
+  for (const IndexPath& row : rows) {
+    const double top = geometry_.rowSpan(row).first;
+    if (top >= shown.top()) return std::pair{row, top - shown.top()};
+  }
+  return topVisibleRow();
+}
+
+bool TableView::endInView(double end) const {
+  return keepsEndInView_ && restingContentOffset().y() >= end - kEndSlack;
+}
+
+void TableView::keepEnd(double oldEnd) {
+  const double end = maximumContentOffset().y();
+  if (retargetOffsetAnimation(QPointF(restingContentOffset().x(), end))) return;
+  const double now = contentOffset().y();
+  const double to = isDragging() || isDecelerating() ? now + (end - oldEnd) : end;
+  shiftContentOffset(QPointF(0, to - now));
+}
+
 void TableView::keepOnScreen(const std::optional<std::pair<IndexPath, double>>& anchor) {
   if (!anchor || !geometry_.contains(anchor->first)) return;
   const double now = contentOffset().y();
   double y = geometry_.rowSpan(anchor->first).first - anchor->second;
-  // Never past the bottom further than it already was (short content shows the new rows).
-  if (!isDragging()) y = std::min(y, std::max(maximumContentOffset().y(), now));
+  // Never past the bottom or the top further than it already was (short content shows the
+  // new rows; rows above that shrank leave no gap over the first row).
+  if (!isDragging()) {
+    y = std::min(y, std::max(maximumContentOffset().y(), now));
+    y = std::max(y, std::min(minimumContentOffset().y(), now));
+  }
   shiftContentOffset(QPointF(0, y - now));
 }
 
@@ -276,6 +316,21 @@ void TableView::layoutSubviews() {
   if (backgroundView_) backgroundView_->setFrame(bounds());
   placeTableHeaderAndFooter();
   layoutVisibleCells();
+}
+
+void TableView::boundsSizeDidChange(const QSizeF& oldSize) {
+  if (!loaded_ || !keepsEndInView_) return ReusingListView::boundsSizeDidChange(oldSize);
+  // The end and the reader's row as they were in the old size.
+  const EdgeInsets in = adjustedContentInset();
+  const double oldEnd = std::max(contentSize().height() + in.bottom - oldSize.height(), -in.top);
+  const bool atEnd = endInView(oldEnd);
+  const auto anchor = firstRowInView();
+  ReusingListView::boundsSizeDidChange(oldSize);
+  if (atEnd) {
+    keepEnd(oldEnd);
+  } else if (oldSize.width() != bounds().width()) {
+    keepOnScreen(anchor);
+  }
 }
 
 void TableView::reflowForWidth() {

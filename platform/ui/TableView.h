@@ -3,8 +3,9 @@
 // cell views follows the visible rows, not the row count). Heights come from the delegate
 // (model-given) or rowHeight and are kept per row: asked again only by reloadData, a reload
 // of the row, or a change of the table's width. Rows inserted above the visible ones (older
-// history paged in) leave the visible rows where they are on screen. Owned like any view;
-// data source and delegate are not owned.
+// history paged in), or rows above them that change height, leave the visible rows where they
+// are on screen; a table that keeps its end in view (a conversation) keeps it there as rows
+// change height. Owned like any view; data source and delegate are not owned.
 //
 //   table->registerClass<MessageCell>("HuvText");
 //   table->setDataSource(this);  table->setDelegate(this);
@@ -79,6 +80,11 @@ class TableView
                   TableViewRowAnimation animation = TableViewRowAnimation::None);
   void deleteRows(const std::vector<IndexPath>& indexPaths,
                   TableViewRowAnimation animation = TableViewRowAnimation::None);
+  // While the end of the content is in view, or an animated scroll is headed there, it stays in
+  // view when rows change height (reloadRows, reloadData, a new width) or the table's height
+  // changes, as a conversation's newest row does. Off by default: a list stays at its top.
+  bool keepsEndInView() const { return keepsEndInView_; }
+  void setKeepsEndInView(bool keeps) { keepsEndInView_ = keeps; }
   // Changes between them are applied at once; endUpdates lays out (heights are not asked).
   void beginUpdates();
   void endUpdates();
@@ -147,6 +153,7 @@ class TableView
   std::unique_ptr<TableViewCell> cellFromDataSource(const IndexPath& path) override;
   void selectFromTouch(const IndexPath& path) override;
   void reflowForWidth() override;
+  void boundsSizeDidChange(const QSizeF& oldSize) override;
   void contentOffsetDidChange() override;
   void prepareCell(TableViewCell& cell) override;
   void cellAdded(TableViewCell& cell) override;
@@ -163,6 +170,15 @@ class TableView
   std::optional<std::pair<IndexPath, double>> topVisibleRow() const;
   // Keeps that row where it was on screen after the rows moved.
   void keepOnScreen(const std::optional<std::pair<IndexPath, double>>& anchor);
+  // The first row whose top is in view (else the one crossing the top) and its distance below
+  // the top: what a reader looks at, which rows above it growing must not move.
+  std::optional<std::pair<IndexPath, double>> firstRowInView() const;
+  // A table keeping its end: the end in view, or an offset animation headed there, for an end
+  // (largest offset) of end.
+  bool endInView(double end) const;
+  // The end back in view after it moved from oldEnd: an animation headed there goes on to the
+  // new end, a finger or a flick carries the change along, an offset at rest lands on it.
+  void keepEnd(double oldEnd);
   // Rewrites every kept index path (visible cells, selection, highlight, touch).
   template <class Map>
   void remapPaths(Map map);
@@ -179,6 +195,7 @@ class TableView
   std::map<int, View*> footers_;
   TableGeometry geometry_;
   int updateDepth_ = 0;
+  bool keepsEndInView_ = false;
   PanGestureRecognizer* swipe_ = nullptr;
   std::optional<IndexPath> editingPath_;
 
