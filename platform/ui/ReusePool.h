@@ -22,22 +22,34 @@ class ReusePool {
     factories_[reuseIdentifier] = std::move(factory);
   }
 
-  // The most recently freed cell with the identifier, prepared for reuse, or nullptr.
-  std::unique_ptr<Cell> dequeue(const QString& reuseIdentifier) {
+  // Answers true for a free cell the caller would rather have (the one that showed its row).
+  using Preference = std::function<bool(const Cell&)>;
+
+  // The most recently freed cell with the identifier, prepared for reuse, or nullptr; with a
+  // preference, the most recent one it answers true for, if any.
+  std::unique_ptr<Cell> dequeue(const QString& reuseIdentifier, const Preference& prefer = {}) {
+    auto found = free_.rend();
     for (auto it = free_.rbegin(); it != free_.rend(); ++it) {
       if ((*it)->reuseIdentifier() != reuseIdentifier) continue;
-      std::unique_ptr<Cell> cell = std::move(*it);
-      free_.erase(std::next(it).base());
-      cell->setHidden(false);
-      cell->prepareForReuse();
-      return cell;
+      if (found == free_.rend()) found = it;
+      if (!prefer) break;
+      if (prefer(**it)) {
+        found = it;
+        break;
+      }
     }
-    return nullptr;
+    if (found == free_.rend()) return nullptr;
+    std::unique_ptr<Cell> cell = std::move(*found);
+    free_.erase(std::next(found).base());
+    cell->setHidden(false);
+    cell->prepareForReuse();
+    return cell;
   }
 
   // A free cell, else a new one from the registration (nullptr when none is registered).
-  std::unique_ptr<Cell> dequeueOrMake(const QString& reuseIdentifier) {
-    if (auto cell = dequeue(reuseIdentifier)) return cell;
+  std::unique_ptr<Cell> dequeueOrMake(const QString& reuseIdentifier,
+                                      const Preference& prefer = {}) {
+    if (auto cell = dequeue(reuseIdentifier, prefer)) return cell;
     auto it = factories_.find(reuseIdentifier);
     if (it == factories_.end() || !it->second) return nullptr;
     return it->second();

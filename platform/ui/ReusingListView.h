@@ -66,6 +66,17 @@ class ReusingListView : public ScrollView {
                                          const IndexPath& indexPath) {
     return downcast<T>(dequeueReusableCell(reuseIdentifier, indexPath));
   }
+  // The same, preferring a free cell prefer answers true for: the cell that showed a row
+  // before a reload gets it back, so what it plays goes on.
+  std::unique_ptr<Cell> dequeueReusableCell(const QString& reuseIdentifier, const IndexPath&,
+                                            const typename ReusePool<Cell>::Preference& prefer) {
+    return pool_.dequeueOrMake(reuseIdentifier, prefer);
+  }
+  template <class T>
+  std::unique_ptr<T> dequeueReusableCell(const QString& reuseIdentifier, const IndexPath& indexPath,
+                                         const typename ReusePool<Cell>::Preference& prefer) {
+    return downcast<T>(dequeueReusableCell(reuseIdentifier, indexPath, prefer));
+  }
   std::size_t reusePoolSize() const { return pool_.size(); }
 
   // --- Visible cells and selection --------------------------------------------------------

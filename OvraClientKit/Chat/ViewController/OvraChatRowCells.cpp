@@ -126,7 +126,12 @@ std::unique_ptr<platform::TableViewCell> OvraChatRowCells::cellFor(
   const QString id = kind == TypeCommodityCard          ? kCardCell
                      : kind == TypeCommodityCardDetails ? kCardDetailsCell
                                                         : qs(kind);
-  auto cell = table.dequeueReusableCell<NoxChatMessageBaseCell>(id, indexPath);
+  // After a reload a row gets back the cell that showed it: an animation there goes on.
+  auto cell = table.dequeueReusableCell<NoxChatMessageBaseCell>(
+      id, indexPath, [&row](const platform::TableViewCell& free) {
+        const auto* shown = dynamic_cast<const NoxChatMessageBaseCell*>(&free);
+        return shown && shown->modelFrame() == row;
+      });
   if (!cell) {
     cell =
         std::make_unique<NoxChatMessagePlaceholderCell>(platform::TableViewCellStyle::Default, id);

@@ -129,7 +129,21 @@ void NoxChatMessageImageCell::setModelFrame(std::shared_ptr<KoxMessageFrame> fra
     files = NoxMediaManager::localPictureFiles(path, messageId);
     none = {!files.empty(), model.isSender && sameMessage};
   }
+  // The row it shows already, from the same file at the same size (a reload for another
+  // row): an animation goes on where it is.
+  if (sameMessage && !shownKey_.empty() && shownKey_ == firstPictureKey(files)) return;
   showFiles(std::move(files), none, sameMessage);
+}
+
+std::string NoxChatMessageImageCell::pictureKey(const std::string& file) const {
+  return "chat-picture/" + std::to_string(decodeSize()) + "/" + file;
+}
+
+std::string NoxChatMessageImageCell::firstPictureKey(const std::vector<std::string>& files) const {
+  for (const auto& file : files) {
+    if (platform::isRegularFile(file)) return pictureKey(file);
+  }
+  return {};
 }
 
 int NoxChatMessageImageCell::decodeSize() const {
@@ -149,6 +163,7 @@ void NoxChatMessageImageCell::showFiles(std::vector<std::string> files, Fallback
   if (ticket_) loader.cancel(*ticket_);
   ticket_.reset();
   ++generation_;
+  shownKey_.clear();
   if (!sameMessage) mySetImageWithImage(AnimatedImage());
   tryFile(std::make_shared<const std::vector<std::string>>(std::move(files)), 0, none);
 }
@@ -161,17 +176,21 @@ void NoxChatMessageImageCell::tryFile(std::shared_ptr<const std::vector<std::str
   if (i == files->size()) return showNoPicture(none);
   auto& loader = platform::media::ImageLoadingService::shared();
   const int size = decodeSize();
-  const std::string key = "chat-picture/" + std::to_string(size) + "/" + (*files)[i];
+  const std::string key = pictureKey((*files)[i]);
   auto& store = NoxMediaManager::sharedManager();
-  if (auto hit = loader.cachedImage(key); hit && !hit->isNull()) return mySetImageWithImage(*hit);
+  if (auto hit = loader.cachedImage(key); hit && !hit->isNull()) {
+    shownKey_ = key;
+    return mySetImageWithImage(*hit);
+  }
   QPointer<NoxChatMessageImageCell> self(this);
   ticket_ = loader.loadFile(
       (*files)[i], key, size,
-      [self, files, i, none, generation = generation_,
+      [self, files, i, none, key, generation = generation_,
        &store](const platform::media::MediaExpected<AnimatedImage>& got) {
         if (!self || self->generation_ != generation) return;
         self->ticket_.reset();
         if (got && !got->isNull() && !store.looksLikePlaceholder(got->firstFrame())) {
+          self->shownKey_ = key;
           self->mySetImageWithImage(*got);
           return;
         }

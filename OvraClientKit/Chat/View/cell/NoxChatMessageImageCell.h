@@ -58,6 +58,9 @@ class NoxChatMessageImageCell : public NoxChatMessageBaseCell {
   static constexpr int kMinDecodeSize = 256;
   static constexpr int kMaxDecodeSize = 1024;
   int decodeSize() const;
+  // The decode cache's key of a file at this row's size; of the first stored file of files.
+  std::string pictureKey(const std::string& file) const;
+  std::string firstPictureKey(const std::vector<std::string>& files) const;
   void showFiles(std::vector<std::string> files, Fallback none, bool sameMessage);
   void tryFile(std::shared_ptr<const std::vector<std::string>> files, std::size_t i, Fallback none);
   void showNoPicture(Fallback none);
@@ -70,6 +73,7 @@ class NoxChatMessageImageCell : public NoxChatMessageBaseCell {
   std::string strEnableAudit_;
   std::optional<std::int64_t> msgAuditStatus_;
   std::optional<std::string> shownMessageId_;  // the message of the last configured row
+  std::string shownKey_;  // the picture on show, by its key; empty for none or a placeholder
   // The decode under way, and which configuration asked for it.
   std::optional<std::uint64_t> ticket_;
   std::uint64_t generation_ = 0;

@@ -49,6 +49,9 @@ std::string NoxChatMessageVoiceCell::mediaPath(std::string_view path) {
 
 void NoxChatMessageVoiceCell::applySide(bool isSender) {
   durationLabel_->setTextColor(isSender ? QColor(Qt::white) : QColor(Qt::black));
+  // The same side again (a reload): a playing voice's icon goes on where it is.
+  if (shownSide_ == isSender) return;
+  shownSide_ = isSender;
   const char* side = isSender ? "right" : "left";
   std::vector<platform::Image> frames;
   for (int i = 1; i <= 3; ++i) {

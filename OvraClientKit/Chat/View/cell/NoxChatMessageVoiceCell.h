@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,7 @@ class NoxChatMessageVoiceCell : public NoxChatMessageBaseCell {
   void applyRedDot(const KoxNoxMessage& record);
 
   platform::ImageView* voiceIcon_ = nullptr;
+  std::optional<bool> shownSide_;  // the side the icon's frames are of
   platform::Label* durationLabel_ = nullptr;
   platform::Button* voiceButton_ = nullptr;
   platform::View* redView_ = nullptr;
