@@ -35,19 +35,45 @@ void OvraChatHistoryPager::firstPage() {
 }
 
 void OvraChatHistoryPager::pageBefore(std::optional<std::string> cursor) {
+  // The page asked for already ends the header when it comes.
+  if (pageAsked_) return;
+  if (cursor && knownEmpty(*cursor)) return endRefreshing();
   if (!cursor) {
     cursor = kitUtils::getNowTimestampWithSec();
     lastTime_ = *cursor;
   }
+  pageAsked_ = true;
   // The answer is for this screen whenever it comes, so it keeps the screen until then.
   auto s = screen_.keepScreen();
   OnlineRequestManager::sharedCustomerManager().getChatRecordListLastTime(
       *cursor, kPageSize,
-      [s, this](std::vector<std::shared_ptr<OnlineChatRecordModel>> records) {
-        if (records.empty()) return empty();
-        arrived(records);
+      [s, this,
+       asked = *cursor](const std::vector<std::shared_ptr<OnlineChatRecordModel>>& records) {
+        pageAsked_ = false;
+        if (!records.empty()) return arrived(records);
+        // Asked again only once the rows have changed.
+        emptyCursor_ = asked;
+        emptyRows_ = rowsSeen();
+        empty();
       },
-      [s, this](std::int64_t, const std::string&) { empty(); });
+      [s, this](std::int64_t, const std::string&) {
+        pageAsked_ = false;
+        empty();
+      });
+}
+
+OvraChatHistoryPager::RowsSeen OvraChatHistoryPager::rowsSeen() const {
+  const auto& rows = screen_.rows();
+  if (rows.empty()) return {};
+  return {rows.size(), rows.front(), rows.back()};
+}
+
+bool OvraChatHistoryPager::knownEmpty(const std::string& cursor) const {
+  if (emptyCursor_ != cursor) return false;
+  const auto& rows = screen_.rows();
+  if (rows.size() != emptyRows_.count) return false;
+  if (rows.empty()) return true;
+  return emptyRows_.first.lock() == rows.front() && emptyRows_.last.lock() == rows.back();
 }
 
 void OvraChatHistoryPager::arrived(
@@ -79,8 +105,10 @@ void OvraChatHistoryPager::empty() {
   if (first) {
     screen_.scrollToBottom();
     screen_.historyFirstPageFlag() = 0;
+    // The rows that came while the first page was on its way join the table now; a later
+    // empty page changes nothing to reload.
+    screen_.reloadTable();
   }
-  screen_.reloadTable();
   endRefreshing();
   if (first) firstPageDone();
 }

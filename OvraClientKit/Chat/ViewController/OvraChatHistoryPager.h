@@ -1,7 +1,9 @@
 // The chat screen's history: the first page of 20 records with the screen, an older page on
 // each pull of the table's header, each record turned into its row above those shown, and,
-// after the first page, the host's commodity card offered once per session. An empty or
-// failed page leaves the cursor, so the next pull asks for the same page again. After a
+// after the first page, the host's commodity card offered once per session. One page is
+// asked for at a time. An empty or failed page leaves the cursor, so a later pull asks for
+// the same page again: after a failure at once, after an empty answer only once the rows
+// have changed (the end of the history is not asked for on every pull). After a
 // reconnection it catches up: what the service stored while the screen could not hear it
 // joins the bottom of the table, each record once. Owned by the screen; a request's answer
 // keeps the screen until it comes.
@@ -21,6 +23,7 @@
 
 namespace ovra {
 
+class KoxMessageFrame;
 class OnlineChatRecordModel;
 class OvraChatScreenParts;
 
@@ -56,6 +59,15 @@ class OvraChatHistoryPager {
  private:
   void arrived(const std::vector<std::shared_ptr<OnlineChatRecordModel>>& records);
   void empty();
+  // The rows as a pull sees them: their count and their first and last row.
+  struct RowsSeen {
+    std::size_t count = 0;
+    std::weak_ptr<KoxMessageFrame> first;
+    std::weak_ptr<KoxMessageFrame> last;
+  };
+  RowsSeen rowsSeen() const;
+  // True when cursor answered empty and the rows are as they were then.
+  bool knownEmpty(const std::string& cursor) const;
   void endRefreshing();
   void firstPageDone();
   void catchUpPage(const std::string& cursor, int pagesLeft);
@@ -69,6 +81,9 @@ class OvraChatHistoryPager {
 
   OvraChatScreenParts& screen_;
   std::string lastTime_;
+  bool pageAsked_ = false;  // a page's answer is still to come
+  std::optional<std::string> emptyCursor_;
+  RowsSeen emptyRows_;
   std::int64_t firstPageMillis_ = 0;
   bool catchingUp_ = false;
   bool catchUpAgain_ = false;

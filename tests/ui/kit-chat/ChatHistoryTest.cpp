@@ -142,8 +142,9 @@ TEST_F(ChatHistoryTest, PagesGoAboveTheRowsShownAndTheCursorFollowsTheOldestReco
   EXPECT_EQ(texts(), (std::vector<std::string>{"更早", "最早", "其次", "新消息"}));
   EXPECT_EQ(chat->lastTime(), "1765600000000");
 
-  // The end of the history, and a failed page: nothing changes and the next pull asks again.
-  for (int status : {200, 500}) {
+  // A failed page and the end of the history: nothing changes and the next pull asks again
+  // (after the end of the history only once the rows have changed).
+  for (int status : {500, 200}) {
     chat->loadMore();
     EXPECT_EQ(http.param(*http.pending(test::kHistoryPath).front(), "lastTime"), "1765600000000");
     http.answer(test::kHistoryPath, Json::array(), status);
@@ -166,8 +167,14 @@ TEST_F(ChatHistoryTest, TheHeaderStopsAfterEveryKindOfAnswer) {
   ui.drain();
   auto* header = chat->tableView()->refreshControl();
   ASSERT_NE(header, nullptr);
+  // The first page found no history for the rows as they were; a row since lets a pull ask.
+  auto a = NoxMessageHelper::FrameArgs();
+  a.type = std::string(TypeText);
+  a.content = std::string("欢迎");
+  a.msgId = "welcome-1";
+  chat->addObject(NoxMessageHelper::createMessageFrame(a), false, false);
   const std::vector<Json> answers = {Json::array({textRecord("h-1", "一", "1765700000000")}),
-                                     Json::array(), Json("not a list")};
+                                     Json("not a list"), Json::array()};
   for (const Json& answer : answers) {
     header->beginRefreshing();
     chat->loadMore();
@@ -175,6 +182,12 @@ TEST_F(ChatHistoryTest, TheHeaderStopsAfterEveryKindOfAnswer) {
     ui.advance(1s);
     EXPECT_FALSE(header->isRefreshing()) << answer.dump();
   }
+  // The end of the history again, for the same rows: nothing is asked, and the header stops.
+  header->beginRefreshing();
+  chat->loadMore();
+  EXPECT_TRUE(http.pending(test::kHistoryPath).empty());
+  ui.advance(1s);
+  EXPECT_FALSE(header->isRefreshing());
 }
 
 TEST_F(ChatHistoryTest, EachKindOfRecordBecomesItsRow) {

@@ -426,6 +426,8 @@ TEST_F(ChatIncomingTest, PullingTheTableAsksForOlderRowsOnceTheSessionIsOpen) {
   open();
   platform::RefreshControl* header = chat->tableView()->refreshControl();
   ASSERT_NE(header, nullptr);
+  // The first page found no history for the rows as they were; a row since lets a pull ask.
+  chat->addObject(test::row(test::rowArgs(TypeText, std::string("欢迎"), false)), false, false);
   const QPointF from = chat->tableView()->convertPointTo(QPointF(187, 100), nullptr);
   ui.drag(from, from + QPointF(0, 200), 10, 16ms, /*lift=*/false);
   ui.advance(200ms);
