@@ -236,6 +236,8 @@ OvraBaseTableView* OvraCustomerChatVC::tableView() {
   table->setSectionHeaderHeight(0);
   table->setSectionFooterHeight(0);
   table->setAccessibilityIdentifier("chat.table");
+  // A conversation read at its end stays there as rows grow (a picture's real size, a profile).
+  table->setKeepsEndInView(true);
   tableView_ = view()->addSubview(std::move(table));
   return tableView_;
 }
@@ -344,10 +346,10 @@ OvraChatMediaDownloads& OvraCustomerChatVC::mediaDownloads() {
           const int at = s->rowOfMessageId(id);
           if (at < 0) return;
           // The download told the row its picture's size or its voice's length: lay it out again.
-          const auto& row = s->dataSource_[static_cast<std::size_t>(at)];
+          // The table keeps a conversation read at its end there as the row grows.
+          const auto row = s->dataSource_[static_cast<std::size_t>(at)];
           row->setModel(row->model());
-          s->tableView()->reloadRows({platform::IndexPath::forRow(at, 0)},
-                                     platform::TableViewRowAnimation::None);
+          s->reloadRow(row);
         },
         [weak] {
           auto s = weak.lock();
@@ -604,9 +606,15 @@ void OvraCustomerChatVC::reloadTable() {
 }
 
 void OvraCustomerChatVC::scrollToBottom() {
-  // The new timer replaces (and so cancels) the one before: one scroll after a burst.
+  // The new timer replaces (and so cancels) the one before: one scroll after a burst, and
+  // one at least every kScrollLongestWait while it goes on (pictures 0.4 s apart).
+  auto& queue = platform::MainQueue::current();
+  if (!scrollTimer_.isActive()) firstScrollRequest_ = queue.now();
+  const platform::Duration left = firstScrollRequest_ + kScrollLongestWait - queue.now();
+  const platform::Duration wait =
+      std::clamp(left, platform::Duration::zero(), platform::Duration(kScrollDebounce));
   std::weak_ptr<OvraCustomerChatVC> weak = self();
-  scrollTimer_ = platform::MainQueue::current().after(kScrollDebounce, [weak] {
+  scrollTimer_ = queue.after(wait, [weak] {
     if (auto s = weak.lock()) s->innerScrollToBottom();
   });
 }

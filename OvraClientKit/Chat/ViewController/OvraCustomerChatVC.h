@@ -92,6 +92,8 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   static constexpr double kQuickEntryHeight = 37;
   static constexpr std::int64_t kTimeLineGapSeconds = 180;
   static constexpr platform::Duration kScrollDebounce = std::chrono::milliseconds(500);
+  // A burst of requests that goes on scrolls at least this often, so the end follows it.
+  static constexpr platform::Duration kScrollLongestWait = std::chrono::seconds(1);
   static constexpr platform::Duration kHintDebounce = std::chrono::milliseconds(500);
   static constexpr platform::Duration kClosedScrollDelay = std::chrono::milliseconds(500);
   // Rows the table keeps as messages arrive: far more than a visitor scrolls back through,
@@ -437,6 +439,7 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   std::shared_ptr<KoxChatBoxViewController> chatBoxVC_;
   platform::View* chatCloseView_ = nullptr;
   platform::Timer scrollTimer_;
+  platform::TimePoint firstScrollRequest_{};  // of the burst the pending scroll serves
   std::vector<platform::ObserverToken> observers_;
   // Input area.
   platform::TextView* textView_ = nullptr;

@@ -175,6 +175,22 @@ class ChatServiceFixture : public ::testing::Test {
     return nullptr;
   }
   std::size_t rows() const { return chat->dataSource().size(); }
+  // The row lies whole in the table's visible part, which ends at the input bar's top: what a
+  // screenshot of the row shows.
+  bool rowInView(const std::shared_ptr<KoxMessageFrame>& row) {
+    window->layoutIfNeeded();
+    const auto& all = chat->dataSource();
+    const auto it = std::find(all.begin(), all.end(), row);
+    if (it == all.end()) return false;
+    auto* table = chat->tableView();
+    const QRectF rect = table->rectForRowAtIndexPath(
+        platform::IndexPath::forRow(static_cast<int>(it - all.begin()), 0));
+    const QRectF visible(table->contentOffset(), table->bounds().size());
+    const double tableBottom = table->mapToScene(QPointF(0, table->bounds().height())).y();
+    const double barTop = chat->chatBoxVC()->view()->mapToScene(QPointF()).y();
+    return !rect.isEmpty() && rect.top() >= visible.top() - 0.5 &&
+           rect.bottom() <= visible.bottom() + 0.5 && tableBottom <= barTop + 0.5;
+  }
 
   platform::Json run;
   std::filesystem::path sandbox;

@@ -1,0 +1,164 @@
+// The conversation's end in view as an agent's tall picture takes its real size, against the
+// stand-in and the real broker: the stand-in holds the picture back until the chat has
+// scrolled to it, so the row grows under a chat already at its end (the newest row and a text
+// sent right after the picture stay above the input bar), and under a visitor who scrolled up
+// (the row they read stays where it is).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageImageCell.h"
+#include "platform/ui/TableView.h"
+#include "tests/integration/kit-chat/ChatServiceFixture.h"
+#include "tests/support/media/ImageFixtures.h"
+
+namespace ovra {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Json;
+namespace fx = test::fixtures;
+
+class ChatEndInViewServiceTest : public test::ChatServiceFixture {
+ protected:
+  void SetUp() override {
+    ChatServiceFixture::SetUp();
+    visitor = "end-in-view-" + std::to_string(::getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  }
+  // Stores bytes as a file the stand-in serves under key.
+  bool storeFile(const std::string& key, const std::string& bytes, const std::string& type) {
+    platform::HttpRequest r = test::standInControlRequest(run, "file", Json::object());
+    r.query = {{"fileKey", key}, {"contentType", type}};
+    r.bodyKind = platform::HttpBodyKind::Raw;
+    r.json.clear();
+    r.raw = bytes;
+    r.rawContentType = type;
+    std::optional<platform::HttpResponse> reply;
+    platform::HttpClient::shared().send(r, [&](const platform::HttpResponse& got) { reply = got; });
+    return waitFor([&] { return reply.has_value(); }) && reply->ok();
+  }
+  void agentSends(int messageType, const std::string& content, const std::string& key = "") {
+    Json payload = {{"type", "event"},       {"event", "chatMessage"}, {"messageType", messageType},
+                    {"content", content},    {"senderType", "1"},      {"sender", "agent-7"},
+                    {"sendName", "客服小欧"}};
+    if (!key.empty()) {
+      payload["fileKey"] = key;
+      payload["fileName"] = key + ".jpg";
+    }
+    ASSERT_TRUE(
+        control("push", Json{{"visitorId", OnlineDataSave::shareOnlineDataSave().getVisitorId()},
+                             {"payload", payload}}));
+  }
+  // Whether the row's cell draws the picture itself rather than its placeholder.
+  bool drawsPicture(const std::shared_ptr<KoxMessageFrame>& row) {
+    const auto& all = chat->dataSource();
+    const auto at = static_cast<int>(std::find(all.begin(), all.end(), row) - all.begin());
+    window->layoutIfNeeded();
+    auto* cell = dynamic_cast<NoxChatMessageImageCell*>(
+        chat->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(at, 0)));
+    if (!cell) return false;
+    const platform::Image shown =
+        cell->imageBtn()->backgroundImageForState(platform::kControlStateNormal);
+    return !shown.isNull() && !NoxMediaManager::sharedManager().looksLikePlaceholder(shown);
+  }
+  std::shared_ptr<KoxMessageFrame> lastOf(std::string_view kind) const {
+    for (auto it = chat->dataSource().rbegin(); it != chat->dataSource().rend(); ++it) {
+      if ((*it)->model()->message->type == kind) return *it;
+    }
+    return nullptr;
+  }
+  bool atEnd() {
+    window->layoutIfNeeded();
+    auto* t = chat->tableView();
+    return t->contentOffset().y() >= t->maximumContentOffset().y() - 1;
+  }
+  double screenY(const std::shared_ptr<KoxMessageFrame>& row) {
+    window->layoutIfNeeded();
+    const auto& all = chat->dataSource();
+    const auto at = static_cast<int>(std::find(all.begin(), all.end(), row) - all.begin());
+    auto* t = chat->tableView();
+    return t->rectForRowAtIndexPath(platform::IndexPath::forRow(at, 0)).y() -
+           t->contentOffset().y();
+  }
+  // An open chat at its end, with enough rows to fill the screen.
+  void openFullChat() {
+    ASSERT_NO_FATAL_FAILURE(connectAs(visitor));
+    openChat();
+    ASSERT_TRUE(waitFor([&] { return chat->isOpenSession(); })) << "visitor-ready never answered";
+    for (int i = 0; i < 10; ++i)
+      ASSERT_NO_FATAL_FAILURE(agentSends(1, "早先的消息 " + std::to_string(i)));
+    ASSERT_TRUE(waitFor([&] { return hasRow(TypeText, "早先的消息 9"); }));
+    ASSERT_TRUE(waitFor([&] { return atEnd() && rowInView(chat->dataSource().back()); }));
+  }
+
+  std::string visitor;
+};
+
+TEST_F(ChatEndInViewServiceTest, ATallPictureKeepsTheNewestRowsAboveTheInputBar) {
+  ASSERT_TRUE(storeFile("tall-photo", fx::jpeg(fx::quadrants(1000, 1500), 85), "image/jpeg"));
+  ASSERT_NO_FATAL_FAILURE(openFullChat());
+  // The picture comes once the chat has scrolled to its row: it grows under a chat at its end.
+  ASSERT_TRUE(
+      control("delay", Json{{"endpoint", "api/app/message/file"}, {"ms", 2500}, {"count", 1}}));
+  ASSERT_NO_FATAL_FAILURE(agentSends(2, "", "tall-photo"));
+  ASSERT_TRUE(waitFor([&] { return lastOf(TypePic) != nullptr; }));
+  const auto picture = lastOf(TypePic);
+  settle(300ms);
+  type(QStringLiteral("看到了"));
+  ASSERT_TRUE(waitFor([&] { return picture->model()->picHeight == 1500; }))
+      << "the picture never came";
+  const auto sent = lastVisitorRow();
+  ASSERT_NE(sent, nullptr);
+  EXPECT_EQ(sent->model()->message->contentText(), "看到了");
+  // Whatever came after (the robot's answer), the newest row, the text and the picture show.
+  EXPECT_TRUE(waitFor(
+      [&] { return rowInView(chat->dataSource().back()) && rowInView(sent) && rowInView(picture); },
+      20s))
+      << "the newest rows hid below the input bar";
+  EXPECT_TRUE(waitFor([&] { return drawsPicture(picture); }, 60s)) << "the picture never drew";
+  EXPECT_TRUE(rowInView(chat->dataSource().back()));
+  shoot("tall-picture-live-at-end");
+}
+
+TEST_F(ChatEndInViewServiceTest, ScrolledUpTheRowReadStaysWhereItIsAsAPictureAboveItGrows) {
+  ASSERT_TRUE(storeFile("tall-above", fx::jpeg(fx::quadrants(1000, 1500), 85), "image/jpeg"));
+  ASSERT_NO_FATAL_FAILURE(openFullChat());
+  ASSERT_TRUE(
+      control("delay", Json{{"endpoint", "api/app/message/file"}, {"ms", 4000}, {"count", 1}}));
+  ASSERT_NO_FATAL_FAILURE(agentSends(2, "", "tall-above"));
+  for (int i = 0; i < 16; ++i)
+    ASSERT_NO_FATAL_FAILURE(agentSends(1, "后来的消息 " + std::to_string(i)));
+  ASSERT_TRUE(waitFor([&] { return hasRow(TypeText, "后来的消息 15"); }));
+  ASSERT_TRUE(waitFor([&] { return atEnd(); }));
+  const auto picture = lastOf(TypePic);
+  ASSERT_NE(picture, nullptr);
+  ASSERT_NE(picture->model()->picHeight, 1500) << "held back by the stand-in";
+  // The visitor scrolls up to the picture (its fetch starts), then down to read the row two
+  // below it, with the picture above the screen.
+  auto* table = chat->tableView();
+  const auto& all = chat->dataSource();
+  const int at = static_cast<int>(std::find(all.begin(), all.end(), picture) - all.begin());
+  table->scrollToRowAtIndexPath(platform::IndexPath::forRow(at, 0),
+                                platform::TableViewScrollPosition::Middle, false);
+  window->layoutIfNeeded();
+  ASSERT_TRUE(
+      waitFor([&] { return chat->hasDownloadOperation(picture->model()->message->messageId); }));
+  const auto read = all.at(static_cast<std::size_t>(at) + 2);
+  table->setContentOffset(QPointF(0, table->contentOffset().y() + screenY(read)), false);
+  const double before = screenY(read);
+  ASSERT_NEAR(before, 0, 0.5);
+  ASSERT_FALSE(atEnd()) << "scrolled up, with rows below the screen";
+  ASSERT_TRUE(waitFor([&] { return picture->model()->picHeight == 1500; }, 30s))
+      << "the picture never came";
+  settle(500ms);
+  EXPECT_NEAR(screenY(read), before, 0.5) << "the row read moved as the picture above it grew";
+  shoot("tall-picture-live-scrolled-up");
+}
+
+}  // namespace
+}  // namespace ovra
