@@ -23,6 +23,7 @@
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageVoiceCell.h"
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Event/OSEventSatisfactionCell.h"
 #include "OvraClientKit/Chat/ViewController/BrakBaseWebViewController.h"
+#include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
 #include "OvraClientKit/Chat/ViewController/OvraChatVoicePlayer.h"
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "OvraClientKit/Src/OvraClientKit.h"
@@ -124,8 +125,19 @@ void HostLiveScript::start() {
 
 void HostLiveScript::add(std::string name, std::function<void()> action, std::function<bool()> done,
                          std::chrono::milliseconds bound, std::string waitingFor) {
-  steps_.push_back(
-      Step{std::move(name), std::move(action), std::move(done), bound, std::move(waitingFor)});
+  steps_.push_back(Step{std::move(name),
+                        std::move(action),
+                        std::move(done),
+                        bound,
+                        std::move(waitingFor),
+                        {},
+                        false});
+}
+
+void HostLiveScript::showing(std::function<std::shared_ptr<ovra::KoxMessageFrame>()> subject,
+                             bool reveal) {
+  steps_.back().subject = std::move(subject);
+  steps_.back().reveal = reveal;
 }
 
 void HostLiveScript::buildSteps() {
@@ -305,6 +317,18 @@ void HostLiveScript::buildSteps() {
                !deepestDescribing(*cell, "提交");
       },
       30s, "the reopened chat's survey row to show it answered");
+  // The answered survey is above the new session's welcome, where the chat scrolls itself:
+  // the visitor scrolls back up to it.
+  showing(
+      [this]() -> std::shared_ptr<ovra::KoxMessageFrame> {
+        auto* chat = chatOnTop(window_);
+        if (!chat) return nullptr;
+        std::shared_ptr<ovra::KoxMessageFrame> survey;
+        for (const auto& frame : chat->dataSource())
+          if (frame->model()->message->type == ovra::TypeInvestigation) survey = frame;
+        return survey;
+      },
+      true);
   add(
       "resized-500",
       [this] {
@@ -373,6 +397,8 @@ void HostLiveScript::buildOutageSteps() {
         return brokerAnswer_ == true && connected() && rowsReading(pushed) == 1;
       },
       120s, "the reconnection and the text the service sent meanwhile, shown once");
+  // The chat scrolls to what the service sent meanwhile by itself.
+  showing([this, pushed] { return lastRowReading(pushed); }, false);
   add(
       "outage-retry-tapped",
       [this] {
@@ -458,16 +484,35 @@ void HostLiveScript::poll(std::size_t index, TimePoint deadline) {
 void HostLiveScript::finishStep(std::size_t index, bool passed) {
   // A moment for the screen to settle before its picture is taken.
   timer_ = MainQueue::current().after(400ms, [this, index, passed] {
-    const Step& s = steps_[index];
-    shoot(s.name);
-    if (passed) {
-      std::cout << "live: " << s.name << ": ok" << std::endl;
-    } else {
-      ++failures_;
-      std::cout << "live: " << s.name << ": FAILED waiting for " << s.waitingFor << std::endl;
-    }
-    run(index + 1);
+    shootWhenShown(index, passed, MainQueue::current().now() + 20s);
   });
+}
+
+void HostLiveScript::shootWhenShown(std::size_t index, bool passed, TimePoint deadline) {
+  const Step& s = steps_[index];
+  if (passed && s.subject) {
+    window_.layoutIfNeeded();
+    const auto row = s.subject();
+    if (!rowShownWhole(row)) {
+      if (MainQueue::current().now() < deadline) {
+        if (s.reveal) revealRow(row);
+        timer_ = MainQueue::current().after(
+            kPoll, [this, index, passed, deadline] { shootWhenShown(index, passed, deadline); });
+        return;
+      }
+      passed = false;
+      std::cout << "live: " << s.name << ": its row never showed whole above the input bar"
+                << std::endl;
+    }
+  }
+  shoot(s.name);
+  if (passed) {
+    std::cout << "live: " << s.name << ": ok" << std::endl;
+  } else {
+    ++failures_;
+    std::cout << "live: " << s.name << ": FAILED waiting for " << s.waitingFor << std::endl;
+  }
+  run(index + 1);
 }
 
 void HostLiveScript::typeText(const QString& text) {
@@ -578,6 +623,35 @@ bool HostLiveScript::shownWhole(TableViewCell* cell) const {
   const QRectF inTable = cell->convertRectTo(cell->bounds(), table);
   const QRectF visible(table->contentOffset(), table->bounds().size());
   return visible.contains(inTable);
+}
+
+bool HostLiveScript::rowShownWhole(const std::shared_ptr<ovra::KoxMessageFrame>& frame) const {
+  auto* chat = chatOnTop(window_);
+  auto* table = first<TableView>(chatRoot());
+  if (!chat || !table || !frame) return false;
+  const auto& rows = chat->dataSource();
+  const auto it = std::find(rows.begin(), rows.end(), frame);
+  if (it == rows.end()) return false;
+  const QRectF row =
+      table->rectForRowAtIndexPath(IndexPath::forRow(static_cast<int>(it - rows.begin()), 0));
+  const QRectF visible(table->contentOffset(), table->bounds().size());
+  // The table ends where the input bar begins.
+  const double bar = chat->chatBoxVC()->view()->mapToScene(QPointF()).y();
+  const double tableBottom = table->mapToScene(QPointF(0, table->bounds().height())).y();
+  return !row.isEmpty() && visible.contains(row) && tableBottom <= bar + 0.5 &&
+         shownCellOf(frame) != nullptr;
+}
+
+std::shared_ptr<ovra::KoxMessageFrame> HostLiveScript::lastRowReading(
+    const std::string& text) const {
+  auto* chat = chatOnTop(window_);
+  if (!chat) return nullptr;
+  const auto& rows = chat->dataSource();
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    const auto& message = (*it)->model()->message;
+    if (message->type == ovra::TypeText && message->contentText() == text) return *it;
+  }
+  return nullptr;
 }
 
 bool HostLiveScript::pageDrawn() const {

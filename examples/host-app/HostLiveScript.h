@@ -59,15 +59,23 @@ class HostLiveScript {
     std::function<bool()> done;
     std::chrono::milliseconds bound;
     std::string waitingFor;  // what a failure means, for the line it prints
+    // The row the step's picture is of: the picture waits until it is shown whole above the
+    // input bar, scrolled to when reveal (else the chat must bring it there itself).
+    std::function<std::shared_ptr<ovra::KoxMessageFrame>()> subject;
+    bool reveal = false;
   };
 
   void add(std::string name, std::function<void()> action, std::function<bool()> done,
            std::chrono::milliseconds bound, std::string waitingFor);
+  // The last step's picture shows this row.
+  void showing(std::function<std::shared_ptr<ovra::KoxMessageFrame>()> subject, bool reveal);
   void buildSteps();
   void buildOutageSteps();
   void run(std::size_t index);
   void poll(std::size_t index, ovra::platform::TimePoint deadline);
   void finishStep(std::size_t index, bool passed);
+  // Takes the step's picture once its subject row is shown whole, or at deadline.
+  void shootWhenShown(std::size_t index, bool passed, ovra::platform::TimePoint deadline);
 
   // Input as the window's host view receives it from the desktop.
   void typeText(const QString& text);
@@ -93,6 +101,10 @@ class HostLiveScript {
   bool pictureMoves();
   // The cell lies whole inside the chat table's visible part.
   bool shownWhole(ovra::platform::TableViewCell* cell) const;
+  // The row of frame lies whole inside the chat table's visible part, above the input bar.
+  bool rowShownWhole(const std::shared_ptr<ovra::KoxMessageFrame>& frame) const;
+  // The chat's last text row reading text, or nullptr.
+  std::shared_ptr<ovra::KoxMessageFrame> lastRowReading(const std::string& text) const;
   // The window below its navigation bar shows something besides a white page.
   bool pageDrawn() const;
   // Runs the broker script with verb off the main queue; brokerAnswer_ holds its outcome.

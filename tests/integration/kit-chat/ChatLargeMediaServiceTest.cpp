@@ -184,6 +184,11 @@ class ChatLargeMediaServiceTest : public test::ChatServiceFixture {
     EXPECT_EQ(row->model()->picWidth, pixels.width());
     EXPECT_EQ(row->model()->picHeight, pixels.height());
     settle();
+    // The chat may have scrolled on to newer rows meanwhile: the visitor looks back at it.
+    ASSERT_TRUE(waitFor([&] {
+      if (!rowInView(row)) cellOf(row);
+      return rowInView(row) && !pictureOf(row).isNull();
+    })) << "the row never showed whole above the input bar";
     shoot(shot);
   }
   // The same, then taps it and waits for the viewer's picture.
