@@ -116,7 +116,8 @@ platform::AttributedString KitTextEngine::messageText(
     std::string_view text, const QFont& font, const QColor& foreColor, double lineHeight,
     const std::shared_ptr<KitTextTapTarget>& target, bool finalFont, TextLimit limit, bool* cut) {
   bool shortened = false;
-  platform::AttributedString out = importHtml(capSource(text, limit.maxSourceBytes, &shortened));
+  platform::AttributedString out =
+      importHtml(capSource(text, limit.maxSourceBytes, &shortened), &shortened);
   if (capUnits(out, limit.maxUnits)) shortened = true;
   if (cut) *cut = shortened;
   // Every step below edits the text in many places: as one change each costs what it touches.
@@ -183,8 +184,8 @@ const platform::Regex& KitTextEngine::emojiPattern() {
   return pattern;
 }
 
-platform::AttributedString KitTextEngine::importHtml(std::string_view html) {
-  return platform::AttributedString::fromHtml(qText(platform::sanitizeUtf8(html)));
+platform::AttributedString KitTextEngine::importHtml(std::string_view html, bool* cut) {
+  return platform::AttributedString::fromHtml(qText(platform::sanitizeUtf8(html)), cut);
 }
 
 QString KitTextEngine::plainTextOfHtml(std::string_view html) {

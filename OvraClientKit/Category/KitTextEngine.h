@@ -37,7 +37,8 @@ class KitTextEngine {
   static const platform::Regex& emojiPattern();
 
   // HTML imported as styled text with its links; remote and local resources are never read.
-  static platform::AttributedString importHtml(std::string_view html);
+  // Markup past what the importer reads in linear time is left out, and *cut set.
+  static platform::AttributedString importHtml(std::string_view html, bool* cut = nullptr);
   // The plain text of HTML: tags dropped, entities decoded, pictures left out.
   static QString plainTextOfHtml(std::string_view html);
 
@@ -79,7 +80,8 @@ class KitTextEngine {
   // imported with its links tappable, then URLs, phone and order numbers tappable and
   // catalogue emoji codes as pictures (as KitTextDetector finds them), the colour and font over
   // all of it (finalFont: once more at the end, pictures included). Taps raise their router
-  // events from the target's view. Work is linear in the text; *cut tells whether limit cut it.
+  // events from the target's view. Work is linear in the text; *cut tells whether limit or the
+  // import's bounds cut it.
   static platform::AttributedString messageText(std::string_view text, const QFont& font,
                                                 const QColor& foreColor, double lineHeight,
                                                 const std::shared_ptr<KitTextTapTarget>& target,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/foundation/WorkMeter.h"
+#include "platform/ui/HtmlImportBudget.h"
 
 Q_DECLARE_METATYPE(std::shared_ptr<const ovra::platform::TextAttachment>)
 Q_DECLARE_METATYPE(std::shared_ptr<const ovra::platform::TextHighlight>)
@@ -176,12 +177,18 @@ AttributedString& AttributedString::operator=(AttributedString&& other) noexcept
   return *this;
 }
 
-AttributedString AttributedString::fromHtml(const QString& html) {
+AttributedString AttributedString::fromHtml(const QString& html, bool* cut) {
   AttributedString s;
   s.doc_ = std::make_unique<HtmlImportDocument>();
   makeSafe(*s.doc_);
-  WorkMeter::addTextCharacters(html.size());
-  s.doc_->setHtml(html);
+  const qsizetype admitted = HtmlImportBudget::admitted(html);
+  WorkMeter::addTextCharacters(admitted);
+  if (admitted < html.size()) {
+    if (cut) *cut = true;
+    s.doc_->setHtml(html.left(admitted));
+  } else {
+    s.doc_->setHtml(html);
+  }
   forgetPictureNames(*s.doc_);
   return s;
 }

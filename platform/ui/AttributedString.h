@@ -35,8 +35,9 @@ class AttributedString {
   // Imports HTML without reading anything it names: no file and no address is opened, for a
   // background picture, a linked or @imported style sheet or a picture alike; it looks as it
   // would with nothing there (pictures keep the size their markup gives and draw nothing).
-  // Links keep targets.
-  static AttributedString fromHtml(const QString& html);
+  // Links keep targets. Time is linear in html: markup past what HtmlImportBudget admits is
+  // left out, and *cut set.
+  static AttributedString fromHtml(const QString& html, bool* cut = nullptr);
   // A one-character string holding the attachment.
   static AttributedString withAttachment(const TextAttachment& attachment,
                                          const TextAttributes& attributes = {});

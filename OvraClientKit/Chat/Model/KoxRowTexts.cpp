@@ -74,7 +74,7 @@ platform::AttributedString linkText(const RichTextMessage& element, const QFont&
                                     const QColor& colour,
                                     const std::shared_ptr<KitTextTapTarget>& target, bool* cut) {
   platform::AttributedString text = KitTextEngine::importHtml(
-      KitTextEngine::capSource(element.content, KoxRowLimits::kMaxTextSourceBytes, cut));
+      KitTextEngine::capSource(element.content, KoxRowLimits::kMaxTextSourceBytes, cut), cut);
   if (KitTextEngine::capUnits(text, KoxRowLimits::kMaxTextUnits)) *cut = true;
   platform::TextAttributes look;
   look.foregroundColor = colour;

@@ -1,11 +1,12 @@
 // How every text path the service or the visitor feeds grows with its input: link, phone,
 // order and mail detection, the emoji scan, font-emoji fitting, emoji codes to pictures, HTML
-// import, plainTextOfHtml, a row's text layout and measure, edits of the input box, and the
-// failed-text store keeping a text and reading it back. Each
-// path is timed at N and at 10·N units in the calling thread's CPU time (N doubled until the
-// short run takes a millisecond; the best of several runs after a warm-up) and the ratio is
-// printed: a path linear in its input prints about 10, a quadratic one about 100.
-// Rows "<path>\t<N>\t<ms at N>\t<ms at 10·N>\t<ratio>"; figures only, nothing is asserted.
+// import (plain, many elements, and each kind of markup that once grew faster), plainTextOfHtml,
+// a row's text layout and measure, a one-line label's draw, edits of the input box, and the
+// failed-text store keeping a text and reading it back. Each path is timed at N and at 10·N units
+// in the calling thread's CPU time (N doubled until the short run takes a millisecond; the best of
+// several runs after a warm-up) and the ratio is printed: a path linear in its input prints about
+// 10, a quadratic one about 100. Rows "<path>\t<N>\t<ms at N>\t<ms at 10·N>\t<ratio>"; figures
+// only, nothing is asserted.
 //   kit_text_growth_bench          full run
 //   kit_text_growth_bench --smoke  fewer runs
 //   kit_text_growth_bench --path emoji   only the paths whose name holds "emoji"
@@ -13,6 +14,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
+#include <QPainter>
 #include <QString>
 #include <algorithm>
 #include <cstdio>
@@ -35,7 +38,9 @@
 #include "OvraClientKit/ThirdLibs/Category/UITextView/TextViewYodEmotion.h"
 #include "platform/ui/EmojiText.h"
 #include "platform/ui/FontAliases.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/ui/TextLayoutCache.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
 #include "tests/support/ui/UiTestDriver.h"
@@ -78,6 +83,8 @@ std::string repeated(const std::string& unit, std::size_t n) {
 }
 
 volatile double sink = 0;
+
+const QString kBoxEmoji = QString::fromUtf8("😀");
 
 const QFont& rowFont() {
   static const QFont font = platform::FontAliases::shared().font("PingFangSC-Regular", 16);
@@ -124,8 +131,6 @@ class InputBox {
   std::shared_ptr<platform::ViewController> host_;
   std::shared_ptr<KoxChatBoxViewController> box_;
 };
-
-const QString kBoxEmoji = QString::fromUtf8("😀");
 
 std::vector<Path> paths(test::UiTestDriver& ui) {
   std::vector<Path> all;
@@ -175,6 +180,48 @@ std::vector<Path> paths(test::UiTestDriver& ui) {
                       n);
          return Work([text] { sink = sink + double(KitTextEngine::importHtml(text).length()); });
        }});
+  // Markup Qt's importer once read in time growing with the square of its count: pictures in
+  // one paragraph, style blocks, nesting, list items, distinct font families and anchor names,
+  // tables with their own column widths, and wide cells.
+  const auto importOf = [](const std::string& prefix, const std::string& unit,
+                           const std::string& suffix) {
+    return [prefix, unit, suffix](std::size_t n) {
+      const std::string text = prefix + repeated(unit, n) + suffix;
+      return Work([text] { sink = sink + double(KitTextEngine::importHtml(text).length()); });
+    };
+  };
+  const auto numbered = [](const std::string& before, const std::string& after) {
+    return [before, after](std::size_t n) {
+      std::string text;
+      for (std::size_t i = 0; i < n; ++i)
+        text.append(before).append(std::to_string(i)).append(after);
+      return Work([text] { sink = sink + double(KitTextEngine::importHtml(text).length()); });
+    };
+  };
+  all.push_back({"HTML import, many <img> in one paragraph", 4, 0,
+                 importOf("<p>", "图<img src=\"a.png\" width=\"20\" height=\"20\">", "</p>")});
+  all.push_back({"HTML import, many <style> blocks", 4, 0,
+                 importOf("", "<style>p{color:red}</style><p>段</p>", "")});
+  all.push_back(
+      {"HTML import, nested <span>", 4, 0, importOf("", "<span style=\"color:red\">字", "")});
+  all.push_back({"HTML import, nested <div>", 4, 0, importOf("", "<div>字", "")});
+  all.push_back({"HTML import, nested tables", 4, 0, importOf("", "<table><tr><td>字", "")});
+  all.push_back({"HTML import, nested lists", 4, 0, importOf("", "<ul><li>字", "")});
+  all.push_back({"HTML import, unclosed <wbr>", 4, 0, importOf("<p>", "<wbr>字", "</p>")});
+  all.push_back(
+      {"HTML import, one list of many items", 4, 0, importOf("<ul>", "<li>项</li>", "</ul>")});
+  all.push_back({"HTML import, distinct font families", 4, 0,
+                 numbered("<span style=\"font-family:f", "\">字</span>")});
+  all.push_back({"HTML import, distinct ids", 4, 0, numbered("<p id=\"n", "\">字</p>")});
+  all.push_back({"HTML import, tables with their own column widths", 4, 0,
+                 numbered("<table><tr><td width=\"", "\">字</td></tr></table>")});
+  all.push_back(
+      {"HTML import, N rows under a cell N columns wide", 4, 0, [](std::size_t n) {
+         const std::string text = "<table><tr><td colspan=\"" + std::to_string(n) +
+                                  "\">宽</td></tr>" +
+                                  repeated(std::string("<tr><td>格</td></tr>"), n) + "</table>";
+         return Work([text] { sink = sink + double(KitTextEngine::importHtml(text).length()); });
+       }});
   all.push_back(
       {"plainTextOfHtml", 8, 0, [](std::size_t n) {
          const std::string text = repeated(std::string("<p>第<b>一</b>段 &amp; text</p>"), n);
@@ -194,6 +241,23 @@ std::vector<Path> paths(test::UiTestDriver& ui) {
                    const std::string text = repeated(sentence, n);
                    return Work([text] {
                      sink = sink + KitTextEngine::sizeWithMaxWidth(text, 235, rowFont()).height();
+                   });
+                 }});
+  // A card field's one-line label keeps 10,000 units: laid out and drawn as a cell shows it.
+  all.push_back({"one-line label: lay out and draw N emoji", 2, 5000, [](std::size_t n) {
+                   auto label = std::make_shared<platform::Label>(QRectF(0, 0, 200, 21));
+                   label->setFont(rowFont());
+                   label->setNumberOfLines(1);
+                   auto canvas =
+                       std::make_shared<QImage>(400, 42, QImage::Format_ARGB32_Premultiplied);
+                   const QString text = repeated(kBoxEmoji, n);
+                   return Work([label, canvas, text] {
+                     platform::TextLayoutCache::shared().clear();
+                     label->setText(QString());
+                     label->setText(text);
+                     QPainter painter(canvas.get());
+                     painter.scale(2, 2);
+                     label->draw(painter);
                    });
                  }});
   // The box keeps 5,000 units.

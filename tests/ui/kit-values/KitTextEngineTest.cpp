@@ -101,6 +101,22 @@ TEST_F(KitTextEngineTest, HtmlIsReadAsTextWithEntitiesDecoded) {
             0);
 }
 
+TEST_F(KitTextEngineTest, MarkupPastTheImportBoundsShowsItsBeginningAndSaysItWasCut) {
+  std::string deep;
+  for (int i = 0; i < 300; ++i) deep += "<div>层";
+  bool cut = false;
+  const AttributedString shown =
+      KitTextEngine::messageText(deep, font, Qt::black, line, nullptr, true, {}, &cut);
+  EXPECT_TRUE(cut);
+  EXPECT_GT(shown.length(), 0u);
+  EXPECT_LT(shown.length(), 300u);
+  EXPECT_TRUE(shown.string().startsWith(QStringLiteral("层")));
+  bool plainCut = false;
+  (void)KitTextEngine::messageText("<p>短</p>", font, Qt::black, line, nullptr, true, {},
+                                   &plainCut);
+  EXPECT_FALSE(plainCut);
+}
+
 // A loopback listener that only counts the connections it was offered.
 class Listener {
  public:

@@ -1,0 +1,351 @@
+#include "platform/ui/HtmlImportBudget.h"
+
+#include <QLatin1StringView>
+#include <QSet>
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <iterator>
+#include <vector>
+
+namespace ovra::platform {
+namespace {
+
+// A tag in a paragraph costs Qt about six characters at each picture after it.
+constexpr std::int64_t kBudgetTagWeight = 6;
+constexpr std::int64_t kBudgetMaxColumnSpan = 1'000'000;
+
+bool budgetNameIs(QStringView name, QLatin1StringView wanted) {
+  return name.compare(wanted, Qt::CaseInsensitive) == 0;
+}
+
+template <class Names>
+bool budgetNameIn(QStringView name, const Names& names) {
+  return std::any_of(std::begin(names), std::end(names),
+                     [name](QLatin1StringView n) { return budgetNameIs(name, n); });
+}
+
+constexpr std::array kBudgetVoid = {QLatin1StringView("img"), QLatin1StringView("br"),
+                                    QLatin1StringView("hr"), QLatin1StringView("meta")};
+// Elements that start or end a paragraph, unless a style changes how elements show.
+constexpr std::array kBudgetParagraphs = {
+    QLatin1StringView("p"),      QLatin1StringView("div"),        QLatin1StringView("li"),
+    QLatin1StringView("ul"),     QLatin1StringView("ol"),         QLatin1StringView("dl"),
+    QLatin1StringView("dt"),     QLatin1StringView("dd"),         QLatin1StringView("h1"),
+    QLatin1StringView("h2"),     QLatin1StringView("h3"),         QLatin1StringView("h4"),
+    QLatin1StringView("h5"),     QLatin1StringView("h6"),         QLatin1StringView("table"),
+    QLatin1StringView("tr"),     QLatin1StringView("td"),         QLatin1StringView("th"),
+    QLatin1StringView("thead"),  QLatin1StringView("tbody"),      QLatin1StringView("tfoot"),
+    QLatin1StringView("pre"),    QLatin1StringView("blockquote"), QLatin1StringView("hr"),
+    QLatin1StringView("center"), QLatin1StringView("body"),       QLatin1StringView("html")};
+// Attributes whose distinct values Qt compares with one another.
+constexpr std::array kBudgetNameKeys = {QLatin1StringView("id"), QLatin1StringView("name"),
+                                        QLatin1StringView("face")};
+
+// Elements Qt never gives children.
+bool budgetIsVoid(QStringView name) { return budgetNameIn(name, kBudgetVoid); }
+bool budgetStartsParagraph(QStringView name) { return budgetNameIn(name, kBudgetParagraphs); }
+
+// One element still open, as Qt's parser nests them; a table counts its rows and columns.
+struct HtmlBudgetOpen {
+  QStringView name;
+  std::int64_t rows = 0;
+  std::int64_t columns = 0;
+  std::int64_t rowColumns = 0;
+};
+
+struct HtmlBudgetAttribute {
+  QStringView key;
+  QStringView value;
+};
+
+// Reads the text as Qt's HTML parser does, as far as the work it counts goes; where the two
+// could read a tag differently it takes the reading that counts more work.
+class HtmlBudgetScanner {
+ public:
+  explicit HtmlBudgetScanner(QStringView html) : html_(html), end_(html.size()) {}
+
+  qsizetype run() {
+    while (pos_ < end_) {
+      const qsizetype tag = html_.indexOf(u'<', pos_);
+      text(html_.mid(pos_, (tag < 0 ? end_ : tag) - pos_));
+      if (tag < 0) break;
+      pos_ = tag + 1;
+      if (!readTag()) return tag;
+    }
+    return end_;
+  }
+
+ private:
+  bool atAny(std::initializer_list<char16_t> chars) const {
+    return pos_ < end_ &&
+           std::find(chars.begin(), chars.end(), html_[pos_].unicode()) != chars.end();
+  }
+  void eatSpace() {
+    while (pos_ < end_ && html_[pos_].isSpace()) ++pos_;
+  }
+
+  // A tag name or an attribute's key or value: quoted, or up to a space, "<", "=", ">" or "/>".
+  QStringView word() {
+    if (atAny({u'"', u'\''})) {
+      const QChar quote = html_[pos_++];
+      const qsizetype start = pos_;
+      while (pos_ < end_ && html_[pos_] != quote) ++pos_;
+      const QStringView quoted = html_.mid(start, pos_ - start);
+      if (pos_ < end_) ++pos_;
+      quoted_ = true;
+      return quoted;
+    }
+    const qsizetype start = pos_;
+    while (pos_ < end_) {
+      const QChar c = html_[pos_];
+      const bool closes = c == u'/' && pos_ + 1 < end_ && html_[pos_ + 1] == u'>';
+      if (c == u'>' || closes || c == u'<' || c == u'=' || c.isSpace()) break;
+      ++pos_;
+    }
+    return html_.mid(start, pos_ - start);
+  }
+
+  std::vector<HtmlBudgetAttribute> attributes() {
+    std::vector<HtmlBudgetAttribute> found;
+    for (;;) {
+      eatSpace();
+      if (pos_ >= end_ || atAny({u'>', u'/'})) break;
+      const QStringView key = word();
+      if (key.isEmpty()) break;
+      eatSpace();
+      QStringView value = u"1";
+      if (atAny({u'='})) {
+        ++pos_;
+        eatSpace();
+        value = word();
+      }
+      found.push_back({key, value});
+    }
+    return found;
+  }
+
+  // Up to the tag's ">": whether a "/" closed it. A "<" ends it too, read as the next tag.
+  bool finishTag() {
+    bool closed = false;
+    while (pos_ < end_ && html_[pos_] != u'>' && html_[pos_] != u'<') {
+      if (html_[pos_] == u'/') closed = true;
+      ++pos_;
+    }
+    if (pos_ < end_ && html_[pos_] == u'>') ++pos_;
+    return closed;
+  }
+
+  void text(QStringView segment) {
+    paragraph_ += segment.size();
+    if (!inStyle_) return;
+    styleWeight_ += segment.count(u'{') + segment.count(u',') + segment.count(u';');
+    styleSeen(segment);
+  }
+
+  // A style sheet or a style attribute: its font families, and whether it may change which
+  // elements start paragraphs.
+  void styleSeen(QStringView css) {
+    if (css.contains(QLatin1StringView("display"), Qt::CaseInsensitive)) displayChanged_ = true;
+    qsizetype at = 0;
+    while ((at = css.indexOf(QLatin1StringView("font"), at, Qt::CaseInsensitive)) >= 0) {
+      qsizetype p = at + 4;
+      if (css.mid(p).startsWith(QLatin1StringView("-family"), Qt::CaseInsensitive)) p += 7;
+      while (p < css.size() && css[p].isSpace()) ++p;
+      at = p;
+      if (p >= css.size() || css[p] != u':') continue;
+      qsizetype stop = p + 1;
+      while (stop < css.size() && css[stop] != u';' && css[stop] != u'}') ++stop;
+      names_.insert(css.mid(p + 1, stop - p - 1));
+      at = stop;
+    }
+  }
+
+  // After "<": a comment, an end tag or a start tag. False when it passes a bound.
+  bool readTag() {
+    eatSpace();
+    if (atAny({u'!'})) {
+      ++pos_;
+      if (html_.mid(pos_).startsWith(QLatin1StringView("--"))) {
+        const qsizetype close = html_.indexOf(QLatin1StringView("-->"), pos_ + 2);
+        pos_ = close < 0 ? end_ : close + 3;
+      } else {
+        const qsizetype close = html_.indexOf(u'>', pos_);
+        pos_ = close < 0 ? end_ : close + 1;
+      }
+      return true;
+    }
+    paragraph_ += kBudgetTagWeight;
+    if (atAny({u'/'})) {
+      ++pos_;
+      const QStringView name = word();
+      finishTag();
+      endTag(name);
+      return true;
+    }
+    quoted_ = false;
+    const QStringView name = word();
+    const auto attrs = attributes();
+    const bool closed = finishTag() && !quoted_;
+    return startTag(name, attrs, closed);
+  }
+
+  void endTag(QStringView name) {
+    if (name.isEmpty()) return;
+    if (budgetStartsParagraph(name) && !displayChanged_) paragraph_ = 0;
+    if (budgetNameIs(name, QLatin1StringView("style"))) inStyle_ = false;
+    const int at = nearest({name});
+    if (at >= 0) open_.resize(static_cast<std::size_t>(at));
+  }
+
+  bool startTag(QStringView name, const std::vector<HtmlBudgetAttribute>& attrs, bool closed) {
+    if (name.isEmpty()) return true;  // Qt nests nothing in a tag without a name
+    styleWork_ += styleWeight_;
+    if (styleWork_ > HtmlImportBudget::kMaxStyleWork) return false;
+    findParent(name);
+    if (!countElement(name, attrs)) return false;
+    if (budgetStartsParagraph(name) && !displayChanged_) paragraph_ = 0;
+    if (closed || budgetIsVoid(name)) return true;
+    if (budgetNameIs(name, QLatin1StringView("style"))) {
+      inStyle_ = true;
+      displayChanged_ = true;
+      ++styleWeight_;
+    }
+    return push(name);
+  }
+
+  bool push(QStringView name) {
+    if (open_.size() >= static_cast<std::size_t>(HtmlImportBudget::kMaxDepth)) return false;
+    open_.push_back({name});
+    return true;
+  }
+
+  // The open element nearest the innermost one whose name is one of names; -1: none.
+  int nearest(std::initializer_list<QStringView> names) const {
+    for (auto i = static_cast<int>(open_.size()) - 1; i >= 0; --i) {
+      for (QStringView n : names) {
+        if (open_[static_cast<std::size_t>(i)].name.compare(n, Qt::CaseInsensitive) == 0) return i;
+      }
+    }
+    return -1;
+  }
+  void closeAbove(int index) { open_.resize(static_cast<std::size_t>(index) + 1); }
+
+  // Where Qt puts the element: a paragraph or list item beside one it would open inside, a cell
+  // in its row, a row in its table (an implied one when there is none), a definition in its
+  // list. Elsewhere it stays inside the innermost open element.
+  void findParent(QStringView name) {
+    const auto is = [name](const char* n) { return budgetNameIs(name, QLatin1StringView(n)); };
+    if (is("p") || is("li")) {
+      if (!open_.empty() && open_.back().name.compare(name, Qt::CaseInsensitive) == 0) {
+        open_.pop_back();
+      }
+    } else if (is("td") || is("th")) {
+      const int row = nearest({u"tr"});
+      if (row >= 0) {
+        closeAbove(row);
+      } else {
+        impliedTable();
+        open_.push_back({u"tr"});
+      }
+    } else if (is("tr")) {
+      if (nearest({u"table"}) < 0) {
+        impliedTable();
+      } else {
+        closeAbove(nearest({u"table", u"thead", u"tbody", u"tfoot"}));
+      }
+    } else if (is("thead") || is("tbody") || is("tfoot") || is("caption")) {
+      if (const int table = nearest({u"table"}); table >= 0) closeAbove(table);
+    } else if (is("dd")) {
+      if (const int list = nearest({u"dt", u"dl"}); list >= 0) closeAbove(list);
+    } else if (is("dt")) {
+      if (const int list = nearest({u"dl"}); list >= 0) closeAbove(list);
+    }
+  }
+
+  // Qt makes a table round a row or cell outside one.
+  void impliedTable() {
+    open_.push_back({u"table"});
+    ++tables_;
+  }
+
+  // The work the element itself costs Qt; false when it passes a bound.
+  bool countElement(QStringView name, const std::vector<HtmlBudgetAttribute>& attrs) {
+    for (const auto& [key, value] : attrs) {
+      if (budgetNameIn(key, kBudgetNameKeys)) {
+        names_.insert(value);
+      } else if (budgetNameIs(key, QLatin1StringView("style"))) {
+        styleSeen(value);
+      }
+    }
+    const auto is = [name](const char* n) { return budgetNameIs(name, QLatin1StringView(n)); };
+    if (is("img")) {
+      pictureWork_ += paragraph_;
+      if (pictureWork_ > HtmlImportBudget::kMaxPictureWork) return false;
+    } else if (is("li")) {
+      if (++listItems_ > HtmlImportBudget::kMaxListItems) return false;
+    } else if (is("table")) {
+      ++tables_;
+    } else if (is("tr")) {
+      if (const int table = nearest({u"table"}); table >= 0) {
+        HtmlBudgetOpen& t = open_[static_cast<std::size_t>(table)];
+        grow(t, t.rows + 1, t.columns);
+        t.rowColumns = 0;
+      }
+    } else if (is("td") || is("th")) {
+      if (const int table = nearest({u"table"}); table >= 0) {
+        HtmlBudgetOpen& t = open_[static_cast<std::size_t>(table)];
+        t.rowColumns += columnSpan(attrs);
+        grow(t, std::max<std::int64_t>(t.rows, 1), std::max(t.columns, t.rowColumns));
+      }
+    }
+    if (tables_ > HtmlImportBudget::kMaxTables) return false;
+    if (tableCells_ > HtmlImportBudget::kMaxTableCells) return false;
+    return names_.size() <= HtmlImportBudget::kMaxDistinctNames;
+  }
+
+  void grow(HtmlBudgetOpen& table, std::int64_t rows, std::int64_t columns) {
+    tableCells_ += rows * columns - table.rows * table.columns;
+    table.rows = rows;
+    table.columns = columns;
+  }
+
+  // The columns a cell spans: the digits of its colspan (1 without any).
+  static std::int64_t columnSpan(const std::vector<HtmlBudgetAttribute>& attrs) {
+    std::int64_t span = 0;
+    for (const auto& [key, value] : attrs) {
+      if (!budgetNameIs(key, QLatin1StringView("colspan"))) continue;
+      span = 0;
+      for (const QChar c : value) {
+        if (c < u'0' || c > u'9') {
+          if (span > 0) break;
+          continue;
+        }
+        span = std::min(kBudgetMaxColumnSpan, span * 10 + (c.unicode() - u'0'));
+      }
+    }
+    return std::max<std::int64_t>(span, 1);
+  }
+
+  QStringView html_;
+  qsizetype end_;
+  qsizetype pos_ = 0;
+  bool quoted_ = false;
+  std::vector<HtmlBudgetOpen> open_;
+  QSet<QStringView> names_;
+  std::int64_t tables_ = 0;
+  std::int64_t listItems_ = 0;
+  std::int64_t paragraph_ = 0;
+  std::int64_t pictureWork_ = 0;
+  bool inStyle_ = false;
+  bool displayChanged_ = false;
+  std::int64_t styleWeight_ = 0;
+  std::int64_t styleWork_ = 0;
+  std::int64_t tableCells_ = 0;
+};
+
+}  // namespace
+
+qsizetype HtmlImportBudget::admitted(QStringView html) { return HtmlBudgetScanner(html).run(); }
+
+}  // namespace ovra::platform
