@@ -1,7 +1,6 @@
 #include "OvraClientKit/Chat/Model/KoxRemoteVideoFrame.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <utility>
 
 #include "OvraClientKit/Category/ImageExtension.h"
+#include "OvraClientKit/Chat/Model/KoxMediaFetch.h"
 #include "OvraClientKit/Chat/Model/KoxRowLimits.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Random.h"
@@ -89,17 +89,8 @@ class RemoteFrameRead : public std::enable_shared_from_this<RemoteFrameRead> {
   }
 
  private:
-  static platform::HttpRequest requestFor(std::size_t maxBytes) {
-    platform::HttpRequest request;
-    request.maxBodyBytes = maxBytes;
-    request.timeout = std::chrono::minutes(2);
-    return request;
-  }
-
   platform::HttpRequest request(std::size_t maxBytes) const {
-    platform::HttpRequest r = requestFor(maxBytes);
-    r.url = url_;
-    return r;
+    return KoxMediaFetch::request(url_, maxBytes);
   }
 
   void headCame(const platform::HttpResponse& reply) {

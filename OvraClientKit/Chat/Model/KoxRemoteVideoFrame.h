@@ -3,8 +3,8 @@
 // request), which hold the first frame of a video whose index comes first; when they do not,
 // the index from the end of the file (a Range suffix request) laid over them in a sparse file
 // of the video's size; when that gives nothing either, the whole file. A service that ignores
-// the range sends the whole file at once. Every reply is capped by the media limit
-// (KoxRowLimits::kMaxMediaBytes). Every part goes to a file
+// the range sends the whole file at once. Every request is a media fetch (KoxMediaFetch), its
+// reply capped by the media limit (KoxRowLimits::kMaxMediaBytes). Every part goes to a file
 // under tmp, removed once the frame is read; FFmpeg reads only that local file.
 //
 //   KoxRemoteVideoFrame::read(url, [](const platform::Image& frame) { ... });  // main queue

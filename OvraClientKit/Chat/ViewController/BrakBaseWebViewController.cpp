@@ -12,6 +12,7 @@
 
 #include "OvraClientKit/Category/KitFailureLog.h"
 #include "OvraClientKit/Category/StringExtension.h"
+#include "OvraClientKit/Chat/Model/KoxMediaFetch.h"
 #include "OvraClientKit/Chat/Model/KoxRowLimits.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "platform/foundation/Log.h"
@@ -249,11 +250,9 @@ void BrakBaseWebViewController::decideResponse(const platform::WebNavigationResp
 void BrakBaseWebViewController::fetch(const QUrl& url, bool text) {
   if (!platform::WebView::isAllowedUrl(url)) return;
   if (fetch_ != 0 && fetchClient_) fetchClient_->cancel(fetch_);
-  platform::HttpRequest request;
-  request.url = url.toString(QUrl::FullyEncoded).toStdString();
   // A document of any size the media limit allows; a larger one shows the failure state.
-  request.maxBodyBytes = KoxRowLimits::kMaxMediaBytes;
-  request.timeout = std::chrono::minutes(2);
+  platform::HttpRequest request =
+      KoxMediaFetch::request(url.toString(QUrl::FullyEncoded).toStdString());
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   fetchClient_ = &platform::HttpClient::shared();
   fetch_ = fetchClient_->send(std::move(request),

@@ -7,6 +7,7 @@
 #include "OvraClientKit/Category/KitFailureLog.h"
 #include "OvraClientKit/Category/StringExtension.h"
 #include "OvraClientKit/Chat/Model/InvestigationModel.h"
+#include "OvraClientKit/Chat/Model/KoxMediaFetch.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -170,12 +171,11 @@ void KoxSatisfactionViewController::decideResponse(const platform::WebNavigation
 
 void KoxSatisfactionViewController::loadDocument(const QUrl& url, bool pdf) {
   if (!platform::WebView::isAllowedUrl(url)) return;
-  platform::HttpRequest request;
-  request.url = url.toString(QUrl::FullyEncoded).toStdString();
-  request.timeout = std::chrono::seconds(30);
+  // A document up to the media limit, as the web page screen shows.
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   platform::HttpClient::shared().send(
-      std::move(request), [weak, url, pdf](const platform::HttpResponse& reply) {
+      KoxMediaFetch::request(url.toString(QUrl::FullyEncoded).toStdString()),
+      [weak, url, pdf](const platform::HttpResponse& reply) {
         auto self = std::static_pointer_cast<KoxSatisfactionViewController>(weak.lock());
         // A failed fetch leaves the page as the engine shows it.
         if (!self || !self->webView_ || !reply.ok()) return;

@@ -2,7 +2,7 @@
 // once (kMaxAtOnce) and those of rows on screen before those scrolled away, and the stills of
 // video rows, read off the main queue. Every kind is fetched to a file as it arrives, up to the
 // media limit (KoxRowLimits::kMaxMediaBytes), and never held whole in memory; a download that
-// receives nothing for OvraTrackedGet::kStallTimeout fails. A picture is kept as
+// receives nothing for KoxMediaFetch::kStallTimeout fails. A picture is kept as
 // Caches/Chat/MyPic/<id>.jpg (with <id>.gif beside it for an animation) once its first frame
 // decodes, off the main queue and out of the kit's one decoded-picture budget
 // (ImageLoadingService::decodeWithinBudget); a voice as Caches/Chat/File/<id>_voice.wav. A

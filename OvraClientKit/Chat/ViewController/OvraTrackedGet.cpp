@@ -1,9 +1,8 @@
 #include "OvraClientKit/Chat/ViewController/OvraTrackedGet.h"
 
-#include <chrono>
 #include <utility>
 
-#include "OvraClientKit/Chat/Model/KoxRowLimits.h"
+#include "OvraClientKit/Chat/Model/KoxMediaFetch.h"
 
 namespace ovra {
 
@@ -12,30 +11,13 @@ OvraTrackedGet::OvraTrackedGet()
 
 OvraTrackedGet::~OvraTrackedGet() { cancel(); }
 
-namespace {
-
-platform::HttpRequest mediaRequest(const std::string& url, std::chrono::seconds timeout) {
-  platform::HttpRequest request;
-  request.method = platform::HttpMethod::Get;
-  request.url = url;
-  request.timeout = timeout;
-  request.maxBodyBytes = KoxRowLimits::kMaxMediaBytes;
-  return request;
-}
-
-}  // namespace
-
 void OvraTrackedGet::get(const std::string& url, Completion done) {
-  start(mediaRequest(url, std::chrono::seconds(30)), std::nullopt, std::move(done));
+  start(KoxMediaFetch::request(url), std::nullopt, std::move(done));
 }
 
 void OvraTrackedGet::download(const std::string& url, std::filesystem::path destination,
                               Completion done) {
-  // A file of the media limit over a slow link takes many minutes, and is let take them as
-  // long as bytes keep coming; one that stops is given up after kStallTimeout.
-  platform::HttpRequest request = mediaRequest(url, kDownloadBound);
-  request.stallTimeout = kStallTimeout;
-  start(std::move(request), std::move(destination), std::move(done));
+  start(KoxMediaFetch::request(url), std::move(destination), std::move(done));
 }
 
 void OvraTrackedGet::start(platform::HttpRequest request,

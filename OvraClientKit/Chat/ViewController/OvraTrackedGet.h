@@ -1,8 +1,7 @@
 // One GET at a time for the chat screen's collaborators (media downloads, robot voices): an
 // answer counts only while its request is still the one asked for, so asking again or
-// cancelling drops the earlier answer. Replies up to the media limit (KoxRowLimits), a 30 s
-// time-out from the start; a download ends once no byte came for kStallTimeout, or at
-// kDownloadBound however it goes. Answers come on the main queue.
+// cancelling drops the earlier answer. Asked for as every media file is (KoxMediaFetch: up to
+// the media limit, ended once no byte came for a while). Answers come on the main queue.
 //
 //   OvraTrackedGet get;
 //   get.get(url, [](const platform::HttpResponse& reply) { ... });   // ok() or not
@@ -10,7 +9,6 @@
 //   get.cancel();                                                     // the answer never comes
 #pragma once
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -24,9 +22,6 @@ namespace ovra {
 class OvraTrackedGet {
  public:
   using Completion = std::function<void(const platform::HttpResponse&)>;
-  static constexpr std::chrono::seconds kStallTimeout{30};
-  // The media limit at about 36 KiB/s: only a reply kept barely alive is cut by it.
-  static constexpr std::chrono::minutes kDownloadBound{30};
 
   OvraTrackedGet();
   ~OvraTrackedGet();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "OvraClientKit/Base/OvraBaseTableView.h"
+#include "OvraClientKit/Chat/Model/KoxMediaFetch.h"
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
@@ -24,7 +25,6 @@
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
 #include "OvraClientKit/Chat/ViewController/OvraChatMediaDownloads.h"
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
-#include "OvraClientKit/Chat/ViewController/OvraTrackedGet.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "platform/foundation/Paths.h"
 #include "platform/media/image/ImageFormat.h"
@@ -219,7 +219,7 @@ TEST_F(ChatDownloadsTest, FailedOrUnusableRepliesAreAskedForAgainWhenTheRowShows
     auto row = add(TypePic, id, url);
     show(static_cast<std::size_t>(n));
     ASSERT_EQ(http.count(url), 1);
-    EXPECT_EQ(http.calls.back().request.stallTimeout, OvraTrackedGet::kStallTimeout);
+    EXPECT_EQ(http.calls.back().request.stallTimeout, KoxMediaFetch::kStallTimeout);
     http.reply(http.calls.size() - 1, c.status, c.body, c.stalled);
     ASSERT_TRUE(ui.settle());
     EXPECT_TRUE(row->model()->mediaPath.empty());

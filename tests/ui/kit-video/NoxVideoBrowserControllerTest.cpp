@@ -1,11 +1,14 @@
-// The video viewer: the stored copy first, a web video fetched once into the store (kept even
-// when the screen closed, never when the answer was no video), paths given as file URLs, the
-// save sheet and its toasts, the error of a video that cannot be fetched or played, and both
-// ways out.
+// The video viewer: the stored copy first, a web video fetched into the store as it arrives
+// (however long that takes while bytes keep coming; never when the answer was no video, when
+// it stalled or when the screen closed first), paths given as file URLs, the save sheet and
+// its toasts, the error of a video that cannot be fetched or played, and both ways out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 
 #include "OvraClientKit/Chat/Tool/AVPlayerView/KoxAVPlayerView.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaPaths.h"
@@ -44,6 +47,167 @@ class HeldHttp : public platform::HttpClient {
     done(r);
   }
 };
+
+// Serves each address at a rate on the virtual clock and ends a transfer as the real client
+// does: timed out once its timeout has passed, or once no byte came for its stall timeout. A
+// download writes every chunk to a file beside its destination as it arrives, renamed over the
+// destination once the whole 2xx body is in and removed on any other end; a send holds the
+// body in its reply.
+class TricklingVideoHttp : public platform::HttpClient {
+ public:
+  struct Serve {
+    long status = 200;
+    std::string body;
+    std::size_t bytesPerSecond = 0;             // 0: at once
+    std::size_t stopAfter = std::string::npos;  // then nothing more comes
+  };
+  std::map<std::string, Serve> served;
+  std::vector<platform::HttpRequest> requests;
+  int sends = 0;
+  int cancels = 0;
+
+  platform::HttpRequestId send(platform::HttpRequest r, platform::HttpCompletion c) override {
+    ++sends;
+    return start(std::move(r), {}, std::move(c));
+  }
+  platform::HttpRequestId download(platform::HttpRequest r, std::filesystem::path destination,
+                                   platform::HttpCompletion c) override {
+    return start(std::move(r), std::move(destination), std::move(c));
+  }
+  void cancel(platform::HttpRequestId id) override {
+    auto it = transfers_.find(id);
+    if (it == transfers_.end()) return;
+    ++cancels;
+    platform::HttpResponse r;
+    r.cancelled = true;
+    r.error = "cancelled";
+    end(it, r);
+  }
+  // The file the body of the transfer in flight is written to, if any.
+  std::optional<std::filesystem::path> fileInFlight() const {
+    for (const auto& [id, t] : transfers_) {
+      if (!t.part.empty()) return t.part;
+    }
+    return std::nullopt;
+  }
+  bool busy() const { return !transfers_.empty(); }
+
+ private:
+  struct Transfer {
+    platform::HttpRequest request;
+    Serve serve;
+    std::filesystem::path destination;
+    std::filesystem::path part;
+    std::string held;
+    std::size_t sent = 0;
+    platform::TimePoint started;
+    platform::TimePoint lastByte;
+    platform::HttpCompletion done;
+  };
+  static constexpr auto kTick = std::chrono::milliseconds(250);
+
+  platform::HttpRequestId start(platform::HttpRequest r, std::filesystem::path destination,
+                                platform::HttpCompletion c) {
+    requests.push_back(r);
+    Transfer t;
+    const auto it = served.find(r.url);
+    t.serve = it == served.end() ? Serve{404, "<html>not found</html>"} : it->second;
+    t.request = std::move(r);
+    t.destination = std::move(destination);
+    t.started = t.lastByte = platform::MainQueue::current().now();
+    t.done = std::move(c);
+    if (!t.destination.empty() && t.serve.status / 100 == 2) {
+      t.part = t.destination;
+      t.part += ".trickling";
+      std::ofstream(t.part, std::ios::binary | std::ios::trunc);
+    }
+    const platform::HttpRequestId id = ++lastId_;
+    transfers_.emplace(id, std::move(t));
+    if (!ticking_) ticker_ = platform::MainQueue::current().every(kTick, [this] { tick(); });
+    ticking_ = true;
+    return id;
+  }
+
+  void tick() {
+    const platform::TimePoint now = platform::MainQueue::current().now();
+    std::vector<platform::HttpRequestId> ids;
+    for (const auto& [id, t] : transfers_) ids.push_back(id);
+    for (const platform::HttpRequestId id : ids) {
+      auto it = transfers_.find(id);
+      if (it == transfers_.end()) continue;
+      Transfer& t = it->second;
+      platform::HttpResponse r;
+      if (t.serve.status / 100 != 2) {
+        r.status = t.serve.status;
+        r.body = t.serve.body;
+        end(it, r);
+        continue;
+      }
+      const std::size_t until = std::min(t.serve.body.size(), t.serve.stopAfter);
+      const std::size_t chunk = t.serve.bytesPerSecond == 0
+                                    ? until
+                                    : std::max<std::size_t>(1, t.serve.bytesPerSecond / 4);
+      const std::size_t n = std::min(chunk, until - std::min(until, t.sent));
+      if (n > 0) {
+        if (t.part.empty()) {
+          t.held.append(t.serve.body, t.sent, n);
+        } else {
+          std::ofstream(t.part, std::ios::binary | std::ios::app)
+              .write(t.serve.body.data() + t.sent, static_cast<long>(n));
+        }
+        t.sent += n;
+        t.lastByte = now;
+      }
+      if (t.sent == t.serve.body.size()) {
+        r.status = t.serve.status;
+        if (t.part.empty()) {
+          r.body = std::move(t.held);
+        } else {
+          std::filesystem::rename(t.part, t.destination);
+          t.part.clear();
+          r.downloadedBytes = t.sent;
+        }
+        end(it, r);
+        continue;
+      }
+      const bool stalled =
+          t.request.stallTimeout.count() > 0 && now - t.lastByte >= t.request.stallTimeout;
+      if (stalled || now - t.started >= t.request.timeout) {
+        r.timedOut = true;
+        r.error = "Timeout was reached";
+        end(it, r);
+      }
+    }
+  }
+
+  void end(std::map<platform::HttpRequestId, Transfer>::iterator it,
+           const platform::HttpResponse& r) {
+    Transfer t = std::move(it->second);
+    transfers_.erase(it);
+    if (!t.part.empty()) std::filesystem::remove(t.part);
+    if (t.done) t.done(r);
+  }
+
+  std::map<platform::HttpRequestId, Transfer> transfers_;
+  platform::HttpRequestId lastId_ = 0;
+  platform::Timer ticker_;
+  bool ticking_ = false;
+};
+
+std::filesystem::path videoFolder() {
+  return std::filesystem::path(NoxMediaPaths::videoPathWithFileName("any")).parent_path();
+}
+
+// Names of what is in the video folder.
+std::vector<std::string> videoFolderFiles() {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(videoFolder(), ec)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 class NoxVideoBrowserControllerTest : public test::VideoKitFixture {
  protected:
@@ -144,14 +308,13 @@ TEST_F(NoxVideoBrowserControllerTest, LocalPathsAndFileUrls) {
   }
 }
 
-TEST_F(NoxVideoBrowserControllerTest, DownloadsOnceIntoTheStoreEvenAfterClosing) {
+TEST_F(NoxVideoBrowserControllerTest, DownloadsAWebVideoIntoTheStoreOnce) {
   const std::string video = clip(tempPath("web.mp4"), 1);
   const std::string bytes = test::readFile(video);
   auto viewer = open("m2", "https://media.example/v/m2.mp4");
   ASSERT_EQ(http.calls.size(), 1u);
   EXPECT_EQ(http.calls[0].request.url, "https://media.example/v/m2.mp4");
   EXPECT_EQ(http.calls[0].request.method, platform::HttpMethod::Get);
-  EXPECT_EQ(http.calls[0].request.timeout, std::chrono::seconds(30));
   EXPECT_TRUE(viewer->curVideoPath().empty());
   EXPECT_EQ(viewer->playerView(), nullptr);
   ASSERT_NE(viewer->imageView(), nullptr);
@@ -163,20 +326,142 @@ TEST_F(NoxVideoBrowserControllerTest, DownloadsOnceIntoTheStoreEvenAfterClosing)
   chooseInSheet(*viewer, QStringLiteral("保存"));
   EXPECT_TRUE(toastShows("视频下载中"));
 
-  // Closed before the answer: the video is stored all the same.
-  viewer->closePlayerViewAction();
-  ui.advance(1s);
-  std::weak_ptr<NoxVideoBrowserController> gone = viewer;
-  viewer.reset();
-  EXPECT_TRUE(gone.expired());
   http.answer(0, 200, bytes);
   const std::string stored = NoxMediaPaths::videoPathWithFileName("m2");
+  ASSERT_TRUE(waitFor([&] { return viewer->playerView() != nullptr; }));
   EXPECT_EQ(test::readFile(stored), bytes);
+  EXPECT_EQ(viewer->curVideoPath(), stored);
+  EXPECT_EQ(viewer->view()->subviews().back(), viewer->downloadBtn());
+  ASSERT_TRUE(waitFor([&] { return playerReady(*viewer); }));
+  EXPECT_EQ(videoFolderFiles(), std::vector<std::string>{"m2.mp4"}) << "nothing else stays";
+  viewer->closePlayerViewAction();
+  ui.advance(1s);
 
   // The next opening plays it without asking again.
   auto again = open("m2", "https://media.example/v/m2.mp4");
   EXPECT_EQ(http.calls.size(), 1u);
   EXPECT_EQ(again->curVideoPath(), stored);
+}
+
+// A video over a slow link takes as long as it takes while bytes keep coming (a 20 MB video
+// on a phone network takes minutes), and is written to a file as it arrives, never held whole.
+TEST_F(NoxVideoBrowserControllerTest, ASlowVideoArrivesAndPlaysWhileBytesKeepComing) {
+  TricklingVideoHttp trickle;
+  platform::HttpClient::setShared(&trickle);
+  const std::string bytes = test::readFile(clip(tempPath("slow.mp4"), 1));
+  const std::string url = "https://media.example/v/slow.mp4?sign=s3cr3t";
+  trickle.served[url] = {200, bytes, bytes.size() / 60 + 1};  // about a minute
+  const std::string stored = NoxMediaPaths::videoPathWithFileName("slow");
+  auto viewer = open("slow", url);
+
+  play(45s, 250ms);
+  EXPECT_EQ(viewer->errorLabel(), nullptr) << "still coming, past 30 s";
+  EXPECT_TRUE(viewer->isDownloading());
+  EXPECT_EQ(trickle.sends, 0) << "never held whole in a reply";
+  const auto part = trickle.fileInFlight();
+  ASSERT_TRUE(part) << "downloaded to a file";
+  EXPECT_EQ(part->parent_path(), videoFolder());
+  EXPECT_GT(std::filesystem::file_size(*part), bytes.size() / 2) << "written as it arrives";
+  EXPECT_FALSE(test::fileExists(stored)) << "nothing under the stored name before it is whole";
+
+  play(30s, 250ms);
+  ASSERT_TRUE(waitFor([&] { return playerReady(*viewer); }));
+  EXPECT_EQ(viewer->errorLabel(), nullptr);
+  EXPECT_FALSE(viewer->isDownloading());
+  EXPECT_EQ(viewer->curVideoPath(), stored);
+  EXPECT_EQ(test::readFile(stored), bytes);
+  EXPECT_EQ(videoFolderFiles(), std::vector<std::string>{"slow.mp4"});
+}
+
+// What gives no video shows the download's failure, leaves nothing in the store, and is
+// fetched again at the next opening: a download that stalls (ended once nothing came for
+// 30 s, however long it had been coming), an error page, an empty reply and a page that is
+// no video.
+TEST_F(NoxVideoBrowserControllerTest, AStalledOrUnusableDownloadFailsAndIsFetchedAgain) {
+  TricklingVideoHttp trickle;
+  platform::HttpClient::setShared(&trickle);
+  const std::string bytes = test::readFile(clip(tempPath("good.mp4"), 1));
+  const std::size_t rate = bytes.size() / 60 + 1;
+  struct Case {
+    const char* name;
+    TricklingVideoHttp::Serve serve;
+    std::chrono::seconds stillLoadingAt;
+  };
+  const Case cases[] = {
+      {"stalls after 40 s", {200, bytes, rate, rate * 40}, 65s},
+      {"error page", {404, "<html>not found</html>"}, 0s},
+      {"server error", {503, "busy"}, 0s},
+      {"empty", {200, ""}, 0s},
+      {"no video", {200, "<!DOCTYPE html><html><body>请登录</body></html>"}, 0s},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string id = "bad" + std::to_string(n++);
+    const std::string url = "https://media.example/v/" + id + ".mp4";
+    trickle.served[url] = c.serve;
+    trickle.requests.clear();
+    auto viewer = open(id, url);
+    if (c.stillLoadingAt > 0s) {
+      play(c.stillLoadingAt, 250ms);
+      EXPECT_EQ(viewer->errorLabel(), nullptr) << "a link that stopped gets its 30 s";
+    }
+    play(75s, 250ms);
+    ASSERT_TRUE(waitFor([&] { return viewer->errorLabel() != nullptr; }));
+    EXPECT_EQ(viewer->errorLabel()->text(), QString::fromUtf8("视频下载失败"));
+    EXPECT_TRUE(viewer->playerView() == nullptr || viewer->playerView()->isHidden());
+    EXPECT_TRUE(videoFolderFiles().empty()) << "nothing stays";
+    if (c.stillLoadingAt > 0s) screenshot("viewer-download-stalled");
+    viewer->closePlayerViewAction();
+    ui.advance(1s);
+    viewer.reset();
+
+    trickle.served[url] = {200, bytes};
+    auto again = open(id, url);
+    ASSERT_EQ(trickle.requests.size(), 2u) << "fetched again";
+    play(1s, 250ms);
+    ASSERT_TRUE(waitFor([&] { return playerReady(*again); }));
+    EXPECT_EQ(test::readFile(NoxMediaPaths::videoPathWithFileName(id)), bytes);
+    again->closePlayerViewAction();
+    ui.advance(1s);
+    std::filesystem::remove(NoxMediaPaths::videoPathWithFileName(id));
+  }
+}
+
+// Closing the viewer while its video comes ends the download and leaves nothing behind, by
+// its back button or by the screen going; the next opening fetches it again.
+TEST_F(NoxVideoBrowserControllerTest, ClosingCancelsTheDownloadAndLeavesNoPartialFile) {
+  TricklingVideoHttp trickle;
+  platform::HttpClient::setShared(&trickle);
+  const std::string bytes = test::readFile(clip(tempPath("closed.mp4"), 1));
+  for (const bool backButton : {true, false}) {
+    SCOPED_TRACE(backButton ? "back button" : "screen released");
+    const std::string id = backButton ? "closed1" : "closed2";
+    const std::string url = "https://media.example/v/" + id + ".mp4";
+    trickle.served[url] = {200, bytes, bytes.size() / 20 + 1};  // about 20 s
+    trickle.requests.clear();
+    trickle.cancels = 0;
+    auto viewer = open(id, url);
+    play(5s, 250ms);
+    ASSERT_TRUE(trickle.fileInFlight());
+    if (backButton) {
+      ui.tap(test::centreInWindow(viewer->backButton()));
+    } else {
+      host->dismissViewController(false);
+    }
+    ui.advance(1s);
+    EXPECT_EQ(host->presentedViewController(), nullptr);
+    viewer.reset();
+    EXPECT_EQ(trickle.cancels, 1);
+    EXPECT_FALSE(trickle.busy());
+    play(60s, 250ms);
+    EXPECT_TRUE(videoFolderFiles().empty()) << "no partial file, nothing stored";
+
+    auto again = open(id, url);
+    EXPECT_EQ(trickle.requests.size(), 2u) << "fetched again";
+    again->closePlayerViewAction();
+    ui.advance(1s);
+  }
 }
 
 TEST_F(NoxVideoBrowserControllerTest, AnAnswerThatIsNoVideoIsNotStored) {
@@ -197,7 +482,7 @@ TEST_F(NoxVideoBrowserControllerTest, AnAnswerThatIsNoVideoIsNotStored) {
   auto other = open("m4", "https://media.example/v/m4.mp4");
   ASSERT_EQ(http.calls.size(), 2u);
   http.answer(1, 200, test::readFile(clip(tempPath("m4.mp4"), 1)));
-  ASSERT_NE(other->playerView(), nullptr);
+  ASSERT_TRUE(waitFor([&] { return other->playerView() != nullptr; }));
   EXPECT_EQ(other->curVideoPath(), NoxMediaPaths::videoPathWithFileName("m4"));
   EXPECT_EQ(other->view()->subviews().back(), other->downloadBtn());
   ASSERT_TRUE(waitFor([&] { return playerReady(*other); }));

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "OvraClientKit/Chat/Model/KoxMediaFetch.h"
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
@@ -156,13 +157,11 @@ void NoxChatMessageCustomFileCell::downLoadAction() {
   } else {
     kitUtils::consoleLog("开始下载");
     downloadingPath_ = target;
-    platform::HttpRequest request;
-    request.url = fileUrl_;
-    request.maxBodyBytes = kMaxFileBytes;
     QPointer<NoxChatMessageCustomFileCell> self(this);
     const std::string logged = platform::redactUrl(fileUrl_);
     platform::HttpClient::shared().send(
-        std::move(request), [self, target, logged](const platform::HttpResponse& reply) {
+        KoxMediaFetch::request(fileUrl_, kMaxFileBytes),
+        [self, target, logged](const platform::HttpResponse& reply) {
           const bool mine = self && self->downloadingPath_ == target;
           if (mine) self->downloadingPath_.clear();
           if (!reply.ok() || reply.body.empty()) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "OvraClientKit/Category/KitToast.h"
+#include "OvraClientKit/Chat/Model/KoxMediaFetch.h"
 #include "OvraClientKit/Chat/Model/KoxRowLimits.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
@@ -273,18 +274,13 @@ void NoxPhotoBrowserController::startDownload(const std::string& url) {
         });
     return;
   }
-  platform::HttpRequest request;
-  request.url = url;
-  request.maxBodyBytes = KoxRowLimits::kMaxMediaBytes;
-  // A large picture over a slow link may take its time while bytes keep coming.
-  request.timeout = std::chrono::minutes(30);
-  request.stallTimeout = std::chrono::seconds(30);
   const std::string gif = store.receiveImagePathWithFileKey(msgId_, "origin", "gif");
   const std::string still = store.receiveImagePathWithFileKey(msgId_, "origin", "jpg");
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   fetchClient_ = &platform::HttpClient::shared();
   fetch_ = fetchClient_->download(
-      std::move(request), part, [weak, part, gif, still](const platform::HttpResponse& reply) {
+      KoxMediaFetch::request(url), part,
+      [weak, part, gif, still](const platform::HttpResponse& reply) {
         auto self = std::static_pointer_cast<NoxPhotoBrowserController>(weak.lock());
         if (self) self->fetch_ = 0;
         if (!reply.ok() || reply.downloadedBytes == 0) {
@@ -418,14 +414,14 @@ void NoxPhotoBrowserController::saveBytes(std::string bytes) {
     return;
   }
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
-  photoLibrary().saveImage(std::move(bytes), std::nullopt,
-                           [weak](platform::media::MediaExpected<platform::media::PhotoAsset> r) {
-                             auto self =
-                                 std::static_pointer_cast<NoxPhotoBrowserController>(weak.lock());
-                             if (!self) return;
-                             self->saving_ = false;
-                             self->imageDidFinishSavingWithError(!r);
-                           });
+  photoLibrary().saveImage(
+      std::move(bytes), std::nullopt,
+      [weak](const platform::media::MediaExpected<platform::media::PhotoAsset>& r) {
+        auto self = std::static_pointer_cast<NoxPhotoBrowserController>(weak.lock());
+        if (!self) return;
+        self->saving_ = false;
+        self->imageDidFinishSavingWithError(!r);
+      });
 }
 
 void NoxPhotoBrowserController::imageDidFinishSavingWithError(bool failed) {

@@ -7,15 +7,19 @@
 #include <utility>
 
 #include "OvraClientKit/Category/KitToast.h"
+#include "OvraClientKit/Chat/Model/KoxMediaFetch.h"
 #include "OvraClientKit/Chat/Tool/AVPlayerView/KoxAVPlayerView.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaPaths.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Chat/Tool/operationVideoPlay/NoxAVPlayer.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/ResourceBundle.h"
+#include "platform/foundation/WorkerPool.h"
 #include "platform/media/MediaLimits.h"
 #include "platform/media/image/AnimatedImage.h"
 #include "platform/media/library/PhotoLibrary.h"
+#include "platform/media/video/MediaAsset.h"
 #include "platform/media/video/MediaSource.h"
 #include "platform/net/Http.h"
 #include "platform/ui/AlertController.h"
@@ -46,8 +50,16 @@ bool readable(const std::string& path) {
   return in.good();
 }
 
-// A fetched video may be large; the reply is capped well above what a chat video needs.
-constexpr std::size_t kMaxVideoBytes = 512u * 1024 * 1024;
+// On a worker: part moved to stored when it is a video the player can open (a container with
+// a video track), removed otherwise; true when stored.
+bool storeFetchedVideo(const std::string& part, const std::string& stored) {
+  const auto asset = platform::media::MediaAsset::probe(platform::media::MediaSource::file(part));
+  if (!asset || !asset->firstVideoTrack() || !platform::renameFile(part, stored)) {
+    (void)platform::removeFile(part);
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -61,6 +73,8 @@ std::shared_ptr<NoxVideoBrowserController> NoxVideoBrowserController::make(
 NoxVideoBrowserController::NoxVideoBrowserController() = default;
 
 NoxVideoBrowserController::~NoxVideoBrowserController() {
+  // Nobody will watch it: the bytes still coming are not worth the link.
+  stopDownload();
   // The view tree goes after this part of the screen: the player must not call back into it.
   if (playerView_) playerView_->setDelegate(static_cast<KoxAVPlayerViewDelegate*>(nullptr));
   if (curPlayer_) curPlayer_->setDelegate(static_cast<NoxAVPlayerDelegate*>(nullptr));
@@ -161,40 +175,57 @@ void NoxVideoBrowserController::build(const std::string& messageId, const std::s
 
 void NoxVideoBrowserController::startDownload(const std::string& messageId,
                                               const std::string& url) {
+  const std::string stored = NoxMediaPaths::videoPathWithFileName(messageId);
+  if (stored.empty()) return downloadFailed("no place to store it");
+  // Beside the stored copy, which it becomes only once it is whole and known to be a video.
+  const std::string part = stored + ".download";
   downloading_ = true;
-  platform::HttpRequest request;
-  request.method = platform::HttpMethod::Get;
-  request.url = url;
-  request.timeout = kDownloadTimeout;
-  request.maxBodyBytes = kMaxVideoBytes;
   log(__LINE__, "下载视频 " + platform::redactUrl(url));
   std::weak_ptr<ViewController> weak = weak_from_this();
-  platform::HttpClient::shared().send(
-      std::move(request), [weak, messageId](const platform::HttpResponse& reply) {
-        // Only a real answer is kept: an error page stored as the video would be found as the
-        // "stored copy" on every later opening.
-        if (!reply.ok() || reply.body.empty()) {
-          log(__LINE__,
-              "视频下载失败 " + (reply.error.empty() ? std::to_string(reply.status) : reply.error));
-          if (auto self = std::static_pointer_cast<NoxVideoBrowserController>(weak.lock())) {
-            self->downloading_ = false;
-            self->showError(QString::fromUtf8(kDownloadFailedText));
-          }
+  fetchClient_ = &platform::HttpClient::shared();
+  fetch_ = fetchClient_->download(
+      KoxMediaFetch::request(url), part, [weak, part, stored](const platform::HttpResponse& reply) {
+        auto self = std::static_pointer_cast<NoxVideoBrowserController>(weak.lock());
+        if (self) self->fetch_ = 0;
+        if (!reply.ok() || reply.downloadedBytes == 0) {
+          // An empty reply leaves an empty file.
+          if (reply.ok()) (void)platform::removeFile(part);
+          if (reply.cancelled) return;
+          const std::string why = reply.ok()            ? "empty reply"
+                                  : reply.timedOut      ? "no data came for a while"
+                                  : reply.error.empty() ? "status " + std::to_string(reply.status)
+                                                        : reply.error;
+          if (self) self->downloadFailed(why);
           return;
         }
-        // Stored even when the screen has gone, so the next opening finds it.
-        const std::string path = NoxMediaPaths::WriteDataToFile(messageId, reply.body);
-        auto self = std::static_pointer_cast<NoxVideoBrowserController>(weak.lock());
-        if (!self) return;
-        self->downloading_ = false;
-        if (self->imageView_) {
-          self->imageView_->stopAnimating();
-          self->imageView_->removeFromSuperview();
-          self->imageView_ = nullptr;
-        }
-        self->curVideoPath_ = path;
-        self->showPlayer();
+        // Checked and named off the main queue; a whole video is kept even when the screen
+        // has gone, for the next opening.
+        platform::asyncThenMain(
+            platform::globalQueue(), [part, stored] { return storeFetchedVideo(part, stored); },
+            [weak, stored](bool isVideo) {
+              auto self = std::static_pointer_cast<NoxVideoBrowserController>(weak.lock());
+              if (self) self->downloadStored(isVideo ? stored : std::string());
+            });
       });
+}
+
+void NoxVideoBrowserController::downloadFailed(const std::string& why) {
+  log(__LINE__, "视频下载失败 " + why);
+  downloading_ = false;
+  showError(QString::fromUtf8(kDownloadFailedText));
+}
+
+void NoxVideoBrowserController::downloadStored(const std::string& path) {
+  if (path.empty()) return downloadFailed("not a video");
+  downloading_ = false;
+  curVideoPath_ = path;
+  showPlayer();
+}
+
+void NoxVideoBrowserController::stopDownload() {
+  if (fetch_ != 0 && fetchClient_) fetchClient_->cancel(fetch_);
+  fetch_ = 0;
+  downloading_ = false;
 }
 
 void NoxVideoBrowserController::showPlayer() {
@@ -242,11 +273,13 @@ void NoxVideoBrowserController::showError(const QString& text) {
 }
 
 void NoxVideoBrowserController::closePlayerViewAction() {
+  stopDownload();
   if (curPlayer_) curPlayer_->releasePlayer();
   dismissViewController(true);
 }
 
 void NoxVideoBrowserController::videoPlayerWithBackTouch(KoxAVPlayerView&) {
+  stopDownload();
   dismissViewController(true);
 }
 
@@ -286,7 +319,8 @@ void NoxVideoBrowserController::actionSheetClickedButtonAtIndex(int index) {
   if (!platform::media::PhotoLibrary::isVideoCompatible(file)) return;
   std::weak_ptr<ViewController> weak = weak_from_this();
   platform::media::PhotoLibrary::shared().saveVideo(
-      file, std::nullopt, [weak](platform::media::MediaExpected<platform::media::PhotoAsset> a) {
+      file, std::nullopt,
+      [weak](const platform::media::MediaExpected<platform::media::PhotoAsset>& a) {
         auto self = std::static_pointer_cast<NoxVideoBrowserController>(weak.lock());
         if (!self) return;
         self->savedPhotoImage(a ? nullptr : &a.error());

@@ -1,6 +1,8 @@
 // The full-screen screen that plays a video message: from the media store's copy (message id
-// + ".mp4") when there is one, else a web video fetched once into the store, else the local
-// path given. Playback and its controls are a KoxAVPlayerView; a button offers to save the
+// + ".mp4") when there is one, else a web video downloaded into the store (to a file as it
+// arrives, as every media file is fetched: KoxMediaFetch), else the local path given. Only a
+// download that gives a video the player can open is stored; closing the screen cancels one
+// still coming. Playback and its controls are a KoxAVPlayerView; a button offers to save the
 // video to the photo album. A video that cannot be fetched or played leaves no black player
 // or endless loading behind: the screen says so in its middle. The conversation screen
 // presents it modally.
@@ -16,6 +18,7 @@
 #include "OvraClientKit/Chat/Tool/AVPlayerView/KoxAVPlayerViewDelegate.h"
 #include "OvraClientKit/Chat/Tool/operationVideoPlay/NoxAVPlayerDelegate.h"
 #include "platform/media/MediaError.h"
+#include "platform/net/Http.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ViewController.h"
 
@@ -34,7 +37,6 @@ class NoxVideoBrowserController : public platform::ViewController,
                                   public KoxAVPlayerViewDelegate,
                                   public NoxAVPlayerDelegate {
  public:
-  static constexpr std::chrono::seconds kDownloadTimeout{30};
   static constexpr platform::Duration kToastDuration = std::chrono::seconds(2);
   static constexpr const char* kCannotPlayText = "视频无法播放";
   static constexpr const char* kDownloadFailedText = "视频下载失败";
@@ -76,6 +78,11 @@ class NoxVideoBrowserController : public platform::ViewController,
  private:
   void build(const std::string& messageId, const std::string& videoPath);
   void startDownload(const std::string& messageId, const std::string& url);
+  void downloadFailed(const std::string& why);
+  // path: the stored copy, or "" when what came was no video.
+  void downloadStored(const std::string& path);
+  // Cancels a download still coming; its part file goes with it.
+  void stopDownload();
   void showPlayer();
   void showToast(const QString& text);
   // Ends the loading animation and the player and says text instead.
@@ -91,6 +98,8 @@ class NoxVideoBrowserController : public platform::ViewController,
   KoxAVPlayerView* playerView_ = nullptr;
   platform::Label* errorLabel_ = nullptr;
   bool downloading_ = false;
+  platform::HttpClient* fetchClient_ = nullptr;
+  platform::HttpRequestId fetch_ = 0;
 };
 
 }  // namespace ovra

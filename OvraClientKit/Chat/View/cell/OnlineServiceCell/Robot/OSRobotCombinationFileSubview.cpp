@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "OvraClientKit/Chat/Model/KoxMediaFetch.h"
 #include "OvraClientKit/Chat/Model/KoxRowTexts.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
@@ -102,15 +103,13 @@ void OSRobotCombinationFileSubview::downLoadAction() {
     kitUtils::customLogWithFunction(__func__, __LINE__, "文件名不能用作本地文件名");
     return;
   }
-  platform::HttpRequest request;
-  request.url = fileUrl_;
-  request.maxBodyBytes = kMaxFileBytes;
   downloading_ = true;
   QPointer<OSRobotCombinationFileSubview> self(this);
   const std::shared_ptr<CombinationMessage> element = model_;
   const std::filesystem::path target = model_->mediaPath;
   platform::HttpClient::shared().send(
-      std::move(request), [self, element, target](const platform::HttpResponse& reply) {
+      KoxMediaFetch::request(fileUrl_, kMaxFileBytes),
+      [self, element, target](const platform::HttpResponse& reply) {
         if (self) self->downloading_ = false;
         // An error page is no file: only a 2xx reply with bytes is written.
         if (!reply.ok() || reply.body.empty()) {

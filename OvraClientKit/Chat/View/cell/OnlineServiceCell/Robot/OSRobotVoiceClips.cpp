@@ -3,6 +3,7 @@
 #include <chrono>
 #include <utility>
 
+#include "OvraClientKit/Chat/Model/KoxMediaFetch.h"
 #include "OvraClientKit/Chat/View/cell/NoxCellImageKey.h"
 #include "platform/foundation/WorkerPool.h"
 #include "platform/media/audio/AudioPlayer.h"
@@ -33,12 +34,9 @@ void OSRobotVoiceClips::lengthOf(const std::string& url, std::function<void(doub
   waiting.push_back(std::move(done));
   if (waiting.size() > 1) return;  // the fetch under way answers this caller too
   ++fetches_;
-  platform::HttpRequest request;
-  request.url = url;
-  request.maxBodyBytes = kMaxClipBytes;
-  request.timeout = std::chrono::seconds(30);
   platform::HttpClient::shared().send(
-      std::move(request), [key, generation = generation_](const platform::HttpResponse& r) {
+      KoxMediaFetch::request(url, kMaxClipBytes),
+      [key, generation = generation_](const platform::HttpResponse& r) {
         if (!r.ok() || r.body.empty()) return shared().finish(key, generation, std::nullopt);
         auto bytes = std::make_shared<const std::string>(r.body);
         platform::asyncThenMain(
