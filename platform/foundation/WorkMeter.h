@@ -33,10 +33,11 @@ class WorkMeter {
   static void addTextCharacters(std::int64_t count);
   static void addDecodedPixels(std::int64_t count);
   static void addViewsMade(std::int64_t count);
-  // One text laid out into lines (for a width), however short.
+  // One text laid out into lines (for a width), however short; also a paragraph Qt lays out
+  // again after an edit of an attributed string made outside its edits().
   static void addTextLayouts(std::int64_t count);
   // UTF-16 units a text scanner read: a regular expression's search with the conversions of
-  // its text and matches, the emoji scan.
+  // its text and matches, the emoji scan, the runs of an attributed text.
   static void addTextScanned(std::int64_t count);
   // ICU's match time of regular expressions: one unit per about 10,000 backtracking steps
   // within one search (a search shorter than that counts none).

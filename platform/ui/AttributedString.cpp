@@ -138,6 +138,47 @@ TextAttributes fromFormat(const QTextCharFormat& f, const QFont& defaultFont) {
   return a;
 }
 
+// Visits the runs of equal character formats inside range (clamped by the caller), in order.
+// Fragments of equal format are merged across paragraph breaks; a break belongs to the run
+// before it. The units read count as text scanned.
+template <class Visit>
+void visitFormatRuns(const QTextDocument& doc, TextRange range, Visit visit) {
+  std::size_t runStart = 0;
+  std::size_t runEnd = 0;
+  QTextCharFormat runFormat;
+  bool open = false;
+  std::int64_t read = 0;
+  auto flush = [&] {
+    if (!open) return;
+    const std::size_t s = std::max(runStart, range.location);
+    const std::size_t e = std::min(runEnd, range.end());
+    if (s < e) visit(TextRange{s, e - s}, runFormat);
+    open = false;
+  };
+  for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (!fragment.isValid()) continue;
+      const auto pos = static_cast<std::size_t>(fragment.position());
+      const auto len = static_cast<std::size_t>(fragment.length());
+      read += fragment.length();
+      if (open && fragment.charFormat() == runFormat) {
+        runEnd = pos + len;
+        continue;
+      }
+      if (open) runEnd = pos;
+      flush();
+      runStart = pos;
+      runEnd = pos + len;
+      runFormat = fragment.charFormat();
+      open = true;
+    }
+    if (open && block.next().isValid()) runEnd = static_cast<std::size_t>(block.next().position());
+  }
+  flush();
+  WorkMeter::addTextScanned(read);
+}
+
 // Format of the character at index (the cursor reports the one before its position).
 QTextCharFormat formatAt(const QTextDocument& doc, std::size_t index) {
   QTextCursor c(const_cast<QTextDocument*>(&doc));
@@ -146,6 +187,15 @@ QTextCharFormat formatAt(const QTextDocument& doc, std::size_t index) {
 }
 
 }  // namespace
+
+// The runs of identical character attributes, as enumerateRuns visits them: run i starts at
+// starts[i] and ends where the next starts (the last at end); they follow each other.
+struct AttributedString::RunTable {
+  std::vector<std::size_t> starts;
+  std::vector<QTextCharFormat> formats;
+  std::size_t end = 0;
+  int characters = 0;  // the document's count when read
+};
 
 AttributedString::AttributedString() = default;
 
@@ -162,18 +212,24 @@ AttributedString::AttributedString(const QString& text, const TextAttributes& at
 AttributedString::~AttributedString() = default;
 
 AttributedString::AttributedString(const AttributedString& other)
-    : doc_(other.doc_ ? cloneDocument(*other.doc_) : nullptr) {}
+    : doc_(other.doc_ ? cloneDocument(*other.doc_) : nullptr), runs_(other.runs_) {}
 
 AttributedString& AttributedString::operator=(const AttributedString& other) {
-  if (this != &other) doc_ = other.doc_ ? cloneDocument(*other.doc_) : nullptr;
+  if (this != &other) {
+    doc_ = other.doc_ ? cloneDocument(*other.doc_) : nullptr;
+    runs_ = other.runs_;
+  }
   return *this;
 }
 
 AttributedString::AttributedString(AttributedString&& other) noexcept
-    : doc_(std::move(other.doc_)) {}
+    : doc_(std::move(other.doc_)), runs_(std::move(other.runs_)) {}
 
 AttributedString& AttributedString::operator=(AttributedString&& other) noexcept {
-  if (this != &other) std::swap(doc_, other.doc_);
+  if (this != &other) {
+    std::swap(doc_, other.doc_);
+    std::swap(runs_, other.runs_);
+  }
   return *this;
 }
 
@@ -246,6 +302,7 @@ TextRange AttributedString::clamp(TextRange range) const {
 void AttributedString::addAttributes(TextRange range, const TextAttributes& attributes) {
   range = clamp(range);
   if (range.length == 0) return;
+  edited();
   QTextCursor c(&doc());
   c.setPosition(static_cast<int>(range.location));
   c.setPosition(static_cast<int>(range.end()), QTextCursor::KeepAnchor);
@@ -254,6 +311,7 @@ void AttributedString::addAttributes(TextRange range, const TextAttributes& attr
 
 void AttributedString::setParagraphStyle(TextRange range, const ParagraphStyle& style) {
   range = clamp(range);
+  edited();
   QTextCursor c(&doc());
   c.setPosition(static_cast<int>(range.location));
   c.setPosition(static_cast<int>(range.end()), QTextCursor::KeepAnchor);
@@ -287,6 +345,7 @@ void AttributedString::setParagraphStyle(TextRange range, const ParagraphStyle& 
 void AttributedString::removeDecorations(TextRange range) {
   range = clamp(range);
   if (range.length == 0) return;
+  edited();
   QTextCursor batch(&doc());  // one change however many runs (see edits)
   batch.beginEditBlock();
   enumerateRuns(range, [&](TextRange run, const TextAttributes&) {
@@ -306,16 +365,31 @@ void AttributedString::removeDecorations(TextRange range) {
   batch.endEditBlock();
 }
 
-TextAttributes AttributedString::attributesAt(std::size_t index, TextRange* effective) const {
-  TextAttributes found;
-  bool have = false;
-  enumerateRuns({0, length()}, [&](TextRange run, const TextAttributes& a) {
-    if (have || index < run.location || index >= run.end()) return;
-    found = a;
-    have = true;
-    if (effective) *effective = run;
+const AttributedString::RunTable& AttributedString::runTable() const {
+  if (runs_ && runs_->characters == doc().characterCount()) return *runs_;
+  auto table = std::make_shared<RunTable>();
+  table->characters = doc().characterCount();
+  table->end = length();
+  visitFormatRuns(doc(), {0, table->end}, [&](TextRange run, const QTextCharFormat& format) {
+    table->starts.push_back(run.location);
+    table->formats.push_back(format);
   });
-  return found;
+  runs_ = std::move(table);
+  return *runs_;
+}
+
+TextAttributes AttributedString::attributesAt(std::size_t index, TextRange* effective) const {
+  if (!doc_) return {};
+  const RunTable& runs = runTable();
+  if (index >= runs.end || runs.starts.empty()) return {};
+  const auto after = std::upper_bound(runs.starts.begin(), runs.starts.end(), index);
+  if (after == runs.starts.begin()) return {};  // an empty first paragraph belongs to no run
+  const auto i = static_cast<std::size_t>(after - runs.starts.begin()) - 1;
+  if (effective) {
+    const std::size_t end = i + 1 < runs.starts.size() ? runs.starts[i + 1] : runs.end;
+    *effective = {runs.starts[i], end - runs.starts[i]};
+  }
+  return fromFormat(runs.formats[i], doc().defaultFont());
 }
 
 ParagraphStyle AttributedString::paragraphStyleAt(std::size_t index) const {
@@ -349,39 +423,9 @@ void AttributedString::enumerateRuns(
   range = clamp(range);
   if (range.length == 0) return;
   const QFont defaultFont = doc().defaultFont();
-  // Fragments of equal format are merged across paragraph breaks; a break belongs to the
-  // run before it.
-  std::size_t runStart = 0;
-  std::size_t runEnd = 0;
-  QTextCharFormat runFormat;
-  bool open = false;
-  auto flush = [&] {
-    if (!open) return;
-    const std::size_t s = std::max(runStart, range.location);
-    const std::size_t e = std::min(runEnd, range.end());
-    if (s < e) visit({s, e - s}, fromFormat(runFormat, defaultFont));
-    open = false;
-  };
-  for (QTextBlock block = doc().begin(); block.isValid(); block = block.next()) {
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-      const QTextFragment fragment = it.fragment();
-      if (!fragment.isValid()) continue;
-      const auto pos = static_cast<std::size_t>(fragment.position());
-      const auto len = static_cast<std::size_t>(fragment.length());
-      if (open && fragment.charFormat() == runFormat) {
-        runEnd = pos + len;
-        continue;
-      }
-      if (open) runEnd = pos;
-      flush();
-      runStart = pos;
-      runEnd = pos + len;
-      runFormat = fragment.charFormat();
-      open = true;
-    }
-    if (open && block.next().isValid()) runEnd = static_cast<std::size_t>(block.next().position());
-  }
-  flush();
+  visitFormatRuns(doc(), range, [&](TextRange run, const QTextCharFormat& format) {
+    visit(run, fromFormat(format, defaultFont));
+  });
 }
 
 std::vector<std::pair<std::size_t, std::shared_ptr<const TextAttachment>>>
@@ -417,6 +461,7 @@ AttributedString::highlights() const {
 
 void AttributedString::replaceCharacters(TextRange range, const AttributedString& replacement) {
   range = clamp(range);
+  edited();
   QTextCursor c(&doc());
   c.setPosition(static_cast<int>(range.location));
   c.setPosition(static_cast<int>(range.end()), QTextCursor::KeepAnchor);
@@ -427,6 +472,7 @@ void AttributedString::replaceCharacters(TextRange range, const AttributedString
 
 void AttributedString::replaceCharacters(TextRange range, const QString& text) {
   range = clamp(range);
+  edited();
   QTextCharFormat f;
   if (range.length > 0) {
     f = formatAt(doc(), range.location);
@@ -442,13 +488,21 @@ void AttributedString::replaceCharacters(TextRange range, const QString& text) {
   if (!text.isEmpty()) c.insertText(text, plainFormat(f));
 }
 
+void AttributedString::edited() {
+  runs_.reset();
+  if (batching_ == 0) WorkMeter::addTextLayouts(1);
+}
+
 void AttributedString::edits(const std::function<void(AttributedString&)>& make) {
   // Outside an edit block every edit ends with its cursor finding its place on the line again,
   // which lays the whole paragraph out; inside one that happens once, at the end.
   QTextCursor batch(&doc());
   batch.beginEditBlock();
+  ++batching_;
   make(*this);
+  --batching_;
   batch.endEditBlock();
+  if (batching_ == 0) WorkMeter::addTextLayouts(1);
 }
 
 void AttributedString::insert(std::size_t index, const AttributedString& text) {

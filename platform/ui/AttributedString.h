@@ -55,7 +55,9 @@ class AttributedString {
   // Removes links, highlights, background and kern over range.
   void removeDecorations(TextRange range);
 
-  // Attributes at index; effective gets the run of identical attributes around it.
+  // Attributes at index; effective gets the run of identical attributes around it. The runs
+  // are read once per version of the text, so asking at every index or run costs the text's
+  // length once.
   TextAttributes attributesAt(std::size_t index, TextRange* effective = nullptr) const;
   ParagraphStyle paragraphStyleAt(std::size_t index) const;
   // Visits runs of identical character attributes inside range, in order.
@@ -98,9 +100,18 @@ class AttributedString {
   static QTextCharFormat plainFormat(const QTextCharFormat& format);
 
  private:
+  struct RunTable;
+
   TextRange clamp(TextRange range) const;
   QTextDocument& doc() const;
+  // The runs of the text as it is now (read when first asked for after an edit).
+  const RunTable& runTable() const;
+  // Every edit calls it: the runs read before no longer hold, and outside edits() Qt lays the
+  // edited paragraph out again (counted in the work meter).
+  void edited();
   mutable std::unique_ptr<QTextDocument> doc_;
+  mutable std::shared_ptr<const RunTable> runs_;
+  int batching_ = 0;  // edits() running on this text
 };
 
 }  // namespace ovra::platform

@@ -59,14 +59,18 @@ void colourMentions(platform::AttributedString& text, const KoxNoxMessage& recor
 
 // Each tappable run drawn in colour and underlined, its tap kept.
 void underlineInTextColour(platform::AttributedString& text, const QColor& colour) {
-  for (const auto& [range, highlight] : text.highlights()) {
-    auto shown = std::make_shared<platform::TextHighlight>(*highlight);
-    shown->color = colour;
-    platform::TextAttributes look;
-    look.highlight = std::move(shown);
-    look.underline = true;
-    text.addAttributes(range, look);
-  }
+  const auto highlights = text.highlights();
+  // One change: each run then costs what it touches, not its paragraph's length.
+  text.edits([&](platform::AttributedString& underlined) {
+    for (const auto& [range, highlight] : highlights) {
+      auto shown = std::make_shared<platform::TextHighlight>(*highlight);
+      shown->color = colour;
+      platform::TextAttributes look;
+      look.highlight = std::move(shown);
+      look.underline = true;
+      underlined.addAttributes(range, look);
+    }
+  });
 }
 
 // A link element: its text, tappable as one run raising the element's target.

@@ -237,6 +237,14 @@ std::vector<Path> paths(test::UiTestDriver& ui) {
                      sink = sink + KoxRowTexts::messageText(text, Qt::black, 235)->size().height();
                    });
                  }});
+  all.push_back(
+      {"row text layout, the visitor's own bubble", 2, rowMax, [sentence](std::size_t n) {
+         const std::string text = repeated(sentence, n);
+         return Work([text] {
+           sink = sink +
+                  KoxRowTexts::messageText(text, Qt::white, 235, nullptr, 0, true)->size().height();
+         });
+       }});
   all.push_back({"row text measure", 2, rowMax, [sentence](std::size_t n) {
                    const std::string text = repeated(sentence, n);
                    return Work([text] {

@@ -23,6 +23,7 @@
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxFaceManager.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
+#include "platform/foundation/WorkMeter.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/RichLabel.h"
@@ -192,6 +193,20 @@ TEST_F(TextCellTest, TappableRunsOnTheVisitorsBubbleKeepTheTextColourUnderlined)
     highlights[1].second->tapAction(highlights[1].first, "13812345678");
     EXPECT_EQ(recorder->events, (Events{{kPhone, "13812345678"}}));
   }
+}
+
+// Counted, not timed: restyling the runs is one change of the text, so ten times the links
+// lay no more paragraphs out (each change outside one lays its paragraph out again).
+TEST_F(TextCellTest, TheVisitorsBubbleRestylesAllItsRunsInOneChange) {
+  const auto layouts = [](int links) {
+    std::string text;
+    for (int i = 0; i < links; ++i)
+      text += "见 https://shop.example.com/o/" + std::to_string(i) + " ";
+    const auto before = platform::WorkMeter::snapshot();
+    (void)KoxRowTexts::messageText(text, KoxRowTexts::textColour(true), 235, nullptr, 0, true);
+    return (platform::WorkMeter::snapshot() - before).textLayouts;
+  };
+  EXPECT_EQ(layouts(100), layouts(10));
 }
 
 TEST_F(TextCellTest, ATapOnTheStyledPartOfALinkReachesTheScreen) {
