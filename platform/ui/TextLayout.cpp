@@ -47,6 +47,24 @@ constexpr std::size_t kBytesPerLayout = 1024;
 constexpr std::size_t kBytesPerDocument = 4096;
 // A plain line without a width is laid out this wide (and again at its own width when aligned).
 constexpr double kUnlimitedLine = 1e7;
+// A one-line text cut to its width keeps this many lines' heights beyond the width, for the
+// glyphs that shape differently next to the cut.
+constexpr double kCutMarginLines = 2;
+
+// The units of text, from its start or from its end, in the first of parts twice as long each
+// time for which wide(part) holds; text.size() when none shorter does. Surrogate pairs stay
+// whole.
+template <class Wide>
+qsizetype firstWidePart(const QString& text, qsizetype first, bool fromEnd, Wide wide) {
+  for (qsizetype k = std::max<qsizetype>(first, 1); k < text.size(); k *= 2) {
+    qsizetype cut = k;
+    if (!fromEnd && text[cut - 1].isHighSurrogate()) ++cut;
+    if (fromEnd && text[text.size() - cut].isLowSurrogate()) ++cut;
+    if (cut >= text.size()) break;
+    if (wide(cut)) return cut;
+  }
+  return text.size();
+}
 
 }  // namespace
 
@@ -99,17 +117,20 @@ QTextOption TextLayout::textOption() const {
   return option;
 }
 
-void TextLayout::rebuild() {
+void TextLayout::rebuild(double width) {
   const QTextOption option = textOption();
   const bool brackets = option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere &&
                         !linebreaks::bracketSpaces(text_.string()).empty();
   const bool mayShorten =
       style_.numberOfLines == 1 && (style_.lineBreakMode == LineBreakMode::TruncateMiddle ||
                                     style_.lineBreakMode == LineBreakMode::TruncateHead);
+  AttributedString shown;
+  cut_ = cutsToWidth(width) && documentShownInWidth(width, mayShorten, shown);
   // Laid out in the text's own document unless its characters change for the layout (kept
-  // brackets, a shortened line): text() stays what was given, and no copy is made.
-  if (brackets || mayShorten) {
-    copy_.reset(text_.document().clone());
+  // brackets, a shortened line, a line cut to its width): text() stays what was given, and no
+  // copy is made.
+  if (brackets || mayShorten || cut_) {
+    copy_.reset((cut_ ? shown : text_).document().clone());
     copy_->setResourceProvider([](const QUrl&) { return QVariant(QImage()); });
     copy_->setDocumentMargin(0);
     copy_->setUndoRedoEnabled(false);
@@ -189,12 +210,50 @@ void TextLayout::layout(double width) {
   used_ = QSizeF(std::ceil(width > 0 ? std::min(maxWidth, width) : maxWidth), std::ceil(bottom));
 }
 
+bool TextLayout::documentShownInWidth(double width, bool keepEnd, AttributedString& shown) const {
+  const QString characters = text_.string();
+  const double enough = width + kCutMarginLines * QFontMetricsF(style_.font).height();
+  // Laid out on one line as this layout would lay it out.
+  const auto wide = [&](AttributedString measured, bool* lineBreak) {
+    QTextDocument& doc = measured.documentForLayout();
+    doc.setDefaultFont(style_.font);
+    doc.setDefaultTextOption(textOption());
+    AttachmentRenderer::install(doc);
+    WorkMeter::addTextCharacters(doc.characterCount());
+    doc.documentLayout()->documentSize();
+    const QTextBlock first = doc.begin();
+    const QTextLayout* line = first.layout();
+    *lineBreak = first.next().isValid() || line->lineCount() > 1;
+    return *lineBreak || (line->lineCount() == 1 && line->lineAt(0).naturalTextWidth() > enough);
+  };
+  const auto first =
+      static_cast<qsizetype>(width / std::max(1.0, QFontMetricsF(style_.font).averageCharWidth()));
+  bool lineBreak = false;
+  const qsizetype head = firstWidePart(characters, first, false, [&](qsizetype k) {
+    return wide(text_.substring({0, std::size_t(k)}), &lineBreak);
+  });
+  if (head >= characters.size()) return false;
+  shown = text_.substring({0, std::size_t(head)});
+  // The middle or the head is cut from one paragraph without pictures only (elideInside).
+  const bool ends = keepEnd && !lineBreak && !characters.contains(QChar(u'\n')) &&
+                    !characters.contains(QChar::ObjectReplacementCharacter) &&
+                    !characters.contains(QChar::LineSeparator);
+  if (!ends) return true;
+  bool ignored = false;
+  const qsizetype tail = firstWidePart(characters, first, true, [&](qsizetype k) {
+    return wide(text_.substring({std::size_t(characters.size() - k), std::size_t(k)}), &ignored);
+  });
+  if (head + tail >= characters.size()) return false;
+  shown.append(text_.substring({std::size_t(characters.size() - tail), std::size_t(tail)}));
+  return true;
+}
+
 void TextLayout::layOutDocument(double width, bool changed) {
   const bool inside = style_.numberOfLines == 1 && width > 0 &&
                       (style_.lineBreakMode == LineBreakMode::TruncateMiddle ||
                        style_.lineBreakMode == LineBreakMode::TruncateHead);
-  // A shortened copy fits one width only: start again from the whole text.
-  if (changed || !doc_ || elided_) rebuild();
+  // A shortened or cut copy fits one width only: start again from the whole text.
+  if (changed || !doc_ || elided_ || cut_) rebuild(width);
   elided_ = false;
   doc_->setTextWidth(width > 0 ? width : -1);
   WorkMeter::addTextCharacters(doc_->characterCount());
@@ -243,6 +302,29 @@ void TextLayout::keepPicturesWithClosingMarks(double width) {
   }
 }
 
+QString TextLayout::plainShownInWidth(const QString& text, double width, bool keepEnd) const {
+  const QFontMetricsF metrics(style_.font);
+  const double enough = width + kCutMarginLines * metrics.height();
+  const auto first = static_cast<qsizetype>(width / std::max(1.0, metrics.averageCharWidth()));
+  const qsizetype lineBreak = text.indexOf(QChar::LineSeparator);
+  const auto wide = [&](const QString& part) {
+    WorkMeter::addTextCharacters(part.size());
+    return metrics.horizontalAdvance(part) > enough;
+  };
+  const qsizetype head = firstWidePart(text, first, false, [&](qsizetype k) {
+    // A line break within shows the line before it: keep one character after it.
+    return (lineBreak >= 0 && lineBreak + 1 < k) || wide(text.left(k));
+  });
+  const qsizetype kept = lineBreak >= 0 ? std::min(head, lineBreak + 2) : head;
+  if (kept >= text.size()) return text;
+  // The middle or the head is cut from a text of one line only (layOutPlain).
+  if (!keepEnd || lineBreak >= 0) return text.left(kept);
+  const qsizetype tail =
+      firstWidePart(text, first, true, [&](qsizetype k) { return wide(text.right(k)); });
+  if (kept + tail >= text.size()) return text;
+  return text.left(kept) + text.right(tail);
+}
+
 void TextLayout::layOutPlain(double width) {
   QString shown = plainText_;
   // One paragraph of lines: a new line breaks the line as a paragraph break would.
@@ -251,12 +333,19 @@ void TextLayout::layOutPlain(double width) {
   if (option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere) {
     shown = linebreaks::keepBracketsWhole(std::move(shown));
   }
-  WorkMeter::addTextCharacters(shown.size());
-  elided_ = false;
-  breakPlainLines(shown, option, width);
   const bool inside = style_.numberOfLines == 1 && width > 0 &&
                       (style_.lineBreakMode == LineBreakMode::TruncateMiddle ||
                        style_.lineBreakMode == LineBreakMode::TruncateHead);
+  if (cutsToWidth(width)) {
+    const qsizetype whole = shown.size();
+    shown = plainShownInWidth(shown, width, inside);
+    cut_ = shown.size() < whole;
+  } else {
+    cut_ = false;
+  }
+  WorkMeter::addTextCharacters(shown.size());
+  elided_ = false;
+  breakPlainLines(shown, option, width);
   if (inside && lines_->lineCount() == 1 && lines_->lineAt(0).naturalTextWidth() > width + 0.5 &&
       !shown.contains(QChar::LineSeparator)) {
     const Qt::TextElideMode mode =
@@ -318,9 +407,10 @@ std::size_t TextLayout::approximateBytes() const {
   if (lines_) {
     units = static_cast<std::size_t>(lines_->text().size());
     lines = static_cast<std::size_t>(lines_->lineCount());
-    // The layout's own text is the given one unless it was shortened or rewritten.
+    // The layout's own text is the given one unless it was shortened, cut or rewritten; the
+    // given one is then kept beside it, without glyphs.
     if (!lines_->text().isSharedWith(plainText_))
-      units += static_cast<std::size_t>(plainText_.size());
+      extra += static_cast<std::size_t>(plainText_.size()) * sizeof(QChar);
   } else if (plain_) {
     units = static_cast<std::size_t>(plainText_.size());
   } else if (doc_) {

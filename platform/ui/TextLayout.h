@@ -42,7 +42,8 @@ class TextLayout {
   const AttributedString& text() const;
   void setStyle(const Style& style);
   const Style& style() const { return style_; }
-  // Lays out for width (<= 0: unlimited). Cheap when nothing changed.
+  // Lays out for width (<= 0: unlimited). Cheap when nothing changed. One line in a width lays
+  // out only what it can show, so a long text costs what shows of it.
   void layout(double width);
   // The width last laid out for (<= 0: unlimited); meaningless before the first layout.
   double width() const { return width_; }
@@ -84,7 +85,14 @@ class TextLayout {
   // until visit returns false.
   template <class Visit>
   void forEachLine(Visit visit) const;
-  void rebuild();
+  void rebuild(double width);
+  // A one-line layout lays out and draws only what its width can show: the text's beginning
+  // and, when it truncates in the middle or at the head, its end, each the first of beginnings
+  // (ends) twice as long each time that is wider than the line, or holds a line break.
+  bool cutsToWidth(double width) const { return style_.numberOfLines == 1 && width > 0; }
+  QString plainShownInWidth(const QString& text, double width, bool keepEnd) const;
+  // Text's beginning (and end) for width, or false when the whole text is no longer.
+  bool documentShownInWidth(double width, bool keepEnd, AttributedString& shown) const;
   // One-line middle or head truncation: the text itself is shortened around its ellipsis.
   void elideInside(double width);
   // No line break inside a bracket pair where words wrap (LineBreaks.h).
@@ -109,6 +117,7 @@ class TextLayout {
   int visibleLines_ = 0;
   bool truncated_ = false;
   bool elided_ = false;  // what is laid out is a shortened copy of the text
+  bool cut_ = false;     // what is laid out is the beginning (and end) of the text for width_
   double clipBottom_ = 0;
   QRectF lastLine_;
 };

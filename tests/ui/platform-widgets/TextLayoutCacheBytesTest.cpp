@@ -80,24 +80,30 @@ TEST_F(TextLayoutCacheBytesTest, EachLayoutCountsAboutTheBytesItHolds) {
                         Case{"latin", 0}, Case{"cjk", 0}, Case{"mixed", 0}}) {
     SCOPED_TRACE(std::string(c.kind) + (c.lines == 1 ? " one line" : " wrapped"));
     cache.clear();
-    const QString text = cacheText(c.kind, 20000, 1);
+    // The text is held with its layout once its label has gone: counted here with it.
     const std::int64_t before = test::heldHeapBytes();
+    const QString text = cacheText(c.kind, 20000, 1);
     auto kept = cache.layout(text, cacheStyle(c.lines), 300);
     const auto held = static_cast<double>(test::heldHeapBytes() - before);
     ASSERT_EQ(cache.size(), 1u);
     const auto counted = static_cast<double>(cache.bytes());
     EXPECT_GE(counted, 0.5 * held) << counted << " counted, " << held << " held";
     EXPECT_LE(counted, 2.5 * held) << counted << " counted, " << held << " held";
-    EXPECT_GE(counted, 40.0 * text.size()) << "the text and its glyphs";
+    if (c.lines == 1) {
+      // One line holds the glyphs of what its width shows, and the text.
+      EXPECT_LT(counted, 4.0 * text.size() + 65536) << "glyphs of what shows";
+    } else {
+      EXPECT_GE(counted, 40.0 * text.size()) << "the text and its glyphs";
+    }
   }
 }
 
 TEST_F(TextLayoutCacheBytesTest, AFloodOfHugeLabelsLeavesAtMostTheBoundBehind) {
   TextLayoutCache& cache = TextLayoutCache::shared();
   const std::int64_t before = test::heldHeapBytes();
-  // Forty card fields of 60,000 characters, each label drawn once and gone with its row:
+  // Forty wrapped texts of 60,000 characters, each label drawn once and gone with its row:
   // some 2.5 MB of glyphs each.
-  for (int i = 0; i < 40; ++i) showAndDrop(cacheText(i % 2 ? "latin" : "cjk", 60000, i), 1);
+  for (int i = 0; i < 40; ++i) showAndDrop(cacheText(i % 2 ? "latin" : "cjk", 60000, i), 0);
   const std::int64_t held = test::heldHeapBytes() - before;
   EXPECT_LE(cache.bytes(), cache.byteLimit());
   EXPECT_LT(cache.size(), 40u);
@@ -106,7 +112,7 @@ TEST_F(TextLayoutCacheBytesTest, AFloodOfHugeLabelsLeavesAtMostTheBoundBehind) {
   // The most recent ones are the ones kept.
   const std::size_t kept = cache.size();
   const std::size_t bytes = cache.bytes();
-  showAndDrop(cacheText("cjk", 60000, 38), 1);
+  showAndDrop(cacheText("cjk", 60000, 38), 0);
   EXPECT_EQ(cache.size(), kept);
   EXPECT_EQ(cache.bytes(), bytes) << "found, not made again";
 }
@@ -116,10 +122,10 @@ TEST_F(TextLayoutCacheBytesTest, ALayoutLargerThanTheBoundIsShownButNotKept) {
   (void)cache.layout(QStringLiteral("订单号"), cacheStyle(1), 300);
   const std::size_t bytes = cache.bytes();
   const QString huge = cacheText("latin", 200000, 3);
-  auto shown = cache.layout(huge, cacheStyle(1), 300);
+  auto shown = cache.layout(huge, cacheStyle(0), 300);
   ASSERT_TRUE(shown);
   EXPECT_GT(shown->approximateBytes(), cache.byteLimit());
-  EXPECT_EQ(shown->lineCount(), 1);
+  EXPECT_GT(shown->lineCount(), 1);
   EXPECT_EQ(cache.size(), 1u) << "the small one stays";
   EXPECT_EQ(cache.bytes(), bytes);
 }

@@ -1,17 +1,23 @@
 // One-line truncation of text layouts: the middle and head modes shorten the text itself
 // around an ellipsis and keep its look, the tail mode keeps the text and marks the cut, a
-// text that fits stays whole, and a wider layout shows the whole text again.
+// text that fits stays whole, a wider layout shows the whole text again, and a one-line label
+// lays out only what its width shows.
 #include "platform/ui/TextLayout.h"
 
 #include <gtest/gtest.h>
 
 #include <QFont>
+#include <QImage>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <cstdint>
 #include <memory>
+#include <string>
 
+#include "platform/foundation/WorkMeter.h"
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/FontAliases.h"
+#include "platform/ui/Label.h"
 #include "tests/support/ui/UiTestDriver.h"
 
 namespace ovra::platform {
@@ -73,7 +79,9 @@ TEST_F(TextLayoutTruncationTest, TailKeepsTheTextAndFittingTextStaysWhole) {
   const auto tailMade = layoutOf(kName, LineBreakMode::TruncateTail, 184);
   const TextLayout& tail = *tailMade;
   EXPECT_TRUE(tail.isTruncated());
-  EXPECT_EQ(shown(tail), kName) << "the tail cut is drawn, not written";
+  EXPECT_EQ(tail.text().string(), kName);
+  EXPECT_TRUE(kName.startsWith(shown(tail))) << "the tail cut is drawn, not written";
+  EXPECT_FALSE(shown(tail).contains(kEllipsis));
   for (auto mode : {LineBreakMode::TruncateMiddle, LineBreakMode::TruncateHead}) {
     const auto fitsMade = layoutOf(QStringLiteral("报告.pdf"), mode, 184);
     const TextLayout& fits = *fitsMade;
@@ -92,6 +100,69 @@ TEST_F(TextLayoutTruncationTest, AWiderLayoutShowsTheWholeTextAgain) {
   layout.layout(150);
   EXPECT_TRUE(shown(layout).contains(kEllipsis));
   EXPECT_LE(layout.usedSize().width(), 151);
+}
+
+// A one-line label of a long text lays out and draws what its width shows, not the whole
+// text (counted, not timed), and looks as a label of a shorter text with the same beginning
+// (and end, where the middle or the head is cut) does.
+TEST_F(TextLayoutTruncationTest, OneLineLabelsLayOutOnlyWhatTheirWidthShows) {
+  const QString unit = QString::fromUtf8("😀订单👍🏻a");
+  const auto longText = [&](int units) { return unit.repeated(units / unit.size()); };
+  struct Case {
+    LineBreakMode mode;
+    bool keepsEnd;
+    bool attributed;
+    QString before;  // ahead of the long text
+  };
+  const Case cases[] = {
+      {LineBreakMode::TruncateTail, false, false, {}},
+      {LineBreakMode::TruncateMiddle, true, false, {}},
+      {LineBreakMode::TruncateHead, true, false, {}},
+      {LineBreakMode::Clip, false, false, {}},
+      {LineBreakMode::TruncateTail, false, false, QStringLiteral("短\n")},
+      {LineBreakMode::TruncateTail, false, true, {}},
+      {LineBreakMode::TruncateMiddle, true, true, {}},
+      {LineBreakMode::TruncateTail, false, true, QStringLiteral("短\n")},
+  };
+  double y = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + (c.attributed ? " attributed" : "") +
+                 (c.before.isEmpty() ? "" : " after a short line"));
+    const auto show = [&](const QString& text) {
+      auto* label = ui.root().addSubview(std::make_unique<Label>(QRectF(0, 0, 200, 24)));
+      label->setFont(FontAliases::shared().font("PingFangSC-Regular", 16));
+      label->setLineBreakMode(c.mode);
+      if (c.attributed) {
+        TextAttributes look;
+        look.foregroundColor = QColor(38, 38, 38);
+        label->setAttributedText(AttributedString(text, look));
+      } else {
+        label->setText(text);
+      }
+      return label;
+    };
+    const auto drawn = [&](const QString& text, std::int64_t* laidOut) {
+      Label* label = show(text);
+      const auto before = WorkMeter::snapshot();
+      QImage image = ui.render(label, 2);
+      if (laidOut) *laidOut = (WorkMeter::snapshot() - before).textCharacters;
+      label->removeFromSuperview();
+      return image;
+    };
+    std::int64_t small = 0;
+    std::int64_t large = 0;
+    const QString whole = c.before + longText(20000);
+    const QImage shownWhole = drawn(whole, &large);
+    (void)drawn(c.before + longText(2000), &small);
+    EXPECT_GT(small, 0);
+    EXPECT_LE(large, 2 * small) << "laid out " << large << " units of " << whole.size();
+    const QString shorter =
+        whole.left(c.before.size() + 300) + (c.keepsEnd ? whole.right(300) : QString());
+    EXPECT_EQ(shownWhole, drawn(shorter, nullptr));
+    show(whole)->setFrame(QRectF(10, 40 + y, 200, 24));
+    y += 30;
+  }
+  EXPECT_TRUE(ui.saveScreenshot("text", "one-line-labels"));
 }
 
 }  // namespace
