@@ -200,6 +200,9 @@ std::vector<Path> paths(test::UiTestDriver& ui) {
   };
   all.push_back({"HTML import, many <img> in one paragraph", 4, 0,
                  importOf("<p>", "图<img src=\"a.png\" width=\"20\" height=\"20\">", "</p>")});
+  // Pictures the budget lets through whole, each losing its name after the import.
+  all.push_back({"HTML import, many <img> each in its own paragraph", 4, 0,
+                 importOf("", "<p>图<img src=\"a.png\" width=\"20\" height=\"20\"></p>", "")});
   all.push_back({"HTML import, many <style> blocks", 4, 0,
                  importOf("", "<style>p{color:red}</style><p>段</p>", "")});
   all.push_back(
