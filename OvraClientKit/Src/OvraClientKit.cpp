@@ -12,6 +12,7 @@
 #include "OvraClientKit/Category/KitDate.h"
 #include "OvraClientKit/Category/KitFailureLog.h"
 #include "OvraClientKit/Category/KoxShowError.h"
+#include "OvraClientKit/Chat/Model/KoxMediaFetch.h"
 #include "OvraClientKit/Chat/Tool/NoxFileTool.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
@@ -37,6 +38,7 @@
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/image/ImageEncoder.h"
+#include "platform/media/image/ImageLoadingService.h"
 #include "platform/media/video/MediaAsset.h"
 #include "platform/media/video/MediaSource.h"
 #include "platform/ui/Application.h"
@@ -136,6 +138,14 @@ void installVideoTools() {
   KoxLibUtils::setVideoTools(std::move(tools));
 }
 
+// The pictures the image loading service fetches for the kit (avatars, pictures in rich text
+// and robot answers, the share card, the picture viewer without a message id) are media files
+// like any other: as long as bytes keep coming, up to the media policy's bound.
+void useMediaFetchBoundsForPictures() {
+  platform::media::ImageLoadingService::shared().setFetchTimeouts(KoxMediaFetch::kDownloadBound,
+                                                                  KoxMediaFetch::kStallTimeout);
+}
+
 }  // namespace
 
 std::shared_ptr<OvraClientKit>& OvraClientKit::instance() {
@@ -146,6 +156,7 @@ std::shared_ptr<OvraClientKit>& OvraClientKit::instance() {
 OvraClientKit& OvraClientKit::sharedOvraKit() {
   static const bool attached = [] {
     installVideoTools();
+    useMediaFetchBoundsForPictures();
     instance()->attachToClient();
     return true;
   }();
@@ -186,6 +197,7 @@ void OvraClientKit::resetForTesting() {
   curAppId.clear();
   curUserId.clear();
   curAccessToken.clear();
+  useMediaFetchBoundsForPictures();
   attachToClient();
 }
 

@@ -1,7 +1,8 @@
 // How the kit asks for a media file or a document (a picture, voice, video or a still's bytes,
 // a document a screen shows, a file a visitor downloads): up to its cap, for as long as bytes
 // keep coming, and given up once none came for kStallTimeout. Every such fetch builds its
-// request here; REST calls keep their own short time-outs. Stateless.
+// request here, and the facade gives the image loading service (avatars, pictures in rich
+// text) the same bounds; REST calls keep their own short time-outs. Stateless.
 //
 //   auto request = KoxMediaFetch::request(url);               // up to the media limit
 //   platform::HttpClient::shared().download(std::move(request), path, done);

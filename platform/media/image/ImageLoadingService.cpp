@@ -37,6 +37,9 @@ namespace {
 
 constexpr std::string_view kLogPrefix = "OvraMedia";
 
+// How long a fetch nobody waits for any more keeps its slot from one somebody waits for.
+constexpr auto kUnwantedFetchGrace = std::chrono::seconds(5);
+
 // Decoded pictures are large buffers that come and go with the rows. With the allocator's
 // default, the threshold for giving a large block its own mapping rises with each one freed,
 // so later pictures land in the arenas, where freed pages stay resident, and a closed screen
@@ -71,7 +74,6 @@ std::filesystem::path diskPath(const std::filesystem::path& folder, const std::s
 
 struct Decoded {
   MediaExpected<AnimatedImage> image = mediaError(MediaErrorKind::NotFound, "not cached");
-  std::string bytes;  // what was decoded, for the disk cache
   std::int64_t pixels = 0;
 };
 
@@ -79,12 +81,6 @@ struct Decoded {
 struct DecodeSpec {
   int maxPixelSize = 0;  // 0: as stored
   double scale = 1.0;
-};
-
-// Where an animation's bytes are found again when it plays: its file, or the fetched bytes.
-struct AnimationOrigin {
-  std::filesystem::path file;
-  std::shared_ptr<const std::string> bytes;
 };
 
 QSize fitted(QSize size, int maxPixelSize) {
@@ -116,12 +112,11 @@ bool streamsCheaper(const ImageSource& source, QSize shown) {
 }
 
 MediaExpected<AnimatedImage> streamedAnimation(ImageSource& source, const DecodeSpec& spec,
-                                               const AnimationOrigin& origin) {
+                                               const std::filesystem::path& file) {
   auto first = source.imageAtIndex(0, 1.0);
   if (!first) return first.error();
   auto stream = std::make_shared<AnimationStream>();
-  stream->file = origin.file;
-  stream->bytes = origin.bytes;
+  stream->file = file;
   stream->maxPixelSize = spec.maxPixelSize;
   stream->scale = spec.scale;
   stream->loopCount = source.loopCount();
@@ -137,10 +132,10 @@ MediaExpected<AnimatedImage> streamedAnimation(ImageSource& source, const Decode
 }
 
 MediaExpected<AnimatedImage> animation(ImageSource& source, const DecodeSpec& spec,
-                                       const AnimationOrigin& origin) {
+                                       const std::filesystem::path& file) {
   const QSize canvas(source.info().pixelWidth, source.info().pixelHeight);
   const QSize shown = fitted(canvas, spec.maxPixelSize);
-  if (streamsCheaper(source, shown)) return streamedAnimation(source, spec, origin);
+  if (streamsCheaper(source, shown)) return streamedAnimation(source, spec, file);
   std::vector<Image> frames;
   std::vector<double> durations;
   frames.reserve(std::size_t(source.frameCount()));
@@ -155,20 +150,18 @@ MediaExpected<AnimatedImage> animation(ImageSource& source, const DecodeSpec& sp
   return image;
 }
 
-// Worker side: bytes to pixels at the size asked. The source's header is checked against
-// MediaLimits first, so an oversized picture costs no pixels.
-Decoded decodeAt(MediaExpected<ImageSource> source, std::string bytes, const DecodeSpec& spec,
-                 std::filesystem::path file = {}) {
+// Worker side: the bytes of file to pixels at the size asked; an animation plays from file.
+// The source's header is checked against MediaLimits first, so an oversized picture costs no
+// pixels.
+Decoded decodeAt(MediaExpected<ImageSource> source, const DecodeSpec& spec,
+                 const std::filesystem::path& file) {
   Decoded out;
-  out.bytes = std::move(bytes);
   if (!source) {
     out.image = source.error();
     return out;
   }
   if (source->frameCount() > 1) {
-    AnimationOrigin origin{std::move(file), nullptr};
-    if (origin.file.empty()) origin.bytes = std::make_shared<const std::string>(out.bytes);
-    out.image = animation(*source, spec, origin);
+    out.image = animation(*source, spec, file);
   } else {
     out.image = still(*source, spec);
   }
@@ -178,11 +171,6 @@ Decoded decodeAt(MediaExpected<ImageSource> source, std::string bytes, const Dec
     }
   }
   return out;
-}
-
-Decoded decodeBytes(std::string bytes, const DecodeSpec& spec) {
-  auto source = ImageSource::fromData(bytes);
-  return decodeAt(std::move(source), std::move(bytes), spec);
 }
 
 std::string memoryKey(const std::string& key, int maxPixelSize) {
@@ -234,6 +222,11 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
     // meanwhile: the download is not repeated.
     bool keep = false;
     std::vector<Ticket> waiters;
+    // The fetch running for it, told apart from an earlier one given up for the same key.
+    std::uint64_t fetchSerial = 0;
+    HttpRequestId request = 0;
+    TimePoint fetchStarted;
+    HttpClient* fetchClient = nullptr;
   };
   struct Waiter {
     std::string key;
@@ -245,15 +238,16 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
     QMetaObject::Connection destroyed;
   };
 
-  State(HttpClient& client, Options o)
-      : http(client), options(std::move(o)), memory(options.memoryBudgetBytes) {
+  State(HttpClient* client, Options o)
+      : fixedHttp(client), options(std::move(o)), memory(options.memoryBudgetBytes) {
     if (options.diskDirectory.empty()) options.diskDirectory = Paths::caches() / "ImageCache";
     if (options.maxConcurrentFetches < 1) options.maxConcurrentFetches = 1;
     if (options.maxConcurrentDecodes < 1) options.maxConcurrentDecodes = 1;
     if (options.maxPixelSize < 1) options.maxPixelSize = 1024;
   }
 
-  HttpClient& http;
+  // nullptr: HttpClient::shared() as it is when a fetch starts.
+  HttpClient* fixedHttp;
   Options options;
   ImageMemoryCache memory;
   std::shared_ptr<DispatchQueue> diskQueue = makeSerialQueue("com.ovra.media.imagecache");
@@ -265,7 +259,10 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
   std::unordered_set<std::string> failedKeys;     // definite failures: not asked again
   std::deque<std::string> queue;                  // keys waiting for a fetch slot
   std::deque<std::function<void()>> decodeQueue;  // decodes waiting for a slot
-  int fetching = 0;
+  std::vector<std::string> fetchingKeys;          // at most maxConcurrentFetches
+  std::uint64_t lastFetch = 0;
+  // Asks startFetches again once a fetch nobody waits for may be given up.
+  Timer giveUpTimer;
   int decoding = 0;
   int peakDecoding = 0;
   std::int64_t pixelsDecoded = 0;
@@ -288,6 +285,8 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
   ObserverToken memoryWarning = AppLifecycle::shared().observe([this](AppEvent event) {
     if (event == AppEvent::DidReceiveMemoryWarning) memory.clear();
   });
+
+  HttpClient& client() const { return fixedHttp ? *fixedHttp : HttpClient::shared(); }
 
   DecodeSpec specFor(int maxPixelSize) const { return DecodeSpec{maxPixelSize, options.scale}; }
 
@@ -474,11 +473,13 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
         mkey,
         [path, spec, open = open] {
           if (!*open) return Decoded{};
+          // A miss is fetched into this folder next.
+          (void)ensureDirectory(path.parent_path());
           auto bytes = readFile(path, MediaLimits::kMaxImageFileBytes);
           if (!bytes || bytes->empty()) return Decoded{};
           // An animation found here plays from this file.
           auto source = ImageSource::fromData(*bytes);
-          return decodeAt(std::move(source), {}, spec, path);
+          return decodeAt(std::move(source), spec, path);
         },
         [mkey](State& self, const Decoded& decoded) {
           if (decoded.image) {
@@ -494,7 +495,7 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
     const DecodeSpec spec = specFor(task.maxPixelSize);
     decode(
         mkey,
-        [path = task.file, spec] { return decodeAt(ImageSource::fromFile(path), {}, spec, path); },
+        [path = task.file, spec] { return decodeAt(ImageSource::fromFile(path), spec, path); },
         [mkey](State& self, const Decoded& decoded) {
           if (!decoded.image) {
             Log::warning(kLogPrefix, "image file undecodable: " + decoded.image.error().message);
@@ -511,18 +512,50 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
     startFetches();
   }
 
+  // Starts the queued fetches somebody waits for, a few at once; with every slot taken, one
+  // that nobody waits for any more gives its slot up.
   void startFetches() {
-    while (fetching < options.maxConcurrentFetches && !queue.empty()) {
-      const std::string mkey = std::move(queue.front());
-      queue.pop_front();
-      auto it = tasks.find(mkey);
-      if (it == tasks.end()) continue;
-      if (!hasLiveWaiter(it->second)) {
-        tasks.erase(it);  // nobody wants it any more: never fetched
+    while (!queue.empty()) {
+      auto it = tasks.find(queue.front());
+      if (it == tasks.end() || !hasLiveWaiter(it->second)) {
+        if (it != tasks.end()) tasks.erase(it);  // nobody wants it any more: never fetched
+        queue.pop_front();
         continue;
       }
+      if (int(fetchingKeys.size()) >= options.maxConcurrentFetches && !giveUpUnwantedFetch()) {
+        return;
+      }
+      const std::string mkey = std::move(queue.front());
+      queue.pop_front();
       fetch(mkey, it->second);
     }
+  }
+
+  // A fetch nobody waits for that has run kUnwantedFetchGrace is cancelled and forgotten
+  // (nothing of it is kept; the next load of its key asks again). A younger one keeps its slot
+  // until then: most pictures are in by then and fill the cache, and a quick scroll past a
+  // screenful of them cancels none.
+  bool giveUpUnwantedFetch() {
+    const TimePoint now = MainQueue::current().now();
+    std::optional<Duration> soonest;
+    for (auto k = fetchingKeys.begin(); k != fetchingKeys.end(); ++k) {
+      auto it = tasks.find(*k);
+      if (it == tasks.end() || hasLiveWaiter(it->second)) continue;
+      const Duration left = it->second.fetchStarted + kUnwantedFetchGrace - now;
+      if (left > Duration::zero()) {
+        soonest = std::min(soonest.value_or(left), left);
+        continue;
+      }
+      const HttpRequestId request = it->second.request;
+      HttpClient* asked = it->second.fetchClient;
+      tasks.erase(it);
+      fetchingKeys.erase(k);
+      // A client replaced since (tests) is not asked: it may be gone.
+      if (asked == &client()) asked->cancel(request);
+      return true;
+    }
+    if (soonest) giveUpTimer = MainQueue::current().after(*soonest, [this] { startFetches(); });
+    return false;
   }
 
   bool hasLiveWaiter(const Task& task) const {
@@ -532,34 +565,63 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
     return false;
   }
 
+  // The reply's bytes go to the key's disk cache file as they arrive (the client renames
+  // them there once the whole 2xx body is in): a large picture is never held whole while it
+  // comes, and once decoded it is already on disk.
   void fetch(const std::string& mkey, Task& task) {
     task.phase = Phase::Fetching;
-    ++fetching;
+    task.fetchSerial = ++lastFetch;
+    task.fetchStarted = MainQueue::current().now();
+    task.fetchClient = &client();
+    fetchingKeys.push_back(mkey);
     HttpRequest request;
     request.url = task.url;
     request.timeout = options.timeout;
+    request.stallTimeout = options.stallTimeout;
     request.maxBodyBytes = std::size_t(MediaLimits::kMaxImageFileBytes);
+    const std::uint64_t serial = task.fetchSerial;
     std::weak_ptr<State> weak = weak_from_this();
-    http.send(std::move(request), [weak, mkey](const HttpResponse& reply) {
-      auto self = weak.lock();
-      if (!self) return;
-      --self->fetching;
-      self->received(mkey, reply);
-      self->startFetches();
-    });
+    const HttpRequestId id = task.fetchClient->download(
+        std::move(request), diskPath(options.diskDirectory, task.diskKey),
+        [weak, mkey, serial](const HttpResponse& reply) {
+          auto self = weak.lock();
+          if (!self || !self->fetchEnded(mkey, serial)) return;
+          self->received(mkey, reply);
+          self->startFetches();
+        });
+    // The answer may have come already, from inside download().
+    if (auto it = tasks.find(mkey); it != tasks.end() && it->second.fetchSerial == serial) {
+      it->second.request = id;
+    }
+  }
+
+  // False for the answer of a fetch given up meanwhile.
+  bool fetchEnded(const std::string& mkey, std::uint64_t serial) {
+    auto it = tasks.find(mkey);
+    if (it == tasks.end() || it->second.fetchSerial != serial) return false;
+    it->second.fetchSerial = 0;
+    if (auto k = std::find(fetchingKeys.begin(), fetchingKeys.end(), mkey);
+        k != fetchingKeys.end()) {
+      fetchingKeys.erase(k);
+    }
+    return true;
   }
 
   void received(const std::string& mkey, const HttpResponse& reply) {
     auto it = tasks.find(mkey);
     if (it == tasks.end()) return;
     const std::string diskKey = it->second.diskKey;
-    if (!reply.ok() || reply.body.empty()) {
+    const auto path = diskPath(options.diskDirectory, diskKey);
+    if (!reply.ok() || reply.downloadedBytes == 0) {
+      if (reply.ok()) removeInBackground(path);  // an empty body leaves an empty file
       const bool definite = reply.error.empty() && reply.status < 500;
       if (definite) failedKeys.insert(diskKey);
-      Log::warning(kLogPrefix, "image load failed: " +
-                                   (reply.error.empty() ? "status " + std::to_string(reply.status) +
-                                                              (reply.body.empty() ? ", empty" : "")
-                                                        : std::string("no reply")));
+      Log::warning(kLogPrefix,
+                   "image load failed: " +
+                       (reply.ok()             ? std::string("empty")
+                        : reply.timedOut       ? std::string("nothing came for a while")
+                        : !reply.error.empty() ? std::string("no reply")
+                                               : "status " + std::to_string(reply.status)));
       finishTask(mkey, mediaError(MediaErrorKind::Io, "image download failed"));
       return;
     }
@@ -567,27 +629,24 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
     const DecodeSpec spec = specFor(it->second.maxPixelSize);
     it->second.keep = true;
     decode(
-        mkey, [bytes = reply.body, spec]() mutable { return decodeBytes(std::move(bytes), spec); },
-        [mkey, diskKey](State& self, Decoded decoded) {
+        mkey,
+        [path, spec] {
+          Decoded decoded = decodeAt(ImageSource::fromFile(path), spec, path);
+          // Not kept for a later start to find and decode again.
+          if (!decoded.image) (void)removeFile(path);
+          return decoded;
+        },
+        [mkey, diskKey](State& self, const Decoded& decoded) {
           if (!decoded.image) {
             self.failedKeys.insert(diskKey);
             Log::warning(kLogPrefix, "image undecodable: " + decoded.image.error().message);
-          } else {
-            self.writeDisk(diskKey, std::move(decoded.bytes));
           }
           self.finishTask(mkey, decoded.image);
         });
   }
 
-  void writeDisk(const std::string& key, std::string bytes) {
-    const auto folder = options.diskDirectory;
-    const auto path = diskPath(folder, key);
-    diskQueue->async([folder, path, open = open, bytes = std::move(bytes)] {
-      if (!*open || !ensureDirectory(folder)) return;
-      if (!writeFileAtomically(path, bytes)) {
-        Log::warning(kLogPrefix, "image cache write failed");
-      }
-    });
+  void removeInBackground(std::filesystem::path path) {
+    diskQueue->async([path = std::move(path)] { (void)removeFile(path); });
   }
 
   void finishTask(const std::string& mkey, const MediaExpected<AnimatedImage>& result) {
@@ -605,6 +664,7 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
     QObject::disconnect(it->second.destroyed);
     waiters.erase(it->second.ticket);
     bindings.erase(it);
+    startFetches();
   }
 
   void bind(ImageView& view, const Image& placeholder, Completion done,
@@ -638,6 +698,7 @@ void ImageLoadingService::State::bind(ImageView& view, const Image& placeholder,
       if (it == self->bindings.end()) return;
       self->waiters.erase(it->second.ticket);
       self->bindings.erase(it);
+      self->startFetches();
     }
   });
   bindings[key] = std::move(binding);
@@ -646,6 +707,9 @@ void ImageLoadingService::State::bind(ImageView& view, const Image& placeholder,
 ImageLoadingService::ImageLoadingService(HttpClient& http) : ImageLoadingService(http, Options{}) {}
 
 ImageLoadingService::ImageLoadingService(HttpClient& http, Options options)
+    : ImageLoadingService(&http, std::move(options)) {}
+
+ImageLoadingService::ImageLoadingService(HttpClient* http, Options options)
     : state_(std::make_shared<State>(http, std::move(options))) {}
 
 // Shutdown: queued disk work is skipped and the running piece is waited for, so no cache
@@ -662,7 +726,7 @@ ImageLoadingService* gShared = nullptr;
 
 ImageLoadingService& ImageLoadingService::shared() {
   if (gShared) return *gShared;
-  static ImageLoadingService instance(HttpClient::shared());
+  static ImageLoadingService instance(nullptr, Options{});
   return instance;
 }
 
@@ -724,6 +788,13 @@ ImageLoadingService::Ticket ImageLoadingService::loadFile(std::filesystem::path 
 void ImageLoadingService::cancel(Ticket ticket) {
   state_->waiters.erase(ticket);
   state_->cancelBudgeted(ticket);
+  state_->startFetches();
+}
+
+void ImageLoadingService::setFetchTimeouts(std::chrono::milliseconds timeout,
+                                           std::chrono::milliseconds stallTimeout) {
+  state_->options.timeout = timeout;
+  state_->options.stallTimeout = stallTimeout;
 }
 
 ImageLoadingService::Ticket ImageLoadingService::runWithinBudget(std::size_t bytes,

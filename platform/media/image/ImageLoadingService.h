@@ -12,8 +12,12 @@
 // the pages of a decoded picture go back to the system when it is freed.
 // A view shows its placeholder until its picture arrives; a later load or setImage on the
 // same view drops the earlier load, so a reused cell never shows another row's picture.
-// Fetches of one key are shared; a queued fetch nobody waits for any more never starts.
-// URLs and keys never reach a log.
+// Fetches of one key are shared, a few at once; a queued fetch nobody waits for any more never
+// starts, and one running gives its slot to a fetch somebody waits for, so pictures scrolled
+// away while they trickle in hold nothing back. A fetch's bytes go to its disk cache file as
+// they arrive and are decoded from there, never held whole in memory while they come; one that
+// ends without an answer (no reply, nothing came for the stall timeout) is asked for again by
+// the next load of its key. URLs and keys never reach a log.
 //
 //   ImageLoadingService::shared().setImage(*avatar, signedUrl, "avatar/" + userId, placeholder);
 #pragma once
@@ -52,7 +56,10 @@ class ImageLoadingService {
     int maxPixelSize = 1024;
     // Empty: Paths::caches() / "ImageCache".
     std::filesystem::path diskDirectory;
+    // A fetch ends once it has taken timeout, or once no byte came for stallTimeout (0: only
+    // timeout bounds it). setFetchTimeouts changes them for the fetches that start later.
     std::chrono::milliseconds timeout{std::chrono::seconds(30)};
+    std::chrono::milliseconds stallTimeout{0};
     // Pixels per point of the decoded pictures.
     double scale = 1.0;
   };
@@ -67,10 +74,15 @@ class ImageLoadingService {
   ImageLoadingService(const ImageLoadingService&) = delete;
   ImageLoadingService& operator=(const ImageLoadingService&) = delete;
 
-  // The process's service on HttpClient::shared(), unless replaced (the caller keeps
-  // ownership of a replacement; nullptr restores the default).
+  // The process's service, unless replaced (the caller keeps ownership of a replacement;
+  // nullptr restores the default). It fetches through HttpClient::shared() as it is when each
+  // fetch starts.
   static ImageLoadingService& shared();
   static void setShared(ImageLoadingService* service);
+
+  // The bounds of fetches started from now on (Options::timeout, Options::stallTimeout): the
+  // kit gives the process's service those of its media fetches. Main queue only.
+  void setFetchTimeouts(std::chrono::milliseconds timeout, std::chrono::milliseconds stallTimeout);
 
   // Main queue only. Shows placeholder now (a memory-cache hit shows the picture at once),
   // then the picture, animated when it has several frames. done, when given, runs once the
@@ -140,6 +152,8 @@ class ImageLoadingService {
   const std::filesystem::path& diskDirectory() const;
 
  private:
+  // http nullptr: HttpClient::shared() at each fetch.
+  ImageLoadingService(HttpClient* http, Options options);
   Ticket runWithinBudget(std::size_t bytes, std::function<void()> work, std::function<void()> done);
 
   struct State;

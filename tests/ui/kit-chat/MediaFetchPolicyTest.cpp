@@ -21,11 +21,13 @@
 #include "OvraClientKit/Chat/ViewController/BrakBaseWebViewController.h"
 #include "OvraClientKit/Chat/ViewController/KoxSatisfactionViewController.h"
 #include "OvraClientKit/Chat/ViewController/OvraTrackedGet.h"
+#include "OvraClientKit/Src/OvraClientKit.h"
 #include "OvraClientKit/ThirdLibs/Common/WebViewController/NoxPhotoBrowserController.h"
 #include "OvraClientKit/ThirdLibs/Common/WebViewController/NoxVideoBrowserController.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/CombinationMessage.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "platform/foundation/Json.h"
+#include "platform/media/image/ImageLoadingService.h"
 #include "platform/net/Http.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
@@ -68,6 +70,8 @@ class MediaFetchPolicyTest : public test::ChatCellTest {
     ui.advance(1s);
     screens.clear();
     ui.drain();
+    platform::media::ImageLoadingService::setShared(nullptr);
+    images.reset();
     OSRobotVoiceClips::shared().clear();
     platform::WebView::setFactoryForTesting({});
     platform::HttpClient::setShared(nullptr);
@@ -87,6 +91,7 @@ class MediaFetchPolicyTest : public test::ChatCellTest {
   std::shared_ptr<platform::ViewController> host;
   // What a case keeps alive until the test ends.
   std::vector<std::shared_ptr<void>> screens;
+  std::unique_ptr<platform::media::ImageLoadingService> images;
 };
 
 TEST_F(MediaFetchPolicyTest, EveryMediaFetchRunsWhileBytesComeAndEndsAfterAStall) {
@@ -131,6 +136,22 @@ TEST_F(MediaFetchPolicyTest, EveryMediaFetchRunsWhileBytesComeAndEndsAfterAStall
                                                        "p1", "https://m.example.com/p1.jpg", "");
          ASSERT_TRUE(host->presentViewController(viewer, false));
          ui.advanceWithWorkers(1s, 50ms);
+       },
+       media},
+      {"a picture through the image loading service (the picture viewer without a message "
+       "id; avatars, pictures in rich text and robot answers and the share card load the same "
+       "way)",
+       [&] {
+         platform::media::ImageLoadingService::Options options;
+         options.diskDirectory = sandbox.path() / "images";
+         images = std::make_unique<platform::media::ImageLoadingService>(http, options);
+         platform::media::ImageLoadingService::setShared(images.get());
+         // The kit's start tells the process's image loading service how to fetch.
+         OvraClientKit::sharedOvraKit().resetForTesting();
+         auto viewer = NoxPhotoBrowserController::make(platform::Image::filled(Qt::red, {10, 10}),
+                                                       "", "https://m.example.com/p2.jpg", "");
+         ASSERT_TRUE(host->presentViewController(viewer, false));
+         ASSERT_TRUE(ui.pumpUntil([&] { return !http.requests.empty(); }));
        },
        media},
       {"a document on the web page screen",

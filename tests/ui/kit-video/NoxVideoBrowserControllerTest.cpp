@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <optional>
 
 #include "OvraClientKit/Chat/Tool/AVPlayerView/KoxAVPlayerView.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaPaths.h"
@@ -20,6 +18,7 @@
 #include "platform/ui/Hud.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "tests/support/net/TricklingHttp.h"
 #include "tests/ui/kit-video/VideoKitFixture.h"
 
 namespace ovra {
@@ -46,152 +45,6 @@ class HeldHttp : public platform::HttpClient {
     auto done = std::move(calls.at(i).completion);
     done(r);
   }
-};
-
-// Serves each address at a rate on the virtual clock and ends a transfer as the real client
-// does: timed out once its timeout has passed, or once no byte came for its stall timeout. A
-// download writes every chunk to a file beside its destination as it arrives, renamed over the
-// destination once the whole 2xx body is in and removed on any other end; a send holds the
-// body in its reply.
-class TricklingVideoHttp : public platform::HttpClient {
- public:
-  struct Serve {
-    long status = 200;
-    std::string body;
-    std::size_t bytesPerSecond = 0;             // 0: at once
-    std::size_t stopAfter = std::string::npos;  // then nothing more comes
-  };
-  std::map<std::string, Serve> served;
-  std::vector<platform::HttpRequest> requests;
-  int sends = 0;
-  int cancels = 0;
-
-  platform::HttpRequestId send(platform::HttpRequest r, platform::HttpCompletion c) override {
-    ++sends;
-    return start(std::move(r), {}, std::move(c));
-  }
-  platform::HttpRequestId download(platform::HttpRequest r, std::filesystem::path destination,
-                                   platform::HttpCompletion c) override {
-    return start(std::move(r), std::move(destination), std::move(c));
-  }
-  void cancel(platform::HttpRequestId id) override {
-    auto it = transfers_.find(id);
-    if (it == transfers_.end()) return;
-    ++cancels;
-    platform::HttpResponse r;
-    r.cancelled = true;
-    r.error = "cancelled";
-    end(it, r);
-  }
-  // The file the body of the transfer in flight is written to, if any.
-  std::optional<std::filesystem::path> fileInFlight() const {
-    for (const auto& [id, t] : transfers_) {
-      if (!t.part.empty()) return t.part;
-    }
-    return std::nullopt;
-  }
-  bool busy() const { return !transfers_.empty(); }
-
- private:
-  struct Transfer {
-    platform::HttpRequest request;
-    Serve serve;
-    std::filesystem::path destination;
-    std::filesystem::path part;
-    std::string held;
-    std::size_t sent = 0;
-    platform::TimePoint started;
-    platform::TimePoint lastByte;
-    platform::HttpCompletion done;
-  };
-  static constexpr auto kTick = std::chrono::milliseconds(250);
-
-  platform::HttpRequestId start(platform::HttpRequest r, std::filesystem::path destination,
-                                platform::HttpCompletion c) {
-    requests.push_back(r);
-    Transfer t;
-    const auto it = served.find(r.url);
-    t.serve = it == served.end() ? Serve{404, "<html>not found</html>"} : it->second;
-    t.request = std::move(r);
-    t.destination = std::move(destination);
-    t.started = t.lastByte = platform::MainQueue::current().now();
-    t.done = std::move(c);
-    if (!t.destination.empty() && t.serve.status / 100 == 2) {
-      t.part = t.destination;
-      t.part += ".trickling";
-      std::ofstream(t.part, std::ios::binary | std::ios::trunc);
-    }
-    const platform::HttpRequestId id = ++lastId_;
-    transfers_.emplace(id, std::move(t));
-    if (!ticking_) ticker_ = platform::MainQueue::current().every(kTick, [this] { tick(); });
-    ticking_ = true;
-    return id;
-  }
-
-  void tick() {
-    const platform::TimePoint now = platform::MainQueue::current().now();
-    std::vector<platform::HttpRequestId> ids;
-    for (const auto& [id, t] : transfers_) ids.push_back(id);
-    for (const platform::HttpRequestId id : ids) {
-      auto it = transfers_.find(id);
-      if (it == transfers_.end()) continue;
-      Transfer& t = it->second;
-      platform::HttpResponse r;
-      if (t.serve.status / 100 != 2) {
-        r.status = t.serve.status;
-        r.body = t.serve.body;
-        end(it, r);
-        continue;
-      }
-      const std::size_t until = std::min(t.serve.body.size(), t.serve.stopAfter);
-      const std::size_t chunk = t.serve.bytesPerSecond == 0
-                                    ? until
-                                    : std::max<std::size_t>(1, t.serve.bytesPerSecond / 4);
-      const std::size_t n = std::min(chunk, until - std::min(until, t.sent));
-      if (n > 0) {
-        if (t.part.empty()) {
-          t.held.append(t.serve.body, t.sent, n);
-        } else {
-          std::ofstream(t.part, std::ios::binary | std::ios::app)
-              .write(t.serve.body.data() + t.sent, static_cast<long>(n));
-        }
-        t.sent += n;
-        t.lastByte = now;
-      }
-      if (t.sent == t.serve.body.size()) {
-        r.status = t.serve.status;
-        if (t.part.empty()) {
-          r.body = std::move(t.held);
-        } else {
-          std::filesystem::rename(t.part, t.destination);
-          t.part.clear();
-          r.downloadedBytes = t.sent;
-        }
-        end(it, r);
-        continue;
-      }
-      const bool stalled =
-          t.request.stallTimeout.count() > 0 && now - t.lastByte >= t.request.stallTimeout;
-      if (stalled || now - t.started >= t.request.timeout) {
-        r.timedOut = true;
-        r.error = "Timeout was reached";
-        end(it, r);
-      }
-    }
-  }
-
-  void end(std::map<platform::HttpRequestId, Transfer>::iterator it,
-           const platform::HttpResponse& r) {
-    Transfer t = std::move(it->second);
-    transfers_.erase(it);
-    if (!t.part.empty()) std::filesystem::remove(t.part);
-    if (t.done) t.done(r);
-  }
-
-  std::map<platform::HttpRequestId, Transfer> transfers_;
-  platform::HttpRequestId lastId_ = 0;
-  platform::Timer ticker_;
-  bool ticking_ = false;
 };
 
 std::filesystem::path videoFolder() {
@@ -346,7 +199,7 @@ TEST_F(NoxVideoBrowserControllerTest, DownloadsAWebVideoIntoTheStoreOnce) {
 // A video over a slow link takes as long as it takes while bytes keep coming (a 20 MB video
 // on a phone network takes minutes), and is written to a file as it arrives, never held whole.
 TEST_F(NoxVideoBrowserControllerTest, ASlowVideoArrivesAndPlaysWhileBytesKeepComing) {
-  TricklingVideoHttp trickle;
+  test::TricklingHttp trickle;
   platform::HttpClient::setShared(&trickle);
   const std::string bytes = test::readFile(clip(tempPath("slow.mp4"), 1));
   const std::string url = "https://media.example/v/slow.mp4?sign=s3cr3t";
@@ -378,13 +231,13 @@ TEST_F(NoxVideoBrowserControllerTest, ASlowVideoArrivesAndPlaysWhileBytesKeepCom
 // 30 s, however long it had been coming), an error page, an empty reply and a page that is
 // no video.
 TEST_F(NoxVideoBrowserControllerTest, AStalledOrUnusableDownloadFailsAndIsFetchedAgain) {
-  TricklingVideoHttp trickle;
+  test::TricklingHttp trickle;
   platform::HttpClient::setShared(&trickle);
   const std::string bytes = test::readFile(clip(tempPath("good.mp4"), 1));
   const std::size_t rate = bytes.size() / 60 + 1;
   struct Case {
     const char* name;
-    TricklingVideoHttp::Serve serve;
+    test::TricklingHttp::Serve serve;
     std::chrono::seconds stillLoadingAt;
   };
   const Case cases[] = {
@@ -431,7 +284,7 @@ TEST_F(NoxVideoBrowserControllerTest, AStalledOrUnusableDownloadFailsAndIsFetche
 // Closing the viewer while its video comes ends the download and leaves nothing behind, by
 // its back button or by the screen going; the next opening fetches it again.
 TEST_F(NoxVideoBrowserControllerTest, ClosingCancelsTheDownloadAndLeavesNoPartialFile) {
-  TricklingVideoHttp trickle;
+  test::TricklingHttp trickle;
   platform::HttpClient::setShared(&trickle);
   const std::string bytes = test::readFile(clip(tempPath("closed.mp4"), 1));
   for (const bool backButton : {true, false}) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "platform/net/Http.h"
 #include "platform/ui/ImageView.h"
 #include "tests/support/media/ImageFixtures.h"
+#include "tests/support/net/TricklingHttp.h"
 #include "tests/support/ui/UiTestDriver.h"
 
 namespace ovra::platform::media {
@@ -528,6 +530,156 @@ TEST_F(ImageLoadingServiceTest, DecodesBesideTheLoadsWaitForRoomInTheBudget) {
   EXPECT_EQ(answered, (std::vector<int>{4, 5}));
   EXPECT_EQ(gate.most(), 1) << "alone";
   EXPECT_EQ(service.peakHeldBytes(), 1500u);
+}
+
+// A picture of noise around a colour: it keeps its bytes when encoded, so it has some to trickle.
+std::string noisyPng(QColor around, int side = 48) {
+  QImage image(side, side, QImage::Format_RGB32);
+  std::uint32_t seed = 7;
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      const int d = int(seed >> 28) - 8;
+      image.setPixelColor(
+          x, y,
+          QColor(std::clamp(around.red() + d, 0, 255), std::clamp(around.green() - d, 0, 255),
+                 std::clamp(around.blue() + d, 0, 255)));
+    }
+  }
+  return fx::png(image);
+}
+
+// A large picture over a slow link arrives however long that takes while bytes keep coming, its
+// bytes going to its cache file as they arrive, never held whole; one that stops coming ends
+// once nothing came for the stall timeout, however long it had been coming, leaves nothing in
+// the cache and is asked for again when a view shows it next.
+TEST_F(ImageLoadingServiceTest, ASlowPictureArrivesAndAStalledOneIsAskedForAgain) {
+  test::TricklingHttp slow;
+  ImageLoadingService::Options options;
+  options.diskDirectory = dir_;
+  options.timeout = 30min;
+  options.stallTimeout = 30s;
+  ImageLoadingService service(slow, options);
+  const QColor colour(200, 40, 40);
+  const std::string bytes = noisyPng(colour);
+  const std::size_t rate = bytes.size() / 60 + 1;  // about a minute
+  struct Case {
+    const char* name;
+    test::TricklingHttp::Serve serve;
+    bool arrives;
+  };
+  const Case cases[] = {
+      {"steady for a minute", {200, bytes, rate}, true},
+      {"stalls after 40 s", {200, bytes, rate, rate * 40}, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string key = "slow" + std::to_string(n++);
+    const std::string url = "https://cdn.test/" + key + ".png?sign=s";
+    slow.served[url] = c.serve;
+    ImageView* view = addView();
+    std::optional<bool> ok;
+    auto done = [&](const MediaExpected<AnimatedImage>& r) { ok = r.ok(); };
+    service.setImage(*view, url, key, placeholder_, done);
+    settle();
+    ASSERT_EQ(slow.asked(url), 1);
+    ui_.advanceWithWorkers(45s, 250ms);
+    EXPECT_FALSE(ok.has_value()) << "still coming, past 30 s";
+    EXPECT_EQ(slow.sends, 0) << "never held whole in a reply";
+    const auto part = slow.fileInFlight();
+    ASSERT_TRUE(part) << "fetched to a file";
+    EXPECT_EQ(part->parent_path(), dir_);
+    EXPECT_GT(std::filesystem::file_size(*part), bytes.size() / 2) << "written as it arrives";
+    const int cachedBefore = cachedFiles();
+
+    ui_.advanceWithWorkers(30s, 250ms);
+    ASSERT_TRUE(pump([&] { return ok.has_value(); }));
+    EXPECT_EQ(*ok, c.arrives);
+    EXPECT_FALSE(slow.busy());
+    if (c.arrives) {
+      EXPECT_TRUE(fx::near(shown(*view), colour));
+      ASSERT_TRUE(pump([&] { return cachedFiles() == cachedBefore + 1; }));
+      continue;
+    }
+    EXPECT_EQ(shown(*view), QColor(128, 128, 128));
+    settle();
+    EXPECT_EQ(cachedFiles(), cachedBefore) << "nothing of it stays";
+    slow.served[url] = {200, bytes};
+    service.setImage(*view, url, key, placeholder_);
+    settle();
+    ui_.advanceWithWorkers(1s, 250ms);
+    ASSERT_TRUE(pump([&] { return fx::near(shown(*view), colour); }));
+    EXPECT_EQ(slow.asked(url), 2) << "asked for again when shown next";
+  }
+}
+
+// Several pictures come at once, so a slow one holds nothing back. Four slow ones that views
+// still wait for fill the slots (the link is busy with what is on screen), but once their
+// views have gone, a picture a view waits for takes the slot of one of them within seconds:
+// pictures scrolled away while they trickle in never keep the avatars waiting. The others go
+// on into the cache; the one let go is asked for again when a view shows it next.
+TEST_F(ImageLoadingServiceTest, SlowPicturesHoldNoOtherPictureBack) {
+  test::TricklingHttp http;
+  ImageLoadingService::Options options;
+  options.diskDirectory = dir_;
+  options.maxConcurrentFetches = 4;
+  options.timeout = 30min;
+  ImageLoadingService service(http, options);
+  const std::string slowBytes = noisyPng(QColor(40, 200, 40));
+  const std::size_t rate = slowBytes.size() / 120 + 1;  // about two minutes
+  auto url = [](const std::string& key) { return "https://cdn.test/" + key + ".png"; };
+  std::vector<ImageView*> slowViews;
+  auto askSlow = [&](const std::string& key) {
+    http.served[url(key)] = {200, slowBytes, rate};
+    slowViews.push_back(addView());
+    service.setImage(*slowViews.back(), url(key), key, placeholder_);
+  };
+  auto askPlain = [&](const std::string& key, QColor colour) {
+    http.served[url(key)] = {200, solidPng(colour)};
+    ImageView* view = addView();
+    service.setImage(*view, url(key), key, placeholder_);
+    return view;
+  };
+
+  askSlow("slow0");
+  settle();
+  ui_.advanceWithWorkers(1s, 250ms);
+  ImageView* plain = askPlain("plain", Qt::blue);
+  settle();
+  ui_.advanceWithWorkers(1s, 250ms);
+  ASSERT_TRUE(pump([&] { return shown(*plain) == QColor(Qt::blue); }));
+  EXPECT_TRUE(http.inFlight(url("slow0")));
+
+  for (const char* key : {"slow1", "slow2", "slow3"}) askSlow(key);
+  settle();
+  ImageView* avatar = askPlain("avatar", Qt::red);
+  settle();
+  ui_.advanceWithWorkers(2s, 250ms);
+  EXPECT_EQ(http.asked(url("avatar")), 0) << "four slow pictures on screen fill the slots";
+
+  for (ImageView* v : slowViews) v->removeFromSuperview();
+  settle();
+  ui_.advanceWithWorkers(6s, 250ms);
+  ASSERT_TRUE(pump([&] { return shown(*avatar) == QColor(Qt::red); }))
+      << "not behind pictures nobody waits for";
+  EXPECT_EQ(http.cancels, 1) << "one slot given up, the other fetches go on";
+
+  ui_.advanceWithWorkers(150s, 1s);
+  settle();
+  std::vector<std::string> dropped;
+  for (const char* key : {"slow0", "slow1", "slow2", "slow3"}) {
+    if (!service.cachedImage(key)) dropped.push_back(key);
+  }
+  ASSERT_EQ(dropped.size(), 1u) << "the others came into the cache";
+  EXPECT_EQ(http.asked(url(dropped[0])), 1);
+  ImageView* again = addView();
+  http.served[url(dropped[0])] = {200, slowBytes};
+  service.setImage(*again, url(dropped[0]), dropped[0], placeholder_);
+  settle();
+  ui_.advanceWithWorkers(1s, 250ms);
+  ASSERT_TRUE(pump([&] { return fx::near(shown(*again), QColor(40, 200, 40)); }));
+  EXPECT_EQ(http.asked(url(dropped[0])), 2);
 }
 
 }  // namespace
