@@ -46,7 +46,7 @@ namespace {
 
 constexpr double kBoardHeight = HEIGHT_CHATBOXVIEW;
 
-void log(int line, const std::string& text) {
+void boxLog(int line, const std::string& text) {
   kitUtils::customLogWithFunction("KoxChatBoxViewController", line, text);
 }
 
@@ -233,8 +233,8 @@ void KoxChatBoxViewController::reportHeight(double height) {
 
 void KoxChatBoxViewController::chatBoxChangeStatusForm(NoxChatBox&, std::int64_t from,
                                                        std::int64_t to) {
-  log(__LINE__,
-      "changeStatus fromStatus = " + std::to_string(from) + " toStatus = " + std::to_string(to));
+  boxLog(__LINE__,
+         "changeStatus fromStatus = " + std::to_string(from) + " toStatus = " + std::to_string(to));
   ++switchGeneration_;
   switch (to) {
     case NoxChatBoxStatusVoice:
@@ -270,7 +270,7 @@ void KoxChatBoxViewController::toVoice(std::int64_t from) {
             from == NoxChatBoxStatusKeyboard && keyboardFrame_.height() <= 0;
         if (keyboardAlreadyDown &&
             static_cast<int>(chatBox()->textView()->frame().height()) <= 56) {
-          log(__LINE__, "nothing to do");
+          boxLog(__LINE__, "nothing to do");
           return;
         }
         reportHeight(kBarHeight + bottomInset());
@@ -416,7 +416,7 @@ void KoxChatBoxViewController::chatBoxChangeChatBoxTextViewHeight(NoxChatBox& ba
   f.setHeight(height);
   bar.setFrame(f);
   moveBoardsToBarBottom();
-  log(__LINE__, "self.chatBox.status = " + std::to_string(bar.status()));
+  boxLog(__LINE__, "self.chatBox.status = " + std::to_string(bar.status()));
   const double total = bar.status() == NoxChatBoxStatusFace ? height + kBoardHeight + bottomInset()
                                                             : height + keyboardFrame_.height();
   if (delegate_) {

@@ -32,7 +32,7 @@ constexpr double kTitleRowHeight = 80;
 constexpr double kMultilineRowHeight = 110;
 constexpr double kFieldRowHeight = 90;
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString leaveText(const std::string& s) { return QString::fromStdString(s); }
 
 QSizeF screenSize() { return platform::ScreenProfile::main().size(); }
 double topBar() { return platform::ScreenProfile::main().isTall() ? 88 : 64; }
@@ -125,7 +125,7 @@ platform::View* KoxChatLeaveVC::successView() {
   tip->setTextAlignment(platform::TextAlignment::Center);
   tip->setFont(platform::FontAliases::shared().systemFont(16));
   // The service writes "null" when it has no tip.
-  tip->setText(kitUtils::isBlankString(leaveTip) ? QString() : qs(leaveTip));
+  tip->setText(kitUtils::isBlankString(leaveTip) ? QString() : leaveText(leaveTip));
   return successView_;
 }
 
@@ -155,7 +155,7 @@ const platform::Json& KoxChatLeaveVC::field(std::size_t i) const { return leaveM
 
 QString KoxChatLeaveVC::fieldName(std::size_t i) const {
   const std::string name = platform::loose::textMember(field(i), "name");
-  if (!kitUtils::isBlankString(name)) return qs(name);
+  if (!kitUtils::isBlankString(name)) return leaveText(name);
   return platform::loose::textMember(field(i), "type") == "1" ? QStringLiteral("多行留言")
                                                               : QStringLiteral("留言");
 }
@@ -180,13 +180,13 @@ std::unique_ptr<platform::TableViewCell> KoxChatLeaveVC::cellForRowAtIndexPath(
     auto cell = tableView.dequeueReusableCell<chatLeaveTitleCell>(id);
     if (!cell)
       cell = std::make_unique<chatLeaveTitleCell>(platform::TableViewCellStyle::Default, id);
-    cell->setTitle(qs(welcomContent));
+    cell->setTitle(leaveText(welcomContent));
     return cell;
   }
   const auto i = static_cast<std::size_t>(indexPath.row - 1);
   const std::string type = platform::loose::textMember(field(i), "type");
   const std::string name = platform::loose::textMember(field(i), "name");
-  const QString must = qs(platform::loose::textMember(field(i), "must"));
+  const QString must = leaveText(platform::loose::textMember(field(i), "must"));
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   auto keep = [weak, i](const QString& text) {
     if (auto self = std::static_pointer_cast<KoxChatLeaveVC>(weak.lock())) self->setValue(i, text);
@@ -196,7 +196,7 @@ std::unique_ptr<platform::TableViewCell> KoxChatLeaveVC::cellForRowAtIndexPath(
     if (!cell) {
       cell = std::make_unique<chatLeaveSingleLineCell>(platform::TableViewCellStyle::Default, id);
     }
-    if (!kitUtils::isBlankString(name)) cell->setCellWithTitle(qs(name), must);
+    if (!kitUtils::isBlankString(name)) cell->setCellWithTitle(leaveText(name), must);
     cell->textDidChange = {};
     if (cell->textField()->text() != valueOfField(i)) cell->textField()->setText(valueOfField(i));
     cell->textDidChange = keep;
@@ -208,7 +208,7 @@ std::unique_ptr<platform::TableViewCell> KoxChatLeaveVC::cellForRowAtIndexPath(
       cell =
           std::make_unique<chatLeaveMultilineLineCell>(platform::TableViewCellStyle::Default, id);
     }
-    if (!kitUtils::isBlankString(name)) cell->setCellWithTitle(qs(name), must, indexPath);
+    if (!kitUtils::isBlankString(name)) cell->setCellWithTitle(leaveText(name), must, indexPath);
     cell->textDidChange = {};
     if (cell->textView()->text() != valueOfField(i)) cell->textView()->setText(valueOfField(i));
     cell->textDidChange = keep;

@@ -305,13 +305,20 @@ TEST_F(FileCardCellTest, AReusedCellLeavesTheFinishedDownloadToItsOwnFile) {
   EXPECT_EQ(title(*cell), QStringLiteral("已下载"));
 }
 
+// The bytes go to a file in the folder as they arrive: a folder removed meanwhile takes them
+// with it. Nothing stays, and the next tap makes the folder again and stores the file.
 TEST_F(FileCardCellTest, AFolderRemovedDuringTheDownloadIsMadeAgain) {
   auto* cell = cellFor(fileRow(named("清单.txt")));
   tapButton(*cell);
   ASSERT_EQ(http.calls.size(), 1u);
   fs::remove_all(platform::Paths::documents() / "File");
   http.reply(0, 200, "items");
-  EXPECT_TRUE(fs::exists(documentsFile("清单.txt")));
+  EXPECT_FALSE(fs::exists(platform::Paths::documents() / "File" / "清单.txt"));
+  EXPECT_EQ(title(*cell), QStringLiteral("下载"));
+  tapButton(*cell);
+  ASSERT_EQ(http.calls.size(), 2u);
+  http.reply(1, 200, "items");
+  EXPECT_EQ(platform::readFile(documentsFile("清单.txt")).valueOr(""), "items");
   EXPECT_EQ(title(*cell), QStringLiteral("已下载"));
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "OvraClientKit/Chat/Model/KoxMediaFetch.h"
+#include "OvraClientKit/Chat/Model/KoxMediaDownload.h"
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
@@ -159,12 +159,13 @@ void NoxChatMessageCustomFileCell::downLoadAction() {
     downloadingPath_ = target;
     QPointer<NoxChatMessageCustomFileCell> self(this);
     const std::string logged = platform::redactUrl(fileUrl_);
-    platform::HttpClient::shared().send(
-        KoxMediaFetch::request(fileUrl_, kMaxFileBytes),
-        [self, target, logged](const platform::HttpResponse& reply) {
+    KoxMediaDownload::start(
+        platform::HttpClient::shared(), fileUrl_, kMaxFileBytes, target, {},
+        [self, target, logged](const KoxMediaDownload::Outcome& outcome) {
           const bool mine = self && self->downloadingPath_ == target;
           if (mine) self->downloadingPath_.clear();
-          if (!reply.ok() || reply.body.empty()) {
+          const platform::HttpResponse& reply = outcome.reply;
+          if (!reply.ok() || reply.downloadedBytes == 0) {
             kitUtils::consoleLog("下载失败：" + logged + " " + std::to_string(reply.status));
             return;
           }
@@ -174,16 +175,12 @@ void NoxChatMessageCustomFileCell::downLoadAction() {
           if (expected > 0) {
             char line[64];
             std::snprintf(line, sizeof line, "已下载：%.2f%%",
-                          static_cast<double>(reply.body.size()) * 100 / expected);
+                          static_cast<double>(reply.downloadedBytes) * 100 / expected);
             kitUtils::consoleLog(line);
           }
           kitUtils::consoleLog("下载完毕 ：+++++ " + target);
-          const fs::path path(target);
-          // The folder may have gone while the bytes arrived.
-          (void)platform::ensureDirectory(path.parent_path());
-          const auto written = platform::writeFileAtomically(path, reply.body);
-          if (!written) {
-            kitUtils::consoleLog("写入失败 ： " + written.error().message);
+          if (!outcome.stored) {
+            kitUtils::consoleLog("写入失败 ： " + outcome.why);
             return;
           }
           kitUtils::consoleLog("写入成功");

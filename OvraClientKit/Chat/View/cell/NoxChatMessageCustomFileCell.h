@@ -1,5 +1,6 @@
 // The file card: the file-kind icon, the file name and a download button under a thin line.
-// The button fetches the row's file URL into Documents/File/<file name> and then reads
+// The button fetches the row's file URL into Documents/File/<file name> (KoxMediaDownload: to
+// a file beside it as the bytes arrive, put under the name once whole) and then reads
 // "已下载"; a file already there counts as downloaded and is not fetched again. The bytes of a
 // download go to the file of the message that started it, whichever row the cell shows by
 // then; the button changes only while the cell still shows that file.
@@ -26,7 +27,7 @@ namespace ovra {
 
 class NoxChatMessageCustomFileCell : public NoxChatMessageBaseCell {
  public:
-  // A reply body past this is refused: the whole file is held in memory until written.
+  // A reply body past this is refused: the service's default limit for a file.
   static constexpr std::size_t kMaxFileBytes = std::size_t{50} << 20;
 
   explicit NoxChatMessageCustomFileCell(

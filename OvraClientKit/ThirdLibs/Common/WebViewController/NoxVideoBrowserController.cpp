@@ -7,15 +7,14 @@
 #include <utility>
 
 #include "OvraClientKit/Category/KitToast.h"
-#include "OvraClientKit/Chat/Model/KoxMediaFetch.h"
+#include "OvraClientKit/Chat/Model/KoxMediaDownload.h"
+#include "OvraClientKit/Chat/Model/KoxRowLimits.h"
 #include "OvraClientKit/Chat/Tool/AVPlayerView/KoxAVPlayerView.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaPaths.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Chat/Tool/operationVideoPlay/NoxAVPlayer.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/Paths.h"
 #include "platform/foundation/ResourceBundle.h"
-#include "platform/foundation/WorkerPool.h"
 #include "platform/media/MediaLimits.h"
 #include "platform/media/image/AnimatedImage.h"
 #include "platform/media/library/PhotoLibrary.h"
@@ -50,15 +49,11 @@ bool readable(const std::string& path) {
   return in.good();
 }
 
-// On a worker: part moved to stored when it is a video the player can open (a container with
-// a video track), removed otherwise; true when stored.
-bool storeFetchedVideo(const std::string& part, const std::string& stored) {
+// On a worker: whether a fetched file is a video the player can open (a container with a
+// video track).
+bool isPlayableVideo(const std::string& part) {
   const auto asset = platform::media::MediaAsset::probe(platform::media::MediaSource::file(part));
-  if (!asset || !asset->firstVideoTrack() || !platform::renameFile(part, stored)) {
-    (void)platform::removeFile(part);
-    return false;
-  }
-  return true;
+  return asset && asset->firstVideoTrack();
 }
 
 }  // namespace
@@ -177,35 +172,22 @@ void NoxVideoBrowserController::startDownload(const std::string& messageId,
                                               const std::string& url) {
   const std::string stored = NoxMediaPaths::videoPathWithFileName(messageId);
   if (stored.empty()) return downloadFailed("no place to store it");
-  // Beside the stored copy, which it becomes only once it is whole and known to be a video.
-  const std::string part = stored + ".download";
   downloading_ = true;
   log(__LINE__, "下载视频 " + platform::redactUrl(url));
   std::weak_ptr<ViewController> weak = weak_from_this();
   fetchClient_ = &platform::HttpClient::shared();
-  fetch_ = fetchClient_->download(
-      KoxMediaFetch::request(url), part, [weak, part, stored](const platform::HttpResponse& reply) {
+  // The stored copy only once it is whole and known to be a video; that is kept even when the
+  // screen has gone, for the next opening.
+  fetch_ = KoxMediaDownload::start(
+      *fetchClient_, url, KoxRowLimits::kMaxMediaBytes, stored, isPlayableVideo,
+      [weak, stored](const KoxMediaDownload::Outcome& outcome) {
         auto self = std::static_pointer_cast<NoxVideoBrowserController>(weak.lock());
-        if (self) self->fetch_ = 0;
-        if (!reply.ok() || reply.downloadedBytes == 0) {
-          // An empty reply leaves an empty file.
-          if (reply.ok()) (void)platform::removeFile(part);
-          if (reply.cancelled) return;
-          const std::string why = reply.ok()            ? "empty reply"
-                                  : reply.timedOut      ? "no data came for a while"
-                                  : reply.error.empty() ? "status " + std::to_string(reply.status)
-                                                        : reply.error;
-          if (self) self->downloadFailed(why);
-          return;
-        }
-        // Checked and named off the main queue; a whole video is kept even when the screen
-        // has gone, for the next opening.
-        platform::asyncThenMain(
-            platform::globalQueue(), [part, stored] { return storeFetchedVideo(part, stored); },
-            [weak, stored](bool isVideo) {
-              auto self = std::static_pointer_cast<NoxVideoBrowserController>(weak.lock());
-              if (self) self->downloadStored(isVideo ? stored : std::string());
-            });
+        if (!self) return;
+        self->fetch_ = 0;
+        if (outcome.cancelled) return;
+        if (outcome.refused) return self->downloadStored(std::string());
+        if (!outcome.stored) return self->downloadFailed(outcome.why);
+        self->downloadStored(stored);
       });
 }
 

@@ -4,7 +4,8 @@
 #include <initializer_list>
 #include <utility>
 
-#include "OvraClientKit/Chat/Model/KoxMediaFetch.h"
+#include "OvraClientKit/Chat/Model/KoxMediaDownload.h"
+#include "OvraClientKit/Chat/Model/KoxRowLimits.h"
 #include "OvraClientKit/Chat/Model/KoxRowTexts.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
@@ -24,9 +25,6 @@ namespace {
 
 const QString kDownload = QStringLiteral("下载");
 const QString kDownloaded = QStringLiteral("已下载");
-
-// Files of robot answers may be large; the reply is held in memory before it is written.
-constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
 
 }  // namespace
 
@@ -106,20 +104,18 @@ void OSRobotCombinationFileSubview::downLoadAction() {
   downloading_ = true;
   QPointer<OSRobotCombinationFileSubview> self(this);
   const std::shared_ptr<CombinationMessage> element = model_;
-  const std::filesystem::path target = model_->mediaPath;
-  platform::HttpClient::shared().send(
-      KoxMediaFetch::request(fileUrl_, kMaxFileBytes),
-      [self, element, target](const platform::HttpResponse& reply) {
+  // Up to the media limit, to a file beside the target as the bytes arrive; an error page or
+  // an empty reply is no file.
+  KoxMediaDownload::start(
+      platform::HttpClient::shared(), fileUrl_, KoxRowLimits::kMaxMediaBytes, model_->mediaPath, {},
+      [self, element](const KoxMediaDownload::Outcome& outcome) {
         if (self) self->downloading_ = false;
-        // An error page is no file: only a 2xx reply with bytes is written.
-        if (!reply.ok() || reply.body.empty()) {
+        if (!outcome.reply.ok() || outcome.reply.downloadedBytes == 0) {
           kitUtils::customLogWithFunction("downLoadAction", __LINE__, "下载失败");
           return;
         }
-        const platform::Status written = platform::writeFileAtomically(target, reply.body);
-        if (!written) {
-          kitUtils::customLogWithFunction("downLoadAction", __LINE__,
-                                          "写入失败 ： " + written.error().message);
+        if (!outcome.stored) {
+          kitUtils::customLogWithFunction("downLoadAction", __LINE__, "写入失败 ： " + outcome.why);
           return;
         }
         if (self) self->downLoadBtn_->setTitle(kDownloaded);
