@@ -52,11 +52,14 @@ constexpr double kUnlimitedLine = 1e7;
 constexpr double kCutMarginLines = 2;
 
 // The units of text, from its start or from its end, in the first of parts twice as long each
-// time for which wide(part) holds; text.size() when none shorter does. Surrogate pairs stay
-// whole.
+// time, from first units on, for which wide(part) holds; text.size() when none shorter does, or
+// when the text is not four times first (laid out whole at once at no more cost). Surrogate
+// pairs stay whole.
 template <class Wide>
 qsizetype firstWidePart(const QString& text, qsizetype first, bool fromEnd, Wide wide) {
-  for (qsizetype k = std::max<qsizetype>(first, 1); k < text.size(); k *= 2) {
+  first = std::max<qsizetype>(first, 1);
+  if (text.size() <= 4 * first) return text.size();
+  for (qsizetype k = first; k < text.size(); k *= 2) {
     qsizetype cut = k;
     if (!fromEnd && text[cut - 1].isHighSurrogate()) ++cut;
     if (fromEnd && text[text.size() - cut].isLowSurrogate()) ++cut;
