@@ -28,6 +28,7 @@
 
 #include "OvraClientKit/Category/KitTextEngine.h"
 #include "OvraClientKit/Chat/Model/KoxFailedTextStore.h"
+#include "OvraClientKit/Chat/Model/KoxRowLimits.h"
 #include "OvraClientKit/Chat/Model/KoxRowText.h"
 #include "OvraClientKit/Chat/Model/KoxRowTexts.h"
 #include "OvraClientKit/Chat/Model/YodEmotion.h"
@@ -205,12 +206,17 @@ std::vector<Path> paths(test::UiTestDriver& ui) {
                  importOf("", "<p>图<img src=\"a.png\" width=\"20\" height=\"20\"></p>", "")});
   all.push_back({"HTML import, many <style> blocks", 4, 0,
                  importOf("", "<style>p{color:red}</style><p>段</p>", "")});
-  all.push_back(
-      {"HTML import, nested <span>", 4, 0, importOf("", "<span style=\"color:red\">字", "")});
-  all.push_back({"HTML import, nested <div>", 4, 0, importOf("", "<div>字", "")});
-  all.push_back({"HTML import, nested tables", 4, 0, importOf("", "<table><tr><td>字", "")});
-  all.push_back({"HTML import, nested lists", 4, 0, importOf("", "<ul><li>字", "")});
-  all.push_back({"HTML import, unclosed <wbr>", 4, 0, importOf("<p>", "<wbr>字", "</p>")});
+  // Nesting past its bound is cut at once, so these would grow N until converting megabytes
+  // of text is all that is timed: the long run stays within the source a row reads.
+  const auto nested = [&all, importOf](const char* name, const std::string& unit) {
+    all.push_back(
+        {name, 4, KoxRowLimits::kMaxTextSourceBytes / unit.size(), importOf("", unit, "")});
+  };
+  nested("HTML import, nested <span>", "<span style=\"color:red\">字");
+  nested("HTML import, nested <div>", "<div>字");
+  nested("HTML import, nested tables", "<table><tr><td>字");
+  nested("HTML import, nested lists", "<ul><li>字");
+  nested("HTML import, unclosed <wbr>", "<wbr>字");
   all.push_back(
       {"HTML import, one list of many items", 4, 0, importOf("<ul>", "<li>项</li>", "</ul>")});
   all.push_back({"HTML import, distinct font families", 4, 0,
