@@ -28,6 +28,7 @@
 
 #include "OvraClientKit/Category/KitTextEngine.h"
 #include "OvraClientKit/Chat/Model/KoxFailedTextStore.h"
+#include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
 #include "OvraClientKit/Chat/Model/KoxRowLimits.h"
 #include "OvraClientKit/Chat/Model/KoxRowText.h"
 #include "OvraClientKit/Chat/Model/KoxRowTexts.h"
@@ -37,10 +38,17 @@
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewControllerDelegate.h"
 #include "OvraClientKit/ThirdLibs/Category/UITextView/TextViewYodEmotion.h"
+#include "OvraClientKit/ThirdLibs/QEmotionBoard/QEmotion.h"
+#include "OvraClientKit/ThirdLibs/QEmotionBoard/QEmotionAttachment.h"
+#include "OvraClientKit/ThirdLibs/QEmotionBoard/QEmotionHelper.h"
+#include "OvraClientKit/ThirdLibs/QInputBar/UITextViewQEmotion.h"
+#include "platform/foundation/Json.h"
 #include "platform/ui/EmojiText.h"
 #include "platform/ui/FontAliases.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/ui/RichLabel.h"
 #include "platform/ui/TextLayoutCache.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
@@ -95,6 +103,20 @@ const QFont& rowFont() {
 std::string firstCode() {
   const auto catalogue = NoxFaceManager::customEmotion();
   return catalogue && !catalogue->empty() ? (*catalogue)[0]->face_name : std::string("[微笑]");
+}
+
+// n units of the catalogue's codes in turn, a character after each.
+std::string everyCode(std::size_t n) {
+  const auto catalogue = NoxFaceManager::customEmotion();
+  std::string out;
+  std::size_t units = 0;
+  for (std::size_t i = 0; catalogue && !catalogue->empty(); ++i) {
+    const std::string unit = (*catalogue)[i % catalogue->size()]->face_name + "好";
+    units += std::size_t(QString::fromStdString(unit).size());
+    if (units > n) break;
+    out += unit;
+  }
+  return out;
 }
 
 Work detection(const std::string& text) {
@@ -240,6 +262,46 @@ std::vector<Path> paths(test::UiTestDriver& ui) {
   const std::string sentence = "您好，订单已发货[微笑]，详见 https://e.com/o 。";
   const std::size_t rowMax =
       9000 / static_cast<std::size_t>(QString::fromStdString(sentence).size());
+  // A message naming N people, each named in its text (the names are the service's).
+  all.push_back(
+      {"row text layout, N mentions", 2, 1000, [](std::size_t n) {
+         auto record = std::make_shared<KoxNoxMessage>();
+         std::string text;
+         std::string names;
+         for (std::size_t i = 0; i < n; ++i) {
+           const std::string name = "客服" + std::to_string(i);
+           text += "请@" + name + "看，";
+           names += (i ? "," : "") + name;
+         }
+         record->content = text;
+         record->extra = platform::Json{{"atNameList", names}}.dump();
+         return Work([record, text] {
+           sink =
+               sink + KoxRowTexts::messageText(text, Qt::black, 235, record.get())->size().height();
+         });
+       }});
+  // A touch on the last of N lines, each a link.
+  all.push_back({"rich label: a touch on the last of N lines of links", 2, 2000, [](std::size_t n) {
+                   auto label = std::make_shared<platform::RichLabel>(QRectF(0, 0, 235, 10));
+                   platform::AttributedString text;
+                   text.edits([&](platform::AttributedString& made) {
+                     for (std::size_t i = 0; i < n; ++i) {
+                       platform::TextAttributes link;
+                       link.highlight = std::make_shared<platform::TextHighlight>();
+                       if (i) made.append(platform::AttributedString(QStringLiteral("\n")));
+                       made.append(platform::AttributedString(QStringLiteral("电话 ")));
+                       made.append(platform::AttributedString(QStringLiteral("13812345678"), link));
+                     }
+                   });
+                   label->setFont(rowFont());
+                   label->setAttributedText(text);
+                   label->setFrame(QRectF(0, 0, 235, label->sizeThatFits(QSizeF(235, 0)).height()));
+                   const auto last = text.highlights().back().first;
+                   const QPointF point = label->glyphRectsForRange(last).front().center();
+                   return Work([label, point] {
+                     sink = sink + double(label->highlightAtPoint(point).has_value());
+                   });
+                 }});
   all.push_back({"row text layout", 2, rowMax, [sentence](std::size_t n) {
                    const std::string text = repeated(sentence, n);
                    return Work([text] {
@@ -321,6 +383,46 @@ std::vector<Path> paths(test::UiTestDriver& ui) {
            b.ui().drain();
          });
        }});
+  // Up to the box's own size: a draft of N units, codes with a character between them.
+  all.push_back({"input box: a draft of N units of emoji codes, up to the box's size", 500,
+                 NoxChatBox::longestSentText(), [freshBox](std::size_t n) {
+                   InputBox& b = freshBox();
+                   const QString draft = QString::fromStdString(everyCode(n));
+                   return Work([&b, draft] {
+                     transalteStringEmoticonAttributedWithString(*b.textView(), draft);
+                     b.ui().drain();
+                     b.ui().layout();
+                     (void)b.ui().render();
+                   });
+                 }});
+  // The input bar's plain text of a box holding N pictures, as its send reads it.
+  all.push_back({"input bar: plain text of N emoji pictures", 8, NoxChatBox::longestSentText(),
+                 [](std::size_t n) {
+                   auto view = std::make_shared<platform::TextView>(QRectF(0, 0, 300, 100));
+                   platform::AttributedString text;
+                   text.edits([&](platform::AttributedString& made) {
+                     const platform::AttributedString piece =
+                         platform::AttributedString::withAttachment(QEmotionAttachment::make(
+                             platform::Image::filled(Qt::red, QSizeF(4, 4)),
+                             QString::fromStdString(firstCode()), rowFont()));
+                     for (std::size_t i = 0; i < n; ++i) made.append(piece);
+                   });
+                   view->setAttributedText(text);
+                   return Work([view] { sink = sink + qemotion::normalText(*view).size(); });
+                 }});
+  all.push_back({"emoji helper: N codes to pictures", 8, 0, [](std::size_t n) {
+                   auto& helper = QEmotionHelper::sharedEmotionHelper();
+                   const QString code = QString::fromStdString(firstCode());
+                   if (helper.emotionArray().empty()) {
+                     auto item = QEmotion::emotionWithIdentifier(code, code);
+                     item->image = platform::Image::filled(Qt::red, QSizeF(4, 4));
+                     helper.setEmotionArray({item});
+                   }
+                   const QString text = repeated(code + QStringLiteral("好"), n);
+                   return Work([&helper, text] {
+                     sink = sink + double(helper.attributedStringByText(text, rowFont()).length());
+                   });
+                 }});
   // The store keeps the longest text the box can send; each change reads the file again first.
   const std::size_t kept = NoxChatBox::longestSentText();
   all.push_back(
