@@ -26,6 +26,8 @@ struct KoxRowLimits {
   static constexpr std::size_t kMaxHotIssueQuestionUnits = 500;
   // Comment tags of one survey level (a real survey has a handful; two to a 42-point line).
   static constexpr std::size_t kMaxSurveyTags = 100;
+  // Names of one message's mentions ("atNameList") a row colours: a message names a handful.
+  static constexpr std::size_t kMaxMentionNames = 100;
   // Extra-info lines of a commodity card (21 points each).
   static constexpr std::size_t kMaxCardExtraInfo = 50;
   // UTF-16 units of one text a row lays out (about ten screens of Chinese text), the bytes

@@ -6,6 +6,7 @@
 #include "OvraClientKit/Category/DateCommon.h"
 #include "OvraClientKit/Category/KitTextEngine.h"
 #include "OvraClientKit/Category/KitTextTapTarget.h"
+#include "OvraClientKit/Chat/Model/KoxMentionNames.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
 #include "OvraClientKit/Chat/Model/KoxRowLimits.h"
 #include "OvraClientKit/Chat/Model/KoxRowText.h"
@@ -41,20 +42,11 @@ void colourMentions(platform::AttributedString& text, const KoxNoxMessage& recor
   // Most texts carry no extra: nothing to parse, and no parse failure to log per row.
   const std::string extraText = record.extraText();
   if (extraText.empty()) return;
-  const auto extra = kitUtils::dictionaryWithJsonString(extraText);
-  if (!extra || !extra->is_object()) return;
-  const auto it = extra->find("atNameList");
-  if (it == extra->end() || !it->is_string()) return;
-  const std::string content = record.contentText();
-  const QString names = QString::fromStdString(it->get<std::string>());
-  for (const QString& name : names.split(',')) {
-    if (name.isEmpty() || content.find(name.toStdString()) == std::string::npos) continue;
-    const platform::TextRange at = text.find(name);
-    if (at.location == platform::kNotFound) continue;
-    platform::TextAttributes red;
-    red.foregroundColor = QColor(255, 59, 48);
-    text.addAttributes(at, red);
-  }
+  const KoxMentionNames names =
+      KoxMentionNames::fromExtra(kitUtils::dictionaryWithJsonString(extraText));
+  if (names.empty()) return;
+  const QString content = QString::fromStdString(record.contentText());
+  names.colour(text, QColor(255, 59, 48), &content);
 }
 
 // Each tappable run drawn in colour and underlined, its tap kept.

@@ -27,9 +27,11 @@
 #include "OvraClientLib/OnLine/OnlineRequest/Model/OvraGetInvestigationOptionsModel.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/WorkMeter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Hud.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/RichLabel.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/ui/kit-chat/ChatCellFixtures.h"
 #include "tests/ui/kit-rows/RowFixtures.h"
@@ -434,6 +436,37 @@ TEST_F(SurveyCellTest, TheInvitationRowAsksForThePageUnlessRatedBefore) {
     invite->removeFromSuperview();
     ui.drain();
   }
+  NoxChatMessageBaseCell::setProfileRequestForTesting({});
+}
+
+// The invitation colours each named person's first place in red, all in one change of its
+// text, however many people it names (counted, not timed).
+TEST_F(SurveyCellTest, TheInvitationColoursItsMentionsInOneChange) {
+  NoxChatMessageBaseCell::setProfileRequestForTesting(
+      [](const std::string&, const std::string&, auto, auto) {});
+  auto* invite = recorder->addSubview(std::make_unique<NoxChatMessageInvestigationCell>());
+  const auto layouts = [&](int people) {
+    std::string text = "请评价：";
+    std::string names = ",";  // an empty name names no one
+    for (int i = 0; i < people; ++i) {
+      text += "客服" + std::to_string(i) + "，";
+      names += "客服" + std::to_string(i) + ",";
+    }
+    auto a = test::rowArgs(TypeText, text, false);
+    a.extra = Json{{"alreadyInvestigation", "0"}, {"atNameList", names}}.dump();
+    auto frame = test::row(a);
+    invite->setFrame(QRectF(0, 300, test::screenWidth(), frame->cellHight + 40));
+    const auto before = platform::WorkMeter::snapshot();
+    invite->setModelFrame(frame);
+    return (platform::WorkMeter::snapshot() - before).textLayouts;
+  };
+  EXPECT_EQ(layouts(100), layouts(10));
+  const platform::AttributedString shown = invite->chatLabel()->attributedText();
+  const auto at = shown.find(QStringLiteral("客服1"));
+  EXPECT_EQ(shown.attributesAt(at.location).foregroundColor, QColor(Qt::red));
+  EXPECT_NE(shown.attributesAt(0).foregroundColor, QColor(Qt::red));
+  invite->removeFromSuperview();
+  ui.drain();
   NoxChatMessageBaseCell::setProfileRequestForTesting({});
 }
 

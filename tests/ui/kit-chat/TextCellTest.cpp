@@ -17,12 +17,14 @@
 #include "OvraClientKit/Category/KitTextTapTarget.h"
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
+#include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
 #include "OvraClientKit/Chat/Model/KoxRowText.h"
 #include "OvraClientKit/Chat/Model/KoxRowTexts.h"
 #include "OvraClientKit/Chat/Model/YodEmotion.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxFaceManager.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/WorkMeter.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -275,6 +277,73 @@ TEST_F(TextCellTest, RowShowsMentionsInRedAndLabelSizedAsMeasured) {
   EXPECT_EQ(label.height(), frame->chatLabelF.height());
   // The row keeps two points of slack beside the measured text.
   EXPECT_NEAR(label.width(), frame->chatLabelF.width() - 2, 1.0);
+}
+
+// Which characters a mention list colours: the first place of each name the message holds,
+// each name on its own (one inside or across another alike), a name given twice once.
+TEST_F(TextCellTest, MentionsColourTheFirstPlaceOfEachNameTheMessageHolds) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* names;
+    const char* red;  // "x" under each red character
+  };
+  const Case cases[] = {
+      {"overlapping", "xabcx", "ab,bc", ".xxx."},
+      {"inside another", "Tommy Tom", "Tommy,Tom", "xxxxx...."},
+      {"a shorter name first", "Tom Tommy", "Tommy,Tom", "xxx.xxxxx"},
+      {"the end of a longer one", "xab b", "ab,b", ".xx.."},
+      {"repeated", "Ann Ann", "Ann,Ann", "xxx...."},
+      {"empty names", "Ann", ",,Ann,", "xxx"},
+      {"absent", "Ann", "Bob", "..."},
+      {"a longer name with the same start", "abcd abx", "abx,abc", "xxx..xxx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KoxNoxMessage record;
+    record.content = std::string(c.text);
+    record.extra = platform::Json{{"atNameList", c.names}}.dump();
+    const auto made = KoxRowTexts::messageText(c.text, Qt::black, 235, &record);
+    const platform::AttributedString& shown = made->text();
+    std::string red;
+    for (std::size_t i = 0; i < shown.length(); ++i) {
+      red += shown.attributesAt(i).foregroundColor == QColor(255, 59, 48) ? 'x' : '.';
+    }
+    EXPECT_EQ(red, c.red);
+  }
+}
+
+// Counted, not timed: a message naming ten times the people colours them in one change of its
+// text, and reads the text once for all names, not once for each.
+TEST_F(TextCellTest, MentionsCostTheTextOnceWhateverTheirNumber) {
+  const auto cost = [](int people) {
+    KoxNoxMessage record;
+    std::string text;
+    std::string names;
+    for (int i = 0; i < people; ++i) {
+      text += "请@客服" + std::to_string(i) + "看，";
+      names += (i ? "," : "") + std::string("客服") + std::to_string(i);
+    }
+    record.content = text;
+    record.extra = platform::Json{{"atNameList", names}}.dump();
+    const auto plain = [&] {
+      const auto before = platform::WorkMeter::snapshot();
+      (void)KoxRowTexts::messageText(text, Qt::black, 235);
+      return platform::WorkMeter::snapshot() - before;
+    }();
+    const auto before = platform::WorkMeter::snapshot();
+    (void)KoxRowTexts::messageText(text, Qt::black, 235, &record);
+    const auto all = platform::WorkMeter::snapshot() - before;
+    return std::make_pair(all.textLayouts - plain.textLayouts, all.textScanned - plain.textScanned);
+  };
+  const auto [layouts10, scanned10] = cost(10);
+  const auto [layouts100, scanned100] = cost(100);
+  EXPECT_EQ(layouts100, layouts10);
+  EXPECT_LE(scanned100, 15 * scanned10);
+  // Past the cap names are not read: a thousand cost as the first hundred do.
+  const auto [layouts1000, scanned1000] = cost(1000);
+  EXPECT_EQ(layouts1000, layouts10);
+  EXPECT_LE(scanned1000, 15 * scanned100);
 }
 
 TEST_F(TextCellTest, RealTapOnAPhoneNumberReachesTheScreen) {

@@ -1,10 +1,10 @@
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageInvestigationCell.h"
 
 #include <QPointer>
-#include <QStringList>
 
 #include "OvraClientKit/Category/KitTextEngine.h"
 #include "OvraClientKit/Category/KitTextTapTarget.h"
+#include "OvraClientKit/Chat/Model/KoxMentionNames.h"
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
@@ -52,19 +52,7 @@ void NoxChatMessageInvestigationCell::setModelFrame(std::shared_ptr<KoxMessageFr
       record.contentText(), font, colour, KitTextEngine::lineHeight(font), target, false,
       {KoxRowLimits::kMaxTextSourceBytes, KoxRowLimits::kMaxTextUnits});
   const auto extra = record.extraJson();
-  if (extra && extra->is_object()) {
-    const auto names = extra->find("atNameList");
-    if (names != extra->end() && names->is_string()) {
-      for (const QString& name : QString::fromStdString(names->get<std::string>()).split(',')) {
-        if (name.isEmpty()) continue;
-        const platform::TextRange at = text.find(name);
-        if (at.location == platform::kNotFound) continue;
-        platform::TextAttributes red;
-        red.foregroundColor = QColor(Qt::red);
-        text.addAttributes(at, red);
-      }
-    }
-  }
+  KoxMentionNames::fromExtra(extra).colour(text, QColor(Qt::red));
   chatLabel_->setLineBreakMode(platform::LineBreakMode::CharWrap);
   chatLabel_->setAttributedText(text);
   appraiseBtn_->setFrame(QRectF(frame->chatLabelF.x(), frame->chatLabelF.bottom() + 2, 70, 25));
