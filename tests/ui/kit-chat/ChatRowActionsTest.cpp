@@ -606,6 +606,7 @@ TEST_F(ChatRowActionsTest, ADownloadedFileCardOpensItsStoredFileNotTheAddressAga
     chat->didSelectRowAtIndexPath(*chat->tableView(),
                                   platform::IndexPath::forRow(card(c.fileName), 0));
     ui.advance(1s);
+    ASSERT_TRUE(ui.settle());  // a stored text is made into a page off the main queue
     auto* web = dynamic_cast<BrakBaseWebViewController*>(nav->topViewController());
     ASSERT_NE(web, nullptr);
     ASSERT_EQ(webPages.size(), 1u);
@@ -667,6 +668,7 @@ TEST_F(ChatRowActionsTest, AVisitorsSentFileCardOpensThePickedFileThenTheStoredC
     webPages.clear();
     chat->didSelectRowAtIndexPath(*chat->tableView(), platform::IndexPath::forRow(row, 0));
     ui.advance(1s);
+    EXPECT_TRUE(ui.settle());  // a picked text is made into a page off the main queue
     EXPECT_NE(dynamic_cast<BrakBaseWebViewController*>(nav->topViewController()), nullptr);
     EXPECT_EQ(webPages.size(), 1u);
     auto load = webPages.empty() || webPages[0]->loads.empty() ? platform::RecordingWebView::Load{}
