@@ -111,6 +111,7 @@ TEST(DesktopTypingTest, WrappedLinesNeverBreakInsideBrackets) {
     TextLayout::Style style;
     style.font = font;
     style.lineBreakMode = LineBreakMode::WordWrap;
+    style.numberOfLines = 0;
     layout.setStyle(style);
     layout.setText(AttributedString(text, TextAttributes{}));
     layout.layout(width);
