@@ -279,10 +279,12 @@ TEST_F(WebPageScreenTest, BackAndCloseItemsGoBackInThePageOrLeaveTheScreen) {
   web->checkGoBack();
   ASSERT_EQ(web->navigationItem().leftBarButtonItems.size(), 1u);
   const int stops = page->stopCount;
+  // A closed screen lets its page go: what is left of it is read only while it is there.
+  const QPointer<RecordingWebView> left(page);
   web->navigationItem().leftBarButtonItems[0].action();
   ui.advance(1s);
   EXPECT_NE(nav->topViewController(), web.get());
-  EXPECT_GT(page->stopCount, stops) << "leaving stops the page";
+  EXPECT_TRUE(!left || left->stopCount > stops) << "leaving stops the page or lets it go";
 
   page = open("https://help.example.com/");
   web->closeItem().action();
