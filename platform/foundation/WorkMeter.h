@@ -1,8 +1,9 @@
 // Counts the work the main queue does, in units that do not depend on the machine's speed:
 // characters of text laid out or parsed, text layouts made, pixels decoded, views made, text
-// units read by the scanners and the backtracking of regular expressions. The platform adds
-// to it where that work happens; tests and benchmarks read the difference around a step to
-// tell how much one message cost the main queue. Work off the main queue is not counted.
+// units read by the scanners, the backtracking of regular expressions and the laid-out lines
+// walked to find a place. The platform adds to it where that work happens; tests and
+// benchmarks read the difference around a step to tell how much one message cost the main
+// queue. Work off the main queue is not counted.
 //
 //   const auto before = WorkMeter::snapshot();
 //   deliver(message);
@@ -22,10 +23,12 @@ class WorkMeter {
     std::int64_t textLayouts = 0;
     std::int64_t textScanned = 0;
     std::int64_t regexTime = 0;
+    std::int64_t linesVisited = 0;
     Counts operator-(const Counts& other) const {
       return {textCharacters - other.textCharacters, decodedPixels - other.decodedPixels,
               viewsMade - other.viewsMade,           textLayouts - other.textLayouts,
-              textScanned - other.textScanned,       regexTime - other.regexTime};
+              textScanned - other.textScanned,       regexTime - other.regexTime,
+              linesVisited - other.linesVisited};
     }
   };
 
@@ -42,6 +45,9 @@ class WorkMeter {
   // ICU's match time of regular expressions: one unit per about 10,000 backtracking steps
   // within one search (a search shorter than that counts none).
   static void addRegexTime(std::int64_t count);
+  // Laid-out lines a text layout walked to answer where something is: a hit test, the
+  // rectangles of a range, the line ranges.
+  static void addLinesVisited(std::int64_t count);
   static Counts snapshot();
 };
 

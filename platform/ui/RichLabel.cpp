@@ -32,15 +32,23 @@ std::size_t RichLabel::characterIndexAtPoint(const QPointF& point) const {
 
 std::optional<RichLabel::HighlightHit> RichLabel::highlightAtPoint(const QPointF& point) const {
   if (!hasAttributedText()) return std::nullopt;
-  const AttributedString& text = currentLayout().text();
-  for (const auto& [range, highlight] : text.highlights()) {
-    for (const QRectF& r : glyphRectsForRange(range)) {
-      if (r.adjusted(-kTouchSlop, -kTouchSlop, kTouchSlop, kTouchSlop).contains(point)) {
-        return HighlightHit{range, highlight};
-      }
+  const TextLayout& layout = currentLayout();
+  const auto highlights = layout.text().highlights();
+  std::vector<TextRange> ranges;
+  ranges.reserve(highlights.size());
+  for (const auto& [range, highlight] : highlights) ranges.push_back(range);
+  // Only the lines within a finger of the point, so a touch costs the lines once.
+  const QPointF at = point - textOrigin();
+  std::optional<std::size_t> first;
+  for (const auto& [index, r] :
+       layout.rectsBetween(at.y() - kTouchSlop, at.y() + kTouchSlop, ranges)) {
+    if (r.adjusted(-kTouchSlop, -kTouchSlop, kTouchSlop, kTouchSlop).contains(at) &&
+        (!first || index < *first)) {
+      first = index;
     }
   }
-  return std::nullopt;
+  if (!first) return std::nullopt;
+  return HighlightHit{highlights[*first].first, highlights[*first].second};
 }
 
 std::optional<TextRange> RichLabel::pressedRange() const {

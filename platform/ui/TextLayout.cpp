@@ -10,6 +10,7 @@
 #include <QTextOption>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "platform/foundation/WorkMeter.h"
@@ -498,7 +499,9 @@ std::vector<TextRange> TextLayout::lineRanges() const {
 std::size_t TextLayout::characterIndexAt(const QPointF& point) const {
   if (point.y() < 0 || point.y() >= clipBottom_) return kNotFound;
   std::size_t found = kNotFound;
+  std::int64_t visited = 0;
   forEachLine([&](const QTextLine& line, const QPointF& at, int position) {
+    ++visited;
     const double top = at.y() + line.y();
     if (point.y() < top || point.y() >= top + line.height()) return true;
     const double x = point.x() - at.x();
@@ -506,17 +509,20 @@ std::size_t TextLayout::characterIndexAt(const QPointF& point) const {
     const int cursor = line.xToCursor(x, QTextLine::CursorOnCharacter);
     const int end = line.textStart() + line.textLength();
     if (cursor >= line.textStart() && cursor < end) {
-      found = static_cast<std::size_t>(position + cursor);
+      found = static_cast<std::size_t>(position) + static_cast<std::size_t>(cursor);
     }
     return false;
   });
+  WorkMeter::addLinesVisited(visited);
   return found;
 }
 
 std::vector<QRectF> TextLayout::rectsForRange(TextRange range) const {
   std::vector<QRectF> out;
   if (!range.found() || range.length == 0) return out;
+  std::int64_t visited = 0;
   forEachLine([&](const QTextLine& line, const QPointF& at, int position) {
+    ++visited;
     const auto pos = static_cast<std::size_t>(position);
     const std::size_t ls = pos + static_cast<std::size_t>(line.textStart());
     const std::size_t le = ls + static_cast<std::size_t>(line.textLength());
@@ -530,6 +536,38 @@ std::vector<QRectF> TextLayout::rectsForRange(TextRange range) const {
     out.emplace_back(at.x() + std::min(x1, x2), top, std::abs(x2 - x1), line.height());
     return true;
   });
+  WorkMeter::addLinesVisited(visited);
+  return out;
+}
+
+std::vector<std::pair<std::size_t, QRectF>> TextLayout::rectsBetween(
+    double top, double bottom, const std::vector<TextRange>& ranges) const {
+  std::vector<std::pair<std::size_t, QRectF>> out;
+  if (ranges.empty()) return out;
+  std::int64_t visited = 0;
+  forEachLine([&](const QTextLine& line, const QPointF& at, int position) {
+    ++visited;
+    const double lineTop = at.y() + line.y();
+    if (lineTop >= clipBottom_ || lineTop > bottom) return false;
+    if (lineTop + line.height() < top) return true;
+    const auto pos = static_cast<std::size_t>(position);
+    const std::size_t ls = pos + static_cast<std::size_t>(line.textStart());
+    const std::size_t le = ls + static_cast<std::size_t>(line.textLength());
+    // The first range ending inside or after the line: their ends are in order too.
+    auto it = std::upper_bound(ranges.begin(), ranges.end(), ls,
+                               [](std::size_t at, const TextRange& r) { return at < r.end(); });
+    for (; it != ranges.end() && it->location < le; ++it) {
+      const std::size_t s = std::max(ls, it->location), e = std::min(le, it->end());
+      if (s >= e) continue;
+      const double x1 = line.cursorToX(static_cast<int>(s - pos));
+      const double x2 = line.cursorToX(static_cast<int>(e - pos));
+      out.emplace_back(
+          static_cast<std::size_t>(it - ranges.begin()),
+          QRectF(at.x() + std::min(x1, x2), lineTop, std::abs(x2 - x1), line.height()));
+    }
+    return true;
+  });
+  WorkMeter::addLinesVisited(visited);
   return out;
 }
 

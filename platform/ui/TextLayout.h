@@ -10,6 +10,7 @@
 #include <QSizeF>
 #include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/Text.h"
@@ -67,6 +68,10 @@ class TextLayout {
   std::size_t characterIndexAt(const QPointF& point) const;
   // Rectangles (layout coordinates) covering the glyphs of range, one per line piece.
   std::vector<QRectF> rectsForRange(TextRange range) const;
+  // The pieces (layout coordinates) of ranges, in text order and apart, on the lines that
+  // reach from top to bottom, each with the index of its range: one walk over the lines.
+  std::vector<std::pair<std::size_t, QRectF>> rectsBetween(
+      double top, double bottom, const std::vector<TextRange>& ranges) const;
   // The laid-out document (null for plain text).
   const QTextDocument* document() const { return doc_; }
   // About how many bytes of memory the layout holds: its text, the shaped glyphs of every

@@ -281,27 +281,27 @@ std::vector<Path> paths(test::UiTestDriver& ui) {
          });
        }});
   // A touch on the last of N lines, each a link.
-  all.push_back({"rich label: a touch on the last of N lines of links", 2, 2000, [](std::size_t n) {
-                   auto label = std::make_shared<platform::RichLabel>(QRectF(0, 0, 235, 10));
-                   platform::AttributedString text;
-                   text.edits([&](platform::AttributedString& made) {
-                     for (std::size_t i = 0; i < n; ++i) {
-                       platform::TextAttributes link;
-                       link.highlight = std::make_shared<platform::TextHighlight>();
-                       if (i) made.append(platform::AttributedString(QStringLiteral("\n")));
-                       made.append(platform::AttributedString(QStringLiteral("电话 ")));
-                       made.append(platform::AttributedString(QStringLiteral("13812345678"), link));
-                     }
-                   });
-                   label->setFont(rowFont());
-                   label->setAttributedText(text);
-                   label->setFrame(QRectF(0, 0, 235, label->sizeThatFits(QSizeF(235, 0)).height()));
-                   const auto last = text.highlights().back().first;
-                   const QPointF point = label->glyphRectsForRange(last).front().center();
-                   return Work([label, point] {
-                     sink = sink + double(label->highlightAtPoint(point).has_value());
-                   });
-                 }});
+  all.push_back(
+      {"rich label: a touch on the last of N lines of links", 2, 20000, [](std::size_t n) {
+         auto label = std::make_shared<platform::RichLabel>(QRectF(0, 0, 235, 10));
+         platform::AttributedString text;
+         text.edits([&](platform::AttributedString& made) {
+           for (std::size_t i = 0; i < n; ++i) {
+             platform::TextAttributes link;
+             link.highlight = std::make_shared<platform::TextHighlight>();
+             if (i) made.append(platform::AttributedString(QStringLiteral("\n")));
+             made.append(platform::AttributedString(QStringLiteral("电话 ")));
+             made.append(platform::AttributedString(QStringLiteral("13812345678"), link));
+           }
+         });
+         label->setFont(rowFont());
+         label->setAttributedText(text);
+         label->setFrame(QRectF(0, 0, 235, label->sizeThatFits(QSizeF(235, 0)).height()));
+         const auto last = text.highlights().back().first;
+         const QPointF point = label->glyphRectsForRange(last).front().center();
+         return Work(
+             [label, point] { sink = sink + double(label->highlightAtPoint(point).has_value()); });
+       }});
   all.push_back({"row text layout", 2, rowMax, [sentence](std::size_t n) {
                    const std::string text = repeated(sentence, n);
                    return Work([text] {
