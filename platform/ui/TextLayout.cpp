@@ -447,21 +447,34 @@ double TextLayout::offsetForWidth(double width) const {
   return 0;
 }
 
+QRectF TextLayout::ellipsisRect() const {
+  const bool ellipsis = laidOut() && truncated_ && !elided_ &&
+                        (style_.lineBreakMode == LineBreakMode::TruncateTail ||
+                         style_.lineBreakMode == LineBreakMode::TruncateMiddle ||
+                         style_.lineBreakMode == LineBreakMode::TruncateHead);
+  if (!ellipsis) return {};
+  const QFontMetricsF fm(style_.font);
+  const double w = width_ > 0 ? width_ : used_.width();
+  const double width = fm.horizontalAdvance(kEllipsis);
+  // A last line that ends short of the width (a line break came, the lines ran out) keeps its
+  // text and takes the ellipsis after it; a full one gives its end to the ellipsis.
+  const double x = lastLine_.right() + width <= w
+                       ? lastLine_.right()
+                       : std::max(0.0, std::min(lastLine_.right(), w) - width);
+  return QRectF(x, lastLine_.top(), width, lastLine_.height());
+}
+
 void TextLayout::draw(QPainter& painter, const QPointF& origin) const {
   if (!laidOut()) return;
   painter.save();
   painter.translate(origin);
   const double w = width_ > 0 ? width_ : used_.width();
   const QRectF shown(0, 0, std::max(w, lastLine_.right()) + 1, clipBottom_);
-  const bool ellipsis = truncated_ && !elided_ &&
-                        (style_.lineBreakMode == LineBreakMode::TruncateTail ||
-                         style_.lineBreakMode == LineBreakMode::TruncateMiddle ||
-                         style_.lineBreakMode == LineBreakMode::TruncateHead);
+  const QRectF ellipsisAt = ellipsisRect();
+  const bool ellipsis = !ellipsisAt.isEmpty();
   QRegion clip(shown.toAlignedRect());
-  double ellipsisX = 0;
+  const double ellipsisX = ellipsisAt.left();
   if (ellipsis) {
-    const QFontMetricsF fm(style_.font);
-    ellipsisX = std::max(0.0, std::min(lastLine_.right(), w) - fm.horizontalAdvance(kEllipsis));
     clip = QRegion(QRectF(0, 0, w + 1, lastLine_.top()).toAlignedRect())
                .united(QRectF(0, lastLine_.top(), ellipsisX, lastLine_.height()).toAlignedRect());
   }

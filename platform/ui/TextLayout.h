@@ -64,6 +64,9 @@ class TextLayout {
   bool isTruncated() const { return truncated_; }
   // Draws with the text's top-left at origin.
   void draw(QPainter& painter, const QPointF& origin) const;
+  // Where draw puts the ellipsis of a truncated text (layout coordinates), empty when it draws
+  // none; what lies under it and right of it on the last line is not drawn.
+  QRectF ellipsisRect() const;
   // UTF-16 index of the character under point (layout coordinates), or kNotFound.
   std::size_t characterIndexAt(const QPointF& point) const;
   // Rectangles (layout coordinates) covering the glyphs of range, one per line piece.

@@ -1,7 +1,7 @@
 // One-line truncation of text layouts: the middle and head modes shorten the text itself
 // around an ellipsis and keep its look, the tail mode keeps the text and marks the cut, a
-// text that fits stays whole, a wider layout shows the whole text again, and a one-line label
-// lays out only what its width shows.
+// text that fits stays whole, a wider layout shows the whole text again, a one-line label
+// lays out only what its width shows, and a short last line keeps its text before the ellipsis.
 #include "platform/ui/TextLayout.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/WorkMeter.h"
 #include "platform/ui/AttributedString.h"
@@ -163,6 +164,107 @@ TEST_F(TextLayoutTruncationTest, OneLineLabelsLayOutOnlyWhatTheirWidthShows) {
     y += 30;
   }
   EXPECT_TRUE(ui.saveScreenshot("text", "one-line-labels"));
+}
+
+// The text a layout draws: its visible lines, the last one up to its ellipsis, then the ellipsis.
+QString drawnText(const TextLayout& layout) {
+  const QString text =
+      layout.document() ? layout.document()->toPlainText() : layout.text().string();
+  const std::vector<TextRange> lines = layout.lineRanges();
+  const QRectF ellipsis = layout.ellipsisRect();
+  QString out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out += QChar(u'\n');
+    const bool last = i + 1 == lines.size();
+    for (std::size_t c = lines[i].location; c < lines[i].end(); ++c) {
+      const QChar ch = text[static_cast<qsizetype>(c)];
+      if (ch == QChar(u'\n') || ch == QChar::LineSeparator || ch == QChar::ParagraphSeparator) {
+        continue;
+      }
+      if (last && !ellipsis.isEmpty()) {
+        const auto rects = layout.rectsForRange({c, 1});
+        if (rects.empty() || rects.front().right() > ellipsis.left() + 0.5) break;
+      }
+      out += ch;
+    }
+  }
+  if (!ellipsis.isEmpty()) out += kEllipsis;
+  return out;
+}
+
+// A text cut after a short line shows that line and the ellipsis after it, in every truncation
+// mode, on one line or several, plain or attributed; a long line is cut where the ellipsis
+// begins.
+TEST_F(TextLayoutTruncationTest, AShortLastLineKeepsItsTextBeforeTheEllipsis) {
+  const QString longLine = QStringLiteral("订单号 SO20261215001 已发货请注意查收").repeated(4);
+  struct Case {
+    LineBreakMode mode;
+    int lines;
+    bool attributed;
+    QString text;
+    QString drawn;  // empty: a beginning of text, then the ellipsis
+  };
+  const QString two = QStringLiteral("短\n二\n") + longLine;
+  const QString one = QStringLiteral("短\n") + longLine;
+  const Case cases[] = {
+      {LineBreakMode::TruncateTail, 1, false, one, QStringLiteral("短…")},
+      {LineBreakMode::TruncateMiddle, 1, false, one, QStringLiteral("短…")},
+      {LineBreakMode::TruncateHead, 1, false, one, QStringLiteral("短…")},
+      {LineBreakMode::TruncateTail, 1, true, one, QStringLiteral("短…")},
+      {LineBreakMode::TruncateMiddle, 1, true, one, QStringLiteral("短…")},
+      {LineBreakMode::TruncateHead, 1, true, one, QStringLiteral("短…")},
+      {LineBreakMode::TruncateTail, 2, false, two, QStringLiteral("短\n二…")},
+      {LineBreakMode::TruncateMiddle, 2, true, two, QStringLiteral("短\n二…")},
+      {LineBreakMode::TruncateHead, 3, true, two + QStringLiteral("\n尾"), {}},
+      {LineBreakMode::TruncateTail, 1, false, longLine, {}},
+      {LineBreakMode::TruncateTail, 1, true, longLine, {}},
+      {LineBreakMode::TruncateTail, 2, true, longLine, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + " " + std::to_string(c.lines) +
+                 (c.attributed ? " attributed " : " plain ") + c.text.left(4).toStdString());
+    TextLayout layout;
+    TextLayout::Style style;
+    style.font = FontAliases::shared().font("PingFangSC-Regular", 16);
+    style.lineBreakMode = c.mode;
+    style.numberOfLines = c.lines;
+    layout.setStyle(style);
+    if (c.attributed) {
+      layout.setText(AttributedString(c.text));
+    } else {
+      layout.setPlainText(c.text);
+    }
+    layout.layout(200);
+    ASSERT_TRUE(layout.isTruncated());
+    const QString drawn = drawnText(layout);
+    if (!c.drawn.isEmpty()) {
+      EXPECT_EQ(drawn, c.drawn) << drawn.toStdString();
+    } else {
+      ASSERT_TRUE(drawn.endsWith(kEllipsis)) << drawn.toStdString();
+      QString shown = drawn.chopped(1);
+      shown.replace(QChar(u'\n'), QString());
+      QString whole = c.text;
+      whole.replace(QChar(u'\n'), QString());
+      EXPECT_GT(shown.size(), 5) << drawn.toStdString();
+      EXPECT_TRUE(whole.startsWith(shown)) << drawn.toStdString();
+    }
+    EXPECT_LE(layout.ellipsisRect().right(), 200.5);
+  }
+  // As labels show them.
+  double y = 10;
+  for (const Case& c : cases) {
+    auto* label = ui.root().addSubview(std::make_unique<Label>(QRectF(10, y, 200, 24.0 * c.lines)));
+    label->setFont(FontAliases::shared().font("PingFangSC-Regular", 16));
+    label->setNumberOfLines(c.lines);
+    label->setLineBreakMode(c.mode);
+    if (c.attributed) {
+      label->setAttributedText(AttributedString(c.text));
+    } else {
+      label->setText(c.text);
+    }
+    y += 24.0 * c.lines + 8;
+  }
+  EXPECT_TRUE(ui.saveScreenshot("text", "short-last-line"));
 }
 
 }  // namespace
