@@ -1,7 +1,7 @@
 #include "OvraClientKit/ThirdLibs/QInputBar/UITextViewQEmotion.h"
 
 #include <algorithm>
-#include <vector>
+#include <optional>
 
 #include "OvraClientKit/ThirdLibs/QEmotionBoard/QEmotionAttachment.h"
 #include "platform/ui/AttributedString.h"
@@ -52,17 +52,28 @@ bool deleteEmotion(platform::TextView& textView) {
 
 QString normalText(const platform::TextView& textView) {
   const AttributedString text = textView.attributedText();
-  QString plain = text.string();
-  auto attachments = text.attachments();
-  // From the last to the first, so earlier offsets stay put.
-  std::sort(attachments.begin(), attachments.end(),
-            [](const auto& a, const auto& b) { return a.first > b.first; });
-  for (const auto& [at, attachment] : attachments) {
-    if (!attachment) continue;
-    if (auto code = QEmotionAttachment::displayText(*attachment)) {
-      plain.replace(qsizetype(at), 1, *code);
-    }
-  }
+  const QString characters = text.string();
+  // Built in one pass, run by run: a replace per picture would move the rest each time.
+  QString plain;
+  plain.reserve(characters.size());
+  text.enumerateRuns(
+      TextRange{0, text.length()}, [&](TextRange run, const platform::TextAttributes& attributes) {
+        const auto at = static_cast<qsizetype>(run.location);
+        const auto length = static_cast<qsizetype>(run.length);
+        const std::optional<QString> code =
+            attributes.attachment ? QEmotionAttachment::displayText(*attributes.attachment)
+                                  : std::nullopt;
+        if (!code) {
+          plain += QStringView(characters).mid(at, length);
+          return;
+        }
+        // A run holds one picture, or several equal ones side by side.
+        for (qsizetype i = 0; i < length; ++i) {
+          plain += characters[at + i] == QChar::ObjectReplacementCharacter
+                       ? *code
+                       : QString(characters[at + i]);
+        }
+      });
   return plain;
 }
 

@@ -396,8 +396,7 @@ std::vector<Path> paths(test::UiTestDriver& ui) {
                    });
                  }});
   // The input bar's plain text of a box holding N pictures, as its send reads it.
-  all.push_back({"input bar: plain text of N emoji pictures", 8, NoxChatBox::longestSentText(),
-                 [](std::size_t n) {
+  all.push_back({"input bar: plain text of N emoji pictures", 8, 0, [](std::size_t n) {
                    auto view = std::make_shared<platform::TextView>(QRectF(0, 0, 300, 100));
                    platform::AttributedString text;
                    text.edits([&](platform::AttributedString& made) {

@@ -54,6 +54,36 @@ TEST_F(EmotionTextTest, InsertsBeforeTheSelectionAndReadsCodesBack) {
   EXPECT_EQ(qemotion::normalText(*text), "你好[微笑]!世界[大哭]");
 }
 
+// Each picture reads back as its code wherever it stands, the same picture twice in a row
+// too; a picture without a code keeps its replacement character.
+TEST_F(EmotionTextTest, PlainTextHasEveryPicturesCodeInItsPlace) {
+  platform::TextAttachment bare;
+  bare.bounds = QRectF(0, 0, 16, 16);
+  const platform::AttributedString smile = picture("[微笑]");
+  const platform::AttributedString cry = picture("[大哭]");
+  const platform::AttributedString other = platform::AttributedString::withAttachment(bare);
+  const platform::AttributedString hi(QStringLiteral("你好"));
+  struct Case {
+    std::vector<platform::AttributedString> parts;
+    QString plain;
+  };
+  const Case cases[] = {
+      {{smile}, QStringLiteral("[微笑]")},
+      {{hi, smile, hi}, QStringLiteral("你好[微笑]你好")},
+      {{smile, smile, cry, smile}, QStringLiteral("[微笑][微笑][大哭][微笑]")},
+      {{hi, other, smile}, QStringLiteral("你好\uFFFC[微笑]")},
+      {{hi}, QStringLiteral("你好")},
+      {{}, QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plain.toStdString());
+    platform::AttributedString content;
+    for (const auto& part : c.parts) content.append(part);
+    text->setAttributedText(content);
+    EXPECT_EQ(qemotion::normalText(*text), c.plain);
+  }
+}
+
 TEST_F(EmotionTextTest, OneBackspaceTakesAWholeCode) {
   struct Case {
     const char* before;
