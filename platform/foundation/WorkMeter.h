@@ -40,7 +40,7 @@ class WorkMeter {
   // again after an edit of an attributed string made outside its edits().
   static void addTextLayouts(std::int64_t count);
   // UTF-16 units a text scanner read: a regular expression's search with the conversions of
-  // its text and matches, the emoji scan, the runs of an attributed text.
+  // its text and matches, the emoji scan, the runs of an attributed text, its plain string.
   static void addTextScanned(std::int64_t count);
   // ICU's match time of regular expressions: one unit per about 10,000 backtracking steps
   // within one search (a search shorter than that counts none).

@@ -278,6 +278,7 @@ QString AttributedString::string() const {
   if (!doc_) return QString();
   QString raw = doc_->toRawText();
   raw.replace(QChar(kParagraphSeparator), QChar(u'\n'));
+  WorkMeter::addTextScanned(raw.size());  // the whole text read
   return raw;
 }
 

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "OvraClientKit/Chat/Model/YodEmotion.h"
 #include "OvraClientKit/Chat/Tool/SWEmotion/SWEmotionTextViewDelegate.h"
 #include "OvraClientKit/Chat/Tool/SWEmotion/SWTextAttachment.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxFaceManager.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/WorkMeter.h"
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/TextView.h"
@@ -104,6 +107,56 @@ TEST_F(EmotionTextViewTest, RestoringOneCodeTwiceGivesTwoPicturesAndText) {
   EXPECT_EQ(tv->attributedText().attachments().size(), 2u);
   // Side by side the two pictures may share one run; both still read back.
   EXPECT_EQ(transalteEmoticonAttributedString(tv->attributedText()), "a[微笑][微笑][朋友]");
+}
+
+// A code is a bracketed word of the catalogue: brackets around it, inside or beside it leave
+// it a code; a word the catalogue lacks stays text.
+TEST_F(EmotionTextViewTest, RestoringFindsCodesAmongOtherBrackets) {
+  struct Case {
+    const char* draft;
+    const char* shown;  // "@" for each picture
+  };
+  const Case cases[] = {
+      {"[[微笑]", "[@"},
+      {"[微笑]]", "@]"},
+      {"[微[笑]", "[微[笑]"},
+      {"[[微笑]][大笑]", "[@]@"},
+      {"][微笑][", "]@["},
+      {"[微笑[大笑]", "[微笑@"},
+      {"[]", "[]"},
+      {"[微笑][大笑][微笑]", "@@@"},
+      {"[不存在]", "[不存在]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.draft);
+    tv->setText(QString());
+    transalteStringEmoticonAttributedWithString(*tv, QString::fromUtf8(c.draft));
+    EXPECT_EQ(tv->text(), QString::fromUtf8(c.shown).replace(u'@', QChar(0xFFFC)));
+    EXPECT_EQ(transalteAllEmoticonsToNormalString(*tv), QString::fromUtf8(c.draft));
+  }
+}
+
+// Counted, not timed: a draft holding every code of the catalogue reads its text about as
+// often as a draft of one code does, not once for each code.
+TEST_F(EmotionTextViewTest, RestoringReadsTheDraftOnceWhateverCodesItHolds) {
+  const auto catalogue = NoxFaceManager::customEmotion();
+  ASSERT_TRUE(catalogue && catalogue->size() >= 20);
+  const auto scanned = [&](bool everyCode) {
+    QString draft;
+    for (std::size_t i = 0; i < 200; ++i) {
+      draft +=
+          QString::fromStdString((*catalogue)[everyCode ? i % catalogue->size() : 0]->face_name);
+      draft += QStringLiteral("好");
+    }
+    tv->setText(QString());
+    const auto before = platform::WorkMeter::snapshot();
+    transalteStringEmoticonAttributedWithString(*tv, draft);
+    return (platform::WorkMeter::snapshot() - before).textScanned;
+  };
+  const std::int64_t one = scanned(false);
+  const std::int64_t every = scanned(true);
+  EXPECT_GT(one, 0);
+  EXPECT_LE(every, 2 * one) << catalogue->size() << " codes";
 }
 
 TEST_F(EmotionTextViewTest, RestoringAnEmptyTextChangesNothing) {

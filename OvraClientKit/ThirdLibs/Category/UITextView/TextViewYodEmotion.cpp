@@ -1,7 +1,10 @@
 #include "OvraClientKit/ThirdLibs/Category/UITextView/TextViewYodEmotion.h"
 
 #include <QObject>
+#include <algorithm>
 #include <map>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "OvraClientKit/Chat/Model/YodEmotion.h"
@@ -10,6 +13,7 @@
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxFaceManager.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/WorkMeter.h"
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/DelegatePointer.h"
 #include "platform/ui/TextView.h"
@@ -30,6 +34,42 @@ AttributedString picture(std::string_view code, const QFont& font) {
   platform::TextAttributes attributes;
   attributes.font = font;
   return AttributedString::withAttachment(SWTextAttachment::make(code, font), attributes);
+}
+
+// A catalogue code found in a text: where, and its name.
+struct Code {
+  qsizetype start = 0;
+  qsizetype length = 0;
+  std::string name;
+};
+
+// The catalogue's codes in text, in order, in one pass: a code is a bracketed word ("[微笑]"),
+// so each is the text from the last "[" before a "]" to that "]", looked up whole.
+std::vector<Code> codesIn(const QString& text, const NoxFaceManager::Catalogue& catalogue) {
+  std::unordered_map<QString, std::string> names;
+  qsizetype longest = 0;
+  for (const auto& record : catalogue) {
+    if (!record || record->face_name.empty()) continue;
+    const QString code = QString::fromStdString(record->face_name);
+    names.emplace(code, record->face_name);
+    longest = std::max(longest, code.size());
+  }
+  platform::WorkMeter::addTextScanned(text.size());
+  std::vector<Code> found;
+  qsizetype open = -1;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == u'[') {
+      open = i;
+    } else if (text[i] == u']' && open >= 0) {
+      const qsizetype length = i - open + 1;
+      if (length <= longest) {
+        const auto it = names.find(text.mid(open, length));
+        if (it != names.end()) found.push_back({open, length, it->second});
+      }
+      open = -1;
+    }
+  }
+  return found;
 }
 
 void setFontOverAll(AttributedString& text, const QFont& font) {
@@ -59,24 +99,12 @@ void transalteStringEmoticonAttributedWithString(TextView& textView, const QStri
   if (text.isEmpty()) return;
   AttributedString content(text);
   if (const auto catalogue = NoxFaceManager::customEmotion()) {
-    // One change, each code read once: a draft of many codes costs its length, not its
-    // length for every code.
+    const std::vector<Code> found = codesIn(text, *catalogue);
+    // One change, replaced from the last so earlier places stay where they were.
     content.edits([&](AttributedString& edited) {
-      for (const auto& record : *catalogue) {
-        const QString code = QString::fromStdString(record->face_name);
-        if (code.isEmpty() || !text.contains(code)) continue;
-        // Plain occurrences one after the other, replaced from the last: a picture is one
-        // attachment character, so no later code is found in one.
-        const QString written = edited.string();
-        std::vector<qsizetype> found;
-        for (qsizetype at = written.indexOf(code); at >= 0;
-             at = written.indexOf(code, at + code.size())) {
-          found.push_back(at);
-        }
-        for (auto at = found.rbegin(); at != found.rend(); ++at) {
-          edited.replaceCharacters({std::size_t(*at), std::size_t(code.size())},
-                                   picture(record->face_name, textView.font()));
-        }
+      for (auto at = found.rbegin(); at != found.rend(); ++at) {
+        edited.replaceCharacters({std::size_t(at->start), std::size_t(at->length)},
+                                 picture(at->name, textView.font()));
       }
     });
   }
