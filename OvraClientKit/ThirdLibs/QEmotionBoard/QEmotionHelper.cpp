@@ -58,15 +58,18 @@ platform::AttributedString QEmotionHelper::attributedStringByText(const QString&
                                                                   bool useCache) {
   const std::vector<platform::RegexMatch> matches = regularExpression_.matches(text.toStdString());
   platform::AttributedString out(text);
-  // From the last to the first, so the earlier ranges stay where they were.
-  for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
-    const platform::TextRange range = it->range();
-    const QString code =
-        text.mid(static_cast<qsizetype>(range.location), static_cast<qsizetype>(range.length));
-    if (auto piece = obtainAttributedStringByImageKey(code, font, useCache)) {
-      out.replaceCharacters(range, *piece);
+  // From the last to the first, so the earlier ranges stay where they were; one change, so
+  // each costs what it touches.
+  out.edits([&](platform::AttributedString& edited) {
+    for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
+      const platform::TextRange range = it->range();
+      const QString code =
+          text.mid(static_cast<qsizetype>(range.location), static_cast<qsizetype>(range.length));
+      if (auto piece = obtainAttributedStringByImageKey(code, font, useCache)) {
+        edited.replaceCharacters(range, *piece);
+      }
     }
-  }
+  });
   platform::TextAttributes attributes;
   attributes.font = font;
   out.addAttributes({0, out.length()}, attributes);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "OvraClientKit/ThirdLibs/QEmotionBoard/QEmotionAttachment.h"
+#include "platform/foundation/WorkMeter.h"
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/Image.h"
 #include "tests/support/ui/UiTestDriver.h"
@@ -85,6 +86,24 @@ TEST_F(QEmotionHelperTest, OnlyBracketedCodesWithAPictureBecomeAttachments) {
       EXPECT_FALSE(pictures[i].second->image.isNull());
     }
   }
+}
+
+// Counted, not timed: ten times the codes go in as one change of the text all the same (each
+// change outside one lays its paragraph out again), and the text is read about ten times as
+// much.
+TEST_F(QEmotionHelperTest, ConvertingManyCodesIsOneChangeOfTheText) {
+  const auto cost = [&](int codes) {
+    const QString text = QStringLiteral("好[微笑]x[a1]").repeated(codes / 2);
+    const auto before = platform::WorkMeter::snapshot();
+    const platform::AttributedString out = helper.attributedStringByText(text, fontOf(14));
+    const auto spent = platform::WorkMeter::snapshot() - before;
+    EXPECT_EQ(out.attachments().size(), static_cast<std::size_t>(codes));
+    return spent;
+  };
+  const auto small = cost(20);
+  const auto large = cost(200);
+  EXPECT_EQ(large.textLayouts, small.textLayouts);
+  EXPECT_LE(large.textScanned, 15 * small.textScanned);
 }
 
 TEST_F(QEmotionHelperTest, PicturesAreOneLineHighSquaresDownToTheDescender) {
