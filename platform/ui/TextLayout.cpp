@@ -195,7 +195,7 @@ void TextLayout::layout(double width) {
   double bottom = 0;
   truncated_ = false;
   const int limit = style_.numberOfLines;
-  forEachLine([&](const QTextLine& line, const QPointF& at, int) {
+  forEachLine([&](const QTextLine& line, const QPointF& at, int position) {
     if (limit > 0 && lines >= limit) {
       truncated_ = true;
       return false;
@@ -205,6 +205,8 @@ void TextLayout::layout(double width) {
     bottom = at.y() + line.y() + line.height();
     lastLine_ =
         QRectF(at.x() + line.x(), at.y() + line.y(), line.naturalTextWidth(), line.height());
+    lastLineBlock_ = position;
+    lastLineNumber_ = line.lineNumber();
     if (width > 0 && line.naturalTextWidth() > width + 0.5) truncated_ = true;
     return true;
   });
@@ -212,6 +214,7 @@ void TextLayout::layout(double width) {
   visibleLines_ = lines;
   clipBottom_ = bottom;
   used_ = QSizeF(std::ceil(width > 0 ? std::min(maxWidth, width) : maxWidth), std::ceil(bottom));
+  ellipsisRect_ = placeEllipsis();
 }
 
 bool TextLayout::documentShownInWidth(double width, bool keepEnd, AttributedString& shown) const {
@@ -447,7 +450,7 @@ double TextLayout::offsetForWidth(double width) const {
   return 0;
 }
 
-QRectF TextLayout::ellipsisRect() const {
+QRectF TextLayout::placeEllipsis() const {
   const bool ellipsis = laidOut() && truncated_ && !elided_ &&
                         (style_.lineBreakMode == LineBreakMode::TruncateTail ||
                          style_.lineBreakMode == LineBreakMode::TruncateMiddle ||
@@ -457,12 +460,31 @@ QRectF TextLayout::ellipsisRect() const {
   const double w = width_ > 0 ? width_ : used_.width();
   const double width = fm.horizontalAdvance(kEllipsis);
   // A last line that ends short of the width (a line break came, the lines ran out) keeps its
-  // text and takes the ellipsis after it; a full one gives its end to the ellipsis.
-  const double x = lastLine_.right() + width <= w
-                       ? lastLine_.right()
-                       : std::max(0.0, std::min(lastLine_.right(), w) - width);
+  // text and takes the ellipsis after it; a full one gives the graphemes it would cover to it.
+  const double x =
+      lastLine_.right() + width <= w
+          ? lastLine_.right()
+          : lastLineBoundaryBefore(std::max(0.0, std::min(lastLine_.right(), w) - width));
   return QRectF(x, lastLine_.top(), width, lastLine_.height());
 }
+
+double TextLayout::lastLineBoundaryBefore(double limit) const {
+  const QTextLayout* tl = lines_ ? lines_.get() : doc_->findBlock(lastLineBlock_).layout();
+  if (!tl || lastLineNumber_ >= tl->lineCount()) return limit;
+  const QTextLine line = tl->lineAt(lastLineNumber_);
+  const double blockX = lastLine_.left() - line.x();
+  const int start = line.textStart();
+  // The grapheme under limit, or the first one left of it that ends there or before.
+  int pos = std::clamp(line.xToCursor(limit - blockX, QTextLine::CursorOnCharacter), start,
+                       start + line.textLength());
+  if (!tl->isValidCursorPosition(pos)) pos = tl->previousCursorPosition(pos);
+  while (pos > start && blockX + line.cursorToX(pos) > limit + 0.01) {
+    pos = tl->previousCursorPosition(pos);
+  }
+  return blockX + line.cursorToX(std::max(pos, start));
+}
+
+QRectF TextLayout::ellipsisRect() const { return ellipsisRect_; }
 
 void TextLayout::draw(QPainter& painter, const QPointF& origin) const {
   if (!laidOut()) return;
@@ -496,6 +518,11 @@ void TextLayout::draw(QPainter& painter, const QPointF& origin) const {
     painter.drawText(QPointF(ellipsisX, lastLine_.top() + fm.ascent()), kEllipsis);
   }
   painter.restore();
+}
+
+QString TextLayout::laidOutText() const {
+  if (lines_) return lines_->text();
+  return doc_ ? doc_->toPlainText() : QString();
 }
 
 std::vector<TextRange> TextLayout::lineRanges() const {

@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QRectF>
 #include <QSizeF>
+#include <QString>
 #include <cstddef>
 #include <memory>
 #include <utility>
@@ -59,13 +60,16 @@ class TextLayout {
   // Size of the laid-out text (lines up to the limit).
   QSizeF usedSize() const { return used_; }
   int lineCount() const { return visibleLines_; }
-  // The UTF-16 range of each visible line, in order.
+  // The UTF-16 range of each visible line, in order, within laidOutText().
   std::vector<TextRange> lineRanges() const;
+  // The characters laid out: the text, or the copy of it shortened or cut for the width.
+  QString laidOutText() const;
   bool isTruncated() const { return truncated_; }
   // Draws with the text's top-left at origin.
   void draw(QPainter& painter, const QPointF& origin) const;
   // Where draw puts the ellipsis of a truncated text (layout coordinates), empty when it draws
-  // none; what lies under it and right of it on the last line is not drawn.
+  // none: after the last whole grapheme that leaves it room. What lies under it and right of it
+  // on the last line is not drawn.
   QRectF ellipsisRect() const;
   // UTF-16 index of the character under point (layout coordinates), or kNotFound.
   std::size_t characterIndexAt(const QPointF& point) const;
@@ -109,6 +113,10 @@ class TextLayout {
   // character earlier, so the picture goes down with the mark.
   void keepPicturesWithClosingMarks(double width);
   double lineLimitBottom() const;
+  // Where the ellipsis goes once laid out (ellipsisRect).
+  QRectF placeEllipsis() const;
+  // The x of the last grapheme boundary of the last visible line at or left of limit.
+  double lastLineBoundaryBefore(double limit) const;
 
   mutable AttributedString text_;  // for plain text, made when first asked for
   QString plainText_;
@@ -128,6 +136,9 @@ class TextLayout {
   bool cut_ = false;     // what is laid out is the beginning (and end) of the text for width_
   double clipBottom_ = 0;
   QRectF lastLine_;
+  int lastLineBlock_ = 0;  // the position of the last visible line's paragraph
+  int lastLineNumber_ = 0;
+  QRectF ellipsisRect_;
 };
 
 }  // namespace ovra::platform

@@ -1,13 +1,15 @@
 // One-line truncation of text layouts: the middle and head modes shorten the text itself
 // around an ellipsis and keep its look, the tail mode keeps the text and marks the cut, a
 // text that fits stays whole, a wider layout shows the whole text again, a one-line label
-// lays out only what its width shows, and a short last line keeps its text before the ellipsis.
+// lays out only what its width shows, a short last line keeps its text before the ellipsis, and
+// a cut line shows whole glyphs before it.
 #include "platform/ui/TextLayout.h"
 
 #include <gtest/gtest.h>
 
 #include <QFont>
 #include <QImage>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <cstdint>
@@ -265,6 +267,142 @@ TEST_F(TextLayoutTruncationTest, AShortLastLineKeepsItsTextBeforeTheEllipsis) {
     y += 24.0 * c.lines + 8;
   }
   EXPECT_TRUE(ui.saveScreenshot("text", "short-last-line"));
+}
+
+// What a truncated layout keeps of its text.
+enum class Keeps { Beginning, BothEnds, End };
+
+bool atGraphemeBoundary(const QString& text, qsizetype index) {
+  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+  graphemes.setPosition(index);
+  return graphemes.isAtBoundary();
+}
+
+// A cut line shows whole glyphs and then the ellipsis, in every truncation mode, on one line or
+// the last of several, plain or attributed, Latin, CJK or emoji: read from the lines and the
+// glyphs' boxes, what is drawn (on the last line, what starts left of the ellipsis) never reaches
+// under the ellipsis, and is the text's beginning, both ends or end, cut between graphemes.
+TEST_F(TextLayoutTruncationTest, ACutLineShowsWholeGlyphsThenTheEllipsis) {
+  const QString texts[] = {
+      QStringLiteral("Your order SO20261215001 has shipped, please check it. ").repeated(3),
+      QStringLiteral("订单已发货请注意查收商品明细如下").repeated(4),
+      QString::fromUtf8("👨‍👩‍👧订单👍🏻🇨🇳a😀").repeated(6),
+  };
+  struct Case {
+    LineBreakMode mode;
+    int lines;
+    Keeps keeps;
+  };
+  // Several lines are cut at the end of the last one, whatever the mode.
+  const Case cases[] = {
+      {LineBreakMode::TruncateTail, 1, Keeps::Beginning},
+      {LineBreakMode::TruncateMiddle, 1, Keeps::BothEnds},
+      {LineBreakMode::TruncateHead, 1, Keeps::End},
+      {LineBreakMode::TruncateTail, 2, Keeps::Beginning},
+      {LineBreakMode::TruncateMiddle, 2, Keeps::Beginning},
+      {LineBreakMode::TruncateHead, 2, Keeps::Beginning},
+  };
+  for (const QString& whole : texts) {
+    for (const Case& c : cases) {
+      for (const bool attributed : {false, true}) {
+        // Widths at every few pixels: some end inside a glyph, whatever the font.
+        for (double width = 150; width <= 230; width += 7) {
+          SCOPED_TRACE(whole.left(6).toStdString() + " mode " +
+                       std::to_string(static_cast<int>(c.mode)) + " lines " +
+                       std::to_string(c.lines) + (attributed ? " attributed" : " plain") +
+                       " width " + std::to_string(width));
+          TextLayout layout;
+          TextLayout::Style style;
+          style.font = FontAliases::shared().font("PingFangSC-Regular", 16);
+          style.lineBreakMode = c.mode;
+          style.numberOfLines = c.lines;
+          layout.setStyle(style);
+          if (attributed) {
+            layout.setText(AttributedString(whole));
+          } else {
+            layout.setPlainText(whole);
+          }
+          layout.layout(width);
+          ASSERT_TRUE(layout.isTruncated());
+          const QString text = layout.laidOutText();
+          const std::vector<TextRange> lines = layout.lineRanges();
+          ASSERT_EQ(static_cast<int>(lines.size()), c.lines);
+          // The ellipsis is drawn over the last line, or is a character of a shortened text.
+          QRectF ellipsis = layout.ellipsisRect();
+          qsizetype inText = -1;
+          if (ellipsis.isEmpty()) {
+            inText = text.indexOf(kEllipsis);
+            ASSERT_GE(inText, 0) << text.toStdString();
+            const auto rects = layout.rectsForRange({static_cast<std::size_t>(inText), 1});
+            ASSERT_FALSE(rects.empty());
+            ellipsis = rects.front();
+          }
+          EXPECT_LE(ellipsis.right(), width + 0.5);
+          QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+          QString head;
+          QString tail;
+          double lastRight = 0;
+          for (std::size_t i = 0; i < lines.size(); ++i) {
+            const bool last = i + 1 == lines.size();
+            graphemes.setPosition(static_cast<qsizetype>(lines[i].location));
+            for (qsizetype at = graphemes.position(), next = graphemes.toNextBoundary();
+                 next >= 0 && next <= static_cast<qsizetype>(lines[i].end());
+                 at = next, next = graphemes.toNextBoundary()) {
+              if (at == inText) continue;
+              const auto rects = layout.rectsForRange(
+                  {static_cast<std::size_t>(at), static_cast<std::size_t>(next - at)});
+              ASSERT_EQ(rects.size(), 1u) << at;
+              const QRectF box = rects.front();
+              if (last && inText < 0 && box.left() >= ellipsis.left() - 0.01) break;
+              if (last) {
+                EXPECT_TRUE(box.right() <= ellipsis.left() + 0.5 ||
+                            box.left() >= ellipsis.right() - 0.5)
+                    << "glyph " << text.mid(at, next - at).toStdString() << " at " << box.left()
+                    << ".." << box.right() << " under the ellipsis at " << ellipsis.left();
+                if (box.right() <= ellipsis.left() + 0.5) lastRight = box.right();
+              }
+              (inText >= 0 && at > inText ? tail : head) += text.mid(at, next - at);
+            }
+          }
+          if (inText < 0 && !head.isEmpty()) {
+            EXPECT_GE(lastRight, ellipsis.left() - 0.5) << "the ellipsis follows the glyphs";
+          }
+          switch (c.keeps) {
+            case Keeps::Beginning:
+              EXPECT_LT(inText, 0);
+              EXPECT_FALSE(head.isEmpty());
+              break;
+            case Keeps::BothEnds:
+              EXPECT_FALSE(head.isEmpty());
+              EXPECT_FALSE(tail.isEmpty());
+              break;
+            case Keeps::End:
+              EXPECT_TRUE(head.isEmpty()) << head.toStdString();
+              EXPECT_FALSE(tail.isEmpty());
+              break;
+          }
+          EXPECT_TRUE(whole.startsWith(head)) << head.toStdString();
+          EXPECT_TRUE(atGraphemeBoundary(whole, head.size())) << head.toStdString();
+          EXPECT_TRUE(whole.endsWith(tail)) << tail.toStdString();
+          EXPECT_TRUE(atGraphemeBoundary(whole, whole.size() - tail.size())) << tail.toStdString();
+        }
+      }
+    }
+  }
+  // As labels show them.
+  double y = 10;
+  for (const QString& whole : texts) {
+    for (const Case& c : cases) {
+      auto* label =
+          ui.root().addSubview(std::make_unique<Label>(QRectF(10, y, 203, 24.0 * c.lines)));
+      label->setFont(FontAliases::shared().font("PingFangSC-Regular", 16));
+      label->setNumberOfLines(c.lines);
+      label->setLineBreakMode(c.mode);
+      label->setText(whole);
+      y += 24.0 * c.lines + 6;
+    }
+  }
+  EXPECT_TRUE(ui.saveScreenshot("text", "whole-glyphs-before-the-ellipsis"));
 }
 
 }  // namespace
