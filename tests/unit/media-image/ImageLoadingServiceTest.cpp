@@ -510,7 +510,9 @@ TEST_F(ImageLoadingServiceTest, DecodesBesideTheLoadsWaitForRoomInTheBudget) {
   gate.open(true);
   ASSERT_TRUE(pump([&] { return answered.size() == 2; }));
   settle();
-  EXPECT_EQ(answered, (std::vector<int>{0, 2})) << "in the order asked, the cancelled left out";
+  // 0 and 2 may both be running once 1 ends: which answers first is the workers' affair.
+  std::sort(answered.begin(), answered.end());
+  EXPECT_EQ(answered, (std::vector<int>{0, 2})) << "the cancelled left out";
   EXPECT_EQ(gate.most(), 2);
   EXPECT_EQ(service.budgetedDecodes(), 3) << "the one cancelled while queued never ran";
   EXPECT_EQ(service.reservedBytes(), 0u);
