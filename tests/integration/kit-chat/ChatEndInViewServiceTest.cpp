@@ -6,12 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <optional>
 #include <string>
 
-#include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
-#include "OvraClientKit/Chat/View/cell/NoxChatMessageImageCell.h"
 #include "platform/ui/TableView.h"
 #include "tests/integration/kit-chat/ChatServiceFixture.h"
 #include "tests/support/media/ImageFixtures.h"
@@ -30,42 +26,6 @@ class ChatEndInViewServiceTest : public test::ChatServiceFixture {
     visitor = "end-in-view-" + std::to_string(::getpid()) + "-" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name();
   }
-  // Stores bytes as a file the stand-in serves under key.
-  bool storeFile(const std::string& key, const std::string& bytes, const std::string& type) {
-    platform::HttpRequest r = test::standInControlRequest(run, "file", Json::object());
-    r.query = {{"fileKey", key}, {"contentType", type}};
-    r.bodyKind = platform::HttpBodyKind::Raw;
-    r.json.clear();
-    r.raw = bytes;
-    r.rawContentType = type;
-    std::optional<platform::HttpResponse> reply;
-    platform::HttpClient::shared().send(r, [&](const platform::HttpResponse& got) { reply = got; });
-    return waitFor([&] { return reply.has_value(); }) && reply->ok();
-  }
-  void agentSends(int messageType, const std::string& content, const std::string& key = "") {
-    Json payload = {{"type", "event"},       {"event", "chatMessage"}, {"messageType", messageType},
-                    {"content", content},    {"senderType", "1"},      {"sender", "agent-7"},
-                    {"sendName", "客服小欧"}};
-    if (!key.empty()) {
-      payload["fileKey"] = key;
-      payload["fileName"] = key + ".jpg";
-    }
-    ASSERT_TRUE(
-        control("push", Json{{"visitorId", OnlineDataSave::shareOnlineDataSave().getVisitorId()},
-                             {"payload", payload}}));
-  }
-  // Whether the row's cell draws the picture itself rather than its placeholder.
-  bool drawsPicture(const std::shared_ptr<KoxMessageFrame>& row) {
-    const auto& all = chat->dataSource();
-    const auto at = static_cast<int>(std::find(all.begin(), all.end(), row) - all.begin());
-    window->layoutIfNeeded();
-    auto* cell = dynamic_cast<NoxChatMessageImageCell*>(
-        chat->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(at, 0)));
-    if (!cell) return false;
-    const platform::Image shown =
-        cell->imageBtn()->backgroundImageForState(platform::kControlStateNormal);
-    return !shown.isNull() && !NoxMediaManager::sharedManager().looksLikePlaceholder(shown);
-  }
   std::shared_ptr<KoxMessageFrame> lastOf(std::string_view kind) const {
     for (auto it = chat->dataSource().rbegin(); it != chat->dataSource().rend(); ++it) {
       if ((*it)->model()->message->type == kind) return *it;
@@ -79,10 +39,8 @@ class ChatEndInViewServiceTest : public test::ChatServiceFixture {
   }
   double screenY(const std::shared_ptr<KoxMessageFrame>& row) {
     window->layoutIfNeeded();
-    const auto& all = chat->dataSource();
-    const auto at = static_cast<int>(std::find(all.begin(), all.end(), row) - all.begin());
     auto* t = chat->tableView();
-    return t->rectForRowAtIndexPath(platform::IndexPath::forRow(at, 0)).y() -
+    return t->rectForRowAtIndexPath(platform::IndexPath::forRow(indexOf(row), 0)).y() -
            t->contentOffset().y();
   }
   // An open chat at its end, with enough rows to fill the screen.
@@ -90,8 +48,7 @@ class ChatEndInViewServiceTest : public test::ChatServiceFixture {
     ASSERT_NO_FATAL_FAILURE(connectAs(visitor));
     openChat();
     ASSERT_TRUE(waitFor([&] { return chat->isOpenSession(); })) << "visitor-ready never answered";
-    for (int i = 0; i < 10; ++i)
-      ASSERT_NO_FATAL_FAILURE(agentSends(1, "早先的消息 " + std::to_string(i)));
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(agentSends(1, "早先的消息 " + std::to_string(i)));
     ASSERT_TRUE(waitFor([&] { return hasRow(TypeText, "早先的消息 9"); }));
     ASSERT_TRUE(waitFor([&] { return atEnd() && rowInView(chat->dataSource().back()); }));
   }
@@ -100,12 +57,12 @@ class ChatEndInViewServiceTest : public test::ChatServiceFixture {
 };
 
 TEST_F(ChatEndInViewServiceTest, ATallPictureKeepsTheNewestRowsAboveTheInputBar) {
-  ASSERT_TRUE(storeFile("tall-photo", fx::jpeg(fx::quadrants(1000, 1500), 85), "image/jpeg"));
+  ASSERT_TRUE(putFile("tall-photo", fx::jpeg(fx::quadrants(1000, 1500), 85), "image/jpeg"));
   ASSERT_NO_FATAL_FAILURE(openFullChat());
   // The picture comes once the chat has scrolled to its row: it grows under a chat at its end.
   ASSERT_TRUE(
       control("delay", Json{{"endpoint", "api/app/message/file"}, {"ms", 2500}, {"count", 1}}));
-  ASSERT_NO_FATAL_FAILURE(agentSends(2, "", "tall-photo"));
+  ASSERT_TRUE(pushPicture("tall-photo"));
   ASSERT_TRUE(waitFor([&] { return lastOf(TypePic) != nullptr; }));
   const auto picture = lastOf(TypePic);
   settle(300ms);
@@ -120,19 +77,18 @@ TEST_F(ChatEndInViewServiceTest, ATallPictureKeepsTheNewestRowsAboveTheInputBar)
       [&] { return rowInView(chat->dataSource().back()) && rowInView(sent) && rowInView(picture); },
       20s))
       << "the newest rows hid below the input bar";
-  EXPECT_TRUE(waitFor([&] { return drawsPicture(picture); }, 60s)) << "the picture never drew";
+  EXPECT_TRUE(waitFor([&] { return showsPicture(picture); }, 60s)) << "the picture never drew";
   EXPECT_TRUE(rowInView(chat->dataSource().back()));
   shoot("tall-picture-live-at-end");
 }
 
 TEST_F(ChatEndInViewServiceTest, ScrolledUpTheRowReadStaysWhereItIsAsAPictureAboveItGrows) {
-  ASSERT_TRUE(storeFile("tall-above", fx::jpeg(fx::quadrants(1000, 1500), 85), "image/jpeg"));
+  ASSERT_TRUE(putFile("tall-above", fx::jpeg(fx::quadrants(1000, 1500), 85), "image/jpeg"));
   ASSERT_NO_FATAL_FAILURE(openFullChat());
   ASSERT_TRUE(
       control("delay", Json{{"endpoint", "api/app/message/file"}, {"ms", 4000}, {"count", 1}}));
-  ASSERT_NO_FATAL_FAILURE(agentSends(2, "", "tall-above"));
-  for (int i = 0; i < 16; ++i)
-    ASSERT_NO_FATAL_FAILURE(agentSends(1, "后来的消息 " + std::to_string(i)));
+  ASSERT_TRUE(pushPicture("tall-above"));
+  for (int i = 0; i < 16; ++i) ASSERT_TRUE(agentSends(1, "后来的消息 " + std::to_string(i)));
   ASSERT_TRUE(waitFor([&] { return hasRow(TypeText, "后来的消息 15"); }));
   ASSERT_TRUE(waitFor([&] { return atEnd(); }));
   const auto picture = lastOf(TypePic);
@@ -142,7 +98,7 @@ TEST_F(ChatEndInViewServiceTest, ScrolledUpTheRowReadStaysWhereItIsAsAPictureAbo
   // below it, with the picture above the screen.
   auto* table = chat->tableView();
   const auto& all = chat->dataSource();
-  const int at = static_cast<int>(std::find(all.begin(), all.end(), picture) - all.begin());
+  const int at = indexOf(picture);
   table->scrollToRowAtIndexPath(platform::IndexPath::forRow(at, 0),
                                 platform::TableViewScrollPosition::Middle, false);
   window->layoutIfNeeded();

@@ -23,7 +23,6 @@
 
 #include "OvraClientKit/Chat/Model/KoxRemoteVideoFrame.h"
 #include "OvraClientKit/Chat/Model/KoxRowLimits.h"
-#include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageImageCell.h"
 #include "OvraClientKit/ThirdLibs/Common/WebViewController/NoxPhotoBrowserController.h"
 #include "platform/foundation/ManualMainQueue.h"
@@ -122,43 +121,12 @@ class ChatLargeMediaServiceTest : public test::ChatServiceFixture {
     visitor = "large-media-" + std::to_string(::getpid()) + "-" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name();
   }
-  bool putFile(const std::string& key, const std::string& bytes, const std::string& type) {
-    platform::HttpRequest r = test::standInControlRequest(run, "file", Json::object());
-    r.query = {{"fileKey", key}, {"contentType", type}};
-    r.bodyKind = platform::HttpBodyKind::Raw;
-    r.json.clear();
-    r.raw = bytes;
-    r.rawContentType = type;
-    r.timeout = 120s;
-    r.maxBodyBytes = 0;
-    std::optional<platform::HttpResponse> reply;
-    platform::HttpClient::shared().send(r, [&](const platform::HttpResponse& got) { reply = got; });
-    return waitFor([&] { return reply.has_value(); }, 180s) && reply->ok();
-  }
-  void pushMedia(int messageType, const std::string& key, const std::string& name) {
-    ASSERT_TRUE(control("push", Json{{"visitorId", visitorId()},
-                                     {"payload",
-                                      {{"type", "event"},
-                                       {"event", "chatMessage"},
-                                       {"messageType", messageType},
-                                       {"content", ""},
-                                       {"senderType", "1"},
-                                       {"sender", "agent-7"},
-                                       {"sendName", "客服小欧"},
-                                       {"fileKey", key},
-                                       {"fileName", name}}}}));
-  }
-  static std::string visitorId() { return OnlineDataSave::shareOnlineDataSave().getVisitorId(); }
   std::vector<std::shared_ptr<KoxMessageFrame>> rowsOf(std::string_view kind) const {
     std::vector<std::shared_ptr<KoxMessageFrame>> out;
     for (const auto& r : chat->dataSource()) {
       if (r->model()->message->type == kind) out.push_back(r);
     }
     return out;
-  }
-  int indexOf(const std::shared_ptr<KoxMessageFrame>& row) const {
-    const auto& rows = chat->dataSource();
-    return int(std::find(rows.begin(), rows.end(), row) - rows.begin());
   }
   // The row's cell once it is on screen.
   platform::TableViewCell* cellOf(const std::shared_ptr<KoxMessageFrame>& row) {
@@ -168,14 +136,10 @@ class ChatLargeMediaServiceTest : public test::ChatServiceFixture {
     window->layoutIfNeeded();
     return chat->tableView()->cellForRowAtIndexPath(path);
   }
-  // The picture a picture row shows: decoded, and not the placeholder of a failed download.
+  // The picture a picture row shows, scrolled to: decoded, and not the placeholder.
   platform::Image pictureOf(const std::shared_ptr<KoxMessageFrame>& row) {
-    auto* cell = dynamic_cast<NoxChatMessageImageCell*>(cellOf(row));
-    if (!cell) return {};
-    platform::Image shown =
-        cell->imageBtn()->backgroundImageForState(platform::kControlStateNormal);
-    if (shown.isNull() || NoxMediaManager::sharedManager().looksLikePlaceholder(shown)) return {};
-    return shown;
+    (void)cellOf(row);
+    return pictureShown(row);
   }
   // Waits until the row shows its picture, of the picture's size.
   void showsInRow(const std::shared_ptr<KoxMessageFrame>& row, QSize pixels, const char* shot) {
@@ -244,18 +208,18 @@ TEST_F(ChatLargeMediaServiceTest, APhonePhotoAndALargePngShowInTheirRowsAndTheVi
 
   ASSERT_NO_FATAL_FAILURE(connectAs(visitor));
   // The photo is in the history before the chat opens.
-  ASSERT_NO_FATAL_FAILURE(pushMedia(2, "large-photo", "IMG_0001.jpg"));
+  ASSERT_TRUE(agentSends(2, "", "large-photo", "IMG_0001.jpg"));
   settle(1s);
   openChat();
   ASSERT_TRUE(waitFor([&] { return !rowsOf(TypePic).empty(); }, 60s)) << "no history picture";
   ASSERT_NO_FATAL_FAILURE(
       showsInRowAndViewer(rowsOf(TypePic).front(), {6000, 4000}, "large-photo-history"));
 
-  ASSERT_NO_FATAL_FAILURE(pushMedia(2, "large-png", "screen.png"));
+  ASSERT_TRUE(agentSends(2, "", "large-png", "screen.png"));
   ASSERT_TRUE(waitFor([&] { return rowsOf(TypePic).size() == 2; }, 60s)) << "no live picture";
   ASSERT_NO_FATAL_FAILURE(
       showsInRowAndViewer(rowsOf(TypePic).back(), {4000, 3000}, "large-png-live"));
-  ASSERT_NO_FATAL_FAILURE(pushMedia(2, "large-photo", "IMG_0002.jpg"));
+  ASSERT_TRUE(agentSends(2, "", "large-photo", "IMG_0002.jpg"));
   ASSERT_TRUE(waitFor([&] { return rowsOf(TypePic).size() == 3; }, 60s));
   ASSERT_NO_FATAL_FAILURE(showsInRow(rowsOf(TypePic).back(), {6000, 4000}, "large-photo-live"));
 }
@@ -287,7 +251,7 @@ TEST_F(ChatLargeMediaServiceTest, AHundredAnimatedPicturesLeaveNothingBehindOnce
 
   openChat();
   for (int i = 0; i < kPictures; ++i) {
-    ASSERT_NO_FATAL_FAILURE(pushMedia(2, "anim-" + std::to_string(i), "a.gif"));
+    ASSERT_TRUE(agentSends(2, "", "anim-" + std::to_string(i), "a.gif"));
   }
   ASSERT_TRUE(waitFor([&] { return rowsOf(TypePic).size() == std::size_t(kPictures); }, 120s));
   for (const auto& row : rowsOf(TypePic)) {
@@ -327,7 +291,7 @@ TEST_F(ChatLargeMediaServiceTest, ABurstOfWebpPicturesStaysWithinTheDecodedPictu
   resetPeakResident();
 
   for (int i = 0; i < kPictures; ++i) {
-    ASSERT_NO_FATAL_FAILURE(pushMedia(2, "webp-" + std::to_string(i), "p.webp"));
+    ASSERT_TRUE(agentSends(2, "", "webp-" + std::to_string(i), "p.webp"));
     settle(50ms);
   }
   ASSERT_TRUE(waitFor([&] { return rowsOf(TypePic).size() == std::size_t(kPictures); }, 120s));
@@ -393,7 +357,7 @@ TEST_F(ChatLargeMediaServiceTest, AVideoWithItsIndexAtTheEndGetsItsStill) {
   ASSERT_NO_FATAL_FAILURE(connectAs(visitor));
   openChat();
   ASSERT_TRUE(waitFor([&] { return chat->isOpenSession(); })) << "visitor-ready never answered";
-  ASSERT_NO_FATAL_FAILURE(pushMedia(4, "late-index", "late-index.mp4"));
+  ASSERT_TRUE(agentSends(4, "", "late-index", "late-index.mp4"));
   ASSERT_TRUE(waitFor([&] { return !rowsOf(TypeVideo).empty(); }, 60s)) << "no video row";
   const auto row = rowsOf(TypeVideo).front();
   ASSERT_TRUE(waitFor(

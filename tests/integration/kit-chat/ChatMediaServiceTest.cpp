@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -14,11 +13,8 @@
 
 #include <QUrl>
 
-#include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
-#include "OvraClientKit/Chat/View/cell/NoxChatMessageImageCell.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "platform/net/CurlHttpClient.h"
-#include "platform/ui/TableView.h"
 #include "platform/ui/TextBlock.h"
 #include "tests/integration/kit-chat/ChatServiceFixture.h"
 #include "tests/support/media/ImageFixtures.h"
@@ -51,52 +47,12 @@ class ChatMediaServiceTest : public test::ChatServiceFixture {
     }
     return n;
   }
-  // Stores bytes the service's media routes serve, at bytesPerSecond when above 0.
-  bool putFile(const std::string& key, const std::string& bytes, std::size_t bytesPerSecond) {
-    platform::HttpRequest r = test::standInControlRequest(run, "file", Json::object());
-    r.query = {{"fileKey", key}, {"contentType", "image/jpeg"}};
-    if (bytesPerSecond > 0) r.query.emplace_back("bytesPerSecond", std::to_string(bytesPerSecond));
-    r.bodyKind = platform::HttpBodyKind::Raw;
-    r.json.clear();
-    r.raw = bytes;
-    r.rawContentType = "image/jpeg";
-    r.timeout = 120s;
-    std::optional<platform::HttpResponse> reply;
-    platform::HttpClient::shared().send(r, [&](const platform::HttpResponse& got) { reply = got; });
-    return waitFor([&] { return reply.has_value(); }, 180s) && reply->ok();
-  }
-  // The agent sends the stored file as a picture.
-  bool pushPicture(const std::string& key) {
-    return control("push", Json{{"visitorId", OnlineDataSave::shareOnlineDataSave().getVisitorId()},
-                                {"payload",
-                                 {{"type", "event"},
-                                  {"event", "chatMessage"},
-                                  {"messageType", 2},
-                                  {"content", ""},
-                                  {"senderType", "1"},
-                                  {"sender", "agent-7"},
-                                  {"sendName", "客服小欧"},
-                                  {"fileKey", key},
-                                  {"fileName", key + ".jpg"}}}});
-  }
   std::vector<std::shared_ptr<KoxMessageFrame>> receivedPictures() const {
     std::vector<std::shared_ptr<KoxMessageFrame>> out;
     for (const auto& r : chat->dataSource()) {
       if (!r->model()->isSender && r->model()->message->type == TypePic) out.push_back(r);
     }
     return out;
-  }
-  // The picture the row's cell shows, when it is on screen and not the failed picture.
-  bool showsPicture(const std::shared_ptr<KoxMessageFrame>& row) {
-    const auto& rows = chat->dataSource();
-    const int at = int(std::find(rows.begin(), rows.end(), row) - rows.begin());
-    window->layoutIfNeeded();
-    auto* cell = dynamic_cast<NoxChatMessageImageCell*>(
-        chat->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(at, 0)));
-    if (!cell) return false;
-    const platform::Image shown =
-        cell->imageBtn()->backgroundImageForState(platform::kControlStateNormal);
-    return !shown.isNull() && !NoxMediaManager::sharedManager().looksLikePlaceholder(shown);
   }
   std::shared_ptr<KoxMessageFrame> lastRowOf(std::string_view kind) const {
     for (auto it = chat->dataSource().rbegin(); it != chat->dataSource().rend(); ++it) {
@@ -211,8 +167,8 @@ TEST_F(ChatMediaServiceTest, AnOrdinaryPictureShowsWhileASlowOneIsStillComing) {
   const std::string photo = test::fixtures::jpeg(test::fixtures::quadrants(640, 480), 90);
   std::string slow = photo;
   slow.resize(16u << 20, '\0');
-  ASSERT_TRUE(putFile(slowKey, slow, std::size_t{64} * 1024));
-  ASSERT_TRUE(putFile(photoKey, photo, 0));
+  ASSERT_TRUE(putFile(slowKey, slow, "image/jpeg", std::size_t{64} * 1024));
+  ASSERT_TRUE(putFile(photoKey, photo, "image/jpeg"));
 
   ASSERT_NO_FATAL_FAILURE(connectAs("trickle-visitor-" + tag));
   openChat();

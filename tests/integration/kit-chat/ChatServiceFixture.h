@@ -1,6 +1,6 @@
 // The conversation screen against the stand-in and the real broker: a sandboxed kit, a
-// window, the connect, the control API, typing into the input bar and screenshots. Shared by
-// the kit-chat integration tests.
+// window, the connect, the control API (files it serves, what the agent sends), typing into the
+// input bar, rows in view and screenshots. Shared by the kit-chat integration tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,9 @@
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
+#include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageImageCell.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "OvraClientKit/Src/OvraClientKit.h"
@@ -35,11 +38,13 @@
 #include "platform/foundation/SecretStore.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WorkerPool.h"
+#include "platform/net/Http.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Hud.h"
 #include "platform/ui/LocalNotificationCenter.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenProfile.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/Window.h"
@@ -175,22 +180,74 @@ class ChatServiceFixture : public ::testing::Test {
     return nullptr;
   }
   std::size_t rows() const { return chat->dataSource().size(); }
+  // The row's place in the table; rows() when it is not there.
+  int indexOf(const std::shared_ptr<KoxMessageFrame>& row) const {
+    const auto& all = chat->dataSource();
+    return static_cast<int>(std::find(all.begin(), all.end(), row) - all.begin());
+  }
   // The row lies whole in the table's visible part, which ends at the input bar's top: what a
   // screenshot of the row shows.
   bool rowInView(const std::shared_ptr<KoxMessageFrame>& row) {
     window->layoutIfNeeded();
-    const auto& all = chat->dataSource();
-    const auto it = std::find(all.begin(), all.end(), row);
-    if (it == all.end()) return false;
+    const int at = indexOf(row);
+    if (at >= static_cast<int>(rows())) return false;
     auto* table = chat->tableView();
-    const QRectF rect = table->rectForRowAtIndexPath(
-        platform::IndexPath::forRow(static_cast<int>(it - all.begin()), 0));
+    const QRectF rect = table->rectForRowAtIndexPath(platform::IndexPath::forRow(at, 0));
     const QRectF visible(table->contentOffset(), table->bounds().size());
     const double tableBottom = table->mapToScene(QPointF(0, table->bounds().height())).y();
     const double barTop = chat->chatBoxVC()->view()->mapToScene(QPointF()).y();
     return !rect.isEmpty() && rect.top() >= visible.top() - 0.5 &&
            rect.bottom() <= visible.bottom() + 0.5 && tableBottom <= barTop + 0.5;
   }
+  // The picture a picture row's cell on screen draws: null when the row has no cell on screen
+  // or its cell shows the placeholder (still coming, or failed).
+  platform::Image pictureShown(const std::shared_ptr<KoxMessageFrame>& row) {
+    window->layoutIfNeeded();
+    auto* cell = dynamic_cast<NoxChatMessageImageCell*>(
+        chat->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(indexOf(row), 0)));
+    if (!cell) return {};
+    platform::Image shown =
+        cell->imageBtn()->backgroundImageForState(platform::kControlStateNormal);
+    if (shown.isNull() || NoxMediaManager::sharedManager().looksLikePlaceholder(shown)) return {};
+    return shown;
+  }
+  bool showsPicture(const std::shared_ptr<KoxMessageFrame>& row) {
+    return !pictureShown(row).isNull();
+  }
+  // Stores bytes as a file of type the stand-in's media routes serve under key, at
+  // bytesPerSecond when above 0. A large file takes its time to go up.
+  bool putFile(const std::string& key, const std::string& bytes, const std::string& type,
+               std::size_t bytesPerSecond = 0) {
+    platform::HttpRequest r = test::standInControlRequest(run, "file", platform::Json::object());
+    r.query = {{"fileKey", key}, {"contentType", type}};
+    if (bytesPerSecond > 0) r.query.emplace_back("bytesPerSecond", std::to_string(bytesPerSecond));
+    r.bodyKind = platform::HttpBodyKind::Raw;
+    r.json.clear();
+    r.raw = bytes;
+    r.rawContentType = type;
+    r.timeout = std::chrono::seconds(120);
+    std::optional<platform::HttpResponse> reply;
+    platform::HttpClient::shared().send(r, [&](const platform::HttpResponse& got) { reply = got; });
+    return waitFor([&] { return reply.has_value(); }, std::chrono::seconds(180)) && reply->ok();
+  }
+  // The agent sends the visitor a message through the stand-in; a media message names the
+  // stored file it shows (key) and the file's name.
+  bool agentSends(int messageType, const std::string& content, const std::string& key = "",
+                  const std::string& name = "") {
+    platform::Json payload = {
+        {"type", "event"},       {"event", "chatMessage"}, {"messageType", messageType},
+        {"content", content},    {"senderType", "1"},      {"sender", "agent-7"},
+        {"sendName", "客服小欧"}};
+    if (!key.empty()) {
+      payload["fileKey"] = key;
+      payload["fileName"] = name;
+    }
+    return control(
+        "push", platform::Json{{"visitorId", OnlineDataSave::shareOnlineDataSave().getVisitorId()},
+                               {"payload", payload}});
+  }
+  // The agent sends the stored file key as a picture.
+  bool pushPicture(const std::string& key) { return agentSends(2, "", key, key + ".jpg"); }
 
   platform::Json run;
   std::filesystem::path sandbox;

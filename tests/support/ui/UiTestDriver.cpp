@@ -211,7 +211,7 @@ void UiTestDriver::advance(Duration d) {
   layout();
 }
 
-void UiTestDriver::advanceWithWorkers(Duration total, Duration step) {
+bool UiTestDriver::advanceWithWorkers(Duration total, Duration step) {
   // A pool that never rests has been reported once; the steps then go on without waiting.
   bool settling = true;
   for (Duration done{}; done < total; done += step) {
@@ -219,8 +219,9 @@ void UiTestDriver::advanceWithWorkers(Duration total, Duration step) {
     drain();
     advance(step);
   }
-  if (settling) settle();
+  if (settling) settling = settle();
   drain();
+  return settling;
 }
 
 void UiTestDriver::drain() {

@@ -94,7 +94,8 @@ class UiTestDriver {
   void advance(Duration d);
   // Virtual time in steps; before each, the worker pool's work (file writes, decoders) ends
   // and what it posted lands (settle()), so a busy machine sees the same steps as an idle one.
-  void advanceWithWorkers(Duration total, Duration step);
+  // False when the pool never rested (a hang): the steps then went on without waiting.
+  bool advanceWithWorkers(Duration total, Duration step);
   // Waits until the worker pool rests and draining starts no more work; the bound only
   // catches a hang (false then). The virtual clock does not move.
   bool settle(std::chrono::milliseconds bound = std::chrono::seconds(60));

@@ -20,6 +20,7 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/ui/input/InputAreaHost.h"
 #include "tests/unit/foundation/TempDir.h"
 
 namespace ovra {
@@ -33,10 +34,7 @@ class ChatBoxEmojiEditTest : public ::testing::Test {
     host = std::make_shared<platform::ViewController>();
     ui.setRootViewController(host);
     box = std::make_shared<KoxChatBoxViewController>();
-    host->addChildViewController(box);
-    host->view()->addSubview(box->view());
-    box->view()->setFrame(QRectF(0, 400, 375, 812));
-    box->setDelegate(&delegate);
+    test::mountInputArea(*host, box, &delegate);
     box->viewWillAppear(false);
     ui.advance(std::chrono::milliseconds(400));
     ui.layout();

@@ -29,7 +29,6 @@
 #include "OvraClientKit/ThirdLibs/Category/UITextView/TextViewYodEmotion.h"
 #include "OvraClientKit/ThirdLibs/QEmotionBoard/QEmotionBoardView.h"
 #include "platform/foundation/AppLifecycle.h"
-#include "platform/foundation/WorkerPool.h"
 #include "platform/media/audio/AudioInput.h"
 #include "platform/media/audio/SyntheticAudioInput.h"
 #include "platform/media/device/MediaAuthorization.h"
@@ -41,6 +40,7 @@
 #include "tests/support/media-video/MediaTestSupport.h"
 #include "tests/support/ui/InkBox.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/ui/input/InputAreaHost.h"
 #include "tests/unit/foundation/TempDir.h"
 
 namespace ovra {
@@ -129,10 +129,7 @@ class ChatBoxTest : public ::testing::Test {
     host = std::make_shared<EventHost>();
     ui.setRootViewController(host);
     box = std::make_shared<RecordingBox>();
-    host->addChildViewController(box);
-    host->view()->addSubview(box->view());
-    box->view()->setFrame(QRectF(0, 400, 375, 812));
-    box->setDelegate(&d);
+    test::mountInputArea(*host, box, &d);
     box->viewWillAppear(false);
     ui.advance(400ms);
     bar = box->chatBox();
@@ -588,14 +585,7 @@ class HoldToTalkTest : public ChatBoxTest {
   // Virtual time in steps; before each the recorder's workers finish what they were given
   // and what they post lands, however busy the machine is (the bound only catches a hang).
   void run(platform::Duration total, platform::Duration step = 20ms) {
-    for (platform::Duration done{}; done < total; done += step) {
-      for (int round = 0; round < 1000; ++round) {
-        ASSERT_TRUE(platform::WorkerPool::shared().waitIdle(std::chrono::seconds(60)));
-        if (ui.queue().drain() == 0) break;
-      }
-      ui.advance(step);
-    }
-    ui.drain();
+    ASSERT_TRUE(ui.advanceWithWorkers(total, step));
   }
   std::string wav() const { return NoxMediaPaths::recorderPathWithFileName(box->recordName()); }
   QPointF talk;

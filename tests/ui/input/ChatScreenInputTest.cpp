@@ -37,7 +37,6 @@
 #include "platform/foundation/AppLifecycle.h"
 #include "platform/foundation/SecretStore.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/foundation/WorkerPool.h"
 #include "platform/media/audio/AudioInput.h"
 #include "platform/media/audio/SyntheticAudioInput.h"
 #include "platform/media/device/MediaAuthorization.h"
@@ -136,14 +135,7 @@ class ChatScreenInputTest : public ::testing::Test {
   // Virtual time in steps; before each the recorder's workers finish what they were given
   // and what they post lands, however busy the machine is (the bound only catches a hang).
   void run(platform::Duration total, platform::Duration step = 20ms) {
-    for (platform::Duration done{}; done < total; done += step) {
-      for (int round = 0; round < 1000; ++round) {
-        ASSERT_TRUE(platform::WorkerPool::shared().waitIdle(std::chrono::seconds(60)));
-        if (ui.queue().drain() == 0) break;
-      }
-      ui.advance(step);
-    }
-    ui.drain();
+    ASSERT_TRUE(ui.advanceWithWorkers(total, step));
     ui.layout();
   }
   void shoot(const char* state) {

@@ -19,6 +19,7 @@
 #include "platform/ui/Hud.h"
 #include "platform/ui/Image.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/ui/input/InputAreaHost.h"
 #include "tests/ui/input/SentMediaRecorder.h"
 #include "tests/unit/foundation/TempDir.h"
 
@@ -51,10 +52,7 @@ class MediaHandOffTest : public ::testing::Test {
     host = std::make_shared<platform::ViewController>();
     ui.setRootViewController(host);
     box = std::make_shared<KoxChatBoxViewController>();
-    host->addChildViewController(box);
-    host->view()->addSubview(box->view());
-    box->view()->setFrame(QRectF(0, 400, 375, 812));
-    box->setDelegate(&screen);
+    test::mountInputArea(*host, box, &screen);
     ui.drain();
   }
   void TearDown() override {

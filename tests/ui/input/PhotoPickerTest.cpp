@@ -29,6 +29,7 @@
 #include "tests/support/media-video/MediaTestSupport.h"
 #include "tests/support/media/ImageFixtures.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/ui/input/InputAreaHost.h"
 #include "tests/ui/input/SentMediaRecorder.h"
 #include "tests/unit/foundation/TempDir.h"
 
@@ -66,10 +67,7 @@ class PhotoPickerTest : public ::testing::Test {
     host = std::make_shared<platform::ViewController>();
     ui.setRootViewController(host);
     box = std::make_shared<AlbumBox>(album);
-    host->addChildViewController(box);
-    host->view()->addSubview(box->view());
-    box->view()->setFrame(QRectF(0, 400, 375, 812));
-    box->setDelegate(&screen);
+    test::mountInputArea(*host, box, &screen);
     ui.drain();
   }
   void TearDown() override {

@@ -13,7 +13,6 @@
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBox.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
-#include "platform/foundation/WorkerPool.h"
 #include "platform/media/audio/AudioInput.h"
 #include "platform/media/audio/SyntheticAudioInput.h"
 #include "platform/media/device/MediaAuthorization.h"
@@ -148,15 +147,7 @@ class VoiceHudOnTheChat : public ::testing::Test {
   NoxChatBox* bar() { return chat->chatBoxVC()->chatBox(); }
   // Virtual time in steps; the recorder's workers finish what they were given before each.
   void runRecorder(platform::Duration total) {
-    const platform::Duration step = std::chrono::milliseconds(20);
-    for (platform::Duration done{}; done < total; done += step) {
-      for (int round = 0; round < 1000; ++round) {
-        ASSERT_TRUE(platform::WorkerPool::shared().waitIdle(std::chrono::seconds(60)));
-        if (ui.queue().drain() == 0) break;
-      }
-      ui.advance(step);
-    }
-    ui.drain();
+    ASSERT_TRUE(ui.advanceWithWorkers(total, std::chrono::milliseconds(20)));
     ui.layout();
   }
   // The voice bar, as a tap on its voice button leaves it; returns the talk button's centre.

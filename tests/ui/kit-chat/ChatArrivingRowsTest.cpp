@@ -4,6 +4,7 @@
 // table shows stays where it was.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -11,10 +12,7 @@
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
-#include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
-#include "platform/net/Http.h"
-#include "platform/ui/NavigationController.h"
 #include "tests/support/net/HeldHttp.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/ui/kit-chat/ChatCellFixtures.h"
@@ -25,46 +23,16 @@ namespace ovra {
 namespace {
 
 using namespace std::chrono_literals;
-using platform::Json;
 
 constexpr std::int64_t kFirstTime = 1'800'000'000'000;  // ms
 
-// Counts the heights the table asks for: a reload asks for every row, an insert for the new.
-class HeightCountingChat : public OvraCustomerChatVC {
- public:
-  int heightsAsked = 0;
-  double heightForRowAtIndexPath(platform::TableView& table,
-                                 const platform::IndexPath& path) override {
-    ++heightsAsked;
-    return OvraCustomerChatVC::heightForRowAtIndexPath(table, path);
-  }
-};
-
-class ChatArrivingRowsTest : public ::testing::Test {
+class ChatArrivingRowsTest : public test::HeightCountingChatTest {
  protected:
-  void SetUp() override {
-    platform::HttpClient::setShared(&http);
-    NoxMediaManager::sharedManager().resetForTesting();
-    test::saveChatSession();
-    test::quietCellHooks();
-    chat = std::make_shared<HeightCountingChat>();
-    nav = test::pushChat(ui, chat);
-    http.answer(test::kHistoryPath, Json::array());
-    ui.drain();
-  }
-  void TearDown() override {
-    nav->setViewControllers({}, false);
-    chat.reset();
-    nav.reset();
-    ui.drain();
-    test::clearCellHooks();
-    platform::HttpClient::setShared(nullptr);
-  }
   // Arriving text number n, sent n seconds after the first.
   void arrive(int n) {
     auto a = test::rowArgs(TypeText, "第" + std::to_string(n) + "条", false);
     a.msgId = "flood-" + std::to_string(n);
-    a.sendTime = static_cast<double>(kFirstTime + n * 1000);
+    a.sendTime = static_cast<double>(kFirstTime + std::int64_t{n} * 1000);
     auto row = test::row(a);
     chat->addObject(row, false, false);
     chat->messageReceiveSucced(row);
@@ -78,12 +46,6 @@ class ChatArrivingRowsTest : public ::testing::Test {
     if (paths.empty()) return {};
     return textOf(*chat->dataSource().at(static_cast<std::size_t>(paths.front().row)));
   }
-
-  test::HeldHttp http;
-  test::UiTestDriver ui;
-  test::ScopedSandbox sandbox;
-  std::shared_ptr<HeightCountingChat> chat;
-  std::shared_ptr<platform::NavigationController> nav;
 };
 
 TEST_F(ChatArrivingRowsTest, AnArrivingRowCostsTheSameHoweverManyRowsThereAre) {
@@ -127,7 +89,7 @@ TEST_F(ChatArrivingRowsTest, PastTheRowsKeptTheOldestAreLeftToTheHistory) {
   EXPECT_EQ(topShownText(), shownBefore) << "what the table showed moved";
 
   // A pull pages in what is before the oldest row kept (the pull asks with lastTime()).
-  EXPECT_EQ(chat->lastTime(), std::to_string(kFirstTime + firstKept * 1000));
+  EXPECT_EQ(chat->lastTime(), std::to_string(kFirstTime + std::int64_t{firstKept} * 1000));
   const int asked = http.count(test::kHistoryPath);
   chat->loadMore();
   ui.drain();

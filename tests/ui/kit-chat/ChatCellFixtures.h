@@ -1,5 +1,5 @@
-// Shared pieces of the chat row tests: row hooks that reach no server, the base fixture, a delegate
-// that records what rows report, a parent view that records router events.
+// Shared pieces of the chat row and screen tests: row hooks that reach no server, the base
+// fixtures, a delegate that records what rows report, a parent view that records router events.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include "OvraClientKit/Chat/Tool/NoxWelcomeMarkStore.h"
 #include "OvraClientKit/Chat/View/cell/BaseCellDelegate.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
+#include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "OvraClientLib/OnLine/OnlineRequest/Model/OnlineClientInfoModel.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "platform/foundation/Any.h"
@@ -34,7 +35,9 @@
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "tests/support/media/ImageFixtures.h"
+#include "tests/support/net/HeldHttp.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/unit/kit-values/KitTestSupport.h"
 
 namespace ovra::test {
 
@@ -144,6 +147,48 @@ inline OnlineDataSave& prepareChatScreen(platform::HttpClient& http) {
   answerProfiles();
   return saveChatSession();
 }
+
+// Takes the chat screen off the window and lets it go, then what prepareChatScreen set.
+template <class Screen>
+void closeChat(UiTestDriver& ui, std::shared_ptr<platform::NavigationController>& nav,
+               std::shared_ptr<Screen>& chat) {
+  nav->setViewControllers({}, false);
+  chat.reset();
+  nav.reset();
+  ui.drain();
+  clearCellHooks();
+  platform::HttpClient::setShared(nullptr);
+}
+
+// Counts the heights the table asks for: a reload asks for every row, an insert for the new.
+class HeightCountingChat : public OvraCustomerChatVC {
+ public:
+  int heightsAsked = 0;
+  double heightForRowAtIndexPath(platform::TableView& table,
+                                 const platform::IndexPath& path) override {
+    ++heightsAsked;
+    return OvraCustomerChatVC::heightForRowAtIndexPath(table, path);
+  }
+};
+
+// An open conversation screen that counts heights, on an empty history, its requests held.
+class HeightCountingChatTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    prepareChatScreen(http);
+    chat = std::make_shared<HeightCountingChat>();
+    nav = pushChat(ui, chat);
+    http.answer(kHistoryPath, platform::Json::array());
+    ui.drain();
+  }
+  void TearDown() override { closeChat(ui, nav, chat); }
+
+  HeldHttp http;
+  UiTestDriver ui;
+  ScopedSandbox sandbox;
+  std::shared_ptr<HeightCountingChat> chat;
+  std::shared_ptr<platform::NavigationController> nav;
+};
 
 // A row test starts on an empty media cache, with the visitor id saved and quiet row hooks.
 class ChatCellTest : public ::testing::Test {

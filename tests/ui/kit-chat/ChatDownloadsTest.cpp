@@ -130,14 +130,7 @@ class ChatDownloadsTest : public ::testing::Test {
     nav = test::pushChat(ui, chat);
     http.calls.clear();  // the screen's own start-up requests
   }
-  void TearDown() override {
-    nav->setViewControllers({}, false);
-    chat.reset();
-    nav.reset();
-    ui.drain();
-    test::clearCellHooks();
-    platform::HttpClient::setShared(nullptr);
-  }
+  void TearDown() override { test::closeChat(ui, nav, chat); }
   std::shared_ptr<KoxMessageFrame> add(std::string_view kind, const std::string& id,
                                        const std::string& url) {
     auto a = test::rowArgs(kind, std::string(kind == TypeVoice ? "[语音]" : "[图片]"), false);

@@ -75,12 +75,7 @@ class ChatResizeTest : public ::testing::Test {
   void TearDown() override {
     auto& screen = platform::ScreenProfile::main();
     screen.configure(QSizeF(375, 812), screen.scale(), screen.safeAreaInsets());
-    nav->setViewControllers({}, false);
-    chat.reset();
-    nav.reset();
-    ui.drain();
-    test::clearCellHooks();
-    platform::HttpClient::setShared(nullptr);
+    test::closeChat(ui, nav, chat);
   }
   void resize(double width, double height) {
     // As a desktop host's window view does: the window and the main screen take the size.

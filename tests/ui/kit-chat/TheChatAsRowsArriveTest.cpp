@@ -44,34 +44,8 @@ using namespace std::chrono_literals;
 using platform::Json;
 namespace fx = test::fixtures;
 
-// Counts the heights the table asks for: every row's on a reload.
-class EndInViewChat : public OvraCustomerChatVC {
- public:
-  int heightsAsked = 0;
-  double heightForRowAtIndexPath(platform::TableView& table,
-                                 const platform::IndexPath& path) override {
-    ++heightsAsked;
-    return OvraCustomerChatVC::heightForRowAtIndexPath(table, path);
-  }
-};
-
-class TheChatAsRowsArriveTest : public ::testing::Test {
+class TheChatAsRowsArriveTest : public test::HeightCountingChatTest {
  protected:
-  void SetUp() override {
-    test::prepareChatScreen(http);
-    chat = std::make_shared<EndInViewChat>();
-    nav = test::pushChat(ui, chat);
-    http.answer(test::kHistoryPath, Json::array());
-    ui.drain();
-  }
-  void TearDown() override {
-    nav->setViewControllers({}, false);
-    chat.reset();
-    nav.reset();
-    ui.drain();
-    test::clearCellHooks();
-    platform::HttpClient::setShared(nullptr);
-  }
   std::shared_ptr<KoxMessageFrame> text(bool mine, const std::string& words) {
     auto a = test::rowArgs(TypeText, words, mine);
     a.msgId = "t-" + std::to_string(++made_);
@@ -130,11 +104,6 @@ class TheChatAsRowsArriveTest : public ::testing::Test {
     ui.layout();
   }
 
-  test::HeldHttp http;
-  test::UiTestDriver ui;
-  test::ScopedSandbox sandbox;
-  std::shared_ptr<EndInViewChat> chat;
-  std::shared_ptr<platform::NavigationController> nav;
   std::set<std::size_t> answered_;
   int made_ = 0;
 };
