@@ -194,6 +194,22 @@ QString drawnText(const TextLayout& layout) {
   return out;
 }
 
+// Lays text out in a label's regular face for width, with mode and a limit of lines.
+void layOut(TextLayout& layout, const QString& text, LineBreakMode mode, int lines, bool attributed,
+            double width) {
+  TextLayout::Style style;
+  style.font = FontAliases::shared().font("PingFangSC-Regular", 16);
+  style.lineBreakMode = mode;
+  style.numberOfLines = lines;
+  layout.setStyle(style);
+  if (attributed) {
+    layout.setText(AttributedString(text));
+  } else {
+    layout.setPlainText(text);
+  }
+  layout.layout(width);
+}
+
 // A text cut after a short line shows that line and the ellipsis after it, in every truncation
 // mode, on one line or several, plain or attributed; a long line is cut where the ellipsis
 // begins.
@@ -226,17 +242,7 @@ TEST_F(TextLayoutTruncationTest, AShortLastLineKeepsItsTextBeforeTheEllipsis) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + " " + std::to_string(c.lines) +
                  (c.attributed ? " attributed " : " plain ") + c.text.left(4).toStdString());
     TextLayout layout;
-    TextLayout::Style style;
-    style.font = FontAliases::shared().font("PingFangSC-Regular", 16);
-    style.lineBreakMode = c.mode;
-    style.numberOfLines = c.lines;
-    layout.setStyle(style);
-    if (c.attributed) {
-      layout.setText(AttributedString(c.text));
-    } else {
-      layout.setPlainText(c.text);
-    }
-    layout.layout(200);
+    layOut(layout, c.text, c.mode, c.lines, c.attributed, 200);
     ASSERT_TRUE(layout.isTruncated());
     const QString drawn = drawnText(layout);
     if (!c.drawn.isEmpty()) {
@@ -312,17 +318,7 @@ TEST_F(TextLayoutTruncationTest, ACutLineShowsWholeGlyphsThenTheEllipsis) {
                        std::to_string(c.lines) + (attributed ? " attributed" : " plain") +
                        " width " + std::to_string(width));
           TextLayout layout;
-          TextLayout::Style style;
-          style.font = FontAliases::shared().font("PingFangSC-Regular", 16);
-          style.lineBreakMode = c.mode;
-          style.numberOfLines = c.lines;
-          layout.setStyle(style);
-          if (attributed) {
-            layout.setText(AttributedString(whole));
-          } else {
-            layout.setPlainText(whole);
-          }
-          layout.layout(width);
+          layOut(layout, whole, c.mode, c.lines, attributed, width);
           ASSERT_TRUE(layout.isTruncated());
           const QString text = layout.laidOutText();
           const std::vector<TextRange> lines = layout.lineRanges();
