@@ -138,9 +138,28 @@ TextAttributes fromFormat(const QTextCharFormat& f, const QFont& defaultFont) {
   return a;
 }
 
+// What a paragraph separator has of the run before it.
+QTextCharFormat separatorFormat(const QTextCharFormat& run) {
+  if (run.objectType() == QTextFormat::NoObject && !run.hasProperty(kHighlightProperty) &&
+      !run.isAnchor() && !run.hasProperty(QTextFormat::AnchorName) &&
+      !run.hasProperty(QTextFormat::TextVerticalAlignment)) {
+    return run;
+  }
+  QTextCharFormat f = AttributedString::plainFormat(run);
+  f.clearProperty(kHighlightProperty);
+  f.clearProperty(kHighlightKeyProperty);
+  f.clearProperty(QTextFormat::IsAnchor);
+  f.clearProperty(QTextFormat::AnchorHref);
+  f.clearProperty(QTextFormat::AnchorName);
+  f.clearProperty(QTextFormat::ImageName);
+  f.clearProperty(QTextFormat::ImageWidth);
+  f.clearProperty(QTextFormat::ImageHeight);
+  return f;
+}
+
 // Visits the runs of equal character formats inside range (clamped by the caller), in order.
 // Fragments of equal format are merged across paragraph breaks; a break belongs to the run
-// before it. The units read count as text scanned.
+// before it, less its picture, link and highlight. The units read count as text scanned.
 template <class Visit>
 void visitFormatRuns(const QTextDocument& doc, TextRange range, Visit visit) {
   std::size_t runStart = 0;
@@ -173,7 +192,19 @@ void visitFormatRuns(const QTextDocument& doc, TextRange range, Visit visit) {
       runFormat = fragment.charFormat();
       open = true;
     }
-    if (open && block.next().isValid()) runEnd = static_cast<std::size_t>(block.next().position());
+    const QTextBlock next = block.next();
+    if (open && next.isValid()) {
+      // The paragraph's separator goes with the run before it, but is no picture, link or
+      // highlight: a picture or a link ending a line covers its own characters only.
+      const QTextCharFormat separator = separatorFormat(runFormat);
+      if (separator != runFormat) {
+        flush();
+        runStart = static_cast<std::size_t>(next.position()) - 1;
+        runFormat = separator;
+        open = true;
+      }
+      runEnd = static_cast<std::size_t>(next.position());
+    }
   }
   flush();
   WorkMeter::addTextScanned(read);
@@ -193,6 +224,7 @@ QTextCharFormat formatAt(const QTextDocument& doc, std::size_t index) {
 struct AttributedString::RunTable {
   std::vector<std::size_t> starts;
   std::vector<QTextCharFormat> formats;
+  std::vector<std::shared_ptr<const TextHighlight>> highlights;  // each run's, or null
   std::size_t end = 0;
   int characters = 0;  // the document's count when read
 };
@@ -374,6 +406,7 @@ const AttributedString::RunTable& AttributedString::runTable() const {
   visitFormatRuns(doc(), {0, table->end}, [&](TextRange run, const QTextCharFormat& format) {
     table->starts.push_back(run.location);
     table->formats.push_back(format);
+    table->highlights.push_back(highlightOf(format));
   });
   runs_ = std::move(table);
   return *runs_;
@@ -448,15 +481,50 @@ AttributedString::attachments() const {
 std::vector<std::pair<TextRange, std::shared_ptr<const TextHighlight>>>
 AttributedString::highlights() const {
   std::vector<std::pair<TextRange, std::shared_ptr<const TextHighlight>>> out;
-  enumerateRuns({0, length()}, [&](TextRange run, const TextAttributes& a) {
-    if (!a.highlight) return;
-    if (!out.empty() && out.back().second == a.highlight &&
-        out.back().first.end() == run.location) {
-      out.back().first.length += run.length;
-      return;
+  if (!doc_) return out;
+  // From the runs read once per version of the text: a touch asks at every press and move.
+  const RunTable& runs = runTable();
+  for (std::size_t i = 0; i < runs.starts.size(); ++i) {
+    const auto& highlight = runs.highlights[i];
+    if (!highlight) continue;
+    const std::size_t start = runs.starts[i];
+    const std::size_t end = i + 1 < runs.starts.size() ? runs.starts[i + 1] : runs.end;
+    if (!out.empty() && out.back().second == highlight && out.back().first.end() == start) {
+      out.back().first.length += end - start;
+      continue;
     }
-    out.emplace_back(run, a.highlight);
-  });
+    out.emplace_back(TextRange{start, end - start}, highlight);
+  }
+  return out;
+}
+
+std::vector<std::pair<TextRange, std::shared_ptr<const TextHighlight>>>
+AttributedString::highlightsIn(TextRange range) const {
+  std::vector<std::pair<TextRange, std::shared_ptr<const TextHighlight>>> out;
+  if (!doc_ || range.length == 0) return out;
+  const RunTable& runs = runTable();
+  const std::size_t count = runs.starts.size();
+  if (count == 0 || range.location >= runs.end) return out;
+  const auto endOf = [&](std::size_t i) { return i + 1 < count ? runs.starts[i + 1] : runs.end; };
+  const auto highlightAt = [&](std::size_t i) -> const auto& { return runs.highlights[i]; };
+  const auto after = std::upper_bound(runs.starts.begin(), runs.starts.end(), range.location);
+  std::size_t i =
+      after == runs.starts.begin() ? 0 : static_cast<std::size_t>(after - runs.starts.begin()) - 1;
+  for (; i < count && runs.starts[i] < range.end(); ++i) {
+    const auto& highlight = highlightAt(i);
+    if (!highlight) continue;
+    if (!out.empty() && out.back().second == highlight &&
+        out.back().first.end() == runs.starts[i]) {
+      continue;  // already taken whole
+    }
+    // Whole: from the first of its runs to the last.
+    std::size_t first = i;
+    while (first > 0 && highlightAt(first - 1) == highlight) --first;
+    std::size_t last = i;
+    while (last + 1 < count && highlightAt(last + 1) == highlight) ++last;
+    out.emplace_back(TextRange{runs.starts[first], endOf(last) - runs.starts[first]}, highlight);
+    i = last;
+  }
   return out;
 }
 

@@ -67,6 +67,10 @@ class AttributedString {
   std::vector<std::pair<std::size_t, std::shared_ptr<const TextAttachment>>> attachments() const;
   // Highlight runs in text order.
   std::vector<std::pair<TextRange, std::shared_ptr<const TextHighlight>>> highlights() const;
+  // The highlight runs, each whole, that have a character in range, in text order: as many runs
+  // read as they have and about the logarithm of the text's.
+  std::vector<std::pair<TextRange, std::shared_ptr<const TextHighlight>>> highlightsIn(
+      TextRange range) const;
 
   // Edits (ranges clamped). Inserted plain text takes the attributes of the character
   // before it, never its attachment.

@@ -33,12 +33,14 @@ std::size_t RichLabel::characterIndexAtPoint(const QPointF& point) const {
 std::optional<RichLabel::HighlightHit> RichLabel::highlightAtPoint(const QPointF& point) const {
   if (!hasAttributedText()) return std::nullopt;
   const TextLayout& layout = currentLayout();
-  const auto highlights = layout.text().highlights();
+  // Only the lines within a finger of the point and their highlights, so a touch costs about
+  // what it finds, not the text.
+  const QPointF at = point - textOrigin();
+  const auto highlights = layout.text().highlightsIn(
+      layout.charactersBetween(at.y() - kTouchSlop, at.y() + kTouchSlop));
   std::vector<TextRange> ranges;
   ranges.reserve(highlights.size());
   for (const auto& [range, highlight] : highlights) ranges.push_back(range);
-  // Only the lines within a finger of the point, so a touch costs the lines once.
-  const QPointF at = point - textOrigin();
   std::optional<std::size_t> first;
   for (const auto& [index, r] :
        layout.rectsBetween(at.y() - kTouchSlop, at.y() + kTouchSlop, ranges)) {

@@ -6,6 +6,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextLayout>
 #include <QTextOption>
 #include <algorithm>
@@ -407,6 +408,65 @@ void TextLayout::forEachLine(Visit visit) const {
   }
 }
 
+namespace {
+
+// The first line of a paragraph reaching below top (its lines go down in order).
+int firstLineReaching(const QTextLayout& paragraph, double top) {
+  int low = 0;
+  int high = paragraph.lineCount();
+  while (low < high) {
+    const int mid = low + (high - low) / 2;
+    const QTextLine line = paragraph.lineAt(mid);
+    if (line.y() + line.height() < top) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  return low;
+}
+
+}  // namespace
+
+template <class Visit>
+void TextLayout::forEachLineBetween(double top, double bottom, Visit visit) const {
+  if (lines_) {
+    for (int i = firstLineReaching(*lines_, top); i < lines_->lineCount(); ++i) {
+      const QTextLine line = lines_->lineAt(i);
+      if (line.y() > bottom) return;
+      if (!visit(line, QPointF(0, 0), 0)) return;
+    }
+    return;
+  }
+  if (!doc_) return;
+  QAbstractTextDocumentLayout* layout = doc_->documentLayout();
+  QTextFrame* root = doc_->rootFrame();
+  // The frame of the document's own the block is in: a table's cells are in text order, not
+  // in height order, so a table is walked whole.
+  const auto topFrameOf = [root](const QTextBlock& block) {
+    QTextFrame* frame = QTextCursor(block).currentFrame();
+    while (frame && frame != root && frame->parentFrame() != root) frame = frame->parentFrame();
+    return frame ? frame : root;
+  };
+  const int hit = layout->hitTest(QPointF(0, std::max(0.0, top)), Qt::FuzzyHit);
+  QTextBlock block = hit >= 0 ? doc_->findBlock(hit) : doc_->begin();
+  if (block.previous().isValid()) block = block.previous();
+  if (QTextFrame* frame = topFrameOf(block); frame != root) {
+    block = doc_->findBlock(frame->firstPosition()).previous();
+  }
+  if (!block.isValid()) block = doc_->begin();
+  for (; block.isValid(); block = block.next()) {
+    const QPointF at = layout->blockBoundingRect(block).topLeft();
+    if (at.y() > bottom && topFrameOf(block) == root) return;
+    const QTextLayout* tl = block.layout();
+    for (int i = firstLineReaching(*tl, top - at.y()); i < tl->lineCount(); ++i) {
+      const QTextLine line = tl->lineAt(i);
+      if (at.y() + line.y() > bottom) break;
+      if (!visit(line, at, block.position())) return;
+    }
+  }
+}
+
 std::size_t TextLayout::approximateBytes() const {
   std::size_t units = 0;
   std::size_t lines = 0;
@@ -540,19 +600,21 @@ std::size_t TextLayout::characterIndexAt(const QPointF& point) const {
   if (point.y() < 0 || point.y() >= clipBottom_) return kNotFound;
   std::size_t found = kNotFound;
   std::int64_t visited = 0;
-  forEachLine([&](const QTextLine& line, const QPointF& at, int position) {
-    ++visited;
-    const double top = at.y() + line.y();
-    if (point.y() < top || point.y() >= top + line.height()) return true;
-    const double x = point.x() - at.x();
-    if (x < line.x() || x > line.x() + line.naturalTextWidth()) return false;
-    const int cursor = line.xToCursor(x, QTextLine::CursorOnCharacter);
-    const int end = line.textStart() + line.textLength();
-    if (cursor >= line.textStart() && cursor < end) {
-      found = static_cast<std::size_t>(position) + static_cast<std::size_t>(cursor);
-    }
-    return false;
-  });
+  forEachLineBetween(
+      point.y(), point.y(), [&](const QTextLine& line, const QPointF& at, int position) {
+        ++visited;
+        const double top = at.y() + line.y();
+        if (point.y() < top || point.y() >= top + line.height()) return true;
+        // Beside the line: a table's next cell may hold the point.
+        const double x = point.x() - at.x();
+        if (x < line.x() || x > line.x() + line.naturalTextWidth()) return true;
+        const int cursor = line.xToCursor(x, QTextLine::CursorOnCharacter);
+        const int end = line.textStart() + line.textLength();
+        if (cursor >= line.textStart() && cursor < end) {
+          found = static_cast<std::size_t>(position) + static_cast<std::size_t>(cursor);
+        }
+        return false;
+      });
   WorkMeter::addLinesVisited(visited);
   return found;
 }
@@ -580,15 +642,34 @@ std::vector<QRectF> TextLayout::rectsForRange(TextRange range) const {
   return out;
 }
 
+TextRange TextLayout::charactersBetween(double top, double bottom) const {
+  std::size_t first = kNotFound;
+  std::size_t end = 0;
+  std::int64_t visited = 0;
+  forEachLineBetween(top, bottom, [&](const QTextLine& line, const QPointF& at, int position) {
+    ++visited;
+    const double lineTop = at.y() + line.y();
+    if (lineTop >= clipBottom_ || lineTop + line.height() < top) return true;
+    const std::size_t ls =
+        static_cast<std::size_t>(position) + static_cast<std::size_t>(line.textStart());
+    first = std::min(first, ls);
+    end = std::max(end, ls + static_cast<std::size_t>(line.textLength()));
+    return true;
+  });
+  WorkMeter::addLinesVisited(visited);
+  if (first == kNotFound || end <= first) return {0, 0};
+  return {first, end - first};
+}
+
 std::vector<std::pair<std::size_t, QRectF>> TextLayout::rectsBetween(
     double top, double bottom, const std::vector<TextRange>& ranges) const {
   std::vector<std::pair<std::size_t, QRectF>> out;
   if (ranges.empty()) return out;
   std::int64_t visited = 0;
-  forEachLine([&](const QTextLine& line, const QPointF& at, int position) {
+  forEachLineBetween(top, bottom, [&](const QTextLine& line, const QPointF& at, int position) {
     ++visited;
     const double lineTop = at.y() + line.y();
-    if (lineTop >= clipBottom_ || lineTop > bottom) return false;
+    if (lineTop >= clipBottom_) return true;
     if (lineTop + line.height() < top) return true;
     const auto pos = static_cast<std::size_t>(position);
     const std::size_t ls = pos + static_cast<std::size_t>(line.textStart());

@@ -77,6 +77,9 @@ class TextLayout {
   std::vector<QRectF> rectsForRange(TextRange range) const;
   // The pieces (layout coordinates) of ranges, in text order and apart, on the lines that
   // reach from top to bottom, each with the index of its range: one walk over the lines.
+  // The characters of the lines that reach from top to bottom (layout coordinates): from the
+  // first one's first to the last one's end.
+  TextRange charactersBetween(double top, double bottom) const;
   std::vector<std::pair<std::size_t, QRectF>> rectsBetween(
       double top, double bottom, const std::vector<TextRange>& ranges) const;
   // The laid-out document (null for plain text).
@@ -97,6 +100,10 @@ class TextLayout {
   // until visit returns false.
   template <class Visit>
   void forEachLine(Visit visit) const;
+  // The same for about the lines between top and bottom (those of a table around them whole),
+  // so a point costs the lines near it rather than every line above it.
+  template <class Visit>
+  void forEachLineBetween(double top, double bottom, Visit visit) const;
   void rebuild(double width);
   // A one-line layout lays out and draws only what its width can show: the text's beginning
   // and, when it truncates in the middle or at the head, its end, each the first of beginnings

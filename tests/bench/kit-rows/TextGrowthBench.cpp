@@ -280,7 +280,8 @@ std::vector<Path> paths(test::UiTestDriver& ui) {
                sink + KoxRowTexts::messageText(text, Qt::black, 235, record.get())->size().height();
          });
        }});
-  // A touch on the last of N lines, each a link.
+  // A touch on the last of N lines, each a link; asked 100 times, so the time stands above
+  // the clock's grain.
   all.push_back(
       {"rich label: a touch on the last of N lines of links", 2, 20000, [](std::size_t n) {
          auto label = std::make_shared<platform::RichLabel>(QRectF(0, 0, 235, 10));
@@ -299,8 +300,11 @@ std::vector<Path> paths(test::UiTestDriver& ui) {
          label->setFrame(QRectF(0, 0, 235, label->sizeThatFits(QSizeF(235, 0)).height()));
          const auto last = text.highlights().back().first;
          const QPointF point = label->glyphRectsForRange(last).front().center();
-         return Work(
-             [label, point] { sink = sink + double(label->highlightAtPoint(point).has_value()); });
+         return Work([label, point] {
+           for (int i = 0; i < 100; ++i) {
+             sink = sink + double(label->highlightAtPoint(point).has_value());
+           }
+         });
        }});
   all.push_back({"row text layout", 2, rowMax, [sentence](std::size_t n) {
                    const std::string text = repeated(sentence, n);

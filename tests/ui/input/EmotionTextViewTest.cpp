@@ -107,6 +107,10 @@ TEST_F(EmotionTextViewTest, RestoringOneCodeTwiceGivesTwoPicturesAndText) {
   EXPECT_EQ(tv->attributedText().attachments().size(), 2u);
   // Side by side the two pictures may share one run; both still read back.
   EXPECT_EQ(transalteEmoticonAttributedString(tv->attributedText()), "a[微笑][微笑][朋友]");
+  // A picture ending a line reads back once, before its line break.
+  transalteStringEmoticonAttributedWithString(*tv, "a[微笑]\n[大笑]\n\nb");
+  EXPECT_EQ(tv->attributedText().attachments().size(), 2u);
+  EXPECT_EQ(transalteEmoticonAttributedString(tv->attributedText()), "a[微笑]\n[大笑]\n\nb");
 }
 
 // A code is a bracketed word of the catalogue: brackets around it, inside or beside it leave

@@ -55,7 +55,7 @@ TEST_F(EmotionTextTest, InsertsBeforeTheSelectionAndReadsCodesBack) {
 }
 
 // Each picture reads back as its code wherever it stands, the same picture twice in a row
-// too; a picture without a code keeps its replacement character.
+// and at a line's end too; a picture without a code keeps its replacement character.
 TEST_F(EmotionTextTest, PlainTextHasEveryPicturesCodeInItsPlace) {
   platform::TextAttachment bare;
   bare.bounds = QRectF(0, 0, 16, 16);
@@ -63,6 +63,7 @@ TEST_F(EmotionTextTest, PlainTextHasEveryPicturesCodeInItsPlace) {
   const platform::AttributedString cry = picture("[大哭]");
   const platform::AttributedString other = platform::AttributedString::withAttachment(bare);
   const platform::AttributedString hi(QStringLiteral("你好"));
+  const platform::AttributedString lineBreak(QStringLiteral("\n"));
   struct Case {
     std::vector<platform::AttributedString> parts;
     QString plain;
@@ -74,6 +75,9 @@ TEST_F(EmotionTextTest, PlainTextHasEveryPicturesCodeInItsPlace) {
       {{hi, other, smile}, QStringLiteral("你好\uFFFC[微笑]")},
       {{hi}, QStringLiteral("你好")},
       {{}, QString()},
+      // A picture ending a line is read once, and the line break stays.
+      {{smile, lineBreak, hi}, QStringLiteral("[微笑]\n你好")},
+      {{hi, cry, lineBreak, lineBreak, smile, lineBreak}, QStringLiteral("你好[大哭]\n\n[微笑]\n")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.plain.toStdString());

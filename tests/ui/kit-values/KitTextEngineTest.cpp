@@ -354,6 +354,9 @@ TEST_F(KitTextEngineTest, OnlyLinksOrderAndPhoneNumbersAreHighlightedEachWhole) 
       {"+8613800138000", {phone + ":8613800138000"}},
       {"138001380001", {phone + ":138001380001"}},
       {"0755-123456789", {phone + ":123456789"}},
+      // A number ending a paragraph is tapped without the paragraph's end.
+      {"<p>电话 13912345678</p><div>订单A2024</div><p>再见</p>",
+       {phone + ":13912345678", order + ":A2024"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/foundation/WorkMeter.h"
+#include "platform/ui/Pasteboard.h"
 #include "tests/support/ui/UiTestDriver.h"
 
 namespace ovra::platform {
@@ -110,6 +111,43 @@ TEST_F(AttributedStringRunsTest, AskingAtEveryIndexOrRunReadsTheTextOnce) {
     EXPECT_GT(small, 0);
     EXPECT_LE(large, 12 * small);
   }
+}
+
+// A picture, link or highlight ending a paragraph covers its own characters, not the line
+// break after it: the pasted or sent text keeps the picture once and the line break, a tapped
+// number ends with its last digit.
+TEST_F(AttributedStringRunsTest, WhatEndsAParagraphLeavesItsLineBreakPlain) {
+  TextAttachment picture;
+  picture.bounds = QRectF(0, 0, 16, 16);
+  picture.payload = std::string("[微笑]");
+  AttributedString pictures = AttributedString::withAttachment(picture);
+  pictures.append(AttributedString(QStringLiteral("\n下一行")));
+  pictures.append(AttributedString::withAttachment(picture));
+  pictures.append(AttributedString(QStringLiteral("\n")));
+  EXPECT_EQ(Pasteboard::plainText(pictures).toStdString(), "[微笑]\n下一行[微笑]\n");
+  EXPECT_EQ(pictures.attachments().size(), 2u);
+
+  AttributedString numbers(QStringLiteral("电话 13812345678\n订单 A2024\n\n"));
+  TextAttributes link;
+  link.link = QStringLiteral("tel:13812345678");
+  link.highlight = std::make_shared<TextHighlight>();
+  numbers.addAttributes({3, 11}, link);
+  TextAttributes order;
+  order.highlight = std::make_shared<TextHighlight>();
+  numbers.addAttributes({18, 5}, order);
+  const auto highlights = numbers.highlights();
+  ASSERT_EQ(highlights.size(), 2u);
+  EXPECT_EQ(highlights[0].first, (TextRange{3, 11}));
+  EXPECT_EQ(highlights[1].first, (TextRange{18, 5}));
+  EXPECT_FALSE(numbers.attributesAt(14).link);
+  EXPECT_FALSE(numbers.attributesAt(14).highlight);
+  // Everything else of the run before it, the separator still has.
+  TextAttributes red;
+  red.foregroundColor = QColor(Qt::red);
+  AttributedString coloured(QStringLiteral("一\n二"), red);
+  TextRange run;
+  EXPECT_EQ(coloured.attributesAt(1, &run).foregroundColor, QColor(Qt::red));
+  EXPECT_EQ(run, (TextRange{0, 3}));
 }
 
 }  // namespace

@@ -82,14 +82,16 @@ TEST_F(RichLabelHighlightTest, HighlightsMoveWithReplacedText) {
   EXPECT_EQ(taps[0].second, "12345678901");
 }
 
-// A label of n lines, each "电话 " and a link of its own.
-AttributedString linesOfLinks(int n) {
+// A label of n lines, each "电话 " and a link of its own; the lines are paragraphs, or one
+// paragraph whose links wrap onto lines of their own.
+AttributedString linesOfLinks(int n, bool oneParagraph = false) {
   AttributedString text;
   text.edits([&](AttributedString& made) {
     for (int i = 0; i < n; ++i) {
       TextAttributes link;
       link.highlight = std::make_shared<TextHighlight>();
-      if (i > 0) made.append(AttributedString(QStringLiteral("\n")));
+      if (i > 0)
+        made.append(AttributedString(oneParagraph ? QStringLiteral(" ") : QStringLiteral("\n")));
       made.append(AttributedString(QStringLiteral("电话 ")));
       made.append(AttributedString(QStringLiteral("13812345678"), link));
     }
@@ -97,25 +99,34 @@ AttributedString linesOfLinks(int n) {
   return text;
 }
 
-// Counted, not timed: a touch walks the label's lines about once, not once for each link.
-TEST_F(RichLabelHighlightTest, ATouchWalksTheLinesOnceWhateverTheLinks) {
-  const auto touch = [&](int lines) {
-    label->setAttributedText(linesOfLinks(lines));
-    label->setFrame(QRectF(20, 0, 300, label->sizeThatFits(QSizeF(300, 0)).height()));
+// Counted, not timed: a touch walks the lines near the finger, not every line above it nor
+// each line once for each link, whether the lines are paragraphs or one paragraph's.
+TEST_F(RichLabelHighlightTest, ATouchWalksOnlyTheLinesNearItWhateverTheLinks) {
+  const auto touch = [&](int lines, bool oneParagraph) {
+    label->setAttributedText(linesOfLinks(lines, oneParagraph));
+    // Narrow enough that each link of one paragraph wraps onto a line of its own.
+    label->setFrame(QRectF(20, 0, 120, label->sizeThatFits(QSizeF(120, 0)).height()));
     ui.layout();
-    const AttributedString& text = label->attributedText();
-    const TextRange last = text.highlights().back().first;
-    const QPointF point = label->glyphRectsForRange(last).front().center();
-    const auto before = WorkMeter::snapshot();
-    const auto hit = label->highlightAtPoint(point);
-    const auto cost = WorkMeter::snapshot() - before;
-    EXPECT_TRUE(hit && hit->range == last);
-    return cost.linesVisited;
+    const auto& highlights = label->attributedText().highlights();
+    std::int64_t most = 0;
+    for (const std::size_t at : {std::size_t{0}, highlights.size() / 2, highlights.size() - 1}) {
+      const TextRange range = highlights[at].first;
+      const QPointF point = label->glyphRectsForRange(range).front().center();
+      const auto before = WorkMeter::snapshot();
+      const auto hit = label->highlightAtPoint(point);
+      const auto cost = WorkMeter::snapshot() - before;
+      EXPECT_TRUE(hit && hit->range == range) << lines << " lines, link " << at;
+      most = std::max(most, cost.linesVisited);
+    }
+    return most;
   };
-  const std::int64_t small = touch(30);
-  const std::int64_t large = touch(300);
-  EXPECT_GT(small, 0);
-  EXPECT_LE(large, 15 * small) << small << " lines walked for 30, " << large << " for 300";
+  for (const bool oneParagraph : {false, true}) {
+    const std::int64_t small = touch(30, oneParagraph);
+    const std::int64_t large = touch(300, oneParagraph);
+    EXPECT_GT(small, 0);
+    EXPECT_LE(large, small + 2) << small << " lines walked for 30, " << large << " for 300"
+                                << (oneParagraph ? " (one paragraph)" : "");
+  }
 }
 
 // What a touch finds on a label of several lines: the link under it on whichever line, a
@@ -156,6 +167,38 @@ TEST_F(RichLabelHighlightTest, ATouchFindsTheLinkUnderItOnAnyLine) {
     if (hit && c.hit) {
       EXPECT_EQ(hit->range, *c.hit);
     }
+  }
+}
+
+// In a table the cells' text order is not their height order: a touch on any line of any
+// cell still finds its link, and the character under the finger is in it.
+TEST_F(RichLabelHighlightTest, ATouchInATableFindsTheLinkOfItsCell) {
+  AttributedString text = AttributedString::fromHtml(QStringLiteral(
+      "<p>上面 aa1</p><table><tr><td>bb1<br>第二行<br>第三行 bb2</td><td>cc1</td></tr>"
+      "<tr><td>dd1</td><td>第一行<br>ee1</td></tr></table><p>下面 ff1</p>"));
+  const QString plain = text.string();
+  std::vector<TextRange> links;
+  for (const char* word : {"aa1", "bb1", "bb2", "cc1", "dd1", "ee1", "ff1"}) {
+    const auto at = plain.indexOf(QLatin1String(word));
+    ASSERT_GE(at, 0) << word;
+    links.push_back({static_cast<std::size_t>(at), 3});
+    TextAttributes link;
+    link.highlight = std::make_shared<TextHighlight>();
+    text.addAttributes(links.back(), link);
+  }
+  label->setFrame(QRectF(20, 100, 300, 300));
+  label->setAttributedText(text);
+  ui.layout();
+  for (const TextRange& range : links) {
+    const auto rects = label->glyphRectsForRange(range);
+    ASSERT_EQ(rects.size(), 1u) << plain.mid(static_cast<int>(range.location), 3).toStdString();
+    const QPointF point = rects.front().center();
+    const auto hit = label->highlightAtPoint(point);
+    EXPECT_TRUE(hit && hit->range == range)
+        << plain.mid(static_cast<int>(range.location), 3).toStdString();
+    const std::size_t index = label->characterIndexAtPoint(point);
+    EXPECT_TRUE(index >= range.location && index < range.end())
+        << plain.mid(static_cast<int>(range.location), 3).toStdString() << " gave " << index;
   }
 }
 
