@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -138,6 +139,10 @@ TextAttributes fromFormat(const QTextCharFormat& f, const QFont& defaultFont) {
   return a;
 }
 
+void clearProperties(QTextCharFormat& f, std::initializer_list<int> properties) {
+  for (const int property : properties) f.clearProperty(property);
+}
+
 // What a paragraph separator has of the run before it.
 QTextCharFormat separatorFormat(const QTextCharFormat& run) {
   if (run.objectType() == QTextFormat::NoObject && !run.hasProperty(kHighlightProperty) &&
@@ -146,14 +151,9 @@ QTextCharFormat separatorFormat(const QTextCharFormat& run) {
     return run;
   }
   QTextCharFormat f = AttributedString::plainFormat(run);
-  f.clearProperty(kHighlightProperty);
-  f.clearProperty(kHighlightKeyProperty);
-  f.clearProperty(QTextFormat::IsAnchor);
-  f.clearProperty(QTextFormat::AnchorHref);
-  f.clearProperty(QTextFormat::AnchorName);
-  f.clearProperty(QTextFormat::ImageName);
-  f.clearProperty(QTextFormat::ImageWidth);
-  f.clearProperty(QTextFormat::ImageHeight);
+  clearProperties(f, {kHighlightProperty, kHighlightKeyProperty, QTextFormat::IsAnchor,
+                      QTextFormat::AnchorHref, QTextFormat::AnchorName, QTextFormat::ImageName,
+                      QTextFormat::ImageWidth, QTextFormat::ImageHeight});
   return f;
 }
 
@@ -386,13 +386,9 @@ void AttributedString::removeDecorations(TextRange range) {
     c.setPosition(static_cast<int>(run.location));
     c.setPosition(static_cast<int>(run.end()), QTextCursor::KeepAnchor);
     QTextCharFormat f = formatAt(doc(), run.location);
-    f.clearProperty(kHighlightProperty);
-    f.clearProperty(kHighlightKeyProperty);
-    f.clearProperty(QTextFormat::BackgroundBrush);
-    f.clearProperty(QTextFormat::FontLetterSpacing);
-    f.clearProperty(QTextFormat::FontLetterSpacingType);
-    f.clearProperty(QTextFormat::IsAnchor);
-    f.clearProperty(QTextFormat::AnchorHref);
+    clearProperties(f, {kHighlightProperty, kHighlightKeyProperty, QTextFormat::BackgroundBrush,
+                        QTextFormat::FontLetterSpacing, QTextFormat::FontLetterSpacingType,
+                        QTextFormat::IsAnchor, QTextFormat::AnchorHref});
     c.setCharFormat(f);
   });
   batch.endEditBlock();
