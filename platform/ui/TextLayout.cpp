@@ -10,6 +10,7 @@
 #include <QTextLayout>
 #include <QTextOption>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -410,20 +411,36 @@ void TextLayout::forEachLine(Visit visit) const {
 
 namespace {
 
-// The first line of a paragraph reaching below top (its lines go down in order).
-int firstLineReaching(const QTextLayout& paragraph, double top) {
+// The first line of a paragraph that is not before the place sought: its lines follow each
+// other down the page and along the text, so before(line) holds for a leading run of them.
+template <class Before>
+int firstLineNotBefore(const QTextLayout& paragraph, Before before) {
   int low = 0;
   int high = paragraph.lineCount();
   while (low < high) {
     const int mid = low + (high - low) / 2;
-    const QTextLine line = paragraph.lineAt(mid);
-    if (line.y() + line.height() < top) {
+    if (before(paragraph.lineAt(mid))) {
       low = mid + 1;
     } else {
       high = mid;
     }
   }
   return low;
+}
+
+// The first line reaching below top.
+int firstLineReaching(const QTextLayout& paragraph, double top) {
+  return firstLineNotBefore(
+      paragraph, [top](const QTextLine& line) { return line.y() + line.height() < top; });
+}
+
+// The first line ending after the character at offset.
+int firstLineEndingAfter(const QTextLayout& paragraph, std::size_t offset) {
+  return firstLineNotBefore(paragraph, [offset](const QTextLine& line) {
+    return static_cast<std::size_t>(line.textStart()) +
+               static_cast<std::size_t>(line.textLength()) <=
+           offset;
+  });
 }
 
 }  // namespace
@@ -463,6 +480,30 @@ void TextLayout::forEachLineBetween(double top, double bottom, Visit visit) cons
       const QTextLine line = tl->lineAt(i);
       if (at.y() + line.y() > bottom) break;
       if (!visit(line, at, block.position())) return;
+    }
+  }
+}
+
+template <class Visit>
+void TextLayout::forEachLineFromIndex(std::size_t index, Visit visit) const {
+  if (lines_) {
+    for (int i = firstLineEndingAfter(*lines_, index); i < lines_->lineCount(); ++i) {
+      if (!visit(lines_->lineAt(i), QPointF(0, 0), 0)) return;
+    }
+    return;
+  }
+  if (!doc_) return;
+  QAbstractTextDocumentLayout* layout = doc_->documentLayout();
+  QTextBlock block = doc_->findBlock(static_cast<int>(std::min<std::size_t>(index, INT_MAX)));
+  int first = block.isValid()
+                  ? firstLineEndingAfter(*block.layout(),
+                                         index - static_cast<std::size_t>(block.position()))
+                  : 0;
+  for (; block.isValid(); block = block.next(), first = 0) {
+    const QPointF at = layout->blockBoundingRect(block).topLeft();
+    QTextLayout* tl = block.layout();
+    for (int i = first; i < tl->lineCount(); ++i) {
+      if (!visit(tl->lineAt(i), at, block.position())) return;
     }
   }
 }
@@ -623,7 +664,7 @@ std::vector<QRectF> TextLayout::rectsForRange(TextRange range) const {
   std::vector<QRectF> out;
   if (!range.found() || range.length == 0) return out;
   std::int64_t visited = 0;
-  forEachLine([&](const QTextLine& line, const QPointF& at, int position) {
+  forEachLineFromIndex(range.location, [&](const QTextLine& line, const QPointF& at, int position) {
     ++visited;
     const auto pos = static_cast<std::size_t>(position);
     const std::size_t ls = pos + static_cast<std::size_t>(line.textStart());

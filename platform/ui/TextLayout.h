@@ -104,6 +104,9 @@ class TextLayout {
   // so a point costs the lines near it rather than every line above it.
   template <class Visit>
   void forEachLineBetween(double top, double bottom, Visit visit) const;
+  // The same from the line holding the character at index on, in text order.
+  template <class Visit>
+  void forEachLineFromIndex(std::size_t index, Visit visit) const;
   void rebuild(double width);
   // A one-line layout lays out and draws only what its width can show: the text's beginning
   // and, when it truncates in the middle or at the head, its end, each the first of beginnings

@@ -99,8 +99,9 @@ AttributedString linesOfLinks(int n, bool oneParagraph = false) {
   return text;
 }
 
-// Counted, not timed: a touch walks the lines near the finger, not every line above it nor
-// each line once for each link, whether the lines are paragraphs or one paragraph's.
+// Counted, not timed: a touch, and the pressed link it draws, walk the lines near the finger,
+// not every line above it nor each line once for each link, whether the lines are paragraphs
+// or one paragraph's.
 TEST_F(RichLabelHighlightTest, ATouchWalksOnlyTheLinesNearItWhateverTheLinks) {
   const auto touch = [&](int lines, bool oneParagraph) {
     label->setAttributedText(linesOfLinks(lines, oneParagraph));
@@ -111,9 +112,10 @@ TEST_F(RichLabelHighlightTest, ATouchWalksOnlyTheLinesNearItWhateverTheLinks) {
     std::int64_t most = 0;
     for (const std::size_t at : {std::size_t{0}, highlights.size() / 2, highlights.size() - 1}) {
       const TextRange range = highlights[at].first;
-      const QPointF point = label->glyphRectsForRange(range).front().center();
       const auto before = WorkMeter::snapshot();
-      const auto hit = label->highlightAtPoint(point);
+      // The pieces a press draws, and the touch on the first.
+      const auto pieces = label->glyphRectsForRange(range);
+      const auto hit = label->highlightAtPoint(pieces.front().center());
       const auto cost = WorkMeter::snapshot() - before;
       EXPECT_TRUE(hit && hit->range == range) << lines << " lines, link " << at;
       most = std::max(most, cost.linesVisited);
