@@ -4,6 +4,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 
@@ -15,6 +16,9 @@ namespace {
 
 struct DocFree {
   void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+struct ParserFree {
+  void operator()(htmlParserCtxt* parser) const { htmlFreeParserCtxt(parser); }
 };
 struct XmlCharFree {
   void operator()(xmlChar* text) const { xmlFree(text); }
@@ -50,11 +54,20 @@ bool wanted(const xmlNode* node, int tbodies) {
          (tbodies > 0 && named(node, "tr"));
 }
 
+// Whether the '<' at at opens markup as libxml2's HTML reader takes it: a tag, an end tag, a
+// comment or declaration, or a processing instruction; any other '<' is text.
+bool opensMarkup(std::string_view html, std::size_t at) {
+  const char next = at + 1 < html.size() ? html[at + 1] : '\0';
+  return (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z') || next == '/' ||
+         next == '!' || next == '?';
+}
+
 // libxml2 compares each attribute of a tag with every one before it, so a tag with a huge
-// number of them costs quadratic time. Counts them as libxml2 sees them: a quote opens a value
-// only right after '='.
-bool tooManyAttributes(std::string_view html) {
+// number of them costs quadratic time. Counts them as libxml2 sees them (a quote opens a value
+// only right after '=') and returns where the first tag with too many starts, or npos.
+std::size_t tagWithTooManyAttributes(std::string_view html) {
   std::size_t count = 0;
+  std::size_t tagStart = 0;
   bool inTag = false;
   char quote = 0;
   char last = 0;  // the last character that was not white space
@@ -67,6 +80,7 @@ bool tooManyAttributes(std::string_view html) {
       const bool letter = (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z');
       if (ch == '<' && letter) {
         inTag = true;
+        tagStart = i;
         count = 0;
         last = ch;
         afterSpace = false;
@@ -87,12 +101,57 @@ bool tooManyAttributes(std::string_view html) {
     } else if ((ch == '"' || ch == '\'') && last == '=') {
       quote = ch;
     } else if (afterSpace && last != '=' && ch != '=' && ch != '/') {
-      if (++count > RichTextHtmlReader::kMaxAttributesPerTag) return true;
+      if (++count > RichTextHtmlReader::kMaxAttributesPerTag) return tagStart;
     }
     last = ch;
     afterSpace = false;
   }
-  return false;
+  return std::string_view::npos;
+}
+
+bool isReferenceChar(char ch) {
+  return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+         ch == '#';
+}
+
+// Where HTML longer than bound is cut, so that what is read is its beginning in whole tags and
+// whole characters: before the tag the bound falls into, else before the character or the
+// character reference ("&amp;", "&#x4E2D;") it falls into.
+std::size_t cutPoint(std::string_view html, std::size_t bound) {
+  std::size_t open = html.rfind('<', bound - 1);
+  while (open != std::string_view::npos && !opensMarkup(html, open)) {
+    open = open == 0 ? std::string_view::npos : html.rfind('<', open - 1);
+  }
+  if (open != std::string_view::npos &&
+      html.substr(open, bound - open).find('>') == std::string_view::npos) {
+    return open;
+  }
+  std::size_t at = bound;
+  while (at > 0 && (static_cast<unsigned char>(html[at]) & 0xC0) == 0x80) --at;
+  // The longest named reference is 33 bytes with its '&' and ';'.
+  constexpr std::size_t kLongestReference = 40;
+  const std::size_t from = at > kLongestReference ? at - kLongestReference : 0;
+  const std::size_t amp = html.substr(from, at - from).rfind('&');
+  if (amp == std::string_view::npos) return at;
+  const std::string_view name = html.substr(from + amp + 1, at - from - amp - 1);
+  return std::all_of(name.begin(), name.end(), isReferenceChar) ? from + amp : at;
+}
+
+// The beginning of html that the reader reads: within its size bound and before the first
+// tag with too many attributes. cut tells whether that is less than the whole.
+std::string_view readablePart(std::string_view html, bool& cut) {
+  if (html.size() > RichTextHtmlReader::kMaxInputBytes) {
+    KOX_DEBUG("富文本过长 ", html.size());
+    html = html.substr(0, cutPoint(html, RichTextHtmlReader::kMaxInputBytes));
+    cut = true;
+  }
+  const std::size_t crowded = tagWithTooManyAttributes(html);
+  if (crowded != std::string_view::npos) {
+    KOX_DEBUG("富文本属性过多");
+    html = html.substr(0, crowded);
+    cut = true;
+  }
+  return html;
 }
 
 void ensureParserReady() {
@@ -105,24 +164,25 @@ void ensureParserReady() {
 
 }  // namespace
 
-std::vector<RichTextHtmlNode> RichTextHtmlReader::read(std::string_view html) {
-  std::vector<RichTextHtmlNode> nodes;
-  if (html.empty()) return nodes;
-  if (html.size() > kMaxInputBytes) {
-    KOX_DEBUG("富文本过长 ", html.size());
-    return nodes;
-  }
-  if (tooManyAttributes(html)) {
-    KOX_DEBUG("富文本属性过多");
-    return nodes;
-  }
+RichTextHtmlReader::Result RichTextHtmlReader::read(std::string_view whole) {
+  Result result;
+  const std::string_view html = readablePart(whole, result.cut);
+  if (html.empty()) return result;
   ensureParserReady();
 
   // No HTML_PARSE_HUGE: libxml2's default depth and text-size limits stay in force.
   const int options = HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
-  std::unique_ptr<xmlDoc, DocFree> doc(
-      htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, "UTF-8", options));
-  if (!doc) return nodes;
+  std::unique_ptr<htmlParserCtxt, ParserFree> parser(htmlNewParserCtxt());
+  if (!parser) return result;
+  std::unique_ptr<xmlDoc, DocFree> doc(htmlCtxtReadMemory(
+      parser.get(), html.data(), static_cast<int>(html.size()), nullptr, "UTF-8", options));
+  if (!doc) return result;
+  // A limit of libxml2's own (the nesting depth) halts the parser, which then keeps the
+  // document read so far: the beginning, in whole nodes.
+  if (parser->disableSAX != 0) {
+    KOX_DEBUG("富文本嵌套过深");
+    result.cut = true;
+  }
 
   // Document order, without recursion: down to the first child, else to the next sibling of
   // the nearest node that has one. Nested rows repeat their inner text, so the text taken
@@ -146,9 +206,10 @@ std::vector<RichTextHtmlNode> RichTextHtmlReader::read(std::string_view html) {
       textTaken += out.content.size();
       if (textTaken > textBudget) {
         KOX_DEBUG("富文本嵌套过深");
-        return {};
+        result.cut = true;
+        return result;
       }
-      nodes.push_back(std::move(out));
+      result.nodes.push_back(std::move(out));
     }
     if (node->type == XML_ELEMENT_NODE && node->children) {
       if (named(node, "tbody")) ++tbodies;
@@ -162,7 +223,7 @@ std::vector<RichTextHtmlNode> RichTextHtmlReader::read(std::string_view html) {
     }
     if (node) node = node->next;
   }
-  return nodes;
+  return result;
 }
 
 }  // namespace ovra

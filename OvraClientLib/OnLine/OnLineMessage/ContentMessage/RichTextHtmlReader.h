@@ -1,6 +1,7 @@
 // Reads agent and robot HTML with libxml2's HTML reader (never touching the network, errors
 // and warnings suppressed) and returns the nodes RichTextMessage shows: links, images,
-// videos, text runs and table rows, in document order. Used only by RichTextMessage.
+// videos, text runs and table rows, in document order; past one of its bounds it keeps the
+// beginning it read and says so. Used only by RichTextMessage.
 #pragma once
 
 #include <cstddef>
@@ -29,9 +30,17 @@ class RichTextHtmlReader {
   // Real tags carry a handful; past this one tag would cost quadratic time to read.
   static constexpr std::size_t kMaxAttributesPerTag = 100;
 
-  // The nodes of "//a | //img | //video | //text() | //tbody//tr" in document order; empty
-  // when the text holds no parsable HTML or passes a limit. Linear in the input.
-  static std::vector<RichTextHtmlNode> read(std::string_view html);
+  struct Result {
+    std::vector<RichTextHtmlNode> nodes;
+    // The HTML passed a bound (its size, a tag's attributes, libxml2's nesting depth, the text
+    // nested rows repeat): nodes hold only what comes before it, in whole nodes and whole
+    // characters.
+    bool cut = false;
+  };
+
+  // The nodes of "//a | //img | //video | //text() | //tbody//tr" in document order (none
+  // when the text holds no parsable HTML). Linear in the input.
+  static Result read(std::string_view html);
 };
 
 }  // namespace ovra

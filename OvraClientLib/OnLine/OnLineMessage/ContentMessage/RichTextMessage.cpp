@@ -106,7 +106,9 @@ std::shared_ptr<RichTextMessage> RichTextMessage::initMessageWithPayload(
   if (auto record = OnlineChatRecordModel::fields().make(payload)) {
     message->repliedMessage = record->repliedMessage;
   }
-  for (const RichTextHtmlNode& node : RichTextHtmlReader::read(htmlOf(content, payload))) {
+  const RichTextHtmlReader::Result read = RichTextHtmlReader::read(htmlOf(content, payload));
+  message->cut = read.cut;
+  for (const RichTextHtmlNode& node : read.nodes) {
     if (Element candidate = candidateFor(node)) {
       appendCandidate(message->elements, std::move(candidate));
     }
@@ -120,7 +122,8 @@ const platform::FieldTable<RichTextMessage>& RichTextMessage::fields() {
                                 .field("type", &RichTextMessage::type)
                                 .field("repliedMessage", &RichTextMessage::repliedMessage)
                                 .field("urlPath", &RichTextMessage::urlPath)
-                                .field("elements", &RichTextMessage::elements);
+                                .field("elements", &RichTextMessage::elements)
+                                .field("cut", &RichTextMessage::cut);
   return table;
 }
 

@@ -29,9 +29,12 @@ class RichTextMessage : public KoxContentCoding<RichTextMessage> {
   std::string urlPath;  // an element: href of "a", src of "img" and "video"
   std::vector<std::shared_ptr<RichTextMessage>> elements;  // the message's elements
   OnlineRect contentF;                                     // written by the row layout
+  // The message: its HTML passed a bound of the reader, so elements hold only its beginning.
+  bool cut = false;
 
   // initMessageWithContent: from an online payload's JSON text (HTML in its "content") or
-  // from bare HTML. Hostile or malformed HTML gives fewer elements, never a failure.
+  // from bare HTML. Hostile or malformed HTML gives fewer elements, never a failure; HTML
+  // too big or too deep for the reader gives the elements of its beginning, and cut.
   static std::shared_ptr<RichTextMessage> initMessageWithContent(std::string_view content);
   // The same from the payload already parsed from content (an object, {} when it is none).
   static std::shared_ptr<RichTextMessage> initMessageWithPayload(std::string_view content,
