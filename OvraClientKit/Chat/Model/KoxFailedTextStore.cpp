@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/Text.h"
 
 namespace ovra {
 
@@ -87,8 +89,13 @@ void KoxFailedTextStore::read() {
   });
 }
 
-bool KoxFailedTextStore::add(Text text) {
-  if (text.messageUUID.empty() || characters(text.text) > maxChars_) return false;
+platform::Status KoxFailedTextStore::add(Text text) {
+  if (text.messageUUID.empty()) return platform::makeError("no UUID");
+  // As the send carries it: what is not UTF-8 could not be written as JSON at all.
+  text.text = platform::sanitizeUtf8(text.text);
+  if (characters(text.text) > maxChars_) {
+    return platform::makeError("over " + std::to_string(maxChars_) + " characters");
+  }
   // What another store of this session (a closed screen still waiting for an outcome) wrote
   // meanwhile is kept.
   read();
@@ -97,8 +104,12 @@ bool KoxFailedTextStore::add(Text text) {
   if (texts_.size() > kMaxTexts) {
     texts_.erase(texts_.begin(), texts_.end() - static_cast<std::ptrdiff_t>(kMaxTexts));
   }
-  write();
-  return true;
+  if (auto written = write(); !written) {
+    // Not kept: what the file holds stays what this store knows.
+    read();
+    return written;
+  }
+  return platform::okStatus();
 }
 
 bool KoxFailedTextStore::remove(std::string_view messageUUID) {
@@ -107,17 +118,21 @@ bool KoxFailedTextStore::remove(std::string_view messageUUID) {
   const auto removed =
       std::erase_if(texts_, [&](const Text& t) { return t.messageUUID == messageUUID; });
   if (removed == 0) return false;
-  write();
+  if (!write()) {
+    read();
+    return false;
+  }
   return true;
 }
 
-void KoxFailedTextStore::write() const {
+platform::Status KoxFailedTextStore::write() const {
   if (texts_.empty()) {
-    if (auto status = platform::removeFile(file_); !status) {
+    auto status = platform::removeFile(file_);
+    if (!status) {
       platform::Log::warning(kLogPrefix,
                              "failed-text store not removed: " + status.error().message);
     }
-    return;
+    return status;
   }
   auto json = nlohmann::json::array();
   for (const auto& t : texts_) {
@@ -125,9 +140,11 @@ void KoxFailedTextStore::write() const {
   }
   std::error_code ec;
   std::filesystem::create_directories(file_.parent_path(), ec);
-  if (auto status = platform::writeFileAtomically(file_, json.dump()); !status) {
+  auto status = platform::writeFileAtomically(file_, platform::dumpJson(json));
+  if (!status) {
     platform::Log::warning(kLogPrefix, "failed-text store not written: " + status.error().message);
   }
+  return status;
 }
 
 }  // namespace ovra

@@ -7,11 +7,13 @@
 // Several stores may stand for one session at once (a closed screen whose send is still out,
 // and the screen opened since): each change reads the file again first, so none drops what
 // another kept.
-// Holds only what the visitor typed, a UUID and a time: nothing secret. Main queue only.
+// A text is kept as the send puts it on the wire: a byte sequence that is not UTF-8 becomes
+// U+FFFD. Holds only what the visitor typed, a UUID and a time: nothing secret. Main queue
+// only.
 //
 //   KoxFailedTextStore store(KoxFailedTextStore::fileForSession(accessId, visitorId),
 //                            NoxChatBox::longestSentText());
-//   store.add({uuid, text, nowMs});      // the send failed
+//   if (auto kept = store.add({uuid, text, nowMs}); !kept) log(kept.error());  // send failed
 //   store.remove(uuid);                  // acknowledged, or the history holds it
 #pragma once
 
@@ -20,6 +22,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/foundation/Expected.h"
 
 namespace ovra {
 
@@ -43,10 +47,12 @@ class KoxFailedTextStore {
   KoxFailedTextStore(std::filesystem::path file, std::size_t maxChars);
 
   const std::vector<Text>& texts() const { return texts_; }
-  // Keeps text (replacing one of the same UUID); refused (false) without a UUID or over
-  // maxChars() characters, which the caller writes down. The oldest go beyond kMaxTexts.
-  bool add(Text text);
-  // Drops the text of that UUID; false when none was kept.
+  // Keeps text (replacing one of the same UUID); the oldest go beyond kMaxTexts. An error
+  // without a UUID, over maxChars() characters, or when the file could not be written (then
+  // texts() is what the file still holds): the caller writes it down.
+  platform::Status add(Text text);
+  // Drops the text of that UUID; false when none was kept, or the file could not be written
+  // (logged; the text stays kept).
   bool remove(std::string_view messageUUID);
   const std::filesystem::path& file() const { return file_; }
   std::size_t maxChars() const { return maxChars_; }
@@ -57,7 +63,7 @@ class KoxFailedTextStore {
  private:
   // The file as it stands now becomes texts().
   void read();
-  void write() const;
+  platform::Status write() const;
 
   std::filesystem::path file_;
   std::size_t maxChars_;

@@ -94,14 +94,11 @@ void OvraChatTextSender::settleKept(const std::shared_ptr<KoxMessageFrame>& row)
   const auto& message = *row->model()->message;
   const auto phase = screen_.sendStateTracker().phaseOf(row);
   if (phase == KoxSendStateTracker::Phase::Failed) {
-    auto& store = failedTexts();
-    // Only a text from elsewhere (a host's call) can be over what the box sends: its row keeps
-    // the retry mark for this screen only.
-    if (!store.add({message.fileKey, message.contentText(),
-                    platform::loose::integerValue(message.messageId)})) {
-      KitFailureLog::write("keeping a failed text",
-                           "no UUID, or over " + std::to_string(store.maxChars()) + " characters");
-    }
+    // A text not kept (one from a host's call over what the box sends, a store that could
+    // not write) keeps its retry mark for this screen only, and that is written down.
+    const auto kept = failedTexts().add(
+        {message.fileKey, message.contentText(), platform::loose::integerValue(message.messageId)});
+    if (!kept) KitFailureLog::write("keeping a failed text", kept.error().message);
   } else if (phase == KoxSendStateTracker::Phase::Taken) {
     (void)failedTexts().remove(message.fileKey);
   }

@@ -43,7 +43,7 @@ namespace {
 
 using platform::Json;
 
-class PictureHttp : public platform::HttpClient {
+class CardPictureHttp : public platform::HttpClient {
  public:
   std::vector<std::pair<std::string, platform::HttpCompletion>> calls;
   platform::HttpRequestId send(platform::HttpRequest r, platform::HttpCompletion c) override {
@@ -163,7 +163,7 @@ class CommodityCardCellsTest : public test::ChatCellTest {
 
   test::UiTestDriver ui;
   test::ScopedSandbox sandbox;
-  PictureHttp http;
+  CardPictureHttp http;
   std::unique_ptr<platform::media::ImageLoadingService> images;
   EventRecorder* parent = nullptr;
   std::shared_ptr<FoldDelegate> folds = std::make_shared<FoldDelegate>();

@@ -1,6 +1,7 @@
 // The failed-text store in a temp sandbox: texts round-trip through the file in order, one
 // per UUID, bounded in count and length, a full store reads back whole; a damaged file reads
-// as empty with a log line.
+// as empty with a log line; a text that is not UTF-8 is kept as the send carries it, and a
+// store whose file cannot be written says so.
 #include "OvraClientKit/Chat/Model/KoxFailedTextStore.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/Text.h"
+#include "tests/support/foundation/FileSizeLimit.h"
 #include "tests/unit/kit-values/KitTestSupport.h"
 
 namespace ovra {
@@ -120,6 +124,78 @@ TEST_F(KoxFailedTextStoreTest, ADamagedFileReadsAsEmptyWithALogLine) {
     ASSERT_TRUE(store.add({"u-1", "新的", 1}));
     EXPECT_EQ(KoxFailedTextStore(file(), kChars).texts().size(), 1u);
   }
+}
+
+// A text from a host's call need not be UTF-8 (a GBK string, a cut sequence): it is kept as the
+// send's JSON carries it, each bad sequence one U+FFFD, and UTF-8 stays as it is.
+TEST_F(KoxFailedTextStoreTest, ATextThatIsNotUtf8IsKeptAsTheSendCarriesIt) {
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"GBK 你好", "\xC4\xE3\xBA\xC3"},
+      {"a cut sequence at the end", "好\xE5\xA5"},
+      {"a lone continuation byte",
+       "a\x80"
+       "b"},
+      {"an overlong slash", "\xC0\xAF"},
+      {"an encoded surrogate", "\xED\xA0\x80"},
+      {"UTF-8 of one to four bytes", "a é 好 😀"},
+  };
+  std::size_t i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string uuid = "u-" + std::to_string(i);
+    const auto at = static_cast<std::int64_t>(i++);
+    // What the sender puts on the wire for this text.
+    const auto wire = platform::parseJson(platform::dumpJson(platform::Json{{"content", c.text}}));
+    ASSERT_TRUE(wire);
+    const std::string carried = (*wire)["content"].get<std::string>();
+    ASSERT_TRUE(platform::isValidUtf8(carried));
+
+    KoxFailedTextStore store(file(), kChars);
+    const auto kept = store.add({uuid, c.text, at});
+    ASSERT_TRUE(kept) << kept.error().message;
+    EXPECT_EQ(store.texts().back().text, carried);
+    EXPECT_EQ(KoxFailedTextStore(file(), kChars).texts().back(), (Text{uuid, carried, at}));
+    EXPECT_TRUE(store.remove(uuid));
+  }
+}
+
+// A disk that is full (files may not grow): the text that could not be written is reported, not
+// kept, and the store goes on holding what its file holds; a removal that cannot rewrite the
+// file keeps the text too.
+TEST_F(KoxFailedTextStoreTest, AStoreThatCannotWriteSaysSoAndKeepsWhatItsFileHolds) {
+  KoxFailedTextStore store(file(), kChars);
+  ASSERT_TRUE(store.add({"u-1", "写满以前的第一条", 1}));
+  ASSERT_TRUE(store.add({"u-2", "写满以前的第二条", 2}));
+  const std::vector<Text> before = store.texts();
+  // Only the calls run while the disk is full: a test's own output may go to a file too.
+  platform::Status kept;
+  bool removed = true;
+  std::vector<Text> afterAdd, afterRemove;
+  platform::LogCapture capture;
+  {
+    test::ScopedFileSizeLimit full(16);
+    ASSERT_TRUE(full.ok());
+    kept = store.add({"u-3", "磁盘满时失败的", 3});
+    afterAdd = store.texts();
+    removed = store.remove("u-1");
+    afterRemove = store.texts();
+  }
+  EXPECT_FALSE(kept) << "a text that is not on disk is not reported kept";
+  EXPECT_FALSE(kept.error().message.empty());
+  EXPECT_TRUE(capture.contains("failed-text store not written"));
+  EXPECT_EQ(afterAdd, before);
+  EXPECT_FALSE(removed) << "the file still holds it";
+  EXPECT_EQ(afterRemove, before);
+  EXPECT_EQ(KoxFailedTextStore(file(), kChars).texts(), before);
+  // With room again the same texts are kept and dropped as ever.
+  EXPECT_TRUE(store.add({"u-3", "磁盘满时失败的", 3}));
+  EXPECT_TRUE(store.remove("u-1"));
+  EXPECT_EQ(KoxFailedTextStore(file(), kChars).texts(),
+            (std::vector<Text>{{"u-2", "写满以前的第二条", 2}, {"u-3", "磁盘满时失败的", 3}}));
 }
 
 }  // namespace
