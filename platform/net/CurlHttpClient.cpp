@@ -192,9 +192,16 @@ class BodyFile {
   std::string temp_;
 };
 
+// What the worker tells the main queue of a transfer's body as it comes.
+struct ProgressCounters {
+  std::atomic<std::uint64_t> received{0};
+  std::atomic<std::uint64_t> expected{0};
+};
+
 // One request in flight, owned by the worker thread once handed over.
 struct Transfer {
   HttpRequestId id = 0;
+  std::shared_ptr<ProgressCounters> progress;
   HttpRequest request;
   std::string caFile;
   std::string url;
@@ -257,6 +264,14 @@ size_t onBody(char* data, size_t size, size_t count, Transfer* t) {
     return 0;  // libcurl ends the transfer
   }
   t->received += n;
+  if (t->progress) {
+    curl_off_t length = 0;
+    if (curl_easy_getinfo(t->easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        length > 0) {
+      t->progress->expected.store(static_cast<std::uint64_t>(length), std::memory_order_relaxed);
+    }
+    t->progress->received.store(t->received, std::memory_order_relaxed);
+  }
   if (t->isDownload()) return t->keep(data, n) ? n : 0;
   t->response.body.append(data, n);
   return n;
@@ -454,6 +469,8 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
   mutable std::mutex mutex;
   // Completions not yet run, by request; taking one out is what makes it run once.
   std::unordered_map<HttpRequestId, HttpCompletion> completions;
+  // The body counters of the same requests, gone with their completion.
+  std::unordered_map<HttpRequestId, std::shared_ptr<ProgressCounters>> progress;
   std::deque<std::unique_ptr<Transfer>> incoming;
   std::vector<HttpRequestId> cancels;
   std::string caFile;
@@ -470,6 +487,7 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
     if (it == completions.end()) return {};
     HttpCompletion c = std::move(it->second);
     completions.erase(it);
+    progress.erase(id);
     return c;
   }
 
@@ -609,6 +627,7 @@ CurlHttpClient::~CurlHttpClient() {
   {
     std::lock_guard lock(impl_->mutex);
     left.swap(impl_->completions);
+    impl_->progress.clear();
     impl_->incoming.clear();
   }
   for (auto& [id, completion] : left) {
@@ -641,10 +660,12 @@ HttpRequestId CurlHttpClient::submit(HttpRequest request, std::filesystem::path 
   t->id = impl_->nextId.fetch_add(1);
   t->request = std::move(request);
   t->destination = std::move(destination);
+  t->progress = std::make_shared<ProgressCounters>();
   const HttpRequestId id = t->id;
   {
     std::lock_guard lock(impl_->mutex);
     t->caFile = impl_->caFile;
+    impl_->progress.emplace(id, t->progress);
     impl_->completions.emplace(
         id, completion ? std::move(completion) : HttpCompletion([](const HttpResponse&) {}));
     impl_->incoming.push_back(std::move(t));
@@ -672,6 +693,14 @@ void CurlHttpClient::setCaFile(std::string path) {
 std::string CurlHttpClient::caFile() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->caFile;
+}
+
+std::optional<HttpProgress> CurlHttpClient::progress(HttpRequestId id) const {
+  std::lock_guard lock(impl_->mutex);
+  const auto it = impl_->progress.find(id);
+  if (it == impl_->progress.end()) return std::nullopt;
+  return HttpProgress{it->second->received.load(std::memory_order_relaxed),
+                      it->second->expected.load(std::memory_order_relaxed)};
 }
 
 std::size_t CurlHttpClient::inFlightCount() const { return impl_->inFlight; }

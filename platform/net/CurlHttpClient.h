@@ -5,6 +5,7 @@
 // a time-out <= 0 is taken as 60 s, never as "no time-out"; a multipart request sends its form
 // pairs as plain fields ahead of its parts.
 // A download() writes a 2xx body to its temporary file on the worker as it arrives.
+// progress() tells how much of a reply's body came while it is in flight.
 // At most maxInFlight transfers run at once (the process's client carries every request of
 // the kit, so this bounds its sockets); later ones wait in the order sent.
 //
@@ -16,6 +17,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/net/Http.h"
@@ -38,6 +40,7 @@ class CurlHttpClient : public HttpClient {
   void cancel(HttpRequestId id) override;
   HttpRequestId download(HttpRequest request, std::filesystem::path destination,
                          HttpCompletion completion) override;
+  std::optional<HttpProgress> progress(HttpRequestId id) const override;
 
   // CA bundle for TLS peer verification of later requests; empty: the system's CAs.
   // Starts as the OVRA_CA_FILE setting (HostConfig). Peer and host verification are always on.

@@ -57,6 +57,8 @@ HttpRequestId HttpClient::download(HttpRequest request, std::filesystem::path de
   });
 }
 
+std::optional<HttpProgress> HttpClient::progress(HttpRequestId) const { return std::nullopt; }
+
 HttpClient& HttpClient::shared() {
   if (HttpClient* client = gSharedOverride.load(std::memory_order_acquire)) return *client;
   // The default queue is made first so it outlives the client at exit: the client's

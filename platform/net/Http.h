@@ -75,6 +75,12 @@ struct HttpResponse {
 
 using HttpCompletion = std::function<void(const HttpResponse&)>;
 
+// How much of a reply's body has come so far (HttpClient::progress).
+struct HttpProgress {
+  std::uint64_t received = 0;  // body bytes so far, an error page's too
+  std::uint64_t expected = 0;  // the length the reply declared; 0 while unknown
+};
+
 // Identifies a request in flight, for cancel().
 using HttpRequestId = std::uint64_t;
 
@@ -98,6 +104,10 @@ class HttpClient {
   // clients); CurlHttpClient writes on its worker as the bytes arrive, never holding the body.
   virtual HttpRequestId download(HttpRequest request, std::filesystem::path destination,
                                  HttpCompletion completion);
+  // How far the reply of a request in flight has come, for a caller that judges a transfer by
+  // its pace; nullopt once its completion ran or was cancelled, and from a client that does not
+  // tell (this default). Main queue.
+  virtual std::optional<HttpProgress> progress(HttpRequestId id) const;
 
   // The process-wide client (a CurlHttpClient unless replaced); the caller keeps ownership
   // of a replacement. nullptr restores the default.

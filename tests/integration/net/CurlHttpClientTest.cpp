@@ -105,6 +105,22 @@ class Server {
             return true;
           });
     });
+    // Half of a declared length, then nothing until released.
+    server_->Get("/halfway", [this](const httplib::Request& req, httplib::Response& res) {
+      const std::size_t size = std::stoull(req.get_param_value("size"));
+      res.set_content_provider(
+          size, "application/octet-stream",
+          [this, size](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            if (offset < size / 2) {
+              const std::string half(std::min(length, size / 2 - offset), 'h');
+              return sink.write(half.data(), half.size());
+            }
+            std::unique_lock lock(mutex_);
+            release_.wait_for(lock, std::chrono::seconds(60), [this] { return released_; });
+            const std::string rest(length, 'h');
+            return sink.write(rest.data(), rest.size());
+          });
+    });
     // A byte every 200 ms, twenty of them: slow, but never silent for long.
     server_->Get("/trickles", [](const httplib::Request&, httplib::Response& res) {
       res.set_chunked_content_provider(
@@ -522,6 +538,49 @@ TEST_F(CurlHttpClientTest, AStalledReplyEndsTimedOutAndASlowOneIsNotCut) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
   }
+}
+
+// A reply in flight tells how much of its body came and what length it declared (none for a
+// chunked one); once it ended, or was cancelled, nothing is told of it.
+TEST_F(CurlHttpClientTest, ARequestInFlightTellsHowMuchOfItsBodyCame) {
+  const std::filesystem::path dir = freshDir("progress");
+  struct Case {
+    const char* path;
+    bool download;
+    std::uint64_t received;
+    std::uint64_t expected;
+  };
+  const Case cases[] = {{"/halfway?size=200000", false, 100000, 200000},
+                        {"/halfway?size=200000", true, 100000, 200000},
+                        {"/stalls", true, 1024, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + (c.download ? " downloaded" : " sent"));
+    HttpRequest r;
+    r.url = url(c.path);
+    r.timeout = std::chrono::seconds(60);
+    std::optional<HttpResponse> reply;
+    auto done = [&](const HttpResponse& got) { reply = got; };
+    const auto id =
+        c.download ? client_.download(r, dir / "part.bin", done) : client_.send(r, done);
+    // Nothing is posted while bytes come: the test looks again and again.
+    auto arrived = [&] {
+      const auto now = client_.progress(id);
+      return now && now->received == c.received;
+    };
+    for (int i = 0; i < 500 && !arrived(); ++i) settle(20ms);
+    ASSERT_TRUE(arrived()) << "received "
+                           << (client_.progress(id) ? client_.progress(id)->received : 0);
+    EXPECT_EQ(client_.progress(id)->expected, c.expected);
+    client_.cancel(id);
+    EXPECT_FALSE(client_.progress(id)) << "a cancelled request tells nothing";
+    ASSERT_TRUE(waitFor([&] { return reply.has_value(); }));
+  }
+  EXPECT_FALSE(client_.progress(12345)) << "an unknown request";
+  HttpRequest whole;
+  whole.url = url("/big?size=5000");
+  const auto id = client_.send(whole, [](const HttpResponse&) {});
+  ASSERT_TRUE(waitFor([&] { return client_.pendingCount() == 0; }));
+  EXPECT_FALSE(client_.progress(id)) << "an ended request";
 }
 
 TEST_F(CurlHttpClientTest, CancelRunsTheCompletionOnceWithCancelled) {
