@@ -116,6 +116,18 @@ class SerialQueue : public DispatchQueue, public std::enable_shared_from_this<Se
 
 }  // namespace
 
+namespace detail {
+void logThrownWork(const std::string& queueName) {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    Log::error("WorkerPool", queueName + ": work threw: " + e.what());
+  } catch (...) {
+    Log::error("WorkerPool", queueName + ": work threw a non-standard exception");
+  }
+}
+}  // namespace detail
+
 struct WorkerPool::Impl {
   static thread_local const Impl* current;  // the pool owning this thread, if any
   std::mutex mutex;

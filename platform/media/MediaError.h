@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "platform/foundation/Expected.h"
@@ -25,6 +26,7 @@ enum class MediaErrorKind {
   Denied,       // no authorisation
   Cancelled,
   DeviceFailure,  // a device failed to start or stopped
+  Internal,       // the work itself failed (it threw: out of memory, a fault)
 };
 
 struct MediaError {
@@ -44,6 +46,11 @@ inline MediaError corruptMedia(std::string message) {
 
 // A MediaError of kind None is no error: a status made from one is a success.
 inline bool isNoErrorValue(const MediaError& error) { return error.kind == MediaErrorKind::None; }
+
+// What a media work that threw answers with (asyncThenMain): a failure, never a kind None.
+inline MediaError thrownWorkError(std::type_identity<MediaError>, std::string message) {
+  return mediaError(MediaErrorKind::Internal, std::move(message));
+}
 
 // Either a value or a MediaError (the platform's one Expected, with the media error).
 template <class T>

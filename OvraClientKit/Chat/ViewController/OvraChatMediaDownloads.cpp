@@ -261,13 +261,15 @@ void OvraChatMediaDownloads::fetched(const Job& job, const std::string& file,
   // The header is read off the main queue: a 49-Mpx photo costs its header here.
   std::weak_ptr<OvraChatMediaDownloads> weak = weak_from_this();
   storing_[job.messageId] = {0, file};
+  // A read that failed (out of memory) counts as no picture: the row asks again.
   platform::asyncThenMain(
       platform::globalQueue(), [file] { return readFetchedHeader(file); },
       [weak, job, file](const FetchedHeader& header) {
         auto self = weak.lock();
         if (!self) return removeInBackground(file);
         self->headerRead(job, file, header);
-      });
+      },
+      FetchedHeader{});
 }
 
 void OvraChatMediaDownloads::headerRead(const Job& job, const std::string& file,
@@ -290,7 +292,8 @@ void OvraChatMediaDownloads::headerRead(const Job& job, const std::string& file,
         if (!self) return;
         self->storing_.erase(job.messageId);
         self->pictureStored(job, picture);
-      });
+      },
+      StoredPicture{});
 }
 
 void OvraChatMediaDownloads::pictureStored(const Job& job, const StoredPicture& picture) {

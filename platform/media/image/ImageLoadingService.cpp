@@ -75,7 +75,17 @@ std::filesystem::path diskPath(const std::filesystem::path& folder, const std::s
 struct Decoded {
   MediaExpected<AnimatedImage> image = mediaError(MediaErrorKind::NotFound, "not cached");
   std::int64_t pixels = 0;
+  // The decode threw (out of memory): nothing is known against the picture, a later load of
+  // it decodes again.
+  bool threw = false;
 };
+
+Decoded thrownDecode() {
+  Decoded decoded;
+  decoded.image = mediaError(MediaErrorKind::Internal, "decode failed");
+  decoded.threw = true;
+  return decoded;
+}
 
 // Where the encoded bytes come from; sizes say how a picture is decoded.
 struct DecodeSpec {
@@ -273,7 +283,35 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
     Ticket ticket = 0;
     std::size_t bytes = 0;
     std::function<void()> work;
-    std::function<void()> done;
+    std::function<void(bool)> done;
+  };
+  // A started decode's share of the budget and its place among the running ones, given back
+  // once: when its answer arrives, or else when what waited for the answer goes without it.
+  class BudgetShare {
+   public:
+    BudgetShare(std::weak_ptr<State> state, Ticket ticket, std::size_t bytes)
+        : state_(std::move(state)), ticket_(ticket), bytes_(bytes) {}
+    // Only a main queue taken down before the answer came lets go of it unanswered: nothing
+    // more is started then.
+    ~BudgetShare() { (void)giveBack(false); }
+    BudgetShare(const BudgetShare&) = delete;
+    BudgetShare& operator=(const BudgetShare&) = delete;
+    // True when the decode was still wanted (not cancelled).
+    bool giveBack(bool startMore) {
+      auto self = state_.lock();
+      if (!self || given_) return false;
+      given_ = true;
+      self->reserve(bytes_, false);
+      const bool wanted = self->budgetRunning.erase(ticket_) > 0;
+      if (startMore) self->startBudgeted();
+      return wanted;
+    }
+
+   private:
+    std::weak_ptr<State> state_;
+    Ticket ticket_;
+    std::size_t bytes_;
+    bool given_ = false;
   };
   std::list<BudgetedDecode> budgetQueue;
   std::unordered_map<Ticket, std::list<BudgetedDecode>::iterator> budgetQueued;
@@ -304,7 +342,7 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
   }
 
   Ticket runWithinBudget(std::size_t bytes, std::function<void()> work,
-                         std::function<void()> done) {
+                         std::function<void(bool)> done) {
     const Ticket ticket = ++lastTicket;
     budgetQueue.push_back({ticket, bytes, std::move(work), std::move(done)});
     budgetQueued.emplace(ticket, std::prev(budgetQueue.end()));
@@ -325,17 +363,18 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
       budgetRunning.insert(decode.ticket);
       ++budgetedStarted;
       reserve(decode.bytes, true);
-      std::weak_ptr<State> weak = weak_from_this();
-      asyncThenMain(globalQueue(), std::move(decode.work),
-                    [weak, ticket = decode.ticket, bytes = decode.bytes,
-                     done = std::move(decode.done)]() mutable {
-                      auto self = weak.lock();
-                      if (!self) return;
-                      self->reserve(bytes, false);
-                      const bool wanted = self->budgetRunning.erase(ticket) > 0;
-                      self->startBudgeted();
-                      if (wanted && done) done();
-                    });
+      auto share = std::make_shared<BudgetShare>(weak_from_this(), decode.ticket, decode.bytes);
+      asyncThenMain(
+          globalQueue(),
+          [work = std::move(decode.work)] {
+            work();
+            return true;
+          },
+          [share, done = std::move(decode.done)](bool ran) {
+            const bool wanted = share->giveBack(true);
+            if (wanted && done) done(ran);
+          },
+          false);
     }
   }
 
@@ -443,15 +482,17 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
       }
       ++self->decoding;
       self->peakDecoding = std::max(self->peakDecoding, self->decoding);
-      asyncThenMain(globalQueue(), std::move(work),
-                    [weak, then = std::move(then)](Decoded decoded) {
-                      auto self = weak.lock();
-                      if (!self) return;
-                      --self->decoding;
-                      self->pixelsDecoded += decoded.pixels;
-                      then(*self, std::move(decoded));
-                      self->nextDecode();
-                    });
+      asyncThenMain(
+          globalQueue(), std::move(work),
+          [weak, then = std::move(then)](Decoded decoded) {
+            auto self = weak.lock();
+            if (!self) return;
+            --self->decoding;
+            self->pixelsDecoded += decoded.pixels;
+            then(*self, std::move(decoded));
+            self->nextDecode();
+          },
+          thrownDecode());
     };
     decodeQueue.push_back(std::move(start));
     nextDecode();
@@ -482,7 +523,7 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
           return decodeAt(std::move(source), spec, path);
         },
         [mkey](State& self, const Decoded& decoded) {
-          if (decoded.image) {
+          if (decoded.image || decoded.threw) {
             self.finishTask(mkey, decoded.image);
             return;
           }
@@ -637,7 +678,7 @@ struct ImageLoadingService::State : std::enable_shared_from_this<ImageLoadingSer
           return decoded;
         },
         [mkey, diskKey](State& self, const Decoded& decoded) {
-          if (!decoded.image) {
+          if (!decoded.image && !decoded.threw) {
             self.failedKeys.insert(diskKey);
             Log::warning(kLogPrefix, "image undecodable: " + decoded.image.error().message);
           }
@@ -799,7 +840,7 @@ void ImageLoadingService::setFetchTimeouts(std::chrono::milliseconds timeout,
 
 ImageLoadingService::Ticket ImageLoadingService::runWithinBudget(std::size_t bytes,
                                                                  std::function<void()> work,
-                                                                 std::function<void()> done) {
+                                                                 std::function<void(bool)> done) {
   return state_->runWithinBudget(bytes, std::move(work), std::move(done));
 }
 

@@ -33,6 +33,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/foundation/WorkerPool.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/image/AnimatedImage.h"
 
@@ -108,15 +109,27 @@ class ImageLoadingService {
   // before it is stored) take their pixels from the same budget: work runs on a worker once
   // bytes (what it holds at its height) fit beside the other such decodes, in the order
   // asked, the kept pictures leaving, least recently used first, to make room; one larger
-  // than the whole budget runs alone. done(result) runs on the main queue afterwards.
-  // cancel(ticket) drops a decode that has not started and the done of one that has.
+  // than the whole budget runs alone. done(result) runs on the main queue afterwards; when
+  // work throws (out of memory), done(ifThrown), or an error for a result that is an Expected.
+  // cancel(ticket) drops a decode that has not started and the done of one that has. However
+  // a decode ends (returns, throws, is cancelled, or the service goes), its share comes back.
   template <typename Work, typename Done>
   Ticket decodeWithinBudget(std::size_t bytes, Work work, Done done) {
+    using Result = std::invoke_result_t<Work&>;
+    using Traits = platform::detail::ExpectedTraits<Result>;
+    static_assert(Traits::value, "a result that is no Expected names its failure (ifThrown)");
+    Result failed(thrownWorkError(std::type_identity<typename Traits::Error>{}, "decode failed"));
+    return decodeWithinBudget(bytes, std::move(work), std::move(done), std::move(failed));
+  }
+  template <typename Work, typename Done, typename Failure>
+  Ticket decodeWithinBudget(std::size_t bytes, Work work, Done done, Failure ifThrown) {
     using Result = std::invoke_result_t<Work&>;
     auto result = std::make_shared<std::optional<Result>>();
     return runWithinBudget(
         bytes, [result, work = std::move(work)]() mutable { result->emplace(work()); },
-        [result, done = std::move(done)]() mutable { done(std::move(**result)); });
+        [result, done = std::move(done), failed = Result(std::move(ifThrown))](bool ran) mutable {
+          done(ran ? std::move(**result) : std::move(failed));
+        });
   }
   // Bytes those decodes hold now; the most the kept pictures and they held at once; how many
   // have started (tests, benchmarks).
@@ -154,7 +167,9 @@ class ImageLoadingService {
  private:
   // http nullptr: HttpClient::shared() at each fetch.
   ImageLoadingService(HttpClient* http, Options options);
-  Ticket runWithinBudget(std::size_t bytes, std::function<void()> work, std::function<void()> done);
+  // done(true) once work returned, done(false) once it threw.
+  Ticket runWithinBudget(std::size_t bytes, std::function<void()> work,
+                         std::function<void(bool ran)> done);
 
   struct State;
   std::shared_ptr<State> state_;

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <new>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -92,6 +97,91 @@ TEST(WorkerPool, ThrowingTaskDoesNotKillTheQueue) {
   serial->async([&] { after = true; });
   ASSERT_TRUE(serial->waitIdle(10s));
   EXPECT_TRUE(after);
+}
+
+// Notes the thread it is destroyed on: what a completion holds must go on the main queue.
+struct ReleasedOn {
+  ReleasedOn(std::atomic<bool>* r, std::thread::id* w) : released(r), where(w) {}
+  ReleasedOn(const ReleasedOn&) = delete;
+  ReleasedOn& operator=(const ReleasedOn&) = delete;
+  std::atomic<bool>* released;
+  std::thread::id* where;
+  ~ReleasedOn() {
+    *where = std::this_thread::get_id();
+    released->store(true);
+  }
+};
+
+// A work that throws (out of memory while decoding, say) still ends for whoever waits: the
+// completion gets a failure when its result can say one (an Expected, or the answer the caller
+// named), and whatever the completion holds is let go on the main queue, after the work,
+// whether the completion runs or not.
+TEST(WorkerPool, AWorkThatThrowsAnswersWithAFailureOnTheMainQueue) {
+  ManualMainQueue q;
+  ScopedMainQueue use(q);
+  struct Case {
+    const char* name;
+    std::function<void(std::shared_ptr<ReleasedOn>, std::vector<std::string>&)> start;
+    std::vector<std::string> heard;
+  };
+  auto boom = []() -> int { throw std::bad_alloc(); };
+  const Case cases[] = {
+      {"an Expected gets an error",
+       [](std::shared_ptr<ReleasedOn> probe, std::vector<std::string>& heard) {
+         asyncThenMain(
+             globalQueue(), []() -> Expected<int> { throw std::bad_alloc(); },
+             [probe, &heard](Expected<int> r) {
+               heard.push_back(r ? "value" : "error: " + r.error().message);
+             });
+       },
+       {"error: the work failed"}},
+      {"a Status gets an error",
+       [](std::shared_ptr<ReleasedOn> probe, std::vector<std::string>& heard) {
+         asyncThenMain(
+             globalQueue(), []() -> Status { throw std::runtime_error("no"); },
+             [probe, &heard](Status r) { heard.push_back(r ? "ok" : "error"); });
+       },
+       {"error"}},
+      {"the answer named for it",
+       [boom](std::shared_ptr<ReleasedOn> probe, std::vector<std::string>& heard) {
+         runInBackground(
+             boom, [probe, &heard](int r) { heard.push_back(std::to_string(r)); }, -1);
+       },
+       {"-1"}},
+      {"no answer: not called",
+       [boom](std::shared_ptr<ReleasedOn> probe, std::vector<std::string>& heard) {
+         asyncThenMain(globalQueue(), boom,
+                       [probe, &heard](int r) { heard.push_back(std::to_string(r)); });
+       },
+       {}},
+      {"void work: not called",
+       [](std::shared_ptr<ReleasedOn> probe, std::vector<std::string>& heard) {
+         asyncThenMain(
+             globalQueue(), [] { throw 7; }, [probe, &heard] { heard.push_back("done"); });
+       },
+       {}},
+      {"a work that returns",
+       [](std::shared_ptr<ReleasedOn> probe, std::vector<std::string>& heard) {
+         asyncThenMain(
+             globalQueue(), [] { return 5; },
+             [probe, &heard](int r) { heard.push_back(std::to_string(r)); }, -1);
+       },
+       {"5"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<bool> released{false};
+    std::thread::id where;
+    std::vector<std::string> heard;
+    c.start(std::make_shared<ReleasedOn>(&released, &where), heard);
+    ASSERT_TRUE(WorkerPool::shared().waitIdle(5s));
+    ASSERT_TRUE(q.waitForPosts(5s));
+    EXPECT_FALSE(released) << "held until the main queue takes it";
+    q.drain();
+    EXPECT_EQ(heard, c.heard);
+    EXPECT_TRUE(released);
+    EXPECT_EQ(where, std::this_thread::get_id()) << "let go on the main queue";
+  }
 }
 
 TEST(WorkerPool, OwnPoolJoinsOnDestruction) {

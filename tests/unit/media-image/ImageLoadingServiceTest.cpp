@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -496,7 +497,7 @@ TEST_F(ImageLoadingServiceTest, DecodesBesideTheLoadsWaitForRoomInTheBudget) {
   auto ask = [&](std::size_t bytes, int id) {
     return service.decodeWithinBudget(
         bytes, [&gate, id] { return gate.enter() > 0 ? id : -1; },
-        [&answered](int id) { answered.push_back(id); });
+        [&answered](int id) { answered.push_back(id); }, -1);
   };
   ask(400, 0);
   const auto running = ask(400, 1);
@@ -532,6 +533,90 @@ TEST_F(ImageLoadingServiceTest, DecodesBesideTheLoadsWaitForRoomInTheBudget) {
   EXPECT_EQ(answered, (std::vector<int>{4, 5}));
   EXPECT_EQ(gate.most(), 1) << "alone";
   EXPECT_EQ(service.peakHeldBytes(), 1500u);
+}
+
+// A decode beside the loads that throws (out of memory) gives its share of the budget back and
+// answers with its failure, so the decodes asked after it run; so does one cancelled while it
+// runs, without an answer; and one still running when the service goes answers nobody and
+// lets go, on the main queue, of what its answer held.
+TEST_F(ImageLoadingServiceTest, ABudgetedDecodeThatThrowsGivesItsShareBack) {
+  ImageLoadingService::Options options;
+  options.diskDirectory = dir_;
+  options.memoryBudgetBytes = 64u << 20;
+  auto service = std::make_unique<ImageLoadingService>(http_, options);
+  DecodeGate gate;
+  std::vector<std::string> answered;
+  auto note = [&answered](std::string what) { answered.push_back(std::move(what)); };
+
+  // 40 MiB that throws holds 30 MiB and 1 MiB back until it ends.
+  service->decodeWithinBudget(
+      40u << 20,
+      [&gate]() -> int {
+        gate.enter();
+        throw std::bad_alloc();
+      },
+      [note](int r) { note("40: " + std::to_string(r)); }, -1);
+  service->decodeWithinBudget(
+      30u << 20,
+      [&gate]() -> MediaExpected<int> {
+        gate.enter();
+        throw std::bad_alloc();
+      },
+      [note](const MediaExpected<int>& r) {
+        note(std::string("30: ") +
+             (!r && r.error().kind == MediaErrorKind::Internal ? "failed" : "?"));
+      });
+  service->decodeWithinBudget(
+      1u << 20, [] { return 1; }, [note](int r) { note("1: " + std::to_string(r)); }, -1);
+  ASSERT_TRUE(pump([&] { return gate.inside() == 1; }));
+  EXPECT_EQ(service->reservedBytes(), 40u << 20) << "the others wait for room";
+  gate.open(true);
+  ASSERT_TRUE(pump([&] { return answered.size() == 3; }));
+  settle();
+  std::sort(answered.begin(), answered.end());
+  EXPECT_EQ(answered, (std::vector<std::string>{"1: 1", "30: failed", "40: -1"}));
+  EXPECT_EQ(service->reservedBytes(), 0u);
+
+  // Cancelled while it runs, then throws: no answer, and its share comes back.
+  gate.open(false);
+  answered.clear();
+  const auto cancelled = service->decodeWithinBudget(
+      60u << 20,
+      [&gate]() -> int {
+        gate.enter();
+        throw std::bad_alloc();
+      },
+      [note](int) { note("cancelled"); }, -1);
+  service->decodeWithinBudget(
+      60u << 20, [] { return 2; }, [note](int r) { note("after: " + std::to_string(r)); }, -1);
+  ASSERT_TRUE(pump([&] { return gate.inside() == 1; }));
+  service->cancel(cancelled);
+  gate.open(true);
+  ASSERT_TRUE(pump([&] { return answered.size() == 1; }));
+  settle();
+  EXPECT_EQ(answered, (std::vector<std::string>{"after: 2"}));
+  EXPECT_EQ(service->reservedBytes(), 0u);
+
+  // The service goes while a decode runs: nobody is answered, and what the answer held goes
+  // on the main queue.
+  gate.open(false);
+  answered.clear();
+  auto held = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = held;
+  service->decodeWithinBudget(
+      1u << 20,
+      [&gate]() -> int {
+        gate.enter();
+        throw std::bad_alloc();
+      },
+      [note, held](int) { note("after the service"); }, -1);
+  held.reset();
+  ASSERT_TRUE(pump([&] { return gate.inside() == 1; }));
+  service.reset();
+  gate.open(true);
+  ASSERT_TRUE(pump([&] { return watch.expired(); }));
+  settle();
+  EXPECT_TRUE(answered.empty());
 }
 
 // A picture of noise around a colour: it keeps its bytes when encoded, so it has some to trickle.
