@@ -28,11 +28,14 @@
 
 #include "OvraClientKit/Category/KitTextEngine.h"
 #include "OvraClientKit/Chat/Model/KoxFailedTextStore.h"
+#include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
 #include "OvraClientKit/Chat/Model/KoxRowLimits.h"
 #include "OvraClientKit/Chat/Model/KoxRowText.h"
 #include "OvraClientKit/Chat/Model/KoxRowTexts.h"
+#include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Model/YodEmotion.h"
+#include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBox.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxFaceManager.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
@@ -42,6 +45,7 @@
 #include "OvraClientKit/ThirdLibs/QEmotionBoard/QEmotionAttachment.h"
 #include "OvraClientKit/ThirdLibs/QEmotionBoard/QEmotionHelper.h"
 #include "OvraClientKit/ThirdLibs/QInputBar/UITextViewQEmotion.h"
+#include "OvraClientLib/OnLine/OnlineRequest/Model/RepliedMessageModel.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/EmojiText.h"
 #include "platform/ui/FontAliases.h"
@@ -154,6 +158,76 @@ class InputBox {
   std::shared_ptr<platform::ViewController> host_;
   std::shared_ptr<KoxChatBoxViewController> box_;
 };
+
+// Runs with no break opportunity, a line long many times over: a number, one long word, a
+// row of quoted letters. Each wraps anywhere once it is wider than a line. A row's text and a
+// system notice keep 10,000 units, a measure reads 64 KiB: the long runs stay under those.
+void unbreakableRuns(std::vector<Path>& all) {
+  struct Run {
+    const char* name;
+    QString unit;
+  };
+  const Run runs[] = {{"digits", QStringLiteral("1234567890")},
+                      {"one long word", QStringLiteral("abcdefghijklmnopqrstuvwxyz")},
+                      {"quotes", QString::fromUtf8("“a”")}};
+  const std::size_t rowMax = 9000;
+  const std::size_t measureMax = 60000;
+  const auto textOf = [](const QString& unit, std::size_t n) {
+    return repeated(unit, n / std::size_t(unit.size()) + 1).left(qsizetype(n)).toStdString();
+  };
+  const auto frameOf = [](std::string_view type, platform::Any content, platform::Any extra) {
+    NoxMessageHelper::FrameArgs a;
+    a.type = std::string(type);
+    a.content = std::move(content);
+    a.extra = std::move(extra);
+    a.from = "agent-7";
+    a.to = "visitor-1";
+    a.msgId = "0A1B2C3D-0000-4000-8000-000000000001";
+    return a;
+  };
+  for (const Run& run : runs) {
+    const std::string kind = std::string(", ") + run.name;
+    const QString unit = run.unit;
+    all.push_back({"row text layout" + kind, 64, rowMax, [textOf, unit](std::size_t n) {
+                     const std::string text = textOf(unit, n);
+                     return Work([text] {
+                       sink =
+                           sink + KoxRowTexts::messageText(text, Qt::black, 235)->size().height();
+                     });
+                   }});
+    all.push_back({"row text measure" + kind, 64, measureMax, [textOf, unit](std::size_t n) {
+                     const std::string text = textOf(unit, n);
+                     return Work([text] {
+                       sink = sink + KitTextEngine::sizeWithMaxWidth(text, 235, rowFont()).height();
+                     });
+                   }});
+    all.push_back({"system notice row" + kind, 64, rowMax, [textOf, unit, frameOf](std::size_t n) {
+                     const auto args = frameOf(TypeSystem, textOf(unit, n), {});
+                     return Work([args] {
+                       sink = sink + NoxMessageHelper::createMessageFrame(args)->cellHight;
+                     });
+                   }});
+    all.push_back({"reply quote" + kind, 64, measureMax, [textOf, unit, frameOf](std::size_t n) {
+                     auto quoted = std::make_shared<RepliedMessageModel>();
+                     quoted->messageType = 1;
+                     quoted->content = textOf(unit, n);
+                     const auto args = frameOf(HuvRichText, std::string("<p>回复</p>"), quoted);
+                     return Work([args] {
+                       sink = sink + NoxMessageHelper::createMessageFrame(args)->cellHight;
+                     });
+                   }});
+    all.push_back({"robot titles" + kind, 64, measureMax, [textOf, unit, frameOf](std::size_t n) {
+                     const std::string title = textOf(unit, n);
+                     const auto args = frameOf(
+                         TypeRobotCombinationList,
+                         platform::Json{{"text", title}, {"cards", platform::Json::array()}}.dump(),
+                         {});
+                     return Work([args] {
+                       sink = sink + NoxMessageHelper::createMessageFrame(args)->cellHight;
+                     });
+                   }});
+  }
+}
 
 std::vector<Path> paths(test::UiTestDriver& ui) {
   std::vector<Path> all;
@@ -439,6 +513,7 @@ std::vector<Path> paths(test::UiTestDriver& ui) {
            (void)store.remove("u-1");
          });
        }});
+  unbreakableRuns(all);
   return all;
 }
 
