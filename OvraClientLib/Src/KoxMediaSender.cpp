@@ -383,7 +383,9 @@ void KoxMediaSender::sendMedia(const KoxMessageSendOption& option, KoxProgressBl
                               plan.localPath, std::move(gathered.entries), std::move(progress),
                               std::move(success), std::move(error));
   };
-  platform::asyncThenMain(*uploadQueue_, std::move(gather), std::move(checked));
+  // A gathering that failed (out of memory) ends the send as an unreadable file.
+  platform::asyncThenMain(*uploadQueue_, std::move(gather), std::move(checked),
+                          MediaGathered{MediaGathered::Outcome::kUnreadable, {}, Json::array()});
 }
 
 void KoxMediaSender::commitMedia(const KoxMessageSendOption& option, std::string kind, Json content,

@@ -430,7 +430,7 @@ void HostLiveScript::runBroker(const std::string& verb) {
   // The script waits for the broker: off the main queue, so the window keeps drawing.
   asyncThenMain(
       globalQueue(), [command] { return std::system(command.c_str()) == 0; },
-      [this](bool ok) { brokerAnswer_ = ok; });
+      [this](bool ok) { brokerAnswer_ = ok; }, false);
 }
 
 void HostLiveScript::agentSays(const std::string& text) {

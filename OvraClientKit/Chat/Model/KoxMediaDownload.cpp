@@ -73,7 +73,8 @@ platform::HttpRequestId KoxMediaDownload::start(platform::HttpClient& client, st
           outcome.why = checked.why;
           outcome.stored = checked.why.empty();
           if (done) done(outcome);
-        });
+        },
+        CheckedDownload{false, "not checked"});
   };
   return client.download(KoxMediaFetch::request(std::move(url), maxBytes), std::move(part),
                          std::move(finished));

@@ -138,7 +138,8 @@ class RemoteFrameRead : public std::enable_shared_from_this<RemoteFrameRead> {
         [self = shared_from_this()](const platform::Image& frame) {
           if (!frame.isNull()) return self->finish(frame);
           self->whole();
-        });
+        },
+        platform::Image());
   }
 
   void whole() {
@@ -160,7 +161,8 @@ class RemoteFrameRead : public std::enable_shared_from_this<RemoteFrameRead> {
         [self = shared_from_this(), orElse = std::move(orElse)](const platform::Image& frame) {
           if (!frame.isNull()) return self->finish(frame);
           orElse();
-        });
+        },
+        platform::Image());
   }
 
   void finish(const platform::Image& frame) {

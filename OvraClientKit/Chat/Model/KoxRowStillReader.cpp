@@ -164,7 +164,7 @@ void fetch(const StillPlaces& places) {
     platform::asyncThenMain(
         platform::globalQueue(),
         [frame, places, badge] { return badgedRowStill(frame, places, badge); },
-        [key = places.key](const Found& found) { finish(key, found); });
+        [key = places.key](const Found& found) { finish(key, found); }, Found{});
   });
 }
 
@@ -185,7 +185,8 @@ void KoxRowStillReader::readStill(const std::shared_ptr<KoxMessageFrame>& row, D
       [places = *places](Found found) {
         if (!found.still.isNull() || places.remote.empty()) return finish(places.key, found);
         fetch(places);
-      });
+      },
+      Found{});
 }
 
 std::size_t KoxRowStillReader::readsInFlight() { return inFlight().size(); }

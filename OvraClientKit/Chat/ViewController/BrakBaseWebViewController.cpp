@@ -325,7 +325,8 @@ void BrakBaseWebViewController::showLocalFile() {
         if (page.html) return self->webView_->loadHTMLString(*page.html, QUrl());
         self->webView_->loadFile(QString::fromStdString(self->localFilePath_),
                                  QStringLiteral("text/plain"), QStringLiteral("UTF-8"));
-      });
+      },
+      StoredTextPage{});
 }
 
 platform::BarButtonItem BrakBaseWebViewController::returnButton() {

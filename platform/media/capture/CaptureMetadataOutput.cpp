@@ -81,7 +81,8 @@ void CaptureMetadataOutput::handleVideo(const VideoFrame& frame) {
         ++detected_;
         for (auto& f : faces) f.time = time;
         report(std::move(faces));
-      });
+      },
+      std::vector<MetadataFaceObject>());
 }
 
 void CaptureMetadataOutput::report(std::vector<MetadataFaceObject> faces) {

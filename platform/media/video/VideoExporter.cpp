@@ -465,6 +465,16 @@ class ExportRun {
 
 }  // namespace
 
+namespace {
+// What an export that threw (out of memory) answers with.
+ExportResult exportFailed() {
+  ExportResult result;
+  result.status = ExportStatus::Failed;
+  result.error = mediaError(MediaErrorKind::Internal, "export failed");
+  return result;
+}
+}  // namespace
+
 void VideoExporter::exportAsynchronously(std::function<void(const ExportResult&)> completion) {
   if (job_) {
     ExportResult refused;
@@ -485,7 +495,8 @@ void VideoExporter::exportAsynchronously(std::function<void(const ExportResult&)
                     job->status = result.status;
                     if (result.status == ExportStatus::Completed) job->progress = 1.0;
                     if (completion) completion(result);
-                  });
+                  },
+                  exportFailed());
 }
 
 }  // namespace ovra::platform::media

@@ -59,7 +59,7 @@ void fetch(const std::string& address, const std::string& path) {
         platform::asyncThenMain(
             platform::globalQueue(),
             [still, path, badge] { return badgedElementStill(still, path, badge); },
-            [path](const platform::Image& made) { finish(path, made); });
+            [path](const platform::Image& made) { finish(path, made); }, platform::Image());
       },
       [path] { return inFlight().count(path) > 0; });
 }
@@ -89,7 +89,8 @@ void NoxElementVideoStill::read(const std::string& address, Done done) {
       [address, path](platform::Image stored) {
         if (!stored.isNull()) return finish(path, stored);
         fetch(address, path);
-      });
+      },
+      platform::Image());
 }
 
 std::size_t NoxElementVideoStill::readsInFlight() { return inFlight().size(); }

@@ -301,7 +301,8 @@ void NoxPhotoBrowserController::startDownload(const std::string& url) {
             [weak](const std::string& path) {
               auto self = std::static_pointer_cast<NoxPhotoBrowserController>(weak.lock());
               if (self) self->downloadStored(path);
-            });
+            },
+            std::string());
       });
 }
 
@@ -400,7 +401,8 @@ void NoxPhotoBrowserController::actionSheetClickedButtonAtIndex(int index) {
         [weak](std::string bytes) {
           auto self = std::static_pointer_cast<NoxPhotoBrowserController>(weak.lock());
           if (self) self->saveBytes(std::move(bytes));
-        });
+        },
+        std::string());
     return;
   }
   auto bytes = platform::media::ImageEncoder::jpeg(image_.firstFrame(), 1.0);

@@ -48,7 +48,8 @@ void OSRobotVoiceClips::lengthOf(const std::string& url, std::function<void(doub
             },
             [key, generation](std::optional<Clip> clip) {
               shared().finish(key, generation, std::move(clip));
-            });
+            },
+            std::optional<Clip>());
       });
 }
 
