@@ -27,6 +27,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/Text.h"
+#include "platform/foundation/WorkerPool.h"
 #include "platform/net/CurlHandles.h"
 
 namespace ovra::platform {
@@ -107,8 +108,47 @@ Expected<std::string> buildUrl(const HttpRequest& request) {
   return std::string(out);
 }
 
+void syncFolderOf(const std::filesystem::path& destination) {
+  const std::filesystem::path folder =
+      destination.has_parent_path() ? destination.parent_path() : std::filesystem::path(".");
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
+  (void)::fsync(dir);
+  ::close(dir);
+}
+
+// A download's whole 2xx body, written and flushed, on its way to the main queue: there it
+// takes its destination's place if the request is still wanted, in the same turn as its
+// completion runs, so a cancel made before that always wins. Removed otherwise, also when the
+// client or the main queue goes first.
+class FinishedPart {
+ public:
+  FinishedPart(std::string temp, std::filesystem::path destination)
+      : temp_(std::move(temp)), destination_(std::move(destination)) {}
+  ~FinishedPart() {
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+  }
+  FinishedPart(const FinishedPart&) = delete;
+  FinishedPart& operator=(const FinishedPart&) = delete;
+
+  // Renamed over destination; false (and removed) on failure, with errno.
+  bool commit(int& error) {
+    if (::rename(temp_.c_str(), destination_.c_str()) != 0) {
+      error = errno;
+      return false;
+    }
+    temp_.clear();
+    return true;
+  }
+  const std::filesystem::path& destination() const { return destination_; }
+
+ private:
+  std::string temp_;
+  std::filesystem::path destination_;
+};
+
 // The file a download's 2xx body goes to while it arrives: a temporary file beside the
-// destination, renamed over it only once the whole reply is in, removed otherwise.
+// destination, handed on whole (FinishedPart) once the whole reply is in, removed otherwise.
 class BodyFile {
  public:
   BodyFile() = default;
@@ -147,9 +187,9 @@ class BodyFile {
     return true;
   }
 
-  // Flushed to disk and renamed over destination; false (and nothing left) on failure.
-  bool commit(const std::filesystem::path& destination) {
-    if (fd_ < 0) return false;
+  // Flushed to disk and closed, its name handed on; nullptr (and nothing left) on failure.
+  std::shared_ptr<FinishedPart> finish(const std::filesystem::path& destination) {
+    if (fd_ < 0) return nullptr;
     bool ok = ::fsync(fd_) == 0;
     if (!ok) errno_ = errno;
     if (::close(fd_) != 0 && ok) {
@@ -157,17 +197,11 @@ class BodyFile {
       errno_ = errno;
     }
     fd_ = -1;
-    if (ok && ::rename(temp_.c_str(), destination.c_str()) != 0) {
-      ok = false;
-      errno_ = errno;
-    }
     if (!ok) {
       discard();
-      return false;
+      return nullptr;
     }
-    temp_.clear();
-    syncFolder(destination);
-    return true;
+    return std::make_shared<FinishedPart>(std::exchange(temp_, std::string()), destination);
   }
 
   void discard() {
@@ -178,15 +212,6 @@ class BodyFile {
   }
 
  private:
-  static void syncFolder(const std::filesystem::path& destination) {
-    const std::filesystem::path folder =
-        destination.has_parent_path() ? destination.parent_path() : std::filesystem::path(".");
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return;
-    (void)::fsync(dir);
-    ::close(dir);
-  }
-
   int fd_ = -1;
   int errno_ = 0;
   std::string temp_;
@@ -491,14 +516,33 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
     return c;
   }
 
-  // Posts the reply; it runs unless the request was cancelled in the meantime.
-  void deliver(HttpRequestId id, HttpResponse response) {
+  // Posts the reply; it runs unless the request was cancelled in the meantime. A download's
+  // finished file takes its place only then, on the main queue as cancel() runs: a cancel
+  // either comes first and nothing is left, or the file is whole and the reply says done.
+  void deliver(HttpRequestId id, HttpResponse response,
+               std::shared_ptr<FinishedPart> part = nullptr) {
     std::weak_ptr<Impl> weak = weak_from_this();
-    postToMain([weak, id, response = std::move(response)] {
+    postToMain([weak, id, response = std::move(response), part = std::move(part)]() mutable {
       auto self = weak.lock();
       if (!self) return;
-      if (HttpCompletion c = self->take(id)) c(response);
+      HttpCompletion c = self->take(id);
+      if (!c) return;
+      if (part) placeDownload(*part, response);
+      part.reset();
+      c(response);
     });
+  }
+
+  static void placeDownload(FinishedPart& part, HttpResponse& response) {
+    int error = 0;
+    if (!part.commit(error)) {
+      response.error = "download not stored: " + std::string(std::strerror(error));
+      response.downloadedBytes = 0;
+      Log::warning("Http", response.error);
+      return;
+    }
+    // What the rename did reaches the disk off the main queue.
+    globalQueue().async([destination = part.destination()] { syncFolderOf(destination); });
   }
 
   void run() {
@@ -568,10 +612,11 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
 
   void finish(Transfer& t, CURLcode code) {
     HttpResponse response;
+    std::shared_ptr<FinishedPart> part;
     if (code == CURLE_OK) {
       response = std::move(t.response);
       curl_easy_getinfo(t.easy.get(), CURLINFO_RESPONSE_CODE, &response.status);
-      if (t.isDownload()) storeDownload(t, response);
+      if (t.isDownload()) part = finishDownload(t, response);
     } else if (t.writeFailed) {
       response.error = "download not stored: " + std::string(std::strerror(t.file.lastErrno()));
       Log::warning("Http", response.error + " (" + redactUrl(t.url) + ")");
@@ -583,23 +628,26 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
       response.timedOut = code == CURLE_OPERATION_TIMEDOUT;
     }
     t.file.discard();
-    deliver(t.id, std::move(response));
+    deliver(t.id, std::move(response), std::move(part));
   }
 
-  // A complete 2xx reply's file takes destination's place; an error status keeps its page.
-  static void storeDownload(Transfer& t, HttpResponse& response) {
-    if (response.status < 200 || response.status >= 300) return;
+  // A complete 2xx reply's file, flushed, to take destination's place on the main queue; an
+  // error status keeps its page.
+  static std::shared_ptr<FinishedPart> finishDownload(Transfer& t, HttpResponse& response) {
+    if (response.status < 200 || response.status >= 300) return nullptr;
     // An empty body wrote nothing yet: it still leaves its (empty) file.
     if (!t.file.isOpen() && !t.file.open(t.destination)) {
       response.error = "download not stored: " + std::string(std::strerror(t.file.lastErrno()));
-      return;
+      return nullptr;
     }
-    if (!t.file.commit(t.destination)) {
+    auto part = t.file.finish(t.destination);
+    if (!part) {
       response.error = "download not stored: " + std::string(std::strerror(t.file.lastErrno()));
       Log::warning("Http", response.error + " (" + redactUrl(t.url) + ")");
-      return;
+      return nullptr;
     }
     response.downloadedBytes = t.received;
+    return part;
   }
 };
 

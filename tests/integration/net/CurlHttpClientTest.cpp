@@ -486,6 +486,70 @@ TEST_F(CurlHttpClientTest, ADownloadNeverWritesThroughALinkNorLeavesAPartBehind)
   EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"linked.bin", "target.txt"}));
 }
 
+// A download whose whole reply is in, cancelled (or whose client goes) before its completion
+// ran, leaves nothing: neither its file in the destination's place nor its temporary file. The
+// file takes its place only as the completion runs, which then says done.
+TEST_F(CurlHttpClientTest, ACancelBeforeTheCompletionRanLeavesNothingOfAFinishedDownload) {
+  struct Case {
+    const char* name;
+    bool destroyClient;
+  };
+  const Case cases[] = {{"cancelled", false}, {"the client goes", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path dir = freshDir(std::string("download-race-") + c.name);
+    auto client = std::make_unique<CurlHttpClient>();
+    HttpRequest r;
+    r.url = url("/big");
+    r.query = {{"size", "300000"}};
+    r.maxBodyBytes = 1 << 20;
+    r.timeout = std::chrono::seconds(30);
+    int calls = 0;
+    HttpResponse reply;
+    const auto id = client->download(r, dir / "media.bin", [&](const HttpResponse& got) {
+      ++calls;
+      reply = got;
+    });
+    // The main queue is not run meanwhile: the reply is whole and the worker is done with it,
+    // its answer waiting on the main queue.
+    auto finishedOnTheWorker = [&] {
+      const auto came = client->progress(id);
+      return came && came->received == 300000u && client->inFlightCount() == 0;
+    };
+    for (int i = 0; i < 3000 && !finishedOnTheWorker(); ++i) {
+      std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(finishedOnTheWorker());
+    EXPECT_FALSE(std::filesystem::exists(dir / "media.bin")) << "not in place before its answer";
+    if (c.destroyClient) {
+      client.reset();
+    } else {
+      client->cancel(id);
+    }
+    ASSERT_TRUE(waitFor([&] { return calls > 0; }, 20s));
+    settle(100ms);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(reply.cancelled);
+    EXPECT_EQ(filesIn(dir), std::vector<std::string>{}) << "nothing of it stays";
+  }
+
+  // Not cancelled: whole, in place, when the completion says done.
+  const std::filesystem::path dir = freshDir("download-race-done");
+  HttpRequest r;
+  r.url = url("/big");
+  r.query = {{"size", "300000"}};
+  r.maxBodyBytes = 1 << 20;
+  std::uintmax_t sizeWhenDone = 0;
+  bool done = false;
+  client_.download(r, dir / "media.bin", [&](const HttpResponse& got) {
+    done = got.ok();
+    sizeWhenDone = std::filesystem::file_size(dir / "media.bin");
+  });
+  ASSERT_TRUE(waitFor([&] { return done; }, 20s));
+  EXPECT_EQ(sizeWhenDone, 300000u);
+  EXPECT_EQ(filesIn(dir), std::vector<std::string>{"media.bin"});
+}
+
 TEST_F(CurlHttpClientTest, TimeOutEndsTheRequestWithTimedOut) {
   HttpRequest r;
   r.url = url("/slow");
