@@ -6,6 +6,7 @@
 #include "OvraClientKit/Category/KitTextEngine.h"
 #include "OvraClientKit/Category/StringExtension.h"
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
+#include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
 #include "OvraClientKit/Chat/Model/KoxRowLimits.h"
 #include "OvraClientKit/Chat/Model/KoxRowText.h"
 #include "OvraClientKit/Chat/Model/KoxRowTexts.h"
@@ -39,6 +40,18 @@ bool admit(KoxElementLayout::Tally& tally, const std::string& type) {
 }
 
 }  // namespace
+
+const std::vector<std::shared_ptr<RichTextMessage>>& KoxElementLayout::richElementsOf(
+    const KoxNoxMessage& record, std::vector<std::shared_ptr<RichTextMessage>>& parsed, bool& cut) {
+  if (const auto* elements = record.contentListOf<RichTextMessage>()) {
+    cut = record.contentCut;
+    return *elements;
+  }
+  const auto message = RichTextMessage::initMessageWithContent(record.contentText());
+  parsed = message->elements;
+  cut = message->cut;
+  return parsed;
+}
 
 QSizeF KoxElementLayout::stackRich(KoxMessageFrame& frame,
                                    const std::vector<std::shared_ptr<RichTextMessage>>& elements,
@@ -102,6 +115,8 @@ QSizeF KoxElementLayout::stackAnswer(
         size = stackRich(frame, element->richTextMessage->elements, m, tally, parts);
       }
       if (parts.empty() && !admit(tally, t)) break;
+      // What the reader left out is past this element: nothing after it shows.
+      if (element->richTextMessage && element->richTextMessage->cut) tally.cut = true;
     } else if (isHotIssueType(t)) {
       size = hotIssue(*element, m, frame.hotIssueTitleF);
     }

@@ -18,6 +18,7 @@ namespace ovra {
 
 class CombinationMessage;
 class KoxMessageFrame;
+class KoxNoxMessage;
 class RichTextMessage;
 
 class KoxElementLayout {
@@ -31,13 +32,20 @@ class KoxElementLayout {
     bool cut = false;
   };
 
+  // The elements a rich-text row shows: its content's list, else its text read as rich text
+  // into parsed. cut tells whether they are only the message's beginning (the HTML reader
+  // stopped at a bound).
+  static const std::vector<std::shared_ptr<RichTextMessage>>& richElementsOf(
+      const KoxNoxMessage& record, std::vector<std::shared_ptr<RichTextMessage>>& parsed,
+      bool& cut);
   // Stacks elements at width into frame.shownRich_ (or into parts when given), writing each
   // shown element's contentF; returns the widest and the sum of heights.
   static QSizeF stackRich(KoxMessageFrame& frame,
                           const std::vector<std::shared_ptr<RichTextMessage>>& elements,
                           double width, Tally& tally,
                           std::vector<std::shared_ptr<RichTextMessage>>& shown);
-  // The robot answer's elements at width m into frame.shownAnswer_; returns widest and sum.
+  // The robot answer's elements at width m into frame.shownAnswer_; returns widest and sum. A
+  // rich-text element the HTML reader cut shows its beginning and ends what the row shows.
   static QSizeF stackAnswer(KoxMessageFrame& frame,
                             const std::vector<std::shared_ptr<CombinationMessage>>& elements,
                             double m, Tally& tally);

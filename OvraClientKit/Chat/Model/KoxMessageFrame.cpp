@@ -663,16 +663,11 @@ void KoxMessageFrame::layoutCustom(Context& c) {
 
 void KoxMessageFrame::layoutRichText(Context& c) {
   RichElements parsed;
-  const RichElements* elements = c.record.contentListOf<RichTextMessage>();
-  if (!elements) {
-    if (auto message = RichTextMessage::initMessageWithContent(c.record.contentText())) {
-      parsed = message->elements;
-    }
-    elements = &parsed;
-  }
+  bool readCut = false;
+  const RichElements& elements = KoxElementLayout::richElementsOf(c.record, parsed, readCut);
   KoxElementLayout::Tally tally;
-  const QSizeF stack = KoxElementLayout::stackRich(*this, *elements, c.W, tally, shownRich_);
-  if (tally.cut) cut_ = true;
+  const QSizeF stack = KoxElementLayout::stackRich(*this, elements, c.W, tally, shownRich_);
+  if (tally.cut || readCut) cut_ = true;
   double q = 0;
   repliedMessageContent.clear();
   if (auto quoted = c.record.extraAs<RepliedMessageModel>()) {

@@ -37,6 +37,9 @@ class KoxNoxMessage {
   // A std::string (the row's text or JSON text), a platform::Json value, or the shared model
   // or list the row kind carries (std::shared_ptr<T> / std::vector<std::shared_ptr<T>>).
   platform::Any content;
+  // content holds only the message's beginning (its rich text passed a bound of the HTML
+  // reader): the row says it was cut.
+  bool contentCut = false;
   std::optional<std::string> revokeContent;
   platform::Any contentSrc;  // the factory's audit extra
   std::string fileKey;

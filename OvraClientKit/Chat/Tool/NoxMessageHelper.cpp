@@ -101,6 +101,7 @@ std::shared_ptr<KoxMessageFrame> NoxMessageHelper::createMessageFrame(const Fram
   record->showTime = args.showTime;
   record->status = args.status;
   record->extra = args.extra;
+  record->contentCut = args.contentCut;
 
   auto model = std::make_shared<KoxMessageModel>();
   const std::string type = cellTypeWithMessageType(args.type);

@@ -37,6 +37,7 @@ class NoxMessageHelper {
     std::string type;          // the row type string
     std::string originalType;  // the message's type before it was recalled
     platform::Any content;     // text, Json, or the model or list the row kind needs
+    bool contentCut = false;   // content is only the message's beginning
     platform::Any extra;
     platform::Any auditExtra;
     std::string path;

@@ -204,6 +204,7 @@ void richTextRows(const Source& s, Mapper::Result& out) {
   if (s.history() && s.record->repliedMessage) a.extra = s.record->repliedMessage;
   if (rich) {
     a.content = rich->elements;
+    a.contentCut = rich->cut;
     if (!s.history() && rich->repliedMessage) a.extra = rich->repliedMessage;
   }
   addRow(out, a, false);
@@ -366,7 +367,10 @@ void agentBridge(const Source& s, Mapper::Result& out) {
     const auto rich = RichTextMessage::initMessageWithContent(*text);
     auto a = s.args(HuvRichText);
     a.originalType = "text";
-    if (rich) a.content = rich->elements;
+    if (rich) {
+      a.content = rich->elements;
+      a.contentCut = rich->cut;
+    }
     a.from = c->sender;
     addRow(out, a, false);
   }
