@@ -105,6 +105,10 @@ void print(const char* step, const Figures& f) {
   std::fflush(stdout);
 }
 
+// How long one step may wait for the engine: only an engine that cannot start reaches it, even
+// on two busy cores.
+constexpr std::chrono::milliseconds kEngineBound = std::chrono::seconds(120);
+
 // Qt's event loop (the engine answers through it) and the driver's clock, until done() or the
 // bound of real time.
 bool runUntil(test::UiTestDriver& ui, const std::function<bool()>& done,
@@ -156,7 +160,7 @@ class Bench {
                          return !page->isLoading() && page->estimatedProgress() >= 1.0 &&
                                 page->httpStatusCode() == 200;
                        },
-                       30s);
+                       kEngineBound);
   }
   // Closes the screen and waits until the engine has let its page go.
   bool close() {
@@ -164,7 +168,7 @@ class Bench {
     nav_->popViewController(false);
     ui_.drain();
     return runUntil(
-        ui_, [&] { return profile.isNull() && measure().renderers == 0; }, 30s);
+        ui_, [&] { return profile.isNull() && measure().renderers == 0; }, kEngineBound);
   }
 
  private:

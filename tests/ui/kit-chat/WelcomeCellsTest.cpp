@@ -235,7 +235,7 @@ void shoot(const std::shared_ptr<KoxMessageFrame>& row, const std::string& sende
       ++finished;
     };
   }
-  const bool shown = test::runEngineUntil(
+  const bool shown = test::runEngineUntilDrawn(
       [&] {
         if (finished < pages.size()) return false;
         for (auto* p : pages) {
@@ -243,7 +243,7 @@ void shoot(const std::shared_ptr<KoxMessageFrame>& row, const std::string& sende
         }
         return true;
       },
-      30000, shot);
+      test::kEngineLoadTimeoutMs, shot);
   EXPECT_TRUE(shown) << "the web engine did not paint " << state << " in time";
   shot.layout();
   EXPECT_TRUE(shot.saveScreenshot("cells", state));

@@ -308,7 +308,7 @@ TEST_F(WebPageScreenTest, RealEngineShowsATextFile) {
                                                     [](WebPolicy) {});
   ui.drain();
   // Some dark pixel: the text has been painted.
-  const bool painted = test::runEngineUntil(
+  const bool painted = test::runEngineUntilDrawn(
       [&] {
         const QImage image = real->grabContent(1);
         for (int y = 0; y < image.height(); y += 2) {
@@ -318,7 +318,7 @@ TEST_F(WebPageScreenTest, RealEngineShowsATextFile) {
         }
         return false;
       },
-      20000, ui);
+      test::kEngineLoadTimeoutMs, ui);
   EXPECT_TRUE(painted);
   ui.advance(1s);  // the progress line has faded
   ui.layout();
@@ -438,7 +438,7 @@ TEST_F(WebPageScreenTest, APageThatAllocatesWithoutEndEndsItsRendererNotTheHost)
         hostPeak = std::max(hostPeak, residentBytes("self") - hostStart);
         return !page->loadFailure().isEmpty();
       },
-      120000, ui);
+      test::kEngineLoadTimeoutMs, ui);
   if (!server.got("/grow")) GTEST_SKIP() << "the web engine did not load within bounds";
   ASSERT_TRUE(ended) << "the renderer grew to " << (rendererPeak >> 20) << " MB and went on";
   EXPECT_TRUE(page->loadFailure().contains("renderer")) << page->loadFailure().toStdString();
@@ -725,16 +725,17 @@ TEST_F(RealWebPageScreenTest, DocumentsOfAnySizeShowAndWhatCannotShowSaysSo) {
       EXPECT_EQ(shown.toString().size(), shownText.size());
       EXPECT_TRUE(shown.toString() == shownText) << "the page is the text given";
     } else if (c.shows) {
-      EXPECT_TRUE(test::runEngineUntil([&] { return showsTextOnWhite(page->grabContent(2)); },
-                                       test::kEngineLoadTimeoutMs, ui))
+      EXPECT_TRUE(test::runEngineUntilDrawn([&] { return showsTextOnWhite(page->grabContent(2)); },
+                                            test::kEngineLoadTimeoutMs, ui))
           << "nothing drawn";
     }
     ui.advance(1s);  // the progress line fades out
     EXPECT_DOUBLE_EQ(web->progressView()->alpha(), 0);
     ui.layout();
     if (!c.screenshot.isEmpty()) {
-      // A moment for the PDF viewer's toolbar to fill in: the screenshot is to be looked at.
-      test::runEngineUntil([] { return false; }, 1000, ui);
+      // The PDF viewer's toolbar and side panel fill in after the page: the screenshot is to
+      // be looked at.
+      test::runEngineUntilFramesRest(ui);
       EXPECT_TRUE(ui.saveScreenshot("media", c.screenshot));
     }
     close();
@@ -783,8 +784,8 @@ TEST_F(RealWebPageScreenTest, AStoredHtmlOrSvgFileRunsNoScriptAndFetchesNothing)
     EXPECT_FALSE(page->options().javaScriptEnabled);
     EXPECT_EQ(page->title(), c.title) << "the file's script set the title";
     auto colourAt = [&] { return QColor::fromRgba(page->grabContent(1).pixel(20, 20)); };
-    ASSERT_TRUE(test::runEngineUntil([&] { return colourAt().green() > 150; },
-                                     test::kEngineLoadTimeoutMs, ui))
+    ASSERT_TRUE(test::runEngineUntilDrawn([&] { return colourAt().green() > 150; },
+                                          test::kEngineLoadTimeoutMs, ui))
         << "the file's script recoloured it";
     // Whatever it refers to would have been asked for before the page finished; a request
     // still on its way has a moment to arrive.
@@ -860,7 +861,7 @@ TEST_F(RealWebPageScreenTest, ARendererPastItsMemoryBoundIsEndedWhateverHoldsThe
           hostPeak = std::max(hostPeak, residentBytes("self") - hostStart);
           return !page->loadFailure().isEmpty() || rendererPeak > kRendererBudget;
         },
-        120000, ui);
+        test::kEngineLoadTimeoutMs, ui);
     ASSERT_TRUE(server.got(path));
     ASSERT_TRUE(ended && !page->loadFailure().isEmpty())
         << "the renderer grew to " << (rendererPeak >> 20) << " MB and went on";

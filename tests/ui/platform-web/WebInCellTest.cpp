@@ -38,8 +38,6 @@ namespace {
 // Before the application object exists.
 [[maybe_unused]] const bool kEngineReady = test::prepareWebEngineProcess();
 
-constexpr int kPaintTimeoutMs = 10000;
-
 const char kGreenPage[] =
     "<html><body style='margin:0;background:#34c759;font:22px sans-serif;color:white'>"
     "<p style='margin:16px'>Welcome! A page drawn by the web engine inside a table cell.</p>"
@@ -95,13 +93,13 @@ class WebInCellTest : public ::testing::Test {
     rows.page->loadHTMLString(kGreenPage);
     if (!test::runEngineUntil([&] { return finished; }, test::kEngineLoadTimeoutMs, ui))
       return false;
-    return test::runEngineUntil(
+    return test::runEngineUntilDrawn(
         [&] {
           const QImage image = ui.render();
           const QColor c = QColor::fromRgba(image.pixel((probe * 2).toPoint()));
           return c.green() > 180 && c.red() < 90;
         },
-        kPaintTimeoutMs, ui);
+        test::kEngineLoadTimeoutMs, ui);
   }
 
   test::UiTestDriver ui;
@@ -168,7 +166,7 @@ TEST_F(WebInCellTest, OffscreenRendersDrawThePageAndAPlaceholderUntilThen) {
   EXPECT_LT(at(ui.render(), 40, 200).red(), 250);
   if (!loadGreenPage(QPointF(135, 200))) {
     GTEST_SKIP() << "the web engine did not load and paint offscreen within "
-                 << (test::kEngineLoadTimeoutMs + kPaintTimeoutMs) / 1000 << " s";
+                 << test::kEngineLoadTimeoutMs / 1000 << " s";
   }
   // The page's words are drawn too, not only its background (white pixels over the green).
   auto hasWords = [&] {
@@ -181,7 +179,7 @@ TEST_F(WebInCellTest, OffscreenRendersDrawThePageAndAPlaceholderUntilThen) {
     }
     return false;
   };
-  EXPECT_TRUE(test::runEngineUntil(hasWords, kPaintTimeoutMs, ui));
+  EXPECT_TRUE(test::runEngineUntilDrawn(hasWords, test::kEngineLoadTimeoutMs, ui));
   const QImage image = ui.render();
   EXPECT_GT(at(image, 135, 200).green(), 180);        // the page, where its cell shows it
   EXPECT_EQ(at(image, 135, 70), QColor(Qt::white));   // above the table: cut away
@@ -218,12 +216,12 @@ TEST_F(WebInCellTest, PdfOpensInTheEnginesViewerForThatViewOnly) {
   ASSERT_TRUE(ok) << "the PDF did not open";
   // The viewer's dark frame is drawn (a disabled viewer would leave a blank page); the
   // document's pages in it are the web page screen's tests' concern.
-  const bool viewerDrawn = test::runEngineUntil(
+  const bool viewerDrawn = test::runEngineUntilDrawn(
       [&] {
         const QColor c = QColor::fromRgba(ui.render().pixel(QPoint(375, 400)));
         return c.red() < 120 && c.green() < 120 && c.blue() < 120;
       },
-      kPaintTimeoutMs, ui);
+      test::kEngineLoadTimeoutMs, ui);
   EXPECT_TRUE(viewerDrawn);
 }
 
@@ -244,8 +242,8 @@ TEST_F(WebInCellTest, AnEndedRendererShowsTheLoadFailureUntilTheNextLoad) {
     return c.green() > 180 && c.red() < 90;
   };
   page->loadHTMLString(kGreenPage);
-  if (!test::runEngineUntil([&] { return finished == 1 && showsGreen(); },
-                            test::kEngineLoadTimeoutMs, ui) ||
+  if (!test::runEngineUntilDrawn([&] { return finished == 1 && showsGreen(); },
+                                 test::kEngineLoadTimeoutMs, ui) ||
       page->renderProcessPid() <= 0) {
     GTEST_SKIP() << "the web engine did not load and paint offscreen";
   }
@@ -262,8 +260,8 @@ TEST_F(WebInCellTest, AnEndedRendererShowsTheLoadFailureUntilTheNextLoad) {
 
   page->loadHTMLString(kGreenPage);
   EXPECT_TRUE(page->loadFailure().isEmpty());
-  EXPECT_TRUE(test::runEngineUntil([&] { return finished == 2 && showsGreen(); },
-                                   test::kEngineLoadTimeoutMs, ui));
+  EXPECT_TRUE(test::runEngineUntilDrawn([&] { return finished == 2 && showsGreen(); },
+                                        test::kEngineLoadTimeoutMs, ui));
 }
 
 // Where the engine cannot start, a screen's page view loads nothing and shows the failure.

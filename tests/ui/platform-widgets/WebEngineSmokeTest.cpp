@@ -2,10 +2,6 @@
 // set up before the application object exists.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
-
 #include "platform/ui/WebView.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/support/ui/WebEngineProcess.h"
@@ -25,23 +21,13 @@ TEST(WebEngineSmoke, LoadsAnHtmlStringOffscreen) {
   web->didFinishNavigation = [&] { done = ok = true; };
   web->didFailNavigation = [&](const QString&) { done = true; };
   web->loadHTMLString("<html><head><title>Smoke</title></head><body>hi</body></html>");
-  QElapsedTimer clock;
-  clock.start();
-  while (!done && clock.elapsed() < 30000) {
-    QEventLoop loop;
-    QTimer::singleShot(50, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  if (!done) {
-    GTEST_SKIP() << "the web engine did not start offscreen within 30 s (as root it needs "
+  if (!test::runEngineUntil([&] { return done; }, test::kEngineLoadTimeoutMs, ui)) {
+    GTEST_SKIP() << "the web engine did not start offscreen (as root it needs "
                     "QTWEBENGINE_DISABLE_SANDBOX=1 and QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox)";
   }
   ASSERT_TRUE(ok);
-  for (int i = 0; i < 40 && web->title() != "Smoke"; ++i) {
-    QEventLoop loop;
-    QTimer::singleShot(50, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
+  // The title comes from the renderer in a message of its own, after the load.
+  test::runEngineUntil([&] { return web->title() == "Smoke"; }, test::kEngineLoadTimeoutMs, ui);
   EXPECT_EQ(web->title(), "Smoke");
   EXPECT_DOUBLE_EQ(web->estimatedProgress(), 1.0);
 }
