@@ -5,8 +5,9 @@
 #     work on one target never edits the same list.
 #   ovra_add_test(NAME <name> SOURCES <files...> LIBS <deps...> LABELS <labels...>
 #                 [FIXTURES <fixtures...>] [ENVIRONMENT <VAR=value...>] [TIMEOUT <s>]
-#                 [RESOURCE_LOCK <names...>])
-#     Tests holding the same lock never run at the same time (shared service state).
+#                 [RESOURCE_LOCK <names...>] [SUITE_RESOURCE_LOCK <Suite=name...>])
+#     Tests holding the same lock never run at the same time (shared service state, the real
+#     web engine's processes); SUITE_RESOURCE_LOCK gives a lock to one suite's entry only.
 #     Every test also gets OVRA_LOG_DIR and requires the log-audit fixture.
 #     One GoogleTest executable; each of its test suites (fixtures) becomes one CTest test,
 #     <name>:<Suite>, that runs the suite's cases in one process and carries the labels.
@@ -79,7 +80,9 @@ endfunction()
 # cannot list its tests becomes one failing test <target>:list instead of none, and one not
 # built yet the failing test <target>_NOT_BUILT, both with the program's labels so that a run
 # of one label still reports them. An optional fourth argument names the tests instead of the
-# target (a second pass of the same program: <name>:<Suite>).
+# target (a second pass of the same program: <name>:<Suite>). OVRA_SUITE_CODE, when the caller
+# sets it, is CTest code run for each suite after its properties (the suite in _ovra_suite, its
+# test's name in _ovra_test).
 function(ovra_gtest_suite_tests target timeout properties)
   set(name ${target})
   if(ARGC GREATER 3)
@@ -118,13 +121,16 @@ function(ovra_gtest_suite_tests target timeout properties)
     "  add_test(${name}:\${_ovra_suite} \"\${_ovra_exe}\" --gtest_filter=\${_ovra_suite}.*)\n"
     "  set_tests_properties(${name}:\${_ovra_suite} PROPERTIES ${properties}\n"
     "    WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==] TIMEOUT \${_ovra_timeout})\n"
+    "  set(_ovra_test ${name}:\${_ovra_suite})\n"
+    "${OVRA_SUITE_CODE}"
     "endforeach()\n")
   file(GENERATE OUTPUT ${base}_include.cmake CONTENT "${content}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${base}_include.cmake)
 endfunction()
 
 function(ovra_add_test)
-  cmake_parse_arguments(A "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;FIXTURES;ENVIRONMENT;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(A "" "NAME;TIMEOUT"
+    "SOURCES;LIBS;LABELS;FIXTURES;ENVIRONMENT;RESOURCE_LOCK;SUITE_RESOURCE_LOCK" ${ARGN})
   add_executable(${A_NAME} ${A_SOURCES})
   ovra_project_flags(${A_NAME})
   target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -151,6 +157,18 @@ function(ovra_add_test)
   if("ui" IN_LIST A_LABELS AND NOT OVRA_UNITY_BUILD)
     ovra_qt_pch(${A_NAME} <gtest/gtest.h>)
   endif()
+  # A suite's own lock comes on top of the program's.
+  set(OVRA_SUITE_CODE "")
+  foreach(item IN LISTS A_SUITE_RESOURCE_LOCK)
+    string(REPLACE "=" ";" pair "${item}")
+    list(GET pair 0 suite)
+    list(GET pair 1 lock)
+    ovra_bracket_list(value ${A_RESOURCE_LOCK} ${lock})
+    string(APPEND OVRA_SUITE_CODE
+      "  if(_ovra_suite STREQUAL [==[${suite}]==])\n"
+      "    set_tests_properties(\${_ovra_test} PROPERTIES RESOURCE_LOCK ${value})\n"
+      "  endif()\n")
+  endforeach()
   ovra_gtest_suite_tests(${A_NAME} ${A_TIMEOUT} "${props}")
 endfunction()
 
