@@ -12,6 +12,7 @@
 #include "OvraClientKit/Category/KitDate.h"
 #include "OvraClientKit/Category/KitFailureLog.h"
 #include "OvraClientKit/Category/KoxShowError.h"
+#include "OvraClientKit/Chat/Model/KoxDownloadLeftovers.h"
 #include "OvraClientKit/Chat/Model/KoxMediaFetch.h"
 #include "OvraClientKit/Chat/Tool/NoxFileTool.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
@@ -158,6 +159,7 @@ OvraClientKit& OvraClientKit::sharedOvraKit() {
     installVideoTools();
     useMediaFetchBoundsForPictures();
     instance()->attachToClient();
+    KoxDownloadLeftovers::sweepAtStart();
     return true;
   }();
   (void)attached;
