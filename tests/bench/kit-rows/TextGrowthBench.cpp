@@ -1,8 +1,9 @@
 // How every text path the service or the visitor feeds grows with its input: link, phone,
 // order and mail detection, the emoji scan, font-emoji fitting, emoji codes to pictures, HTML
 // import (plain, many elements, and each kind of markup that once grew faster), plainTextOfHtml,
-// a row's text layout and measure, a one-line label's draw, edits of the input box, and the
-// failed-text store keeping a text and reading it back. Each path is timed at N and at 10·N units
+// a row's text layout and measure, a one-line label's draw, edits of the input box, the
+// failed-text store keeping a text and reading it back, and a rich-text message read and laid
+// out as its row. Each path is timed at N and at 10·N units
 // in the calling thread's CPU time (N doubled until the short run takes a millisecond; the best of
 // several runs after a warm-up) and the ratio is printed: a path linear in its input prints about
 // 10, a quadratic one about 100. Rows "<path>\t<N>\t<ms at N>\t<ms at 10·N>\t<ratio>"; figures
@@ -36,6 +37,7 @@
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Model/YodEmotion.h"
 #include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
+#include "OvraClientKit/Chat/Tool/NoxMessageRowMapper.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxChatBox.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxFaceManager.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
@@ -45,6 +47,8 @@
 #include "OvraClientKit/ThirdLibs/QEmotionBoard/QEmotionAttachment.h"
 #include "OvraClientKit/ThirdLibs/QEmotionBoard/QEmotionHelper.h"
 #include "OvraClientKit/ThirdLibs/QInputBar/UITextViewQEmotion.h"
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/RichTextHtmlReader.h"
+#include "OvraClientLib/OnLine/OnlineRequest/Model/OnlineChatRecordModel.h"
 #include "OvraClientLib/OnLine/OnlineRequest/Model/RepliedMessageModel.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/EmojiText.h"
@@ -224,6 +228,42 @@ void unbreakableRuns(std::vector<Path>& all) {
                          {});
                      return Work([args] {
                        sink = sink + NoxMessageHelper::createMessageFrame(args)->cellHight;
+                     });
+                   }});
+  }
+}
+
+// A rich-text message of the history, read and laid out as its row: a list of N items, a table
+// of N rows. The long run ends at the reader's byte bound; past it a message is cut there.
+void richTextMessages(std::vector<Path>& all) {
+  struct Markup {
+    const char* name;
+    std::string before;
+    std::string unit;
+    std::string after;
+  };
+  const Markup markups[] = {
+      {"list items", "<ul>", "<li>退货请在订单页申请</li>", "</ul>"},
+      {"table rows", "<table><tbody>", "<tr><td>订单号</td><td>A2025121500</td></tr>",
+       "</tbody></table>"},
+  };
+  for (const Markup& m : markups) {
+    const std::size_t most =
+        (RichTextHtmlReader::kMaxInputBytes - m.before.size() - m.after.size()) / m.unit.size();
+    all.push_back({std::string("rich-text message at its byte bound, N ") + m.name, most / 10, most,
+                   [m](std::size_t n) {
+                     auto record = OnlineChatRecordModel::fields().make(platform::Json::object());
+                     record->messageType = "5";
+                     record->senderType = "1";
+                     record->sender = "agent-7";
+                     record->uniqueId = "mu-1";
+                     record->createTime = "1700000000000";
+                     record->content = m.before + repeated(m.unit, n) + m.after;
+                     return Work([record] {
+                       NoxMessageRowMapper::Context context;
+                       context.layoutWidth = 375;
+                       const auto mapped = NoxMessageRowMapper(context).mapRecord(*record);
+                       sink = sink + (mapped.rows.empty() ? 0 : mapped.rows[0].frame->cellHight);
                      });
                    }});
   }
@@ -514,6 +554,7 @@ std::vector<Path> paths(test::UiTestDriver& ui) {
          });
        }});
   unbreakableRuns(all);
+  richTextMessages(all);
   return all;
 }
 
