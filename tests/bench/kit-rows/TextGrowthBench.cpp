@@ -5,8 +5,8 @@
 // failed-text store keeping a text and reading it back, and a rich-text message read and laid
 // out as its row. Each path is timed at N and at 10·N units in the calling thread's CPU time (N
 // doubled until the short run takes a millisecond; the best of several runs after a warm-up) and
-// the ratio is printed: a path linear in its input prints about 10, a quadratic one about 100. Rows "<path>\t<N>\t<ms at N>\t<ms at 10·N>\t<ratio>"; figures
-// only, nothing is asserted.
+// the ratio is printed: a path linear in its input prints about 10, a quadratic one about 100.
+// Rows "<path>\t<N>\t<ms at N>\t<ms at 10·N>\t<ratio>"; figures only, nothing is asserted.
 //   kit_text_growth_bench          full run
 //   kit_text_growth_bench --smoke  fewer runs
 //   kit_text_growth_bench --path emoji   only the paths whose name holds "emoji"
