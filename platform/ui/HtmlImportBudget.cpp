@@ -2,11 +2,14 @@
 
 #include <QLatin1StringView>
 #include <QSet>
+#include <QString>
 #include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <iterator>
 #include <vector>
+
+#include "platform/ui/HtmlStyleCost.h"
 
 namespace ovra::platform {
 namespace {
@@ -38,6 +41,18 @@ constexpr std::array kBudgetParagraphs = {
     QLatin1StringView("thead"),  QLatin1StringView("tbody"),      QLatin1StringView("tfoot"),
     QLatin1StringView("pre"),    QLatin1StringView("blockquote"), QLatin1StringView("hr"),
     QLatin1StringView("center"), QLatin1StringView("body"),       QLatin1StringView("html")};
+// Elements a <p> does not close when it opens inside them: it closes the nearest open <p> only
+// across the others (inline and unknown elements alike).
+constexpr std::array kBudgetBlocks = {
+    QLatin1StringView("div"),    QLatin1StringView("pre"),   QLatin1StringView("blockquote"),
+    QLatin1StringView("center"), QLatin1StringView("dl"),    QLatin1StringView("dt"),
+    QLatin1StringView("dd"),     QLatin1StringView("ul"),    QLatin1StringView("ol"),
+    QLatin1StringView("li"),     QLatin1StringView("h1"),    QLatin1StringView("h2"),
+    QLatin1StringView("h3"),     QLatin1StringView("h4"),    QLatin1StringView("h5"),
+    QLatin1StringView("h6"),     QLatin1StringView("table"), QLatin1StringView("thead"),
+    QLatin1StringView("tbody"),  QLatin1StringView("tfoot"), QLatin1StringView("tr"),
+    QLatin1StringView("td"),     QLatin1StringView("th"),    QLatin1StringView("caption"),
+    QLatin1StringView("body"),   QLatin1StringView("html")};
 // Attributes whose distinct values Qt compares with one another.
 constexpr std::array kBudgetNameKeys = {QLatin1StringView("id"), QLatin1StringView("name"),
                                         QLatin1StringView("face")};
@@ -46,13 +61,19 @@ constexpr std::array kBudgetNameKeys = {QLatin1StringView("id"), QLatin1StringVi
 bool budgetIsVoid(QStringView name) { return budgetNameIn(name, kBudgetVoid); }
 bool budgetStartsParagraph(QStringView name) { return budgetNameIn(name, kBudgetParagraphs); }
 
-// One element still open, as Qt's parser nests them; a table counts its rows and columns.
+// One element still open, as Qt's parser nests them; a table counts its rows and columns and
+// the tables round it, a list its items.
 struct HtmlBudgetOpen {
   QStringView name;
   std::int64_t rows = 0;
   std::int64_t columns = 0;
   std::int64_t rowColumns = 0;
+  int tablesRound = 0;
+  int items = 0;
 };
+
+// What one cell of a table inside `round` tables costs to lay out, in cells of a table alone.
+std::int64_t budgetCellWeight(int round) { return std::int64_t{1} << std::min(round, 14); }
 
 struct HtmlBudgetAttribute {
   QStringView key;
@@ -139,14 +160,25 @@ class HtmlBudgetScanner {
   void text(QStringView segment) {
     paragraph_ += segment.size();
     if (!inStyle_) return;
-    styleWeight_ += segment.count(u'{') + segment.count(u',') + segment.count(u';');
+    css_ += segment;
     styleSeen(segment);
+  }
+
+  // Qt reads a <style> element's text as one sheet, for the elements after it.
+  void endSheet() {
+    if (!inStyle_) return;
+    inStyle_ = false;
+    style_.addSheet(css_);
+    css_.clear();
   }
 
   // A style sheet or a style attribute: its font families, and whether it may change which
   // elements start paragraphs.
   void styleSeen(QStringView css) {
-    if (css.contains(QLatin1StringView("display"), Qt::CaseInsensitive)) displayChanged_ = true;
+    // An escape may spell "display" too.
+    if (css.contains(QLatin1StringView("display"), Qt::CaseInsensitive) || css.contains(u'\\')) {
+      displayChanged_ = true;
+    }
     qsizetype at = 0;
     while ((at = css.indexOf(QLatin1StringView("font"), at, Qt::CaseInsensitive)) >= 0) {
       qsizetype p = at + 4;
@@ -193,31 +225,47 @@ class HtmlBudgetScanner {
   void endTag(QStringView name) {
     if (name.isEmpty()) return;
     if (budgetStartsParagraph(name) && !displayChanged_) paragraph_ = 0;
-    if (budgetNameIs(name, QLatin1StringView("style"))) inStyle_ = false;
+    if (budgetNameIs(name, QLatin1StringView("style"))) endSheet();
     const int at = nearest({name});
     if (at >= 0) open_.resize(static_cast<std::size_t>(at));
   }
 
   bool startTag(QStringView name, const std::vector<HtmlBudgetAttribute>& attrs, bool closed) {
     if (name.isEmpty()) return true;  // Qt nests nothing in a tag without a name
-    styleWork_ += styleWeight_;
-    if (styleWork_ > HtmlImportBudget::kMaxStyleWork) return false;
+    endSheet();                       // a tag inside <style> ends what Qt could read as its sheet
     findParent(name);
+    const bool isStyle = budgetNameIs(name, QLatin1StringView("style"));
+    styleWork_ += style_.elementCost(name, attribute(attrs, "class"), attribute(attrs, "id"),
+                                     static_cast<int>(open_.size()));
+    if (isStyle) styleWork_ += style_.styleElementCost();
+    if (styleWork_ > HtmlImportBudget::kMaxStyleWork) return false;
     if (!countElement(name, attrs)) return false;
     if (budgetStartsParagraph(name) && !displayChanged_) paragraph_ = 0;
     if (closed || budgetIsVoid(name)) return true;
-    if (budgetNameIs(name, QLatin1StringView("style"))) {
-      inStyle_ = true;
-      displayChanged_ = true;
-      ++styleWeight_;
+    if (!push(name)) return false;
+    if (isStyle) inStyle_ = true;
+    return true;
+  }
+
+  static QStringView attribute(const std::vector<HtmlBudgetAttribute>& attrs, const char* key) {
+    for (const auto& [k, value] : attrs) {
+      if (budgetNameIs(k, QLatin1StringView(key))) return value;
     }
-    return push(name);
+    return {};
   }
 
   bool push(QStringView name) {
     if (open_.size() >= static_cast<std::size_t>(HtmlImportBudget::kMaxDepth)) return false;
-    open_.push_back({name});
+    HtmlBudgetOpen element{name};
+    if (budgetNameIs(name, QLatin1StringView("table"))) element.tablesRound = tablesOpen();
+    open_.push_back(element);
     return true;
+  }
+
+  int tablesOpen() const {
+    return static_cast<int>(std::count_if(open_.begin(), open_.end(), [](const HtmlBudgetOpen& e) {
+      return budgetNameIs(e.name, QLatin1StringView("table"));
+    }));
   }
 
   // The open element nearest the innermost one whose name is one of names; -1: none.
@@ -231,35 +279,56 @@ class HtmlBudgetScanner {
   }
   void closeAbove(int index) { open_.resize(static_cast<std::size_t>(index) + 1); }
 
-  // Where Qt puts the element: a paragraph or list item beside one it would open inside, a cell
-  // in its row, a row in its table (an implied one when there is none), a definition in its
-  // list. Elsewhere it stays inside the innermost open element.
+  // Where Qt puts the element (as its imports show): a paragraph beside the nearest open one
+  // when only inline elements are open inside that one, a list item beside one it would open
+  // inside, a cell in its row, a row in its table, a definition in its list; a row or cell
+  // outside any table, and a definition outside any list, at the top. Elsewhere it stays
+  // inside the innermost open element. A style sheet that may change how elements show leaves
+  // only the innermost paragraph closed.
   void findParent(QStringView name) {
     const auto is = [name](const char* n) { return budgetNameIs(name, QLatin1StringView(n)); };
-    if (is("p") || is("li")) {
+    if (is("p")) {
+      int at = static_cast<int>(open_.size()) - 1;
+      if (!displayChanged_) {
+        while (at >= 0 && !budgetNameIs(open_[std::size_t(at)].name, QLatin1StringView("p")) &&
+               !budgetNameIn(open_[std::size_t(at)].name, kBudgetBlocks)) {
+          --at;
+        }
+      }
+      if (at >= 0 && budgetNameIs(open_[std::size_t(at)].name, QLatin1StringView("p"))) {
+        open_.resize(std::size_t(at));
+      }
+    } else if (is("li")) {
       if (!open_.empty() && open_.back().name.compare(name, Qt::CaseInsensitive) == 0) {
         open_.pop_back();
       }
     } else if (is("td") || is("th")) {
-      const int row = nearest({u"tr"});
-      if (row >= 0) {
-        closeAbove(row);
-      } else {
+      const int at = nearest({u"tr", u"table"});
+      if (at < 0) {
+        open_.clear();
         impliedTable();
         open_.push_back({u"tr"});
+      } else {
+        closeAbove(at);
+        if (!budgetNameIs(open_.back().name, QLatin1StringView("tr"))) open_.push_back({u"tr"});
       }
     } else if (is("tr")) {
-      if (nearest({u"table"}) < 0) {
+      const int at = nearest({u"table", u"thead", u"tbody", u"tfoot"});
+      if (at < 0) {
+        open_.clear();
         impliedTable();
       } else {
-        closeAbove(nearest({u"table", u"thead", u"tbody", u"tfoot"}));
+        closeAbove(at);
       }
     } else if (is("thead") || is("tbody") || is("tfoot") || is("caption")) {
       if (const int table = nearest({u"table"}); table >= 0) closeAbove(table);
-    } else if (is("dd")) {
-      if (const int list = nearest({u"dt", u"dl"}); list >= 0) closeAbove(list);
-    } else if (is("dt")) {
-      if (const int list = nearest({u"dl"}); list >= 0) closeAbove(list);
+    } else if (is("dd") || is("dt")) {
+      const int list = nearest({u"dl"});
+      if (list < 0) {
+        open_.clear();
+      } else {
+        closeAbove(list);
+      }
     }
   }
 
@@ -267,6 +336,12 @@ class HtmlBudgetScanner {
   void impliedTable() {
     open_.push_back({u"table"});
     ++tables_;
+  }
+
+  // The open list nearest the innermost element, or nullptr.
+  HtmlBudgetOpen* openList() {
+    const int at = nearest({u"ul", u"ol"});
+    return at < 0 ? nullptr : &open_[static_cast<std::size_t>(at)];
   }
 
   // The work the element itself costs Qt; false when it passes a bound.
@@ -284,8 +359,14 @@ class HtmlBudgetScanner {
       if (pictureWork_ > HtmlImportBudget::kMaxPictureWork) return false;
     } else if (is("li")) {
       if (++listItems_ > HtmlImportBudget::kMaxListItems) return false;
+      HtmlBudgetOpen* list = openList();
+      if (list && ++list->items > HtmlImportBudget::kMaxListItemsInOneList) return false;
     } else if (is("table")) {
       ++tables_;
+      // Its first cell, laid out once for each table round it, must fit.
+      if (tableCells_ + budgetCellWeight(tablesOpen()) > HtmlImportBudget::kMaxTableCells) {
+        return false;
+      }
     } else if (is("tr")) {
       if (const int table = nearest({u"table"}); table >= 0) {
         HtmlBudgetOpen& t = open_[static_cast<std::size_t>(table)];
@@ -305,7 +386,8 @@ class HtmlBudgetScanner {
   }
 
   void grow(HtmlBudgetOpen& table, std::int64_t rows, std::int64_t columns) {
-    tableCells_ += rows * columns - table.rows * table.columns;
+    tableCells_ +=
+        (rows * columns - table.rows * table.columns) * budgetCellWeight(table.tablesRound);
     table.rows = rows;
     table.columns = columns;
   }
@@ -338,8 +420,9 @@ class HtmlBudgetScanner {
   std::int64_t paragraph_ = 0;
   std::int64_t pictureWork_ = 0;
   bool inStyle_ = false;
+  QString css_;
+  HtmlStyleCost style_;
   bool displayChanged_ = false;
-  std::int64_t styleWeight_ = 0;
   std::int64_t styleWork_ = 0;
   std::int64_t tableCells_ = 0;
 };

@@ -2,9 +2,10 @@
 // text. For some markup Qt's work grows faster than the markup: each picture reads its whole
 // paragraph again, each element matches every style rule before it and walks its depth, each
 // list item is placed among the items before it, each new font family or anchor name is
-// compared with every one before it, and a table holds its rows times its columns. One pass
-// over the text (mirroring how Qt reads tags) counts that work; past a bound the rest of the
-// text, from the tag that passes it, is left out. Used by AttributedString::fromHtml alone.
+// compared with every one before it, a table holds its rows times its columns and is laid out
+// twice for each table round it. One pass over the text (nesting elements as Qt does) counts
+// that work; past a bound the rest of the text, from the tag that passes it, is left out.
+// Used by AttributedString::fromHtml alone.
 //
 //   const qsizetype kept = HtmlImportBudget::admitted(html);   // html.size() when it fits
 //   document.setHtml(html.left(kept));
@@ -17,20 +18,23 @@ namespace ovra::platform {
 
 class HtmlImportBudget {
  public:
-  // Elements open inside each other.
-  static constexpr int kMaxDepth = 64;
-  // Items of every list together.
+  // Elements open inside each other, as Qt nests them (each element walks its ancestors).
+  static constexpr int kMaxDepth = 128;
+  // Items of every list together, and of one list (Qt places each item among those before it).
   static constexpr int kMaxListItems = 1000;
+  static constexpr int kMaxListItemsInOneList = 400;
   // For each picture, the characters of its paragraph before it, each tag counting six (Qt
   // reads the paragraph's formats again at every picture).
   static constexpr std::int64_t kMaxPictureWork = 400'000;
-  // For each element, the rules, selectors and declarations of the style blocks before it.
-  static constexpr std::int64_t kMaxStyleWork = 100'000;
+  // What matching the style sheets before each element costs Qt, in units of about one
+  // selector tried (a sheet, a rule that applies and its declarations count more).
+  static constexpr std::int64_t kMaxStyleWork = 160'000;
   // Distinct element ids and anchor names, and distinct font families; tables (Qt compares a
   // new one of each with every one it holds, a table the slowest).
   static constexpr int kMaxDistinctNames = 512;
   static constexpr int kMaxTables = 128;
-  // Rows times columns of every table, spanned columns included.
+  // Rows times columns of every table, spanned columns included; a table inside d tables
+  // counts 2^d times (Qt lays it out twice for each table round it).
   static constexpr std::int64_t kMaxTableCells = 10'000;
 
   // The UTF-16 units of html to import: all of them while every bound holds, else up to the

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
 #include <functional>
@@ -70,6 +73,63 @@ QString characters(const QTextDocument& doc) {
   return out;
 }
 
+// What a person sees of a document: each paragraph's text and look, the list it is in (lists
+// numbered in order of appearance, with their indent) and the table cell it is in.
+QString shape(const QTextDocument& doc) {
+  QString out;
+  QHash<const QTextObject*, int> numbers;
+  const auto number = [&numbers](const QTextObject* o) {
+    return numbers.contains(o) ? numbers.value(o) : numbers.insert(o, int(numbers.size())).value();
+  };
+  for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+    if (QTextList* list = block.textList()) {
+      out += QString("[list %1/%2]").arg(number(list)).arg(list->format().indent());
+    }
+    QTextCursor at(block);
+    if (QTextTable* table = at.currentTable()) {
+      const QTextTableCell cell = table->cellAt(block.position());
+      out += QString("[table %1 %2,%3]").arg(number(table)).arg(cell.row()).arg(cell.column());
+    }
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextCharFormat f = it.fragment().charFormat();
+      out += it.fragment().text();
+      out += QString("{%1%2%3%4}")
+                 .arg(f.fontWeight())
+                 .arg(f.fontItalic() ? "i" : "")
+                 .arg(f.fontUnderline() ? "u" : "")
+                 .arg(f.foreground().color().name());
+    }
+    out += u'\n';
+  }
+  return out;
+}
+
+// Lines of a style sheet as office programs write it: each style for paragraphs, list items
+// and divisions alike, a few for headings, links and mail styles, and font declarations.
+QString officeStyleSheet(int styles) {
+  QString css =
+      "@font-face {font-family:\"Cambria Math\"; panose-1:2 4 5 3 5 4 6 3 2 4;}\n"
+      "@font-face {font-family:DengXian; panose-1:2 1 6 0 3 1 1 1 1 1;}\n"
+      "p.MsoNormal, li.MsoNormal, div.MsoNormal\n\t{margin:0cm; text-align:justify;\n"
+      "\tfont-size:10.5pt; font-family:DengXian;}\n"
+      "h1 {mso-style-priority:9; margin-top:17.0pt; font-size:22.0pt; font-weight:bold;}\n"
+      "a:link, span.MsoHyperlink {mso-style-priority:99; color:#0563C1; "
+      "text-decoration:underline;}\n"
+      "span.EmailStyle17 {mso-style-type:personal-compose; font-family:DengXian; "
+      "color:windowtext;}\n"
+      ".MsoChpDefault {mso-style-type:export-only; font-family:DengXian;}\n"
+      "@page WordSection1 {size:612.0pt 792.0pt; margin:72.0pt 90.0pt 72.0pt 90.0pt;}\n"
+      "div.WordSection1 {page:WordSection1;}\n";
+  for (int i = 0; i < styles; ++i) {
+    css += QString(
+               "p.MsoStyle%1, li.MsoStyle%1, div.MsoStyle%1\n\t{mso-style-name:\"样式 %1\";"
+               " margin:0cm; font-size:%2pt; font-family:\"Microsoft YaHei\",sans-serif;}\n")
+               .arg(i)
+               .arg(9 + i % 6);
+  }
+  return css;
+}
+
 class HtmlImportBudgetTest : public ::testing::Test {
  protected:
   test::UiTestDriver ui;  // the application and fonts
@@ -112,6 +172,12 @@ TEST_F(HtmlImportBudgetTest, CostlyMarkupIsCutAtATagAndWhatReachesTheDocumentIsB
       {"cells each making a table of their own",
        numbered("<td width=\"", "\">字</td></tr></table>", 300),
        [](const Held& h) { EXPECT_LE(h.tables, B::kMaxTables); }},
+      {"tables nested 16 deep, which Qt lays out twice at each depth",
+       QString("<table><tr><td>字").repeated(16), none},
+      {"a sheet whose every rule styles every paragraph",
+       "<style>" + numbered("p {color:#00", "; font-size:12pt}", 400) + "</style>" +
+           QString("<p>段</p>").repeated(400),
+       none},
       {"a cell spanning many columns",
        "<table><tr><td colspan=\"2000\">宽</td></tr>" +
            QString("<tr><td>格</td></tr>").repeated(20) + "</table>",
@@ -182,6 +248,127 @@ TEST_F(HtmlImportBudgetTest, OrdinaryHtmlIsImportedWhole) {
     (void)AttributedString::fromHtml(c.html, &cut);
     EXPECT_FALSE(cut);
   }
+}
+
+// HTML as rich editors, office programs and mail clients write it, with the tags they leave
+// open and the elements Qt closes itself: imported whole, and the same as Qt's own import.
+TEST_F(HtmlImportBudgetTest, EditorOfficeAndMailHtmlImportsWholeAndAsQtImportsIt) {
+  const QString officeBody =
+      "<body lang=ZH-CN link=\"#0563C1\"><div class=WordSection1>" +
+      numbered(
+          "<p class=MsoStyle",
+          "><span style='font-size:11.0pt;font-family:DengXian'>"
+          "第一章的正文，包括<b>重点</b>和<span lang=EN-US>English words</span>。</span></p>\n",
+          120) +
+      "</div></body>";
+  const QString signature =
+      "<table cellpadding=0 cellspacing=0 border=0><tr><td>"
+      "<table cellpadding=0 cellspacing=0><tr><td width=80><img src=\"cid:logo\" width=64 "
+      "height=64></td><td><table><tr><td><b>李明</b> | 客户服务部</td></tr>"
+      "<tr><td><font color=\"#888888\" size=2>电话 0755-12345678 · "
+      "<a href=\"mailto:li.ming@example.com\">li.ming@example.com</a></font></td></tr>"
+      "</table></td></tr></table></td></tr></table>";
+  const QString quoted =
+      "<div dir=\"ltr\">好的，收到。</div><br><div class=\"gmail_quote\">"
+      "<div dir=\"ltr\" class=\"gmail_attr\">王芳 &lt;wang@example.com&gt; 写道：<br></div>"
+      "<blockquote class=\"gmail_quote\" style=\"margin:0px 0px 0px 0.8ex;"
+      "border-left:1px solid rgb(204,204,204);padding-left:1ex\">";
+  struct Case {
+    const char* kind;
+    QString html;
+  };
+  const Case cases[] = {
+      {"paragraphs with an unclosed bold title", QString("<p><b>标题<p>正文").repeated(40)},
+      {"a list of items with unclosed spans",
+       "<ul>" + QString("<li><span style=\"color:#333\">项").repeated(40) + "</ul>"},
+      {"an office style sheet and 120 styled paragraphs",
+       "<html><head><meta charset=utf-8><style>\n" + officeStyleSheet(120) + "</style></head>" +
+           officeBody + "</html>"},
+      {"the same style sheet inside a comment", "<html><head><style><!--\n" +
+                                                    officeStyleSheet(120) + "--></style></head>" +
+                                                    officeBody + "</html>"},
+      {"conditional comments of an office list",
+       "<!--[if gte mso 9]><xml><o:OfficeDocumentSettings><o:AllowPNG/>"
+       "</o:OfficeDocumentSettings></xml><![endif]-->" +
+           numbered("<p class=MsoListParagraph style='margin-left:18pt;text-indent:-18pt'>"
+                    "<!--[if !supportLists]--><span lang=EN-US>",
+                    ".<span style='font:7.0pt \"Times New Roman\"'>&nbsp;&nbsp;</span></span>"
+                    "<!--[endif]-->列表项<o:p></o:p></p>",
+                    200)},
+      {"a rich editor's spans and empty lines",
+       QString("<p><span style=\"font-size:14px;color:rgb(51,51,51)\"><strong>注意：</strong>"
+               "请在<em>三个工作日</em>内完成。</span></p><div><br></div>")
+           .repeated(200)},
+      {"a mail signature of tables in tables, six times", signature.repeated(6)},
+      {"a mail thread quoting three replies, each with its own style sheet",
+       QString("<style>p.MsoNormal{margin:0cm;font-size:12pt} .gmail_attr{color:#777}</style>" +
+               quoted)
+               .repeated(3) +
+           "<p class=MsoNormal>最初的问题？" + QString("</blockquote></div>").repeated(3)},
+      {"a long list of closed items", "<ol>" + numbered("<li>第", "项</li>", 300) + "</ol>"},
+      {"a long list of unclosed items", "<ul>" + numbered("<li>第", "项", 300) + "</ul>"},
+      {"terms and definitions without a list or their ends",
+       QString("<dt><b>术语<dd><i>释义").repeated(100)},
+      {"table rows whose cells leave their bold open",
+       "<table>" + QString("<tr><td><b>名称<td>说明").repeated(200) + "</table>"},
+      {"nested tables of a newsletter",
+       QString("<table width=600><tr><td><table><tr><td><table><tr><td>") +
+           QString("<p>新闻<td><table><tr><td>图</table>").repeated(40) +
+           "</table></table></table>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    EXPECT_EQ(HtmlImportBudget::admitted(c.html), c.html.size());
+    bool cut = false;
+    const AttributedString imported = AttributedString::fromHtml(c.html, &cut);
+    EXPECT_FALSE(cut);
+    QTextDocument qt;
+    qt.setHtml(c.html);
+    EXPECT_EQ(imported.document().toPlainText().toStdString(), qt.toPlainText().toStdString());
+    EXPECT_EQ(shape(imported.document()).toStdString(), shape(qt).toStdString());
+  }
+}
+
+// Each bound cuts the input just past it and keeps the one just inside it whole.
+TEST_F(HtmlImportBudgetTest, EachBoundKeepsWhatIsJustInsideIt) {
+  using B = HtmlImportBudget;
+  struct Case {
+    const char* kind;
+    QString inside;
+    QString past;
+  };
+  const auto list = [](int items) { return "<ul>" + QString("<li>项</li>").repeated(items); };
+  const auto tables = [](int depth) { return QString("<table><tr><td>字").repeated(depth); };
+  const Case cases[] = {
+      {"elements inside each other", QString("<span>字").repeated(B::kMaxDepth),
+       QString("<span>字").repeated(B::kMaxDepth + 1)},
+      // The k-th item of a list costs Qt the k items before it.
+      {"items of one list", list(B::kMaxListItemsInOneList), list(B::kMaxListItemsInOneList + 1)},
+      // A table inside d tables is laid out 2^d times.
+      {"tables inside tables", tables(13), tables(14)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    EXPECT_EQ(HtmlImportBudget::admitted(c.inside), c.inside.size());
+    EXPECT_LT(HtmlImportBudget::admitted(c.past), c.past.size());
+  }
+}
+
+// What the budget admits of tables in tables is laid out in time bounded like a flat table of
+// its cells: a freeze of seconds before, at every layout of the row.
+TEST_F(HtmlImportBudgetTest, TablesInTablesAreAdmittedOnlyAsDeepAsTheirLayoutAffords) {
+  const QString html = QString("<table><tr><td>字").repeated(40);
+  bool cut = false;
+  const AttributedString imported = AttributedString::fromHtml(html, &cut);
+  EXPECT_TRUE(cut);
+  int depth = 0;
+  for (QTextFrame* frame = imported.document().rootFrame(); frame;) {
+    QTextFrame* inner = nullptr;
+    for (QTextFrame* child : frame->childFrames()) inner = child;
+    frame = inner;
+    if (frame) ++depth;
+  }
+  EXPECT_LE(depth, 13);
 }
 
 }  // namespace
