@@ -9,6 +9,7 @@
 
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/LineBreaks.h"
+#include "platform/ui/LongRunLines.h"
 
 namespace ovra::platform {
 namespace {
@@ -18,16 +19,13 @@ double layOutLines(QTextLayout& layout, double width, double lineHeight, Qt::Ali
   QTextOption option(alignment & Qt::AlignHorizontal_Mask);
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   layout.setTextOption(option);
-  layout.beginLayout();
   double widest = 0;
-  for (int index = 0;; ++index) {
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) break;
-    line.setLineWidth(width);
+  int index = 0;
+  LongRunLines::layOut(layout, width, [&](QTextLine& line) {
     line.setPosition(QPointF(0, index * lineHeight + (lineHeight - line.height()) / 2));
     widest = std::max(widest, line.naturalTextWidth());
-  }
-  layout.endLayout();
+    ++index;
+  });
   return widest;
 }
 

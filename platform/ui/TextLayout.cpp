@@ -18,6 +18,7 @@
 #include "platform/foundation/WorkMeter.h"
 #include "platform/ui/AttachmentRenderer.h"
 #include "platform/ui/LineBreaks.h"
+#include "platform/ui/LongRunLines.h"
 
 namespace ovra::platform {
 namespace {
@@ -84,6 +85,7 @@ void TextLayout::setText(AttributedString text) {
   lines_.reset();
   doc_ = nullptr;
   copy_.reset();
+  breaks_ = LongRunBreaks();
   dirty_ = true;
 }
 
@@ -95,6 +97,7 @@ void TextLayout::setPlainText(const QString& text) {
   lines_.reset();
   doc_ = nullptr;
   copy_.reset();
+  breaks_ = LongRunBreaks();
   dirty_ = true;
 }
 
@@ -123,19 +126,31 @@ QTextOption TextLayout::textOption() const {
   return option;
 }
 
-void TextLayout::rebuild(double width) {
+bool TextLayout::wrapsAtWords() const {
+  return style_.numberOfLines != 1 && style_.lineBreakMode != LineBreakMode::CharWrap;
+}
+
+LongRunBreaks TextLayout::longRunBreaks(const QString& shown, double width) const {
+  if (!wrapsAtWords() || width <= 0) return {};
+  QTextCursor cursor(const_cast<QTextDocument*>(&text_.document()));
+  return LongRunBreaks::find(shown, width, [&](qsizetype index) {
+    cursor.setPosition(static_cast<int>(index) + 1);
+    return cursor.charFormat().font().resolve(style_.font);
+  });
+}
+
+void TextLayout::rebuild(double width, bool brackets, LongRunBreaks breaks) {
   const QTextOption option = textOption();
-  const bool brackets = option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere &&
-                        !linebreaks::bracketSpaces(text_.string()).empty();
   const bool mayShorten =
       style_.numberOfLines == 1 && (style_.lineBreakMode == LineBreakMode::TruncateMiddle ||
                                     style_.lineBreakMode == LineBreakMode::TruncateHead);
   AttributedString shown;
   cut_ = cutsToWidth(width) && documentShownInWidth(width, mayShorten, shown);
+  breaks_ = std::move(breaks);
   // Laid out in the text's own document unless its characters change for the layout (kept
-  // brackets, a shortened line, a line cut to its width): text() stays what was given, and no
-  // copy is made.
-  if (brackets || mayShorten || cut_) {
+  // brackets, breaks in a long run, a shortened line, a line cut to its width): text() stays
+  // what was given, and no copy is made.
+  if (brackets || !breaks_.empty() || mayShorten || cut_) {
     copy_.reset((cut_ ? shown : text_).document().clone());
     copy_->setResourceProvider([](const QUrl&) { return QVariant(QImage()); });
     copy_->setDocumentMargin(0);
@@ -148,6 +163,7 @@ void TextLayout::rebuild(double width) {
   doc_->setDefaultFont(style_.font);
   doc_->setDefaultTextOption(option);
   if (brackets) keepBracketsWhole();
+  breaks_.insertInto(*doc_);
   AttachmentRenderer::install(*doc_);
 }
 
@@ -261,8 +277,20 @@ void TextLayout::layOutDocument(double width, bool changed) {
   const bool inside = style_.numberOfLines == 1 && width > 0 &&
                       (style_.lineBreakMode == LineBreakMode::TruncateMiddle ||
                        style_.lineBreakMode == LineBreakMode::TruncateHead);
+  // Runs longer than a line break where the width puts them (LongRunBreaks).
+  bool brackets = false;
+  LongRunBreaks breaks;
+  if (wrapsAtWords()) {
+    QString characters = text_.document().toRawText();
+    const std::vector<qsizetype> spaces = linebreaks::bracketSpaces(characters);
+    brackets = !spaces.empty();
+    for (const qsizetype i : spaces) characters[i] = QChar(0x00A0);
+    breaks = longRunBreaks(characters, width);
+  }
   // A shortened or cut copy fits one width only: start again from the whole text.
-  if (changed || !doc_ || elided_ || cut_) rebuild(width);
+  if (changed || !doc_ || elided_ || cut_ || breaks != breaks_) {
+    rebuild(width, brackets, std::move(breaks));
+  }
   elided_ = false;
   doc_->setTextWidth(width > 0 ? width : -1);
   WorkMeter::addTextCharacters(doc_->characterCount());
@@ -369,18 +397,15 @@ void TextLayout::breakPlainLines(const QString& text, const QTextOption& option,
     lines_ = std::make_unique<QTextLayout>(text, style_.font);
     lines_->setTextOption(option);
     lines_->setCacheEnabled(true);  // drawn as shaped here, never shaped again
-    lines_->beginLayout();
     double y = 0;
     double widest = 0;
-    for (QTextLine line = lines_->createLine(); line.isValid(); line = lines_->createLine()) {
-      line.setLineWidth(lineWidth);
+    LongRunLines::layOut(*lines_, lineWidth, [&](QTextLine& line) {
       // As a document lays its lines out.
       line.setLeadingIncluded(true);
       line.setPosition(QPointF(0, y));
       y += line.height();
       widest = std::max(widest, line.naturalTextWidth());
-    }
-    lines_->endLayout();
+    });
     return widest;
   };
   const double widest = lineBreak(width > 0 ? width : kUnlimitedLine);
@@ -622,16 +647,31 @@ void TextLayout::draw(QPainter& painter, const QPointF& origin) const {
 }
 
 QString TextLayout::laidOutText() const {
-  if (lines_) return lines_->text();
-  return doc_ ? doc_->toPlainText() : QString();
+  if (lines_) return breaks_.removedFrom(lines_->text());
+  return doc_ ? breaks_.removedFrom(doc_->toPlainText()) : QString();
+}
+
+std::size_t TextLayout::laidOutIndex(std::size_t index) const {
+  return static_cast<std::size_t>(breaks_.toLaidOut(static_cast<qsizetype>(index)));
+}
+
+TextRange TextLayout::laidOutRange(TextRange range) const {
+  if (breaks_.empty() || range.length == 0) return range;
+  const std::size_t from = laidOutIndex(range.location);
+  return {from, laidOutIndex(range.end() - 1) + 1 - from};
+}
+
+std::size_t TextLayout::textOffset(std::size_t laidOut) const {
+  return static_cast<std::size_t>(breaks_.fromLaidOut(static_cast<qsizetype>(laidOut)));
 }
 
 std::vector<TextRange> TextLayout::lineRanges() const {
   std::vector<TextRange> out;
   forEachLine([&](const QTextLine& line, const QPointF&, int position) {
     if (static_cast<int>(out.size()) >= visibleLines_) return false;
-    out.push_back({static_cast<std::size_t>(position + line.textStart()),
-                   static_cast<std::size_t>(line.textLength())});
+    const auto start = static_cast<std::size_t>(position + line.textStart());
+    const std::size_t from = textOffset(start);
+    out.push_back({from, textOffset(start + static_cast<std::size_t>(line.textLength())) - from});
     return true;
   });
   return out;
@@ -652,7 +692,9 @@ std::size_t TextLayout::characterIndexAt(const QPointF& point) const {
         const int cursor = line.xToCursor(x, QTextLine::CursorOnCharacter);
         const int end = line.textStart() + line.textLength();
         if (cursor >= line.textStart() && cursor < end) {
-          found = static_cast<std::size_t>(position) + static_cast<std::size_t>(cursor);
+          const auto at = static_cast<std::size_t>(position) + static_cast<std::size_t>(cursor);
+          // A break stands between two characters: the one before it is under the point.
+          found = breaks_.isBreak(static_cast<qsizetype>(at)) ? textOffset(at) - 1 : textOffset(at);
         }
         return false;
       });
@@ -663,6 +705,7 @@ std::size_t TextLayout::characterIndexAt(const QPointF& point) const {
 std::vector<QRectF> TextLayout::rectsForRange(TextRange range) const {
   std::vector<QRectF> out;
   if (!range.found() || range.length == 0) return out;
+  range = laidOutRange(range);
   std::int64_t visited = 0;
   forEachLineFromIndex(range.location, [&](const QTextLine& line, const QPointF& at, int position) {
     ++visited;
@@ -699,13 +742,20 @@ TextRange TextLayout::charactersBetween(double top, double bottom) const {
   });
   WorkMeter::addLinesVisited(visited);
   if (first == kNotFound || end <= first) return {0, 0};
-  return {first, end - first};
+  first = textOffset(first);
+  return {first, textOffset(end) - first};
 }
 
 std::vector<std::pair<std::size_t, QRectF>> TextLayout::rectsBetween(
     double top, double bottom, const std::vector<TextRange>& ranges) const {
   std::vector<std::pair<std::size_t, QRectF>> out;
   if (ranges.empty()) return out;
+  std::vector<TextRange> laidOut;
+  if (!breaks_.empty()) {
+    laidOut.reserve(ranges.size());
+    for (const TextRange& range : ranges) laidOut.push_back(laidOutRange(range));
+  }
+  const std::vector<TextRange>& sought = breaks_.empty() ? ranges : laidOut;
   std::int64_t visited = 0;
   forEachLineBetween(top, bottom, [&](const QTextLine& line, const QPointF& at, int position) {
     ++visited;
@@ -716,15 +766,15 @@ std::vector<std::pair<std::size_t, QRectF>> TextLayout::rectsBetween(
     const std::size_t ls = pos + static_cast<std::size_t>(line.textStart());
     const std::size_t le = ls + static_cast<std::size_t>(line.textLength());
     // The first range ending inside or after the line: their ends are in order too.
-    auto it = std::upper_bound(ranges.begin(), ranges.end(), ls,
+    auto it = std::upper_bound(sought.begin(), sought.end(), ls,
                                [](std::size_t at, const TextRange& r) { return at < r.end(); });
-    for (; it != ranges.end() && it->location < le; ++it) {
+    for (; it != sought.end() && it->location < le; ++it) {
       const std::size_t s = std::max(ls, it->location), e = std::min(le, it->end());
       if (s >= e) continue;
       const double x1 = line.cursorToX(static_cast<int>(s - pos));
       const double x2 = line.cursorToX(static_cast<int>(e - pos));
       out.emplace_back(
-          static_cast<std::size_t>(it - ranges.begin()),
+          static_cast<std::size_t>(it - sought.begin()),
           QRectF(at.x() + std::min(x1, x2), lineTop, std::abs(x2 - x1), line.height()));
     }
     return true;

@@ -16,6 +16,7 @@
 
 #include "platform/foundation/Text.h"
 #include "platform/ui/AttributedString.h"
+#include "platform/ui/LongRunBreaks.h"
 
 class QPainter;
 class QTextDocument;
@@ -62,7 +63,8 @@ class TextLayout {
   int lineCount() const { return visibleLines_; }
   // The UTF-16 range of each visible line, in order, within laidOutText().
   std::vector<TextRange> lineRanges() const;
-  // The characters laid out: the text, or the copy of it shortened or cut for the width.
+  // The characters laid out: the text, or the copy of it shortened or cut for the width (the
+  // breaks a run longer than a line gets are not among them: LongRunBreaks).
   QString laidOutText() const;
   bool isTruncated() const { return truncated_; }
   // Draws with the text's top-left at origin.
@@ -82,7 +84,8 @@ class TextLayout {
   TextRange charactersBetween(double top, double bottom) const;
   std::vector<std::pair<std::size_t, QRectF>> rectsBetween(
       double top, double bottom, const std::vector<TextRange>& ranges) const;
-  // The laid-out document (null for plain text).
+  // The laid-out document (null for plain text); a run longer than a line holds breaks of its
+  // own there, which no index this layout gives or takes counts.
   const QTextDocument* document() const { return doc_; }
   // About how many bytes of memory the layout holds: its text, the shaped glyphs of every
   // character (Qt keeps them for drawing: 35 to 61 bytes a UTF-16 unit, measured, the more
@@ -92,6 +95,14 @@ class TextLayout {
  private:
   bool laidOut() const { return doc_ || lines_; }
   QTextOption textOption() const;
+  bool wrapsAtWords() const;
+  // The breaks the document's runs longer than a line need in width (shown: its characters
+  // as laid out, brackets kept whole). Plain lines break them without (LongRunLines).
+  LongRunBreaks longRunBreaks(const QString& shown, double width) const;
+  // Between the text's indices and the laid-out characters.
+  std::size_t laidOutIndex(std::size_t index) const;
+  TextRange laidOutRange(TextRange range) const;
+  std::size_t textOffset(std::size_t laidOut) const;
   // The document, or the plain lines, laid out for width.
   void layOutDocument(double width, bool changed);
   void layOutPlain(double width);
@@ -107,7 +118,7 @@ class TextLayout {
   // The same from the line holding the character at index on, in text order.
   template <class Visit>
   void forEachLineFromIndex(std::size_t index, Visit visit) const;
-  void rebuild(double width);
+  void rebuild(double width, bool brackets, LongRunBreaks breaks);
   // A one-line layout lays out and draws only what its width can show: the text's beginning
   // and, when it truncates in the middle or at the head, its end, each the first of beginnings
   // (ends) twice as long each time that is wider than the line, or holds a line break.
@@ -142,8 +153,9 @@ class TextLayout {
   QSizeF used_;
   int visibleLines_ = 0;
   bool truncated_ = false;
-  bool elided_ = false;  // what is laid out is a shortened copy of the text
-  bool cut_ = false;     // what is laid out is the beginning (and end) of the text for width_
+  bool elided_ = false;   // what is laid out is a shortened copy of the text
+  bool cut_ = false;      // what is laid out is the beginning (and end) of the text for width_
+  LongRunBreaks breaks_;  // in the laid-out document, for width_
   double clipBottom_ = 0;
   QRectF lastLine_;
   int lastLineBlock_ = 0;  // the position of the last visible line's paragraph
