@@ -103,6 +103,9 @@ class OvraChatScreenParts {
   virtual void openSession() = 0;
   virtual void openAction() = 0;
   virtual void loadData() = 0;
+  // The visitor's announcement ("chatOnline"); the session sends it again with the open that
+  // follows one that could not go out.
+  virtual void sendChatOnline() = 0;
   virtual void loadMore() = 0;
   virtual bool isGroupSession() const = 0;
   virtual bool hasQuickEntries() const = 0;

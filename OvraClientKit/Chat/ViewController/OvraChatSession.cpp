@@ -72,6 +72,7 @@ void OvraChatSession::open() {
         }
         state_.opened();
         s->loadData();
+        announceIfDue();
       },
       [s, this](std::int64_t code, const std::string& text) {
         KitFailureLog::write("opening the session", code, text);
@@ -135,9 +136,10 @@ void OvraChatSession::reopen() {
   auto s = screen_.keepScreen();
   OnlineRequestManager::sharedCustomerManager().visitorReadyWithDict(
       connectParams(),
-      [s](std::shared_ptr<OvraSessionInfoModel>) {
+      [s, this](std::shared_ptr<OvraSessionInfoModel>) {
         s->chatCloseView()->setHidden(true);
         s->chatBoxVC()->view()->setHidden(false);
+        announceIfDue();
       },
       [](std::int64_t code, const std::string& text) {
         // The banner stays: its button tries again.
@@ -175,7 +177,11 @@ void OvraChatSession::connectStatusChanged(const platform::Notification& notific
     connectionLost_ = true;
     return;
   }
-  if (state_.connected()) screen_.openSession();
+  if (state_.connected()) {
+    screen_.openSession();
+  } else if (state_.isOpen()) {
+    announceIfDue();
+  }
   // What the service sent while this screen could not hear it comes from the history.
   if (std::exchange(connectionLost_, false)) screen_.historyPager().catchUp();
 }
@@ -213,6 +219,23 @@ void OvraChatSession::recordRichTextId(const std::string& messageId) {
   if (richTextIdsWrite_.isActive()) return;
   richTextIdsWrite_ = platform::MainQueue::current().after(
       OvraCustomerChatVC::kRichTextIdsWriteDelay, [this] { writeRichTextIds(); });
+}
+
+void OvraChatSession::announcing() { announcement_ = Announcement::Out; }
+
+void OvraChatSession::announced(bool sent) {
+  announcement_ = sent ? Announcement::Sent : Announcement::Failed;
+}
+
+void OvraChatSession::announceIfDue() {
+  if (announcement_ != Announcement::Failed || screenClosed_) return;
+  announcement_ = Announcement::Out;
+  // After the open's answer has run its course: the library stores the session it opened
+  // once the screen heard of it, and the announcement names that session.
+  std::weak_ptr<OvraChatScreenParts> weak = screen_.keepScreen();
+  platform::MainQueue::current().post([weak] {
+    if (auto s = weak.lock()) s->sendChatOnline();
+  });
 }
 
 void OvraChatSession::writeRichTextIds() {

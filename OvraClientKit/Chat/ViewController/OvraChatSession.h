@@ -2,8 +2,9 @@
 // it fails), the session's preparation once it opened (the pull-down header, its lists), the
 // visitor's own close, the closed conversation's banner and its re-open, and the rich-text ids
 // seen meanwhile. Whether to open is asked of its KoxSessionStateTracker only. After a lost
-// connection comes back it has the history catch up. Owned by the screen; a request's answer
-// keeps the screen.
+// connection comes back it has the history catch up. The visitor's announcement that could
+// not go out (entered offline) goes with the open that follows, once. Owned by the screen; a
+// request's answer keeps the screen.
 //
 //   session.start(kit.mqttConnected());     // viewDidLoad
 //   session.connectStatusChanged(up);       // kKoxUpdateConnectStatusNotification
@@ -57,6 +58,13 @@ class OvraChatSession {
   void close();
   // A rich-text message of this session: its id joins the list written for the next open.
   void recordRichTextId(const std::string& messageId);
+  // The announcement went out, and its outcome: one that could not go out goes again with the
+  // next open (or, while open, with the next connection), so that it goes once.
+  void announcing();
+  void announced(bool sent);
+  // The screen left its stack (closed), or is shown again: a closed screen announces nothing,
+  // whatever answer still keeps it.
+  void screenClosed(bool closed) { screenClosed_ = closed; }
 
   const KoxSessionStateTracker& state() const { return state_; }
   // Rich-text ids of this session; absent until the first successful open.
@@ -65,11 +73,16 @@ class OvraChatSession {
  private:
   void retry();
   void writeRichTextIds();
+  // The announcement that could not go out goes now.
+  void announceIfDue();
 
   OvraChatScreenParts& screen_;
   KoxSessionStateTracker state_;
   // The connection went (or was not there) since the screen last caught up with the history.
   bool connectionLost_ = false;
+  enum class Announcement { NotYet, Out, Failed, Sent };
+  Announcement announcement_ = Announcement::NotYet;
+  bool screenClosed_ = false;
   using FrameList = std::vector<std::shared_ptr<KoxMessageFrame>>;
   std::optional<FrameList> needDelMessageFrames_;
   std::optional<FrameList> needUpdateMessageFrames_;

@@ -315,6 +315,7 @@ void OvraCustomerChatVC::analysisHistoryWithModel(
 void OvraCustomerChatVC::viewDidAppear(bool animated) {
   OvraBaseViewController::viewDidAppear(animated);
   chatBoxVC()->addNotification();
+  chatSession().screenClosed(false);
   if (!firstViewDidAppear_) {
     chatBoxVC()->switchTextEditing();
     firstViewDidAppear_ = true;
@@ -327,6 +328,12 @@ void OvraCustomerChatVC::viewWillDisappear(bool animated) {
   if (isFirstResponder()) resignFirstResponder();
   chatBoxVC()->removeNotification();
   platform::NotificationCenter::defaultCenter().post(kKoxMessageClearUnReadCountNotification);
+}
+
+void OvraCustomerChatVC::viewDidDisappear(bool animated) {
+  OvraBaseViewController::viewDidDisappear(animated);
+  // Covered by another screen it stays; an answer that still keeps it finds it closed.
+  if (!parentViewController()) chatSession().screenClosed(true);
 }
 
 void OvraCustomerChatVC::didReceiveMemoryWarning() {
@@ -671,8 +678,17 @@ void OvraCustomerChatVC::sendInputHintEvent() {
 }
 
 void OvraCustomerChatVC::sendChatOnline() {
+  chatSession().announcing();
+  // Its outcome is for this screen only: a closed screen announces nothing more.
+  std::weak_ptr<OvraCustomerChatVC> weak = self();
   OnlineEventSendManager::sharedOnlineEventSendManager().chatOnlineEventWithSuccess(
-      [] {}, KitFailureLog::onError("announcing the visitor"));
+      [weak] {
+        if (auto s = weak.lock()) s->chatSession().announced(true);
+      },
+      [weak](std::int64_t code, const std::string& text) {
+        KitFailureLog::write("announcing the visitor", code, text);
+        if (auto s = weak.lock()) s->chatSession().announced(false);
+      });
 }
 
 // Every state change goes through the tracker, which names the row to draw again.

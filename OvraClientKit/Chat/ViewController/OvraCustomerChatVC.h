@@ -135,6 +135,8 @@ class OvraCustomerChatVC : public OvraBaseViewController,
   void viewDidLoad() override;
   void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
+  // Taken off its stack it has closed: the session announces nothing more.
+  void viewDidDisappear(bool animated) override;
   void viewDidLayoutSubviews() override;
   void didReceiveMemoryWarning() override;
   // Handled here; never passed on.
@@ -206,7 +208,8 @@ class OvraCustomerChatVC : public OvraBaseViewController,
                                             const std::string& text) override;
   void sendTextMessagewithText(const std::string& text) override;
   void sendInputHintEvent() override;
-  void sendChatOnline();
+  // Announces the visitor; one that could not go out goes again with the next open.
+  void sendChatOnline() override;
   void messageSending(const std::shared_ptr<KoxMessageFrame>& row) override;
   void messageSendSucced(const std::shared_ptr<KoxMessageFrame>& row) override;
   // The same, with the id the service gave the message (kept as the row's message id and,
