@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "platform/foundation/WorkMeter.h"
-#include "platform/ui/FontAliases.h"
+#include "platform/ui/EmojiLayoutFace.h"
 
 namespace ovra::platform::emojitext {
 namespace {
@@ -139,7 +139,8 @@ EmojiLook emojiLook(const QFont& font, double lineHeight) {
   const auto key = std::make_pair(font.key(), lineHeight);
   if (auto it = made.find(key); it != made.end()) return it->second;
   EmojiLook look;
-  look.font = QFont(FontAliases::emojiFamily());
+  // Laid out in the stand-in of the colour face, drawn in the colour face itself.
+  look.font = QFont(EmojiLayoutFace::family());
   // As the bundle draws its emoji pictures: a face of 0.8 of the square, the square a line.
   look.font.setPixelSize(std::max(1, static_cast<int>(std::lround(lineHeight * kPictureFace))));
   const QFontMetricsF text(font), emoji(look.font);

@@ -17,6 +17,7 @@
 
 #include "platform/foundation/WorkMeter.h"
 #include "platform/ui/AttachmentRenderer.h"
+#include "platform/ui/EmojiLayoutFace.h"
 #include "platform/ui/LineBreaks.h"
 #include "platform/ui/LongRunLines.h"
 
@@ -635,6 +636,7 @@ void TextLayout::draw(QPainter& painter, const QPointF& origin) const {
     ctx.palette.setColor(QPalette::Text, style_.color);
     ctx.clip = shown;
     doc_->documentLayout()->draw(&painter, ctx);
+    EmojiLayoutFace::drawPictures(painter, *doc_, ctx.clip);
   }
   if (ellipsis) {
     painter.setClipping(false);

@@ -20,6 +20,7 @@
 
 #include "platform/foundation/WorkMeter.h"
 #include "platform/ui/AttachmentRenderer.h"
+#include "platform/ui/EmojiLayoutFace.h"
 #include "platform/ui/EmojiText.h"
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/Pasteboard.h"
@@ -756,6 +757,7 @@ void TextView::draw(QPainter& painter) {
     }
   }
   doc_->documentLayout()->draw(&painter, ctx);
+  EmojiLayoutFace::drawPictures(painter, *doc_, ctx.clip);
   painter.restore();
   // A tinted caret is drawn here: the layout would draw it with its own pen.
   if (editing_ && markedPosition_ < 0 && selection_.length == 0 && tintColor_.isValid()) {

@@ -1,17 +1,26 @@
-// Emoji from the colour font: the scan that finds them, and the text view that gives them the
-// look of emoji pictures as the text is edited, at a cost that does not grow with what else the
-// text holds.
+// Emoji from the colour font: the scan that finds them, the text view that gives them the look
+// of emoji pictures as the text is edited, at a cost that does not grow with what else the text
+// holds, and the stand-in face they are laid out in, which places and draws them as the colour
+// face does.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+#include <QRawFont>
 #include <QString>
+#include <QtEndian>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/WorkMeter.h"
 #include "platform/ui/AttributedString.h"
+#include "platform/ui/EmojiLayoutFace.h"
+#include "platform/ui/EmojiStandInFont.h"
 #include "platform/ui/EmojiText.h"
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/TextView.h"
 #include "tests/support/ui/UiTestDriver.h"
 
@@ -192,6 +201,238 @@ TEST_F(TextViewEmojiFittingTest, AnEditLaysOutOnceWhateverElseTheTextHolds) {
     // The edited line is laid out again: ten times its length, ten times the characters.
     EXPECT_LE(large.textCharacters, 12 * small.textCharacters);
   }
+}
+
+// The look lays emoji out in a face whose pictures are empty: Qt measures a colour bitmap
+// face's glyphs by decoding their pictures, each time, for every layout.
+TEST(EmojiLayoutFaceTest, TheLookLaysEmojiOutInAFaceWithoutPictures) {
+  test::UiTestDriver ui;
+  const QFont font = FontAliases::shared().font("PingFangSC-Regular", 16);
+  const emojitext::EmojiLook look = emojitext::emojiLook(font, QFontMetricsF(font).lineSpacing());
+  ASSERT_TRUE(EmojiLayoutFace::isStandIn());
+  EXPECT_EQ(look.font.family(), EmojiLayoutFace::family());
+  EXPECT_NE(look.font.family(), FontAliases::emojiFamily());
+  const QRawFont laidOutIn = QRawFont::fromFont(look.font);
+  const QRawFont colour = QRawFont::fromFont(QFont(FontAliases::emojiFamily()));
+  EXPECT_EQ(laidOutIn.familyName(), look.font.family()) << "no other face took its place";
+  ASSERT_GT(colour.fontTable("CBDT").size(), 1'000'000) << "the colour face's pictures";
+  EXPECT_LT(laidOutIn.fontTable("CBDT").size(), colour.fontTable("CBDT").size() / 50);
+}
+
+// Text whose emoji runs carry the look in face family, laid out and drawn by a text layout.
+struct LaidOut {
+  TextLayout layout;
+  std::vector<TextRange> runs;
+};
+std::unique_ptr<LaidOut> layOut(const QString& text, const QString& family, double width) {
+  const QFont font = FontAliases::shared().font("PingFangSC-Regular", 16);
+  emojitext::EmojiLook look = emojitext::emojiLook(font, QFontMetricsF(font).lineSpacing());
+  QFont face(family);
+  face.setPixelSize(look.font.pixelSize());
+  TextAttributes base, emoji;
+  base.font = font;
+  base.foregroundColor = Qt::black;
+  emoji.font = face;
+  emoji.baselineOffset = look.baselineOffset;
+  auto out = std::make_unique<LaidOut>();
+  AttributedString shown(text, base);
+  out->runs = emojitext::emojiRuns(text);
+  for (const TextRange& run : out->runs) shown.addAttributes(run, emoji);
+  TextLayout::Style style;
+  style.font = font;
+  style.lineBreakMode = LineBreakMode::WordWrap;
+  style.numberOfLines = 0;
+  out->layout.setStyle(style);
+  out->layout.setText(shown);
+  out->layout.layout(width);
+  return out;
+}
+QImage drawn(const TextLayout& layout, double scale) {
+  QImage image(QSize(int(std::ceil(layout.usedSize().width() * scale)) + 2,
+                     int(std::ceil(layout.usedSize().height() * scale)) + 2),
+               QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.scale(scale, scale);
+  layout.draw(painter, QPointF(0, 0));
+  return image;
+}
+int colourful(const QImage& image) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) count += image.pixelColor(x, y).hsvSaturation() > 80;
+  }
+  return count;
+}
+
+// Laid out in the stand-in, emoji take the places and lines the colour face gives them and
+// come out as the same pixels, raised as the look raises them, on screens of either scale.
+TEST(EmojiLayoutFaceTest, EmojiTakeThePlacesAndPixelsTheColourFaceGivesThem) {
+  test::UiTestDriver ui;
+  ASSERT_TRUE(EmojiLayoutFace::isStandIn());
+  struct Case {
+    const char* text;
+    double width;
+  };
+  const Case cases[] = {
+      {"😀", 200},
+      {"好😀a👍🏻b", 200},
+      {"👨‍👩‍👧 家", 200},       // joined members are one glyph
+      {"🇨🇳1️⃣❤️", 200},        // a flag, a keycap, a selector
+      {"‍👩‍‍", 200},                // joiners with nothing to join
+      {"你好😀😀😀世界😀😀😀😀😀😀😀😀😀😀一二三😀", 90},  // lines break where they did
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const QString text = u(c.text);
+    const auto colour = layOut(text, FontAliases::emojiFamily(), c.width);
+    const auto standIn = layOut(text, EmojiLayoutFace::family(), c.width);
+    EXPECT_EQ(standIn->layout.usedSize(), colour->layout.usedSize());
+    EXPECT_EQ(standIn->layout.lineRanges(), colour->layout.lineRanges());
+    for (const TextRange& run : colour->runs) {
+      EXPECT_EQ(standIn->layout.rectsForRange(run), colour->layout.rectsForRange(run));
+    }
+    for (double scale : {1.0, 2.0}) {
+      const QImage expected = drawn(colour->layout, scale);
+      const QImage shot = drawn(standIn->layout, scale);
+      EXPECT_TRUE(shot == expected) << "scale " << scale;
+      if (!colour->runs.empty() && text.contains(u("😀"))) {
+        EXPECT_GT(colourful(shot), 20) << "the pictures are drawn";
+      }
+    }
+  }
+}
+
+// Bitmap tables in the shape of the colour face's: one strike, one index subtable.
+struct Bitmaps {
+  std::uint16_t indexFormat = 1, imageFormat = 17;
+  std::vector<QByteArray> pictures = {QByteArray("PNG-one"), QByteArray(), QByteArray("PNG-3")};
+  std::uint32_t imageData = 4;
+
+  static void put(QByteArray& out, std::uint32_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out.append(char((value >> (8 * i)) & 0xFF));
+  }
+  EmojiStandInFont::Bitmaps make() const {
+    const int metrics = imageFormat == 18 ? 8 : 5;
+    QByteArray data;
+    put(data, 0x00030000, 4);
+    std::vector<std::uint32_t> offsets{0};
+    for (const QByteArray& picture : pictures) {
+      if (!picture.isEmpty()) {
+        QByteArray record(metrics, '\0');
+        record[0] = char(128);  // height
+        record[1] = char(136);  // width
+        record[4] = char(136);  // advance
+        data += record;
+        put(data, std::uint32_t(picture.size()), 4);
+        data += picture;
+      }
+      offsets.push_back(std::uint32_t(data.size()) - 4);
+    }
+    QByteArray locations;
+    put(locations, 0x00030000, 4);
+    put(locations, 1, 4);  // one strike
+    QByteArray strike;
+    put(strike, 56, 4);  // its subtable array
+    put(strike, 0, 4);
+    put(strike, 1, 4);  // one subtable
+    strike += QByteArray(48 - strike.size(), '\0');
+    locations += strike;
+    put(locations, 1, 2);  // first glyph
+    put(locations, std::uint32_t(pictures.size()), 2);
+    put(locations, 8, 4);
+    put(locations, indexFormat, 2);
+    put(locations, imageFormat, 2);
+    put(locations, imageData, 4);
+    for (std::uint32_t o : offsets) put(locations, o, indexFormat == 3 ? 2 : 4);
+    return {locations, data};
+  }
+};
+
+// Every picture goes and every glyph keeps its metrics; a table cut short, pointing past its
+// end, or of another index or image format is refused whole, however it is cut.
+TEST(EmojiStandInFontTest, PicturesGoMetricsStayAndBrokenTablesAreRefused) {
+  struct Kept {
+    const char* name;
+    Bitmaps tables;
+    int metrics;
+  };
+  Bitmaps big;
+  big.imageFormat = 18;
+  Bitmaps shortOffsets;
+  shortOffsets.indexFormat = 3;
+  const Kept kept[] = {{"small metrics", Bitmaps{}, 5},
+                       {"big metrics", big, 8},
+                       {"16-bit offsets", shortOffsets, 5}};
+  for (const Kept& k : kept) {
+    SCOPED_TRACE(k.name);
+    const EmojiStandInFont::Bitmaps colour = k.tables.make();
+    const auto emptied = EmojiStandInFont::emptyPictures(colour);
+    ASSERT_TRUE(emptied);
+    // Two records of metrics alone, 0 by 0, the advance kept; the empty glyph stays empty.
+    ASSERT_EQ(emptied->data.size(), (4 + 2 * k.metrics + 3) / 4 * 4);  // padded to 4
+    for (int r = 0; r < 2; ++r) {
+      const QByteArray record = emptied->data.mid(4 + r * k.metrics, k.metrics);
+      EXPECT_EQ(record[0], 0);
+      EXPECT_EQ(record[1], 0);
+      EXPECT_EQ(static_cast<unsigned char>(record[4]), 136u);
+    }
+    const int header = 64;
+    EXPECT_EQ(qFromBigEndian<quint16>(emptied->locations.constData() + header + 2),
+              k.metrics == 5 ? 1 : 6);
+    // The offsets now step one record at a time, the empty glyph taking none.
+    const bool wide = k.tables.indexFormat == 1;
+    const auto offset = [&](qsizetype g) -> unsigned {
+      const char* at = emptied->locations.constData() + header + 8 + qsizetype(wide ? 4 : 2) * g;
+      return wide ? qFromBigEndian<quint32>(at) : qFromBigEndian<quint16>(at);
+    };
+    EXPECT_EQ(offset(0), 0u);
+    EXPECT_EQ(offset(1), unsigned(k.metrics));
+    EXPECT_EQ(offset(2), unsigned(k.metrics));
+    EXPECT_EQ(offset(3), unsigned(2 * k.metrics));
+  }
+
+  // The first glyph's offsets, in the one subtable's header at 64.
+  const auto setOffset = [](EmojiStandInFont::Bitmaps& t, qsizetype glyph, quint32 value) {
+    qToBigEndian<quint32>(value, t.locations.data() + 64 + 8 + 4 * glyph);
+  };
+  struct Broken {
+    const char* name;
+    std::function<void(Bitmaps&)> shape;
+    std::function<void(EmojiStandInFont::Bitmaps&)> bytes;
+  };
+  const auto none = [](auto&) {};
+  const Broken broken[] = {
+      {"index format 2", [](Bitmaps& b) { b.indexFormat = 2; }, none},
+      {"image format 19", [](Bitmaps& b) { b.imageFormat = 19; }, none},
+      {"pictures past the data", [](Bitmaps& b) { b.imageData = 0xFFFFFFF0u; }, none},
+      {"offsets that go back", none, [&](EmojiStandInFont::Bitmaps& t) { setOffset(t, 2, 2); }},
+      {"a record shorter than its metrics", none,
+       [&](EmojiStandInFont::Bitmaps& t) { setOffset(t, 1, 3); }},
+      {"strikes without end", none,
+       [](EmojiStandInFont::Bitmaps& t) {
+         qToBigEndian<quint32>(0xFFFFFFFFu, t.locations.data() + 4);
+       }},
+  };
+  for (const Broken& b : broken) {
+    SCOPED_TRACE(b.name);
+    Bitmaps shape;
+    b.shape(shape);
+    EmojiStandInFont::Bitmaps tables = shape.make();
+    b.bytes(tables);
+    EXPECT_FALSE(EmojiStandInFont::emptyPictures(tables));
+  }
+  // Cut anywhere, either table is refused; whole, the last picture ending the data is read.
+  const EmojiStandInFont::Bitmaps whole = Bitmaps{}.make();
+  for (qsizetype cut = 0; cut < whole.locations.size(); ++cut) {
+    EXPECT_FALSE(EmojiStandInFont::emptyPictures({whole.locations.left(cut), whole.data}))
+        << "locations cut at " << cut;
+  }
+  for (qsizetype cut = 0; cut < whole.data.size(); ++cut) {
+    EXPECT_FALSE(EmojiStandInFont::emptyPictures({whole.locations, whole.data.left(cut)}))
+        << "data cut at " << cut;
+  }
+  EXPECT_TRUE(EmojiStandInFont::emptyPictures(whole));
 }
 
 }  // namespace
