@@ -807,9 +807,8 @@ std::string OvraCustomerChatVC::signedFileUrl(const std::string& content) {
     const auto it = json.find(key);
     return it != json.end() && it->is_string() ? it->get<std::string>() : std::string();
   };
-  return OnlineSignedUrl::fileUrl(OnlineSignedUrl::escapeOrNull(text("fileKey")),
-                                  OnlineSignedUrl::escapeOrNull(text("fileName")),
-                                  OnlineSignedUrl::nowSeconds());
+  return OnlineSignedUrl::signedFileUrl(text("fileKey"), text("fileName"),
+                                        OnlineSignedUrl::nowSeconds());
 }
 
 void OvraCustomerChatVC::didSelectRowAtIndexPath(platform::TableView&,

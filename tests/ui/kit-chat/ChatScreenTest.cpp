@@ -571,7 +571,9 @@ TEST_F(ChatScreenTest, AFileCardsAddressIsTheLibrarysSignedFileAddress) {
     const std::string url = OvraCustomerChatVC::signedFileUrl(c.content);
     const auto t = url.find("&timestamp=") + 11;
     const std::string timestamp = url.substr(t, url.find('&', t) - t);
-    EXPECT_EQ(url, OnlineSignedUrl::fileUrl(c.key, c.name, timestamp));
+    EXPECT_EQ(url, "https://cs.example.com/api/app/message/file?fileKey=" + c.key + "&fileName=" +
+                       c.name + "&accessId=acc%201%26timestamp%3D0&timestamp=" + timestamp +
+                       "&enterpriseId=ent%2F1&sign=" + OnlineSignedUrl::sign(timestamp));
     EXPECT_EQ(url.rfind("https://cs.example.com/api/app/message/file?fileKey=" + c.key +
                             "&fileName=" + c.name + "&accessId=acc%201%26timestamp%3D0&",
                         0),

@@ -42,7 +42,7 @@ TEST_F(OnlineSignedUrlTest, SignMatchesIndependentVector) {
 }
 
 TEST_F(OnlineSignedUrlTest, FileUrlHasFieldsInOrder) {
-  const std::string url = OnlineSignedUrl::fileUrl("k1", "n1", "1700000000");
+  const std::string url = OnlineSignedUrl::signedFileUrl("k1", "n1", "1700000000");
   EXPECT_EQ(url,
             "https://cs.example.com/api/app/message/file?fileKey=k1&fileName=n1&accessId=acc1"
             "&timestamp=1700000000&enterpriseId=ent1&sign=8c2bee867018a1e0423127eba21e1bc1");
@@ -61,9 +61,8 @@ TEST_F(OnlineSignedUrlTest, HostileNamesCannotAddOrReplaceParameters) {
       {"keep-._~", "keep-._~"},
   };
   for (const Case& c : cases) {
-    const std::string key = OnlineSignedUrl::escape(c.raw);
-    EXPECT_EQ(key, c.escaped);
-    const auto params = queryOf(OnlineSignedUrl::fileUrl(key, key, "1700000000"));
+    EXPECT_EQ(OnlineSignedUrl::escape(c.raw), c.escaped);
+    const auto params = queryOf(OnlineSignedUrl::signedFileUrl(c.raw, c.raw, "1700000000"));
     EXPECT_EQ(params.count("sign"), 1u) << c.raw;
     EXPECT_EQ(params.size(), 6u) << c.raw;
     EXPECT_EQ(params.find("fileKey")->second, c.escaped);
@@ -86,15 +85,15 @@ TEST_F(OnlineSignedUrlTest, BlankKeysAndNamesEnterAsNullOthersEscaped) {
 
 TEST_F(OnlineSignedUrlTest, SavedCredentialsAreEscapedToo) {
   OnlineDataSave::shareOnlineDataSave().saveAccessId("acc&timestamp=1");
-  const auto params = queryOf(OnlineSignedUrl::fileUrl("k", "n", "1700000000"));
+  const auto params = queryOf(OnlineSignedUrl::signedFileUrl("k", "n", "1700000000"));
   EXPECT_EQ(params.count("timestamp"), 1u);
   EXPECT_EQ(params.find("accessId")->second, "acc%26timestamp%3D1");
 }
 
 TEST_F(OnlineSignedUrlTest, ThumbAndRobotMediaUrls) {
-  EXPECT_EQ(OnlineSignedUrl::thumbUrl("k", "n"),
+  EXPECT_EQ(OnlineSignedUrl::thumbnailUrl("k", "n"),
             "https://cs.example.com/image/thumb?fileKey=k&fileName=n");
-  EXPECT_EQ(OnlineSignedUrl::robotMediaUrl("k", "n", "", "1700000000"),
+  EXPECT_EQ(OnlineSignedUrl::signedRobotMediaUrl("k", "n", "", "1700000000"),
             "https://cs.example.com/bot_media?fileKey=k&fileName=n&provider=&isDownload=false"
             "&accessId=acc1&timestamp=1700000000&enterpriseId=ent1"
             "&sign=8c2bee867018a1e0423127eba21e1bc1");

@@ -67,9 +67,8 @@ NoxChatMessageRichCell::NoxChatMessageRichCell(platform::TableViewCellStyle styl
 }
 
 std::string NoxChatMessageRichCell::repliedImageUrl(const RepliedMessageModel& quoted) {
-  return OnlineSignedUrl::fileUrl(OnlineSignedUrl::escapeOrNull(quoted.fileKey),
-                                  OnlineSignedUrl::escapeOrNull(quoted.fileName),
-                                  OnlineSignedUrl::nowSeconds());
+  return OnlineSignedUrl::signedFileUrl(quoted.fileKey, quoted.fileName,
+                                        OnlineSignedUrl::nowSeconds());
 }
 
 void NoxChatMessageRichCell::setModelFrame(std::shared_ptr<KoxMessageFrame> frame) {

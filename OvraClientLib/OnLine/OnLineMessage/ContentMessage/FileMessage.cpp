@@ -13,10 +13,10 @@ std::shared_ptr<FileMessage> buildFile(std::string_view content, const platform:
   auto model = std::make_shared<FileMessage>();
   model->content = std::string(content);
   const auto [fileKey, fileName] = OnlinePayloadField::fileRef(payload);
+  // No key, no file to fetch; a blank name still gives a URL, naming the file "null".
   const std::string key = OnlineSignedUrl::escape(fileKey);
-  const std::string name = OnlineSignedUrl::escape(fileName);
   if (key.empty()) return model;
-  model->fileUrlPath = OnlineSignedUrl::fileUrl(key, name, timestamp);
+  model->fileUrlPath = OnlineSignedUrl::signedFileUrl(fileKey, fileName, timestamp);
   if (key.find(".mp4") != std::string::npos) model->type = "HuvVideo";
   return model;
 }

@@ -14,10 +14,8 @@ std::shared_ptr<ImageMessage> buildImage(std::string_view content, const platfor
   model->content = std::string(content);
   const auto [fileKey, fileName] = OnlinePayloadField::fileRef(payload);
   // A blank key or name still gives a URL, naming the file "null".
-  const std::string key = OnlineSignedUrl::escapeOrNull(fileKey);
-  const std::string name = OnlineSignedUrl::escapeOrNull(fileName);
-  model->imgUrlPath = OnlineSignedUrl::fileUrl(key, name, timestamp);
-  model->thumbImgUrlPath = OnlineSignedUrl::thumbUrl(key, name);
+  model->imgUrlPath = OnlineSignedUrl::signedFileUrl(fileKey, fileName, timestamp);
+  model->thumbImgUrlPath = OnlineSignedUrl::thumbnailUrl(fileKey, fileName);
   return model;
 }
 

@@ -20,12 +20,10 @@ std::string signedTail(std::string_view timestamp) {
   return tail;
 }
 
-std::string keyAndName(std::string_view escapedKey, std::string_view escapedName) {
-  std::string query = "?fileKey=";
-  query.append(escapedKey);
-  query += "&fileName=";
-  query.append(escapedName);
-  return query;
+// The one rule of every stored file's address: escaped, a blank key or name as "null".
+std::string keyAndName(std::string_view fileKey, std::string_view fileName) {
+  return "?fileKey=" + OnlineSignedUrl::escapeOrNull(fileKey) +
+         "&fileName=" + OnlineSignedUrl::escapeOrNull(fileName);
 }
 
 }  // namespace
@@ -49,25 +47,24 @@ std::string OnlineSignedUrl::sign(std::string_view timestamp) {
   return platform::md5Hex(input);
 }
 
-std::string OnlineSignedUrl::fileUrl(std::string_view escapedKey, std::string_view escapedName,
-                                     std::string_view timestamp) {
-  return OnlineDataSave::shareOnlineDataSave().getOnlineUrl() + "/api/app/message/file" +
-         keyAndName(escapedKey, escapedName) + signedTail(timestamp);
-}
-
-std::string OnlineSignedUrl::thumbUrl(std::string_view escapedKey, std::string_view escapedName) {
-  return OnlineDataSave::shareOnlineDataSave().getOnlineUrl() + "/image/thumb" +
-         keyAndName(escapedKey, escapedName);
-}
-
-std::string OnlineSignedUrl::robotMediaUrl(std::string_view escapedKey,
-                                           std::string_view escapedName,
-                                           std::string_view escapedProvider,
+std::string OnlineSignedUrl::signedFileUrl(std::string_view fileKey, std::string_view fileName,
                                            std::string_view timestamp) {
+  return OnlineDataSave::shareOnlineDataSave().getOnlineUrl() + "/api/app/message/file" +
+         keyAndName(fileKey, fileName) + signedTail(timestamp);
+}
+
+std::string OnlineSignedUrl::thumbnailUrl(std::string_view fileKey, std::string_view fileName) {
+  return OnlineDataSave::shareOnlineDataSave().getOnlineUrl() + "/image/thumb" +
+         keyAndName(fileKey, fileName);
+}
+
+std::string OnlineSignedUrl::signedRobotMediaUrl(std::string_view fileKey,
+                                                 std::string_view fileName,
+                                                 std::string_view provider,
+                                                 std::string_view timestamp) {
   std::string url = OnlineDataSave::shareOnlineDataSave().getOnlineUrl() + "/bot_media" +
-                    keyAndName(escapedKey, escapedName);
-  url += "&provider=";
-  url.append(escapedProvider);
+                    keyAndName(fileKey, fileName);
+  url += "&provider=" + escape(provider);
   url += "&isDownload=false";
   return url + signedTail(timestamp);
 }

@@ -1,10 +1,11 @@
 // Download URLs of files stored by the customer service, signed with the saved credentials
 // (sign = md5 hex of enterpriseId + accessId + timestamp + accessSecret). Used by the content
-// and robot models when they are built; the kit builds its media URLs through it as well.
+// and robot models when they are built; the kit builds its media URLs through it as well, so
+// every such address follows one rule: a file's key and name enter it escaped, a blank one
+// (isBlankString) as "null".
 //
-//   std::string key = OnlineSignedUrl::escape(payloadFileKey);
-//   std::string url = OnlineSignedUrl::fileUrl(key, OnlineSignedUrl::escape(name),
-//                                              OnlineSignedUrl::nowSeconds());
+//   std::string url = OnlineSignedUrl::signedFileUrl(payloadFileKey, payloadFileName,
+//                                                    OnlineSignedUrl::nowSeconds());
 #pragma once
 
 #include <string>
@@ -25,16 +26,17 @@ class OnlineSignedUrl {
   // md5 hex of the saved enterprise id, access id, timestamp and access secret.
   static std::string sign(std::string_view timestamp);
 
+  // Key and name below are as the service gave them; each enters as escapeOrNull makes it.
   // onlineUrl + "/api/app/message/file?fileKey=…&fileName=…&accessId=…&timestamp=…
-  // &enterpriseId=…&sign=…". Key and name must already be escaped.
-  static std::string fileUrl(std::string_view escapedKey, std::string_view escapedName,
-                             std::string_view timestamp);
-  // onlineUrl + "/image/thumb?fileKey=…&fileName=…" (not signed). Escaped key and name.
-  static std::string thumbUrl(std::string_view escapedKey, std::string_view escapedName);
+  // &enterpriseId=…&sign=…".
+  static std::string signedFileUrl(std::string_view fileKey, std::string_view fileName,
+                                   std::string_view timestamp);
+  // onlineUrl + "/image/thumb?fileKey=…&fileName=…" (not signed).
+  static std::string thumbnailUrl(std::string_view fileKey, std::string_view fileName);
   // onlineUrl + "/bot_media?fileKey=…&fileName=…&provider=…&isDownload=false&accessId=…
-  // &timestamp=…&enterpriseId=…&sign=…". Key, name and provider must already be escaped.
-  static std::string robotMediaUrl(std::string_view escapedKey, std::string_view escapedName,
-                                   std::string_view escapedProvider, std::string_view timestamp);
+  // &timestamp=…&enterpriseId=…&sign=…"; the provider escaped ("" when empty).
+  static std::string signedRobotMediaUrl(std::string_view fileKey, std::string_view fileName,
+                                         std::string_view provider, std::string_view timestamp);
 };
 
 }  // namespace ovra

@@ -45,8 +45,7 @@ std::shared_ptr<RobotRichMessage> RobotRichMessage::initMessageWithContent(
       OnlinePayloadField::takeAsIs(element, "text", key);
       OnlinePayloadField::takeAsIs(element, "name", name);
       model->type = "HuvVoice";
-      model->robotMediaUrl = OnlineSignedUrl::robotMediaUrl(
-          OnlineSignedUrl::escape(key), OnlineSignedUrl::escape(name), "", timestamp);
+      model->robotMediaUrl = OnlineSignedUrl::signedRobotMediaUrl(key, name, "", timestamp);
     }
   }
   return model;

@@ -13,10 +13,9 @@ std::shared_ptr<VideoMessage> buildVideo(std::string_view content, const platfor
   auto model = std::make_shared<VideoMessage>();
   model->content = std::string(content);
   const auto [fileKey, fileName] = OnlinePayloadField::fileRef(payload);
-  const std::string key = OnlineSignedUrl::escape(fileKey);
   const std::string name = OnlineSignedUrl::escape(fileName);
   const bool isMp4 = name.find("mp4") != std::string::npos || name.find("MP4") != std::string::npos;
-  if (!name.empty() && isMp4) model->videoUrlPath = OnlineSignedUrl::fileUrl(key, name, timestamp);
+  if (isMp4) model->videoUrlPath = OnlineSignedUrl::signedFileUrl(fileKey, fileName, timestamp);
   return model;
 }
 

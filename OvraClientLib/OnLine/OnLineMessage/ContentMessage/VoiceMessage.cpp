@@ -13,11 +13,9 @@ std::shared_ptr<VoiceMessage> buildVoice(std::string_view content, const platfor
   auto model = std::make_shared<VoiceMessage>();
   model->content = std::string(content);
   const auto [fileKey, fileName] = OnlinePayloadField::fileRef(payload);
-  const std::string key = OnlineSignedUrl::escape(fileKey);
-  const std::string name = OnlineSignedUrl::escape(fileName);
   // The service stores voices as mp4; only the lower-case form names one.
-  if (name.find("mp4") != std::string::npos) {
-    model->voiceUrlPath = OnlineSignedUrl::fileUrl(key, name, timestamp);
+  if (OnlineSignedUrl::escape(fileName).find("mp4") != std::string::npos) {
+    model->voiceUrlPath = OnlineSignedUrl::signedFileUrl(fileKey, fileName, timestamp);
   }
   return model;
 }

@@ -29,10 +29,8 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 }  // namespace
 
 std::string QuinRobotCombinationImageVideoSubview::mediaAddress(const CombinationMessage& e) {
-  // The provider comes from the service as well: escaped so it cannot add parameters.
-  std::string url = OnlineSignedUrl::robotMediaUrl(
-      OnlineSignedUrl::escapeOrNull(e.text), OnlineSignedUrl::escapeOrNull(e.name),
-      OnlineSignedUrl::escape(e.robotProvider), OnlineSignedUrl::nowSeconds());
+  std::string url = OnlineSignedUrl::signedRobotMediaUrl(e.text, e.name, e.robotProvider,
+                                                         OnlineSignedUrl::nowSeconds());
   if (e.type == "2") url += "&isThumbnail=true";
   return url;
 }
