@@ -7,6 +7,8 @@
 // doubled until the short run takes a millisecond; the best of several runs after a warm-up) and
 // the ratio is printed: a path linear in its input prints about 10, a quadratic one about 100.
 // Rows "<path>\t<N>\t<ms at N>\t<ms at 10·N>\t<ratio>"; figures only, nothing is asserted.
+// A row named "goal: ..." is timed at its one size alone and printed beside its goal:
+// "<goal>\t<N>\t<ms>\tgoal < <ms> ms".
 //   kit_text_growth_bench          full run
 //   kit_text_growth_bench --smoke  fewer runs
 //   kit_text_growth_bench --path emoji   only the paths whose name holds "emoji"
@@ -88,6 +90,7 @@ struct Path {
   std::size_t firstN = 1;
   std::size_t maxLongN = 0;  // the most units the long run may hold (a cap of the path); 0: none
   std::function<Work(std::size_t)> make;
+  double goalMs = 0;  // a figure with a goal: timed at firstN alone and printed beside its goal
 };
 
 QString repeated(const QString& unit, std::size_t n) { return unit.repeated(qsizetype(n)); }
@@ -135,6 +138,12 @@ Work detection(const std::string& text) {
   };
 }
 
+// A row's text of font emoji laid out as the row shows it and measured as its frame does.
+double fontEmojiRow(const std::string& text) {
+  return KoxRowTexts::messageText(text, Qt::black, 235)->size().height() +
+         KitTextEngine::sizeWithMaxWidth(text, 235, rowFont()).height();
+}
+
 // The input box under its controller in a window, its text view first responder.
 class InputBox {
  public:
@@ -161,6 +170,12 @@ class InputBox {
   std::shared_ptr<platform::ViewController> host_;
   std::shared_ptr<KoxChatBoxViewController> box_;
 };
+
+// One key press in the box and the box drawn again, as the screen shows it after the press.
+void keyPressDrawn(InputBox& box) {
+  box.ui().typeText(QStringLiteral("a"));
+  (void)box.ui().render(box.textView(), 2);
+}
 
 // Runs with no break opportunity, a line long many times over: a number, one long word, a
 // row of quoted letters. Each wraps anywhere once it is wider than a line. A row's text and a
@@ -539,6 +554,40 @@ std::vector<Path> paths(test::UiTestDriver& ui) {
                      sink = sink + double(helper.attributedStringByText(text, rowFont()).length());
                    });
                  }});
+  // Font emoji: rows, measures and the input box that give typed emoji the look of the emoji
+  // pictures (a row keeps 10,000 units; the box 5,000).
+  all.push_back({"font emoji: a row of N laid out and measured", 2, 4500, [](std::size_t n) {
+                   const std::string text = repeated(std::string("😀"), n);
+                   return Work([text] { sink = sink + fontEmojiRow(text); });
+                 }});
+  all.push_back(
+      {"font emoji: a ZWJ chain of N joins laid out and measured", 2, 3000, [](std::size_t n) {
+         const std::string text = "👨" + repeated(std::string("‍👩"), n);
+         return Work([text] { sink = sink + fontEmojiRow(text); });
+       }});
+  all.push_back(
+      {"font emoji: a key press beside N emoji, drawn", 2, 2000, [freshBox](std::size_t n) {
+         InputBox& b = freshBox();
+         b.textView()->setText(repeated(kBoxEmoji, n));
+         b.ui().drain();
+         (void)b.ui().render(b.textView(), 2);
+         return Work([&b] { keyPressDrawn(b); });
+       }});
+  all.push_back({"goal: a row of 1,000 font emoji laid out and measured", 1000, 0,
+                 [](std::size_t n) {
+                   const std::string text = repeated(std::string("😀"), n);
+                   return Work([text] { sink = sink + fontEmojiRow(text); });
+                 },
+                 50});
+  all.push_back({"goal: a key press beside 200 emoji, drawn", 200, 0,
+                 [freshBox](std::size_t n) {
+                   InputBox& b = freshBox();
+                   b.textView()->setText(repeated(kBoxEmoji, n));
+                   b.ui().drain();
+                   (void)b.ui().render(b.textView(), 2);
+                   return Work([&b] { keyPressDrawn(b); });
+                 },
+                 16});
   // The store keeps the longest text the box can send; each change reads the file again first.
   const std::size_t kept = NoxChatBox::longestSentText();
   all.push_back(
@@ -604,6 +653,13 @@ int main(int argc, char** argv) {
   ovra::test::UiTestDriver ui(QSizeF(375, 812));
   for (const Path& path : paths(ui)) {
     if (!only.empty() && path.name.find(only) == std::string::npos) continue;
+    if (path.goalMs > 0) {
+      const double ms = best(path.make(path.firstN), runs);
+      std::printf("%s\t%zu\t%.3f\tgoal < %.0f ms\n", path.name.c_str(), path.firstN, ms,
+                  path.goalMs);
+      std::fflush(stdout);
+      continue;
+    }
     const Growth g = measure(path, runs);
     const double ratio = g.shortMs > 0 ? g.longMs / g.shortMs : 0;
     std::printf("%s\t%zu\t%.3f\t%.3f\t%.1f\n", path.name.c_str(), g.n, g.shortMs, g.longMs, ratio);
