@@ -130,7 +130,7 @@ TEST(WorkerPool, AWorkThatThrowsAnswersWithAFailureOnTheMainQueue) {
        [](std::shared_ptr<ReleasedOn> probe, std::vector<std::string>& heard) {
          asyncThenMain(
              globalQueue(), []() -> Expected<int> { throw std::bad_alloc(); },
-             [probe, &heard](Expected<int> r) {
+             [probe, &heard](const Expected<int>& r) {
                heard.push_back(r ? "value" : "error: " + r.error().message);
              });
        },
@@ -139,7 +139,7 @@ TEST(WorkerPool, AWorkThatThrowsAnswersWithAFailureOnTheMainQueue) {
        [](std::shared_ptr<ReleasedOn> probe, std::vector<std::string>& heard) {
          asyncThenMain(
              globalQueue(), []() -> Status { throw std::runtime_error("no"); },
-             [probe, &heard](Status r) { heard.push_back(r ? "ok" : "error"); });
+             [probe, &heard](const Status& r) { heard.push_back(r ? "ok" : "error"); });
        },
        {"error"}},
       {"the answer named for it",
