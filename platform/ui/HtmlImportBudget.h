@@ -25,7 +25,7 @@ class HtmlImportBudget {
   static constexpr int kMaxListItemsInOneList = 400;
   // For each picture, the characters of its paragraph before it, each tag counting six (Qt
   // reads the paragraph's formats again at every picture).
-  static constexpr std::int64_t kMaxPictureWork = 400'000;
+  static constexpr std::int64_t kMaxPictureWork = 200'000;
   // What matching the style sheets before each element costs Qt, in units of about one
   // selector tried (a sheet, a rule that applies and its declarations count more).
   static constexpr std::int64_t kMaxStyleWork = 160'000;
