@@ -144,6 +144,27 @@ double fontEmojiRow(const std::string& text) {
          KitTextEngine::sizeWithMaxWidth(text, 235, rowFont()).height();
 }
 
+// The most units of html that import whole, found by doubling then halving; 0 when even a
+// text of four times a row's source imports whole (no bound to stay under).
+std::size_t unitsImportedWhole(const std::function<std::string(std::size_t)>& html) {
+  const auto whole = [&html](std::size_t n) {
+    bool cut = false;
+    (void)KitTextEngine::importHtml(html(n), &cut);
+    return !cut;
+  };
+  std::size_t low = 1;
+  while (whole(low * 2)) {
+    low *= 2;
+    if (html(low).size() > 4 * KoxRowLimits::kMaxTextSourceBytes) return 0;
+  }
+  std::size_t high = low * 2;  // cut
+  while (high - low > 1) {
+    const std::size_t mid = low + (high - low) / 2;
+    (whole(mid) ? low : high) = mid;
+  }
+  return low;
+}
+
 // The input box under its controller in a window, its text view first responder.
 class InputBox {
  public:
@@ -331,56 +352,73 @@ std::vector<Path> paths(test::UiTestDriver& ui) {
                       n);
          return Work([text] { sink = sink + double(KitTextEngine::importHtml(text).length()); });
        }});
-  // Markup Qt's importer once read in time growing with the square of its count: pictures in
-  // one paragraph, style blocks, nesting, list items, distinct font families and anchor names,
-  // tables with their own column widths, and wide cells.
+  // Markup Qt's importer reads in time growing with the square of its count: pictures in one
+  // paragraph, style blocks, nesting, list items, distinct font families and anchor names,
+  // tables with their own column widths, and wide cells. The import budget cuts each past its
+  // bound, so each row's long run holds at most what imports whole: the growth below the bound.
+  using HtmlText = std::function<std::string(std::size_t)>;
   const auto importOf = [](const std::string& prefix, const std::string& unit,
                            const std::string& suffix) {
-    return [prefix, unit, suffix](std::size_t n) {
-      const std::string text = prefix + repeated(unit, n) + suffix;
-      return Work([text] { sink = sink + double(KitTextEngine::importHtml(text).length()); });
-    };
+    return HtmlText(
+        [prefix, unit, suffix](std::size_t n) { return prefix + repeated(unit, n) + suffix; });
   };
   const auto numbered = [](const std::string& before, const std::string& after) {
-    return [before, after](std::size_t n) {
+    return HtmlText([before, after](std::size_t n) {
       std::string text;
       for (std::size_t i = 0; i < n; ++i)
         text.append(before).append(std::to_string(i)).append(after);
-      return Work([text] { sink = sink + double(KitTextEngine::importHtml(text).length()); });
-    };
+      return text;
+    });
   };
-  all.push_back({"HTML import, many <img> in one paragraph", 4, 0,
-                 importOf("<p>", "图<img src=\"a.png\" width=\"20\" height=\"20\">", "</p>")});
-  // Pictures the budget lets through whole, each losing its name after the import.
-  all.push_back({"HTML import, many <img> each in its own paragraph", 4, 0,
-                 importOf("", "<p>图<img src=\"a.png\" width=\"20\" height=\"20\"></p>", "")});
-  all.push_back({"HTML import, many <style> blocks", 4, 0,
-                 importOf("", "<style>p{color:red}</style><p>段</p>", "")});
-  // Nesting past its bound is cut at once, so these would grow N until converting megabytes
-  // of text is all that is timed: the long run stays within the source a row reads.
-  const auto nested = [&all, importOf](const char* name, const std::string& unit) {
+  // With a bound B, N = B / 10: the long run is the most that imports whole.
+  const auto bounded = [&all](const char* name, const HtmlText& html) {
+    const std::size_t most = unitsImportedWhole(html);
     all.push_back(
-        {name, 4, KoxRowLimits::kMaxTextSourceBytes / unit.size(), importOf("", unit, "")});
+        {name, std::max<std::size_t>(1, most / 10), most, [html](std::size_t n) {
+           const std::string text = html(n);
+           return Work([text] { sink = sink + double(KitTextEngine::importHtml(text).length()); });
+         }});
   };
-  nested("HTML import, nested <span>", "<span style=\"color:red\">字");
-  nested("HTML import, nested <div>", "<div>字");
-  nested("HTML import, nested tables", "<table><tr><td>字");
-  nested("HTML import, nested lists", "<ul><li>字");
-  nested("HTML import, unclosed <wbr>", "<wbr>字");
-  all.push_back(
-      {"HTML import, one list of many items", 4, 0, importOf("<ul>", "<li>项</li>", "</ul>")});
-  all.push_back({"HTML import, distinct font families", 4, 0,
-                 numbered("<span style=\"font-family:f", "\">字</span>")});
-  all.push_back({"HTML import, distinct ids", 4, 0, numbered("<p id=\"n", "\">字</p>")});
-  all.push_back({"HTML import, tables with their own column widths", 4, 0,
-                 numbered("<table><tr><td width=\"", "\">字</td></tr></table>")});
-  all.push_back(
-      {"HTML import, N rows under a cell N columns wide", 4, 0, [](std::size_t n) {
-         const std::string text = "<table><tr><td colspan=\"" + std::to_string(n) +
-                                  "\">宽</td></tr>" +
-                                  repeated(std::string("<tr><td>格</td></tr>"), n) + "</table>";
-         return Work([text] { sink = sink + double(KitTextEngine::importHtml(text).length()); });
-       }});
+  bounded("HTML import, many <img> in one paragraph",
+          importOf("<p>", "图<img src=\"a.png\" width=\"20\" height=\"20\">", "</p>"));
+  // Pictures the budget lets through whole, each losing its name after the import.
+  bounded("HTML import, many <img> each in its own paragraph",
+          importOf("", "<p>图<img src=\"a.png\" width=\"20\" height=\"20\"></p>", ""));
+  bounded("HTML import, many <style> blocks",
+          importOf("", "<style>p{color:red}</style><p>段</p>", ""));
+  bounded("HTML import, nested <span>", importOf("", "<span style=\"color:red\">字", ""));
+  bounded("HTML import, nested <div>", importOf("", "<div>字", ""));
+  bounded("HTML import, nested tables", importOf("", "<table><tr><td>字", ""));
+  bounded("HTML import, nested lists", importOf("", "<ul><li>字", ""));
+  bounded("HTML import, unclosed <wbr>", importOf("", "<wbr>字", ""));
+  bounded("HTML import, one list of many items", importOf("<ul>", "<li>项</li>", "</ul>"));
+  bounded("HTML import, distinct font families",
+          numbered("<span style=\"font-family:f", "\">字</span>"));
+  bounded("HTML import, distinct ids", numbered("<p id=\"n", "\">字</p>"));
+  bounded("HTML import, tables with their own column widths",
+          numbered("<table><tr><td width=\"", "\">字</td></tr></table>"));
+  bounded("HTML import, N rows under a cell N columns wide", [](std::size_t n) {
+    return "<table><tr><td colspan=\"" + std::to_string(n) + "\">宽</td></tr>" +
+           repeated(std::string("<tr><td>格</td></tr>"), n) + "</table>";
+  });
+  // Ordinary HTML the budget once cut: unclosed titles and spans, an office style sheet.
+  bounded("HTML import, paragraphs with an unclosed bold title",
+          importOf("", "<p><b>标题<p>正文", ""));
+  bounded("HTML import, list items with unclosed spans", importOf("<ul>", "<li><span>项", "</ul>"));
+  bounded("HTML import, an office style sheet and N paragraphs", [](std::size_t n) {
+    std::string html = "<html><head><style>\n";
+    for (int i = 0; i < 120; ++i) {
+      const std::string s = std::to_string(i);
+      html += "p.MsoStyle" + s + ", li.MsoStyle" + s + ", div.MsoStyle" + s +
+              " {margin:0cm; font-size:11pt; font-family:\"Microsoft YaHei\",sans-serif;}\n";
+    }
+    html += "</style></head><body>";
+    for (std::size_t i = 0; i < n; ++i) {
+      html += "<p class=MsoStyle" + std::to_string(i % 120) +
+              "><span style='font-size:11pt'>正文，包括<b>重点</b>。</span></p>\n";
+    }
+    return html + "</body></html>";
+  });
   all.push_back(
       {"plainTextOfHtml", 8, 0, [](std::size_t n) {
          const std::string text = repeated(std::string("<p>第<b>一</b>段 &amp; text</p>"), n);
