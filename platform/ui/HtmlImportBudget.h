@@ -31,11 +31,11 @@ class HtmlImportBudget {
   static constexpr std::int64_t kMaxStyleWork = 160'000;
   // Distinct element ids and anchor names, and distinct font families; tables (Qt compares a
   // new one of each with every one it holds, a table the slowest).
-  static constexpr int kMaxDistinctNames = 512;
+  static constexpr int kMaxDistinctNames = 256;
   static constexpr int kMaxTables = 128;
   // Rows times columns of every table, spanned columns included; a table inside d tables
   // counts 2^d times (Qt lays it out twice for each table round it).
-  static constexpr std::int64_t kMaxTableCells = 10'000;
+  static constexpr std::int64_t kMaxTableCells = 4'000;
 
   // The UTF-16 units of html to import: all of them while every bound holds, else up to the
   // tag that would pass one.

@@ -130,6 +130,13 @@ QString officeStyleSheet(int styles) {
   return css;
 }
 
+// The most tables inside each other a text may hold: d of them weigh 2^d - 1 cells.
+int deepestTables() {
+  int depth = 0;
+  while ((std::int64_t{1} << (depth + 1)) - 1 <= HtmlImportBudget::kMaxTableCells) ++depth;
+  return depth;
+}
+
 class HtmlImportBudgetTest : public ::testing::Test {
  protected:
   test::UiTestDriver ui;  // the application and fonts
@@ -345,7 +352,7 @@ TEST_F(HtmlImportBudgetTest, EachBoundKeepsWhatIsJustInsideIt) {
       // The k-th item of a list costs Qt the k items before it.
       {"items of one list", list(B::kMaxListItemsInOneList), list(B::kMaxListItemsInOneList + 1)},
       // A table inside d tables is laid out 2^d times.
-      {"tables inside tables", tables(13), tables(14)},
+      {"tables inside tables", tables(deepestTables()), tables(deepestTables() + 1)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -368,7 +375,7 @@ TEST_F(HtmlImportBudgetTest, TablesInTablesAreAdmittedOnlyAsDeepAsTheirLayoutAff
     frame = inner;
     if (frame) ++depth;
   }
-  EXPECT_LE(depth, 13);
+  EXPECT_EQ(depth, deepestTables());
 }
 
 }  // namespace
