@@ -32,9 +32,19 @@ bool endsUnbrokenRun(QChar c) {
   }
 }
 
-}  // namespace
-
-namespace {
+// Characters that look the same unshaped: those of scripts that join and combine nothing.
+bool drawsUnshaped(QChar c) {
+  if (c.isSurrogate() || c.isMark()) return false;
+  switch (c.script()) {
+    case QChar::Script_Common:
+    case QChar::Script_Latin:
+    case QChar::Script_Greek:
+    case QChar::Script_Cyrillic:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // Runs no longer than this many units fit a line width wide in any face whose characters are
 // no wider than high; a wider one costs only the few lines it spans.
@@ -57,9 +67,9 @@ qsizetype wholeCharacters(const QString& text, qsizetype from, qsizetype length,
 }  // namespace
 
 bool LongRunBreaks::restIsWider(const QString& text, qsizetype from, qsizetype to,
-                                const QFontMetricsF& metrics, double width) {
+                                const QFontMetricsF& metrics, double width, qsizetype guess) {
   const double wider = width + metrics.height();
-  for (qsizetype k = shortestLongRun(width, metrics);; k *= 2) {
+  for (qsizetype k = std::max(shortestLongRun(width, metrics), 2 * guess);; k *= 2) {
     const qsizetype end = wholeCharacters(text, from, k, to);
     if (metrics.horizontalAdvance(QStringView(text).mid(from, end - from).toString()) > wider) {
       return true;
@@ -112,6 +122,10 @@ LongRunBreaks LongRunBreaks::find(const QString& text, double width, const FontA
   // After each grapheme past the run's wide beginning: each line then fills to the width.
   QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
   for (const Run& run : runs) {
+    if (run.first >= run.to) continue;
+    const QStringView units = QStringView(text).mid(run.from, run.to - run.from);
+    out.spans_.push_back(
+        {run.from, run.to, std::all_of(units.begin(), units.end(), drawsUnshaped)});
     graphemes.setPosition(run.first);
     for (qsizetype at = run.first; at > 0 && at < run.to; at = graphemes.toNextBoundary()) {
       out.before_.push_back(at);
@@ -122,7 +136,10 @@ LongRunBreaks LongRunBreaks::find(const QString& text, double width, const FontA
 
 void LongRunBreaks::insertInto(QTextDocument& doc) const {
   if (before_.empty()) return;
-  // Each fragment that gets breaks is written again once, in its own format.
+  // Each piece of a run within one fragment is written again once, in its fragment's format,
+  // unshaped where that looks the same: most faces lack the zero-width space, and shaping
+  // switches to a fallback face at every one of them, which costs many times the run's own
+  // glyphs. Letters then lose their kerning, which the breaks take from them anyway.
   struct Piece {
     int from;
     int to;
@@ -131,25 +148,37 @@ void LongRunBreaks::insertInto(QTextDocument& doc) const {
   };
   std::vector<Piece> pieces;
   auto next = before_.begin();
-  for (QTextBlock block = doc.begin(); block.isValid() && next != before_.end();
+  auto span = spans_.begin();
+  for (QTextBlock block = doc.begin(); block.isValid() && span != spans_.end();
        block = block.next()) {
-    if (block.position() + block.length() <= *next) continue;
-    for (auto it = block.begin(); !it.atEnd() && next != before_.end(); ++it) {
+    if (block.position() + block.length() <= span->from) continue;
+    for (auto it = block.begin(); !it.atEnd() && span != spans_.end(); ++it) {
       const QTextFragment fragment = it.fragment();
-      const int from = fragment.position();
-      const int to = from + fragment.length();
-      while (next != before_.end() && *next < from) ++next;
-      if (next == before_.end() || *next >= to) continue;
+      const int start = fragment.position();
+      const int end = start + fragment.length();
+      while (span != spans_.end() && span->to <= start) ++span;
+      if (span == spans_.end() || span->from >= end) continue;
       const QString text = fragment.text();
-      QString written;
-      int at = from;
-      for (; next != before_.end() && *next < to; ++next) {
-        written.append(QStringView(text).mid(at - from, *next - at));
-        written.append(kZeroWidthSpace);
-        at = static_cast<int>(*next);
+      const QTextCharFormat format = fragment.charFormat();
+      QTextCharFormat unshaped = format;
+      unshaped.setFontStyleStrategy(static_cast<QFont::StyleStrategy>(
+          format.font().resolve(doc.defaultFont()).styleStrategy() | QFont::PreferNoShaping));
+      // Every span this fragment holds a piece of.
+      for (; span != spans_.end() && span->from < end; ++span) {
+        const auto from = static_cast<int>(std::max<qsizetype>(span->from, start));
+        const auto to = static_cast<int>(std::min<qsizetype>(span->to, end));
+        QString written;
+        while (next != before_.end() && *next < from) ++next;
+        for (int i = from; i < to; ++i) {
+          if (next != before_.end() && *next == i) {
+            written.append(kZeroWidthSpace);
+            ++next;
+          }
+          written.append(text.at(i - start));
+        }
+        pieces.push_back({from, to, std::move(written), span->unshaped ? unshaped : format});
+        if (span->to > end) break;  // the span goes on in the next fragment
       }
-      written.append(QStringView(text).mid(at - from));
-      pieces.push_back({from, to, std::move(written), fragment.charFormat()});
     }
   }
   QTextCursor cursor(&doc);

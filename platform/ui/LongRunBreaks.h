@@ -2,9 +2,9 @@
 // long number, one long word, a row of quotation marks). Qt's line breaker reads the rest of
 // such a run again for every line it fills, so a run costs the square of its length; with a
 // zero-width space after each character past a first piece wider than any line, every line
-// costs what it holds. The run still starts a line of its own and fills each line to the width,
-// as it wrapped before; runs that fit a line are left as they are. Made for one width by
-// whoever wraps the text (TextLayout, TextBlock, a measure) and kept with what it laid out.
+// costs what it holds. The run still starts a line of its own and fills each line to the
+// width, as it wrapped before; runs that fit a line are left as they are. Made for one width
+// by whoever wraps a document and kept with what it laid out.
 //
 //   const LongRunBreaks breaks = LongRunBreaks::find(doc->toRawText(), width, fontAt);
 //   breaks.insertInto(*doc);  doc->setTextWidth(width);   // laid out in time linear in text
@@ -37,9 +37,9 @@ class LongRunBreaks {
   // and inline objects end a run as spaces do.
   static std::vector<Run> longRuns(const QString& text, double width, const FontAt& fontAt);
   // Whether text from from on, up to the end of its run to, is wider than width and a line
-  // height of metrics more; reads about a line of it.
+  // height of metrics more; reads about twice as many units as guess (a line's), or fewer.
   static bool restIsWider(const QString& text, qsizetype from, qsizetype to,
-                          const QFontMetricsF& metrics, double width);
+                          const QFontMetricsF& metrics, double width, qsizetype guess = 0);
 
   // The breaks text needs in lines width wide (none when width <= 0).
   static LongRunBreaks find(const QString& text, double width, const FontAt& fontAt);
@@ -62,6 +62,14 @@ class LongRunBreaks {
 
  private:
   std::vector<qsizetype> before_;  // positions of the text, ascending, each with a break before it
+  // Each run that holds breaks, and whether it is drawn unshaped.
+  struct Span {
+    qsizetype from;
+    qsizetype to;
+    bool unshaped;
+    bool operator==(const Span& other) const = default;
+  };
+  std::vector<Span> spans_;
 };
 
 }  // namespace ovra::platform
