@@ -22,6 +22,7 @@
 #include "tests/support/media/ImageFixtures.h"
 #include "tests/support/net/TricklingHttp.h"
 #include "tests/support/ui/UiTestDriver.h"
+#include "tests/unit/media-image/FailingAllocation.h"
 
 namespace ovra::platform::media {
 namespace {
@@ -634,6 +635,78 @@ std::string noisyPng(QColor around, int side = 48) {
     }
   }
   return fx::png(image);
+}
+
+// A load whose decode runs out of memory ends with a failure and gives its decode slot back,
+// whichever way the picture comes (a local file, a fetch, the disk cache): the load after it
+// decodes, and the picture is not taken as bad, so it shows the next time without a new fetch.
+TEST_F(ImageLoadingServiceTest, ALoadWhoseDecodeRunsOutOfMemoryEndsAndHoldsNoSlot) {
+  ImageLoadingService::Options options;
+  options.diskDirectory = dir_;
+  options.maxConcurrentDecodes = 1;
+  ImageLoadingService service(http_, options);
+  const QColor colour(40, 90, 200);
+  const std::string bytes = noisyPng(colour, 1024);
+  constexpr std::size_t kLarge = std::size_t{1} << 20;
+  ASSERT_GT(bytes.size(), kLarge) << "read whole by the decode: one large allocation";
+  std::filesystem::create_directories(dir_);
+  const auto file = dir_ / "local.png";
+  std::ofstream(file, std::ios::binary) << bytes;
+  const std::string url = "https://cdn.test/big.png?sign=1";
+
+  using Start = std::function<void(const ImageLoadingService::Completion&)>;
+  struct Case {
+    const char* name;
+    Start start;
+    std::size_t fetches;  // asked of the link by then
+  };
+  const Case cases[] = {
+      {"a local file",
+       [&](const ImageLoadingService::Completion& done) {
+         service.loadFile(file, "local", 256, done);
+       },
+       0},
+      {"a fetch",
+       [&](const ImageLoadingService::Completion& done) {
+         service.load(url, "web", 256, done);
+         ASSERT_TRUE(pump([&] { return http_.pending.size() == 1; }));
+         http_.answer(0, 200, bytes);
+       },
+       1},
+      {"the disk cache",
+       [&](const ImageLoadingService::Completion& done) {
+         service.clearMemory();
+         service.load(url, "web", 256, done);
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<MediaExpected<AnimatedImage>> first;
+    test::failNextLargeAllocation(kLarge);
+    c.start([&](const MediaExpected<AnimatedImage>& r) { first = r; });
+    ASSERT_TRUE(pump([&] { return first.has_value(); })) << "the load ends";
+    EXPECT_TRUE(test::largeAllocationFailed());
+    ASSERT_FALSE(*first);
+    EXPECT_EQ(first->error().kind, MediaErrorKind::Internal);
+    settle();
+
+    // Not armed now: the same picture decodes in the slot the failed decode gave back.
+    std::optional<MediaExpected<AnimatedImage>> again;
+    ImageView* view = addView();
+    const bool local = c.fetches == 0;
+    if (local) {
+      service.setImageFromFile(*view, file, "local", placeholder_,
+                               [&](const MediaExpected<AnimatedImage>& r) { again = r; });
+    } else {
+      service.setImage(*view, url, "web", placeholder_,
+                       [&](const MediaExpected<AnimatedImage>& r) { again = r; });
+    }
+    ASSERT_TRUE(pump([&] { return again.has_value(); }));
+    EXPECT_TRUE(*again);
+    EXPECT_TRUE(fx::near(shown(*view), colour));
+    EXPECT_EQ(http_.urls.size(), c.fetches) << "not fetched again";
+  }
 }
 
 // A large picture over a slow link arrives however long that takes while bytes keep coming, its
