@@ -409,13 +409,14 @@ std::vector<Path> paths(test::UiTestDriver& ui) {
     std::string html = "<html><head><style>\n";
     for (int i = 0; i < 120; ++i) {
       const std::string s = std::to_string(i);
-      html += "p.MsoStyle" + s + ", li.MsoStyle" + s + ", div.MsoStyle" + s +
-              " {margin:0cm; font-size:11pt; font-family:\"Microsoft YaHei\",sans-serif;}\n";
+      html.append("p.MsoStyle").append(s).append(", li.MsoStyle").append(s);
+      html.append(", div.MsoStyle").append(s);
+      html += " {margin:0cm; font-size:11pt; font-family:\"Microsoft YaHei\",sans-serif;}\n";
     }
     html += "</style></head><body>";
     for (std::size_t i = 0; i < n; ++i) {
-      html += "<p class=MsoStyle" + std::to_string(i % 120) +
-              "><span style='font-size:11pt'>正文，包括<b>重点</b>。</span></p>\n";
+      html.append("<p class=MsoStyle").append(std::to_string(i % 120));
+      html += "><span style='font-size:11pt'>正文，包括<b>重点</b>。</span></p>\n";
     }
     return html + "</body></html>";
   });
