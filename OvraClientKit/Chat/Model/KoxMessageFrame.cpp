@@ -18,6 +18,7 @@
 #include "OvraClientKit/Chat/Model/KoxRowTextBudget.h"
 #include "OvraClientKit/Chat/Model/KoxRowTexts.h"
 #include "OvraClientKit/Chat/Model/KoxSurveyLayout.h"
+#include "OvraClientKit/Chat/Model/KoxSystemNoticeLayout.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Src/OvraKitCustomInfo.h"
@@ -300,7 +301,7 @@ void KoxMessageFrame::layout() {
     placeBubble(c, 260, 230);
     custContentF = QRectF(bubbleViewF.x() + 10, bubbleViewF.y() + 10, 240, 200);
   } else if (t == TypeSystem) {
-    layoutSystem(c);
+    KoxSystemNoticeLayout::layout(*this, c.S);
   } else if (t == TypeRevoke || t == TypeEventQueue) {
     NoticeMetrics metrics;
     metrics.cellMinW = c.isSender ? 20 : 6;
@@ -449,17 +450,6 @@ void KoxMessageFrame::releaseTexts() {
   elementTexts_.clear();
   cutNotice_.reset();
   timeText_.reset();
-}
-
-void KoxMessageFrame::layoutSystem(Context& c) {
-  bubbleViewF = QRectF();
-  // Measured in 11 points and drawn in 12, as the row height is measured.
-  const QSizeF size = measure(c.record.contentText(), c.S - 40, systemFont(11));
-  const double h = std::trunc(size.height()) + 3;
-  const double w = std::trunc(std::min(c.S - 40, size.width())) + 20;
-  const QPointF centre(c.S / 2, (size.height() + 10) / 2);
-  chatLabelF = QRectF(centre.x() - w / 2, centre.y() - h / 2, w, h);
-  messageText_ = makeMessageText();
 }
 
 void KoxMessageFrame::layoutCutNotice(Context& c) {
@@ -811,7 +801,7 @@ void KoxMessageFrame::layoutCommonEnd(Context& c) {
   // holds all of it, or it would reach into the next row (and past the list's end).
   if (c.type == TypePic) bottom = std::max(bottom, picViewF.bottom());
   cellHight = bottom + kCellMargin;
-  if (c.type == TypeSystem) cellHight = chatLabelF.height() - 3 + 10;
+  if (c.type == TypeSystem) cellHight = KoxSystemNoticeLayout::rowHeight(*this);
   if (c.isSender && !noActivity && c.record.from.find("customer") == std::string::npos) {
     unReadLabelF = QRectF(bubbleViewF.x() - 53, bubbleViewF.bottom() - 15, 53, 15);
   }

@@ -192,6 +192,7 @@ class KoxMessageFrame {
   friend class KoxElementLayout;
   friend class KoxRowTextBudget;
   friend class KoxSurveyLayout;
+  friend class KoxSystemNoticeLayout;
   struct Context;
   void layoutCommonStart(Context& c);
   void placeBubble(Context& c, double width, double height, double topViewWidth = 26);
@@ -212,7 +213,6 @@ class KoxMessageFrame {
   void layoutCommonEnd(Context& c);
 
   void layout();
-  void layoutSystem(Context& c);
   void layoutCutNotice(Context& c);
   std::shared_ptr<KoxRowText> makeMessageText() const;
   std::shared_ptr<KoxRowText> makeElementText(const RichTextMessage& element) const;

@@ -172,8 +172,13 @@ std::shared_ptr<KoxRowText> KoxRowTexts::systemNotice(std::string_view text, dou
   style.color = QColor(89, 89, 89);
   style.alignment = platform::TextAlignment::Center;
   style.numberOfLines = 0;
-  return KoxRowText::makePlain(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
-                               style, width);
+  // Cut as a field in a plain label is; a source within the byte cap holds at least as many
+  // units as its bytes over 3, so one past it is always cut in units too.
+  auto made = KoxRowText::makePlain(labelText(text), style, width);
+  made->setCut(text.size() > KoxRowLimits::kMaxTextSourceBytes ||
+               QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).size() >
+                   static_cast<qsizetype>(KoxRowLimits::kMaxTextUnits));
+  return made;
 }
 
 std::shared_ptr<KoxRowText> KoxRowTexts::timeText(kit::Date date) {

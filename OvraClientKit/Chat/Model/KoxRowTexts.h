@@ -49,7 +49,7 @@ class KoxRowTexts {
   static std::shared_ptr<KoxRowText> elementText(const RichTextMessage& element, double width,
                                                  std::size_t maxUnits = 0);
   // A system notice as its row's label draws it: plain text in the system font 12, grey,
-  // centred, wrapped in width.
+  // centred, wrapped in width; cut as labelText cuts a field, and marked cut then.
   static std::shared_ptr<KoxRowText> systemNotice(std::string_view text, double width);
   // The time line over a row: the chat time of date in the system font 12, in the time colour
   // of the look-and-feel, one line at its own width.

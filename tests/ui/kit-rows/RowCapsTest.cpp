@@ -2,9 +2,13 @@
 // nothing more, says it was cut, and keeps the message whole. The work a layout does is read
 // from the layout's own counters (elements and texts laid out, their units), so a message a
 // hundred times larger past a cap must cost exactly as much as one just past it; so must a
-// hot-issue list whose questions are a hundred thousand characters long.
+// hot-issue list whose questions are a hundred thousand characters long. A system notice is cut
+// as the rows' texts are and says so under its label.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFontMetricsF>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,7 +18,9 @@
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxRowLimits.h"
 #include "OvraClientKit/Chat/Model/KoxRowText.h"
+#include "OvraClientKit/Chat/Model/KoxRowTexts.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatSystemCell.h"
 #include "OvraClientKit/Chat/View/cell/OnlineServiceCell/Robot/OSRobotCombinationCell.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/CombinationMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/KoxCommodityCardMessage.h"
@@ -224,6 +230,77 @@ TEST_F(RowCapsTest, HotIssueQuestionsAndTitlesAreMeasuredUpToTheirCap) {
   EXPECT_EQ(QString::fromStdString(KoxMessageFrame::hotIssueEntryText(question)).size(), 100000);
   // A short question is shown as it is.
   EXPECT_EQ(KoxMessageFrame::hotIssueShownText(Json("如何退货？")), "如何退货？");
+}
+
+TEST_F(RowCapsTest, ASystemNoticeOfAQuarterMebibyteOfDigitsShowsItsBeginningWrappedAndTheCut) {
+  std::string digits;
+  while (digits.size() < 256 * 1024) digits += "1234567890";
+  auto frame = test::row(test::rowArgs(TypeSystem, digits, false));
+  EXPECT_TRUE(frame->isCut());
+  const auto text = frame->messageText();
+  ASSERT_TRUE(text);
+  const QString shown = text->text().string();
+  // Compared as sizes and prefixes: a failure would print a quarter of a megabyte.
+  EXPECT_EQ(shown.size(), static_cast<qsizetype>(KoxRowLimits::kMaxTextUnits));
+  EXPECT_TRUE(digits.starts_with(shown.toStdString())) << "its beginning";
+  EXPECT_TRUE(frame->model()->message->contentText() == digits) << "the record stays whole";
+
+  // The digits fill each line of the label to its width, one line after the other.
+  const platform::TextLayout& layout = *text->layout();
+  const double width = frame->chatLabelF.width();
+  EXPECT_LE(layout.width(), width);
+  const double digit = QFontMetricsF(text->style().font).horizontalAdvance(QStringLiteral("0"));
+  const std::vector<platform::TextRange> lines = layout.lineRanges();
+  EXPECT_GE(static_cast<double>(lines.size()), shown.size() * digit / width);
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(lines[i].location, next);
+    next = lines[i].location + lines[i].length;
+    const auto rects = layout.rectsForRange(lines[i]);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_LE(rects[0].width(), layout.width());
+    if (i + 1 < lines.size()) {
+      EXPECT_GT(rects[0].width(), layout.width() - 2 * digit);
+    }
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_EQ(next, static_cast<std::size_t>(shown.size()));
+
+  // The label is as tall as what it shows measures, and the cut notice is centred under it.
+  const QSizeF measured =
+      test::measured(shown.toStdString(), test::screenWidth() - 40, KoxRowTexts::systemFont(11));
+  EXPECT_DOUBLE_EQ(frame->chatLabelF.height(), std::trunc(measured.height()) + 3);
+  ASSERT_TRUE(frame->cutNoticeText());
+  EXPECT_EQ(frame->cutNoticeText()->text().string(), QString::fromUtf8(KoxRowLimits::kCutNotice));
+  EXPECT_GE(frame->cutNoticeF.top(), frame->chatLabelF.bottom());
+  EXPECT_NEAR(frame->cutNoticeF.center().x(), test::screenWidth() / 2, 1);
+  EXPECT_GE(frame->cutNoticeF.width(), frame->cutNoticeText()->size().width());
+  EXPECT_GE(frame->cellHight, frame->cutNoticeF.bottom());
+
+  ui.root().setBackgroundColor(QColor(243, 244, 246));
+  auto* cell = ui.root().addSubview(std::make_unique<NoxChatSystemCell>());
+  cell->setFrame(QRectF(0, 0, test::screenWidth(), frame->cellHight));
+  cell->setMessageF(frame);
+  ui.drain();
+  ui.layout();
+  EXPECT_EQ(cell->contentLabel()->frame(), frame->chatLabelF);
+  EXPECT_EQ(cell->contentLabel()->text(), shown);
+  ASSERT_NE(cell->cutNoticeLabel(), nullptr);
+  EXPECT_FALSE(cell->cutNoticeLabel()->isHidden());
+  EXPECT_EQ(cell->cutNoticeLabel()->frame(), frame->cutNoticeF);
+  EXPECT_EQ(cell->cutNoticeLabel()->text(), QString::fromUtf8(KoxRowLimits::kCutNotice));
+  // The whole row, from the notice's first digits to the cut notice under it.
+  QDir().mkpath(QStringLiteral(OVRA_SCREENS_DIR "/rows"));
+  EXPECT_TRUE(ui.savePng(QStringLiteral(OVRA_SCREENS_DIR "/rows/system-notice-cut.png"), cell, 1));
+
+  // A notice within the caps is shown whole and not cut.
+  auto whole = test::row(test::rowArgs(TypeSystem, digits.substr(0, 5000), false));
+  EXPECT_FALSE(whole->isCut());
+  EXPECT_FALSE(whole->cutNoticeText());
+  EXPECT_TRUE(whole->cutNoticeF.isEmpty());
+  EXPECT_EQ(whole->messageText()->text().string().size(), 5000);
+  EXPECT_DOUBLE_EQ(whole->cellHight, whole->chatLabelF.height() - 3 + 10);
 }
 
 }  // namespace

@@ -47,6 +47,15 @@ void NoxChatSystemCell::setMessageF(std::shared_ptr<KoxMessageFrame> frame) {
   } else {
     contentLabel_->setText(QString::fromStdString(messageF_->model()->message->contentText()));
   }
+  const auto notice = messageF_->cutNoticeText();
+  if (!notice) {
+    if (cutNoticeLabel_) cutNoticeLabel_->setHidden(true);
+    return;
+  }
+  if (!cutNoticeLabel_) cutNoticeLabel_ = addSubview(std::make_unique<platform::Label>());
+  cutNoticeLabel_->setHidden(false);
+  cutNoticeLabel_->setFrame(messageF_->cutNoticeF);
+  notice->showIn(*cutNoticeLabel_);
 }
 
 }  // namespace ovra

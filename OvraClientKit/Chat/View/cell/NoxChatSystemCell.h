@@ -1,5 +1,6 @@
 // The service's system notice ("会话已结束" and the like): a light, centred, rounded label
-// with the notice, sized from the text. Not a message row: no avatar, bubble or send state.
+// with the notice, sized from the text, and the cut notice under it when the notice was cut.
+// Not a message row: no avatar, bubble or send state.
 // The chat screen makes a fresh one for every system row it shows.
 //
 //   auto cell = NoxChatSystemCell::cellWithTableView(table, "HuvSystem");
@@ -31,11 +32,14 @@ class NoxChatSystemCell : public platform::TableViewCell {
                                                               const QString& reusableId);
 
   platform::Label* contentLabel() const { return contentLabel_; }
+  // The line under a notice that was cut (none before one was).
+  platform::Label* cutNoticeLabel() const { return cutNoticeLabel_; }
   const std::shared_ptr<KoxMessageFrame>& messageF() const { return messageF_; }
   void setMessageF(std::shared_ptr<KoxMessageFrame> frame);
 
  private:
   QPointer<platform::Label> contentLabel_;
+  QPointer<platform::Label> cutNoticeLabel_;
   std::shared_ptr<KoxMessageFrame> messageF_;
 };
 
