@@ -9,8 +9,8 @@
 #include <map>
 #include <utility>
 
-#include "platform/foundation/WorkMeter.h"
 #include "platform/ui/EmojiLayoutFace.h"
+#include "platform/ui/TextUnitReader.h"
 
 namespace ovra::platform::emojitext {
 namespace {
@@ -32,21 +32,24 @@ bool extends(char32_t c) {
 bool textByDefault(char32_t c) { return !u_hasBinaryProperty(c, UCHAR_EMOJI_PRESENTATION); }
 
 // The code point at i, read in place: a pair whole, half a pair as itself.
-char32_t at(const QString& text, qsizetype i) {
-  const QChar c = text.at(i);
-  if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-    return QChar::surrogateToUcs4(c, text.at(i + 1));
+char32_t at(const TextUnitReader& text, qsizetype i) {
+  const QChar c = text[i];
+  if (c.isHighSurrogate() && i + 1 < text.size()) {
+    const QChar low = text[i + 1];
+    if (low.isLowSurrogate()) return QChar::surrogateToUcs4(c, low);
   }
   return c.unicode();
 }
 qsizetype width(char32_t c) { return c > 0xFFFF ? 2 : 1; }
 
 // The code point that ends at i.
-char32_t codePointBefore(const QString& text, qsizetype i) {
-  if (i >= 2 && text.at(i - 1).isLowSurrogate() && text.at(i - 2).isHighSurrogate()) {
-    return QChar::surrogateToUcs4(text.at(i - 2), text.at(i - 1));
+char32_t codePointBefore(const TextUnitReader& text, qsizetype i) {
+  const QChar last = text[i - 1];
+  if (i >= 2 && last.isLowSurrogate()) {
+    const QChar high = text[i - 2];
+    if (high.isHighSurrogate()) return QChar::surrogateToUcs4(high, last);
   }
-  return text.at(i - 1).unicode();
+  return last.unicode();
 }
 
 // A character no sequence takes in after its start: after it, a sequence starts.
@@ -57,15 +60,13 @@ bool standsAlone(char32_t c) {
 
 // Where the scan starts a sequence whatever came earlier: the start, after a character that
 // stands alone, or at a pictograph no joiner ties to the one before.
-bool sequenceStartsAt(const QString& text, qsizetype i) {
+bool sequenceStartsAt(const TextUnitReader& text, qsizetype i) {
   if (i <= 0 || i >= text.size()) return true;
   const char32_t previous = codePointBefore(text, i);
   return standsAlone(previous) || (pictograph(at(text, i)) && previous != kZeroWidthJoiner);
 }
 
-}  // namespace
-
-TextRange changedSpan(const QString& text, qsizetype from, qsizetype to) {
+TextRange spanIn(const TextUnitReader& text, qsizetype from, qsizetype to) {
   const qsizetype n = text.size();
   from = std::clamp<qsizetype>(from, 0, n);
   to = std::clamp<qsizetype>(to, from, n);
@@ -86,11 +87,10 @@ TextRange changedSpan(const QString& text, qsizetype from, qsizetype to) {
   return {std::size_t(start), std::size_t(end - start)};
 }
 
-std::vector<TextRange> emojiRuns(const QString& text) {
+// One pass: each unit is read a bounded number of times.
+std::vector<TextRange> runsIn(const TextUnitReader& text) {
   std::vector<TextRange> runs;
   const qsizetype n = text.size();
-  // One pass: each unit is read a bounded number of times.
-  WorkMeter::addTextScanned(n);
   for (qsizetype i = 0; i < n;) {
     const char32_t c = at(text, i);
     const qsizetype start = i;
@@ -99,8 +99,8 @@ std::vector<TextRange> emojiRuns(const QString& text) {
     if (keycapBase) {
       // A keycap: the base, an optional emoji selector, the keycap mark.
       qsizetype j = i;
-      if (j < n && text.at(j).unicode() == kEmojiStyle) ++j;
-      if (j < n && text.at(j).unicode() == kKeycap) {
+      if (j < n && text[j].unicode() == kEmojiStyle) ++j;
+      if (j < n && text[j].unicode() == kKeycap) {
         runs.push_back({std::size_t(start), std::size_t(j + 1 - start)});
         i = j + 1;
       }
@@ -132,6 +132,19 @@ std::vector<TextRange> emojiRuns(const QString& text) {
     if (shown) runs.push_back({std::size_t(start), std::size_t(i - start)});
   }
   return runs;
+}
+
+}  // namespace
+
+// Both read the text only through a reader, which counts what they read.
+TextRange changedSpan(const QString& text, qsizetype from, qsizetype to) {
+  const TextUnitReader in(text);
+  return spanIn(in, from, to);
+}
+
+std::vector<TextRange> emojiRuns(const QString& text) {
+  const TextUnitReader in(text);
+  return runsIn(in);
 }
 
 EmojiLook emojiLook(const QFont& font, double lineHeight) {

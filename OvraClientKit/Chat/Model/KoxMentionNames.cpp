@@ -4,8 +4,8 @@
 #include <string>
 
 #include "OvraClientKit/Chat/Model/KoxRowLimits.h"
-#include "platform/foundation/WorkMeter.h"
 #include "platform/ui/AttributedString.h"
+#include "platform/ui/TextUnitReader.h"
 
 namespace ovra {
 namespace {
@@ -96,8 +96,14 @@ void KoxMentionNames::link() {
 }
 
 std::vector<std::size_t> KoxMentionNames::firstOccurrences(QStringView text) const {
+  // The search reads the text only through the reader, which counts what it reads.
+  const platform::TextUnitReader in(text);
+  return firstOccurrencesIn(in);
+}
+
+std::vector<std::size_t> KoxMentionNames::firstOccurrencesIn(
+    const platform::TextUnitReader& text) const {
   std::vector<std::size_t> firstEnd(nodes_.size(), kNone);
-  platform::WorkMeter::addTextScanned(text.size());
   int state = 0;
   for (qsizetype i = 0; i < text.size() && !names_.empty(); ++i) {
     const char16_t unit = text[i].unicode();

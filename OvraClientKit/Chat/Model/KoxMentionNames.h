@@ -19,6 +19,7 @@
 
 namespace ovra::platform {
 class AttributedString;
+class TextUnitReader;
 }  // namespace ovra::platform
 
 namespace ovra {
@@ -46,6 +47,7 @@ class KoxMentionNames {
     int terminal = -1;  // the nearest node on the fail chain (itself included) ending a name
     int depth = 0;
   };
+  std::vector<std::size_t> firstOccurrencesIn(const platform::TextUnitReader& text) const;
   int child(int node, char16_t unit) const;
   void add(QStringView name);
   void link();

@@ -314,8 +314,12 @@ TEST_F(TextCellTest, MentionsColourTheFirstPlaceOfEachNameTheMessageHolds) {
 }
 
 // Counted, not timed: a message naming ten times the people colours them in one change of its
-// text, and reads the text once for all names, not once for each.
+// text, and the search for the names, which reads the text only through a reader counting each
+// unit it hands out, reads the text and the message a few times in all, not once for each name.
 TEST_F(TextCellTest, MentionsCostTheTextOnceWhateverTheirNumber) {
+  struct Cost {
+    std::int64_t layouts = 0, scanned = 0, units = 0;
+  };
   const auto cost = [](int people) {
     KoxNoxMessage record;
     std::string text;
@@ -334,16 +338,18 @@ TEST_F(TextCellTest, MentionsCostTheTextOnceWhateverTheirNumber) {
     const auto before = platform::WorkMeter::snapshot();
     (void)KoxRowTexts::messageText(text, Qt::black, 235, &record);
     const auto all = platform::WorkMeter::snapshot() - before;
-    return std::make_pair(all.textLayouts - plain.textLayouts, all.textScanned - plain.textScanned);
+    return Cost{all.textLayouts - plain.textLayouts, all.textScanned - plain.textScanned,
+                QString::fromStdString(text).size()};
   };
-  const auto [layouts10, scanned10] = cost(10);
-  const auto [layouts100, scanned100] = cost(100);
-  EXPECT_EQ(layouts100, layouts10);
-  EXPECT_LE(scanned100, 15 * scanned10);
+  const Cost ten = cost(10), hundred = cost(100);
+  EXPECT_EQ(hundred.layouts, ten.layouts);
+  EXPECT_GT(ten.scanned, 0) << "the names are looked for";
+  EXPECT_LE(hundred.scanned, 4 * hundred.units);
+  EXPECT_LE(hundred.scanned, 15 * ten.scanned);
   // Past the cap names are not read: a thousand cost as the first hundred do.
-  const auto [layouts1000, scanned1000] = cost(1000);
-  EXPECT_EQ(layouts1000, layouts10);
-  EXPECT_LE(scanned1000, 15 * scanned100);
+  const Cost thousand = cost(1000);
+  EXPECT_EQ(thousand.layouts, ten.layouts);
+  EXPECT_LE(thousand.scanned, 15 * hundred.scanned);
 }
 
 TEST_F(TextCellTest, RealTapOnAPhoneNumberReachesTheScreen) {

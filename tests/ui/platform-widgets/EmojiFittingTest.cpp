@@ -66,7 +66,9 @@ TEST(EmojiRunsTest, EachSequenceIsOneRunAndTextStyleStaysText) {
   EXPECT_EQ(runsOf(high + u("😀")), "[1,2]");
 }
 
-// Counted, not timed: ten times the text is read about ten times as much, not a hundred.
+// Counted, not timed: the scan reaches the text only through a reader that counts every unit
+// it hands out, so a scan that went back over the text would show it. Each unit is read a few
+// times at most, and ten times the text is read ten times as much, not a hundred.
 TEST(EmojiRunsTest, TheScanReadsTheTextOnce) {
   test::UiTestDriver ui;
   const QString unit = u("😀👍🏻❤️👨‍👩‍👧🇨🇳1️⃣a©");
@@ -78,6 +80,7 @@ TEST(EmojiRunsTest, TheScanReadsTheTextOnce) {
   };
   const std::int64_t small = scanned(100), large = scanned(1000);
   EXPECT_GT(small, 0);
+  EXPECT_LE(large, std::int64_t(4) * 1000 * unit.size());
   EXPECT_LE(large, 12 * small);
 }
 
