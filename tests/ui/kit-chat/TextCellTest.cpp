@@ -26,6 +26,8 @@
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/WorkMeter.h"
+#include "platform/ui/EmojiLayoutFace.h"
+#include "platform/ui/EmojiText.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/RichLabel.h"
@@ -110,6 +112,37 @@ TEST_F(TextCellTest, CatalogueEmojiBecomePicturesAndRangesFollow) {
   const auto attachment = unknown.attachments()[0].second;
   const double line = KitTextEngine::lineHeight(test::regular(16));
   EXPECT_EQ(attachment->bounds.size(), QSizeF(line, line));
+}
+
+// A row of many typed emoji lays them out in the stand-in of the colour face, which Qt measures
+// without decoding a picture for each glyph at every layout, and still shows each in colour.
+TEST_F(TextCellTest, ARowOfTypedEmojiIsLaidOutWithoutTheirPicturesAndShownInColour) {
+  ASSERT_TRUE(platform::EmojiLayoutFace::isStandIn());
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += "\U0001F600";
+  auto frame = test::row(test::rowArgs(TypeText, text, false));
+  cell->setFrame(QRectF(0, 0, test::screenWidth(), frame->cellHight));
+  cell->setModelFrame(frame);
+  ui.drain();
+  ui.layout();
+  const platform::AttributedString shown = cell->chatLabel()->attributedText();
+  const auto runs = platform::emojitext::emojiRuns(shown.string());
+  ASSERT_EQ(runs.size(), 1000u);
+  int elsewhere = 0;
+  for (const platform::TextRange& run : runs) {
+    const auto font = shown.attributesAt(run.location).font;
+    elsewhere += !font || font->family() != platform::EmojiLayoutFace::family();
+  }
+  EXPECT_EQ(elsewhere, 0) << "emoji laid out in the colour face itself";
+  const QImage drawn = ui.render(cell, 1);
+  int yellow = 0;
+  for (int y = 0; y < drawn.height(); ++y) {
+    for (int x = 0; x < drawn.width(); ++x) {
+      const QColor c = drawn.pixelColor(x, y);
+      yellow += c.red() > 200 && c.green() > 150 && c.blue() < 100;
+    }
+  }
+  EXPECT_GT(yellow, 1000 * 50) << "each face drawn in colour";
 }
 
 TEST_F(TextCellTest, HtmlLinksRaiseTheirTargetFirstAnchorOnly) {
