@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
-#include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
 #include "OvraClientKit/Chat/Tool/NoxRecordManager.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
@@ -215,26 +214,18 @@ void imageRows(const Source& s, Mapper::Result& out) {
   a.originalType = "image";
   a.content = std::string("[图片]");
   a.picSize = QSizeF(100, 100);
+  // No path yet, live or from the history: the screen's downloads find the stored picture
+  // by the message's id, off the main queue, or fetch it.
+  a.path = std::string();
   if (!s.history()) {
     const auto c = s.content<ImageMessage>();
-    a.path = std::string();
     a.urlPath = c ? c->imgUrlPath : std::string();
     addRow(out, a, false);
     return;
   }
-  // A stored picture is the row's download already.
-  const std::string key = s.record->fileKey;
-  const auto dot = key.find_last_of('.');
-  const auto slash = key.find_last_of('/');
-  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  a.path = NoxMediaManager::sharedManager().smallImgPath(hasExtension ? key.substr(0, dot) : key);
   a.urlPath = s.recordFileUrl();
   a.isSender = s.visitorSent();
-  platform::Image stored;
-  if (!a.path.empty() && s.ctx.storedPicture) stored = s.ctx.storedPicture(a.path);
-  if (!stored.isNull()) a.picSize = stored.size();
   addRow(out, a, a.isSender);
-  if (!stored.isNull()) out.rows.back().cachedPicture = stored;
 }
 
 // A video row; its still is the stored one, or it is made from the address later.

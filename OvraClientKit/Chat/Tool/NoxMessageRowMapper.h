@@ -18,8 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/Image.h"
-
 namespace ovra {
 
 class ChatLeaveMessage;
@@ -41,8 +39,6 @@ class NoxMessageRowMapper {
     std::function<bool(double millis)> showTime;
     // The signed address of a stored file, made afresh (it changes every second).
     std::function<std::string(const std::string& fileKey, const std::string& fileName)> signFileUrl;
-    // A picture stored at path (a history picture's thumbnail); a null picture when none.
-    std::function<platform::Image(const std::string& path)> storedPicture;
     // The size of a video row's stored still; nullopt when there is none yet.
     std::function<std::optional<QSizeF>(const std::string& messageId)> storedStillSize;
   };
@@ -53,8 +49,6 @@ class NoxMessageRowMapper {
     bool isSender = false;  // what the row is added with (may differ from its side)
     // Marked sent without a scroll (text-with-tags rows), instead of scrolled to.
     bool markSentOnly = false;
-    // A stored picture that stands for the row's download (history pictures).
-    std::optional<platform::Image> cachedPicture;
     // A video row without a stored still: the address its still is made from.
     std::optional<std::string> stillSource;
   };

@@ -10,9 +10,9 @@
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
+#include "OvraClientKit/Chat/Tool/NoxRowMediaFiles.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatLeaveVC.h"
 #include "OvraClientKit/Chat/ViewController/OvraChatHistoryPager.h"
-#include "OvraClientKit/Chat/ViewController/OvraChatMediaDownloads.h"
 #include "OvraClientKit/Chat/ViewController/OvraChatScreenParts.h"
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "OvraClientLib/OnLine/OnLineMessage/EventMessage/ChatLeaveMessage.h"
@@ -45,7 +45,7 @@ OvraChatIncoming::OvraChatIncoming(OvraChatScreenParts& screen) : screen_(screen
 
 platform::Image OvraChatIncoming::storedVideoThumbnail(const std::string& messageId) {
   // Stored stills are drawn at the screen's scale.
-  return storedPicture(NoxMediaManager::sharedManager().smallImgPath(messageId),
+  return storedPicture(NoxRowMediaFiles::picture(messageId),
                        platform::ScreenProfile::main().scale());
 }
 
@@ -63,7 +63,6 @@ NoxMessageRowMapper OvraChatIncoming::rowMapper() {
     return OvraCustomerChatVC::signedFileUrl(
         platform::Json{{"fileKey", key}, {"fileName", name}}.dump());
   };
-  c.storedPicture = [](const std::string& path) { return storedPicture(path, 1); };
   c.storedStillSize = [](const std::string& id) -> std::optional<QSizeF> {
     const platform::Image still = storedVideoThumbnail(id);
     if (still.isNull()) return std::nullopt;
@@ -74,9 +73,6 @@ NoxMessageRowMapper OvraChatIncoming::rowMapper() {
 
 void OvraChatIncoming::takeRowMedia(const NoxMessageRowMapper::Row& row) {
   const auto& message = *row.frame->model()->message;
-  if (row.cachedPicture) {
-    screen_.mediaDownloads().markStored(message.messageId);
-  }
   if (row.stillSource) requestVideoThumbnail(row.frame, *row.stillSource, message.messageId);
 }
 
@@ -194,7 +190,8 @@ void OvraChatIncoming::requestVideoThumbnail(const std::shared_ptr<KoxMessageFra
     const platform::Image badge = platform::Image::named("OvraClient.bundle/video_play_btn_bg");
     const platform::Image made = kit::imageext::addImage2(badge, preview);
     if (made.isNull()) return;
-    // The store is written whether or not the row is still shown.
+    // The store is written whether or not the row is still shown, under the name every row
+    // of this message looks for (NoxRowMediaFiles::picture).
     NoxMediaManager::sharedManager().saveImage(made, messageId, "jpg");
     if (auto s = weak.lock()) s->incoming().stillArrived(row, made.size());
   });

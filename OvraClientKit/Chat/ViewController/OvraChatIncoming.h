@@ -13,6 +13,7 @@
 #include <string>
 
 #include "OvraClientKit/Chat/Tool/NoxMessageRowMapper.h"
+#include "platform/ui/Image.h"
 
 namespace ovra {
 

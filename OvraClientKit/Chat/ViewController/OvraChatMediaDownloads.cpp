@@ -7,15 +7,17 @@
 #include <system_error>
 #include <utility>
 
+#include "OvraClientKit/Chat/Model/KoxMediaFetch.h"
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
-#include "OvraClientKit/Chat/Tool/NoxFileTool.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/Tool/NoxRecordManager.h"
+#include "OvraClientKit/Chat/Tool/NoxRowMediaFiles.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainQueue.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/WorkerPool.h"
 #include "platform/media/image/ImageLoadingService.h"
@@ -81,7 +83,7 @@ StoredPicture storeFetchedPicture(const std::string& fetched, const std::string&
   auto source = platform::media::ImageSource::fromFile(fetched);
   const ImageFormat format = source ? source->format() : ImageFormat::Unknown;
   if (format == ImageFormat::JPEG || format == ImageFormat::PNG) {
-    const std::string path = store.getImagePath(id, "jpg");
+    const std::string path = NoxRowMediaFiles::picture(id);
     if (!source->thumbnail(kCheckSide) || path.empty() || !platform::renameFile(fetched, path)) {
       (void)platform::removeFile(fetched);
       return {};
@@ -96,9 +98,10 @@ StoredPicture storeFetchedPicture(const std::string& fetched, const std::string&
     (void)platform::removeFile(fetched);
     return {};
   }
+  // saveImage names it NoxRowMediaFiles::picture(id).
   std::string path = store.saveImage(*first, id, "jpg");
   if (format == ImageFormat::GIF) {
-    const std::string gif = store.getImagePath(id, "gif");
+    const std::string gif = NoxRowMediaFiles::animation(id);
     if (!gif.empty() && platform::renameFile(fetched, gif)) path = gif;
   }
   (void)platform::removeFile(fetched);
@@ -110,8 +113,17 @@ void removeInBackground(std::string file) {
   platform::globalQueue().async([file = std::move(file)] { (void)platform::removeFile(file); });
 }
 
-}  // namespace
+// A picture found stored under the message's name, with its upright size; no path when the
+// file is no picture. On a worker.
+StoredPicture readStoredPicture(const std::string& path) {
+  auto source = platform::media::ImageSource::fromFile(path);
+  if (!source) return {};
+  return storedWithSize(path, source->info());
+}
 
+double downloadSeconds(platform::Duration d) { return std::chrono::duration<double>(d).count(); }
+
+}  // namespace
 std::size_t OvraChatMediaDownloads::storingCost(const FetchedHeader& header) {
   const auto frame =
       std::size_t(std::max(header.width, 0)) * std::size_t(std::max(header.height, 0)) * 4;
@@ -133,6 +145,14 @@ std::size_t OvraChatMediaDownloads::storingCost(const FetchedHeader& header) {
   return pixels + std::size_t(header.fileBytes);
 }
 
+std::chrono::seconds OvraChatMediaDownloads::allowedTime(std::uint64_t bytes) {
+  const auto bound =
+      std::chrono::duration_cast<std::chrono::seconds>(KoxMediaFetch::kDownloadBound);
+  const auto atSlowest =
+      std::chrono::seconds(static_cast<std::chrono::seconds::rep>(bytes / kSlowestBytesPerSecond));
+  return std::min(bound, kLeastTime + atSlowest);
+}
+
 OvraChatMediaDownloads::OvraChatMediaDownloads(RowReady rowReady, VisibleIds visibleIds)
     : rowReady_(std::move(rowReady)), visibleIds_(std::move(visibleIds)) {}
 
@@ -149,12 +169,12 @@ OvraChatMediaDownloads::~OvraChatMediaDownloads() {
   loader.clearMemory();
 }
 
-void OvraChatMediaDownloads::markStored(const std::string& messageId) { stored_.insert(messageId); }
-
 void OvraChatMediaDownloads::clear() {
+  ++generation_;
   queue_.clear();
   queued_.clear();
-  for (auto& get : gets_) get.cancel();
+  // Each download stops with its get; its answer never comes.
+  running_.clear();
   auto& loader = platform::media::ImageLoadingService::shared();
   for (auto& [id, storing] : storing_) {
     loader.cancel(storing.ticket);
@@ -163,48 +183,123 @@ void OvraChatMediaDownloads::clear() {
   storing_.clear();
   operations_.clear();
   stored_.clear();
+  looking_.cancel();
+  reschedule_.cancel();
 }
 
-std::size_t OvraChatMediaDownloads::runningCount() const {
-  return static_cast<std::size_t>(
-      std::count_if(gets_.begin(), gets_.end(), [](const auto& get) { return get.busy(); }));
+bool OvraChatMediaDownloads::applyStored(const std::shared_ptr<KoxMessageFrame>& row) const {
+  if (!row || !row->model() || !row->model()->message) return false;
+  const auto it = stored_.find(row->model()->message->messageId);
+  if (it == stored_.end()) return false;
+  const Stored& stored = it->second;
+  auto& model = *row->model();
+  // Another row of the message (the history's, after this one left the table) has no file.
+  if (stored.rowHasIt) return !model.mediaPath.empty() && platform::isRegularFile(model.mediaPath);
+  model.mediaPath = stored.path;
+  if (stored.voice) {
+    model.message->voiceDuration = stored.voiceMillis;
+  } else {
+    model.picWidth = stored.width;
+    model.picHeight = stored.height;
+  }
+  return true;
 }
 
 bool OvraChatMediaDownloads::takeStoredVoice(const std::shared_ptr<KoxMessageFrame>& row,
                                              const std::string& id) {
-  const auto stored = NoxFileTool::filePathWithName(id, "voice", "wav");
-  if (!stored || !platform::isRegularFile(*stored)) return false;
-  auto& model = *row->model();
-  model.message->voiceDuration = voiceMillis(*stored);
-  model.mediaPath = *stored;
-  stored_.insert(id);
-  return true;
+  const std::string path = NoxRowMediaFiles::voice(id);
+  if (path.empty() || !platform::isRegularFile(path)) return false;
+  Stored stored;
+  stored.path = path;
+  stored.voice = true;
+  stored.voiceMillis = voiceMillis(path);
+  stored_[id] = std::move(stored);
+  return applyStored(row);
 }
 
 void OvraChatMediaDownloads::downloadIfNeeded(const std::shared_ptr<KoxMessageFrame>& row) {
   if (!row || !row->model() || !row->model()->message) return;
-  const std::string id = row->model()->message->messageId;
-  if (kitUtils::isBlankString(id) || stored_.count(id)) return;
+  auto& model = *row->model();
+  const std::string id = model.message->messageId;
+  if (kitUtils::isBlankString(id)) return;
   // A message id becomes a file name: one that is not a safe name is never fetched.
   if (!platform::safePathComponent(id)) return;
-  const bool voice = row->model()->message->type == TypeVoice;
-  if (voice && takeStoredVoice(row, id)) return;
-  if (operations_.count(id)) return;
-  operations_[id] = true;
-  queue_.push_back({id, row, voice, nextOrder_++});
+  if (stored_.count(id)) {
+    if (applyStored(row)) return;
+    stored_.erase(id);
+  }
+  if (operations_.count(id)) {
+    // Shown again (scrolled into view, or brought anew by the history): a waiting download
+    // follows the row shown now, and a row in view may take a slot.
+    if (const auto it = queued_.find(id); it != queued_.end()) {
+      it->second->row = row;
+      rescheduleSoon();
+    }
+    return;
+  }
+  const bool voice = model.message->type == TypeVoice;
+  if (voice) {
+    if (takeStoredVoice(row, id)) return;
+  } else if (!model.mediaPath.empty() && platform::isRegularFile(model.mediaPath)) {
+    // A picture the row shows from a file of its own (the visitor's) needs nothing.
+    Stored own;
+    own.rowHasIt = true;
+    stored_[id] = own;
+    return;
+  } else if (const std::string found = NoxRowMediaFiles::storedPicture(id, model.message->fileKey);
+             !found.empty()) {
+    return findStoredPicture(row, id, found);
+  }
+  enqueue(row, id, voice);
+}
+
+void OvraChatMediaDownloads::findStoredPicture(const std::shared_ptr<KoxMessageFrame>& row,
+                                               const std::string& id, const std::string& path) {
+  operations_.insert(id);
+  Job job{id, row, false, nextOrder_++, platform::MainQueue::current().now()};
+  std::weak_ptr<OvraChatMediaDownloads> weak = weak_from_this();
+  platform::asyncThenMain(
+      platform::globalQueue(), [path] { return readStoredPicture(path); },
+      [weak, job, generation = generation_](const StoredPicture& picture) {
+        auto self = weak.lock();
+        if (!self || self->generation_ != generation) return;
+        self->operations_.erase(job.messageId);
+        if (!picture.path.empty()) {
+          Stored stored;
+          stored.path = picture.path;
+          stored.width = picture.width;
+          stored.height = picture.height;
+          return self->settled(job, std::move(stored));
+        }
+        // What is stored there is no picture: it is fetched again.
+        if (auto shown = job.row.lock()) self->enqueue(shown, job.messageId, false);
+      },
+      StoredPicture{});
+}
+
+void OvraChatMediaDownloads::enqueue(const std::shared_ptr<KoxMessageFrame>& row,
+                                     const std::string& id, bool voice) {
+  operations_.insert(id);
+  queue_.push_back({id, row, voice, nextOrder_++, platform::MainQueue::current().now()});
   queued_[id] = std::prev(queue_.end());
   startNext();
 }
 
-OvraChatMediaDownloads::Job OvraChatMediaDownloads::takeNext() {
+std::unordered_set<std::string> OvraChatMediaDownloads::onScreen() const {
+  std::unordered_set<std::string> ids;
+  if (!visibleIds_) return ids;
+  for (std::string& id : visibleIds_()) ids.insert(std::move(id));
+  return ids;
+}
+
+OvraChatMediaDownloads::Job OvraChatMediaDownloads::takeNext(
+    const std::unordered_set<std::string>& shown) {
   auto pick = queue_.end();
-  if (visibleIds_ && queue_.size() > 1) {
-    // The rows on screen are a screenful: looking each up keeps a long queue cheap.
-    for (const std::string& id : visibleIds_()) {
-      const auto it = queued_.find(id);
-      if (it == queued_.end()) continue;
-      if (pick == queue_.end() || it->second->order < pick->order) pick = it->second;
-    }
+  // The rows on screen are a screenful: looking each up keeps a long queue cheap.
+  for (const std::string& id : shown) {
+    const auto it = queued_.find(id);
+    if (it == queued_.end()) continue;
+    if (pick == queue_.end() || it->second->order < pick->order) pick = it->second;
   }
   if (pick == queue_.end()) pick = queue_.begin();
   Job job = std::move(*pick);
@@ -214,31 +309,159 @@ OvraChatMediaDownloads::Job OvraChatMediaDownloads::takeNext() {
 }
 
 void OvraChatMediaDownloads::startNext() {
-  while (!queue_.empty()) {
-    const auto slot =
-        std::find_if(gets_.begin(), gets_.end(), [](const auto& get) { return !get.busy(); });
-    if (slot == gets_.end()) return;
-    const Job job = takeNext();
-    const std::string url = job.row->model()->urlPath;
-    // Only web addresses are fetched; the entry stays, so the row is not tried again.
-    if (!isFetchableAddress(url)) continue;
-    // A voice goes straight to its place; a picture to a file of its own until it is known.
-    const std::string file =
-        job.voice ? NoxFileTool::filePathWithName(job.messageId, "voice", "wav").value_or("")
-                  : NoxMediaManager::sharedManager().getImagePath(job.messageId, "download");
-    if (file.empty()) {
-      failed(job, "no place to store it");
+  if (!queue_.empty() && running_.size() < kMaxAtOnce) {
+    const auto shown = onScreen();
+    while (!queue_.empty() && running_.size() < kMaxAtOnce) start(takeNext(shown));
+  }
+  // What still waits may be on screen behind rows that are not.
+  if (!queue_.empty()) rescheduleSoon();
+  keepLooking();
+}
+
+void OvraChatMediaDownloads::rescheduleSoon() {
+  if (reschedule_.isActive()) return;
+  // Once the layout under way is done: the cells it makes are then among the rows on screen.
+  reschedule_ =
+      platform::MainQueue::current().after(platform::Duration::zero(), [this] { reschedule(); });
+}
+
+void OvraChatMediaDownloads::reschedule() {
+  const auto shown = onScreen();
+  const platform::TimePoint now = platform::MainQueue::current().now();
+  auto firstShownWaiting = [&] {
+    auto pick = queue_.end();
+    for (const std::string& id : shown) {
+      const auto it = queued_.find(id);
+      if (it == queued_.end()) continue;
+      if (pick == queue_.end() || it->second->order < pick->order) pick = it->second;
+    }
+    return pick;
+  };
+  // A row on screen takes a free slot, or the slot of a row that is not: the one that came
+  // least far.
+  for (auto waiting = firstShownWaiting(); waiting != queue_.end(); waiting = firstShownWaiting()) {
+    if (running_.size() >= kMaxAtOnce) {
+      auto victim = running_.end();
+      std::uint64_t least = 0;
+      for (auto it = running_.begin(); it != running_.end(); ++it) {
+        if (shown.count(it->job.messageId)) continue;
+        const auto progress = it->get->progress();
+        const std::uint64_t received = progress ? progress->received : 0;
+        if (victim == running_.end() || received < least) {
+          victim = it;
+          least = received;
+        }
+      }
+      if (victim == running_.end()) break;
+      preempt(victim);
+    }
+    start(takeNext(shown));
+  }
+  // Every slot holds a row on screen: one that waited long enough gets a slot of its own.
+  for (auto waiting = firstShownWaiting();
+       waiting != queue_.end() && running_.size() < kMaxForRowsOnScreen &&
+       now - waiting->askedAt >= kOnScreenWait;
+       waiting = firstShownWaiting()) {
+    start(takeNext(shown));
+  }
+  // Room left by the rows on screen goes to the others.
+  while (!queue_.empty() && running_.size() < kMaxAtOnce) start(takeNext(shown));
+  keepLooking();
+}
+
+void OvraChatMediaDownloads::keepLooking() {
+  if (running_.empty() && queue_.empty()) {
+    looking_.cancel();
+    return;
+  }
+  if (looking_.isActive()) return;
+  looking_ = platform::MainQueue::current().every(kLookEvery, [this] { look(); });
+}
+
+void OvraChatMediaDownloads::look() {
+  const platform::TimePoint now = platform::MainQueue::current().now();
+  for (auto it = running_.begin(); it != running_.end();) {
+    if (!tooSlow(*it, now)) {
+      ++it;
       continue;
     }
-    kitUtils::customLogWithFunction(__func__, __LINE__, "下载媒体 " + platform::redactUrl(url));
-    std::weak_ptr<OvraChatMediaDownloads> weak = weak_from_this();
-    slot->download(url, file, [weak, job, file](const platform::HttpResponse& response) {
-      auto self = weak.lock();
-      if (!self) return;
-      self->fetched(job, file, response);
-      self->startNext();
-    });
+    const Job job = it->job;
+    // Its get goes with it: the transfer stops and its answer never comes.
+    it = running_.erase(it);
+    failed(job, "too slow to come in the time its size is given");
   }
+  reschedule();
+}
+
+bool OvraChatMediaDownloads::tooSlow(Running& r, platform::TimePoint now) {
+  const auto progress = r.get->progress();
+  // A client that does not tell: the stall and the fetch bound end it.
+  if (!progress) return false;
+  const std::uint64_t received = progress->received;
+  r.paces.emplace_back(now, received);
+  // The oldest look kept is the last one at least a window ago.
+  while (r.paces.size() > 1 && now - r.paces[1].first >= kPaceWindow) r.paces.pop_front();
+  const double ran = downloadSeconds(now - r.started);
+  if (now - r.started < kPaceWindow || ran <= 0) return false;
+  const auto& [since, then] = r.paces.front();
+  const double window = downloadSeconds(now - since);
+  const double recent = window > 0 ? static_cast<double>(received - then) / window : 0;
+  // A short dip on a link that has done well so far ends nothing.
+  const double pace = std::max(static_cast<double>(received) / ran, recent);
+  const std::uint64_t expected = progress->expected;
+  if (expected == 0) return pace < static_cast<double>(kSlowestBytesPerSecond);
+  if (received >= expected) return false;
+  if (pace <= 0) return true;
+  const double finish = ran + static_cast<double>(expected - received) / pace;
+  return finish > static_cast<double>(allowedTime(expected).count());
+}
+
+void OvraChatMediaDownloads::start(Job job) {
+  const auto row = job.row.lock();
+  // The row left the table (to the history): it asks again if it comes back.
+  if (!row) {
+    operations_.erase(job.messageId);
+    return;
+  }
+  const std::string url = row->model()->urlPath;
+  // Only web addresses are fetched; the entry stays, so the row is not tried again.
+  if (!isFetchableAddress(url)) return;
+  // A voice goes straight to its place; a picture to a file of its own until it is known.
+  const std::string file =
+      job.voice ? NoxRowMediaFiles::voice(job.messageId)
+                : NoxMediaManager::sharedManager().getImagePath(job.messageId, "download");
+  if (file.empty()) return failed(job, "no place to store it");
+  kitUtils::customLogWithFunction(__func__, __LINE__, "下载媒体 " + platform::redactUrl(url));
+  running_.push_back(Running{std::move(job),
+                             file,
+                             platform::MainQueue::current().now(),
+                             std::make_unique<OvraTrackedGet>(),
+                             {}});
+  OvraTrackedGet* get = running_.back().get.get();
+  std::weak_ptr<OvraChatMediaDownloads> weak = weak_from_this();
+  // get only names its download here: the answer looks it up among those running.
+  get->download(url, file, [weak, get](const platform::HttpResponse& response) {
+    auto self = weak.lock();
+    if (!self) return;
+    auto& running = self->running_;
+    const auto it = std::find_if(running.begin(), running.end(),
+                                 [get](const Running& r) { return r.get.get() == get; });
+    if (it == running.end()) return;
+    Running ended = std::move(*it);
+    running.erase(it);
+    self->fetched(ended.job, ended.file, response);
+    self->startNext();
+  });
+}
+
+void OvraChatMediaDownloads::preempt(std::list<Running>::iterator it) {
+  Job job = std::move(it->job);
+  // Its get goes with it: the transfer stops and its answer never comes.
+  running_.erase(it);
+  const auto at = std::find_if(queue_.begin(), queue_.end(),
+                               [&](const Job& waiting) { return waiting.order > job.order; });
+  const auto placed = queue_.insert(at, std::move(job));
+  queued_[placed->messageId] = placed;
 }
 
 void OvraChatMediaDownloads::failed(const Job& job, const std::string& why) {
@@ -298,21 +521,25 @@ void OvraChatMediaDownloads::headerRead(const Job& job, const std::string& file,
 
 void OvraChatMediaDownloads::pictureStored(const Job& job, const StoredPicture& picture) {
   if (picture.path.empty()) return failed(job, "not a picture, or not stored");
-  auto& model = *job.row->model();
-  model.mediaPath = picture.path;
-  model.picWidth = picture.width;
-  model.picHeight = picture.height;
-  stored_.insert(job.messageId);
-  operations_.erase(job.messageId);
-  if (rowReady_) rowReady_(job.messageId);
+  Stored stored;
+  stored.path = picture.path;
+  stored.width = picture.width;
+  stored.height = picture.height;
+  settled(job, std::move(stored));
 }
 
 void OvraChatMediaDownloads::voiceStored(const Job& job, const std::string& path) {
-  auto& model = *job.row->model();
-  model.message->voiceDuration = voiceMillis(path);
-  model.mediaPath = path;
-  stored_.insert(job.messageId);
+  Stored stored;
+  stored.path = path;
+  stored.voice = true;
+  stored.voiceMillis = voiceMillis(path);
+  settled(job, std::move(stored));
+}
+
+void OvraChatMediaDownloads::settled(const Job& job, Stored stored) {
+  stored_[job.messageId] = std::move(stored);
   operations_.erase(job.messageId);
+  if (auto row = job.row.lock()) (void)applyStored(row);
   if (rowReady_) rowReady_(job.messageId);
 }
 

@@ -21,6 +21,7 @@
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/Tool/NoxRecordManager.h"
+#include "OvraClientKit/Chat/Tool/NoxRowMediaFiles.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Chat/ViewController/OvraChatScreenParts.h"
 #include "OvraClientKit/Src/OvraClientKit.h"
@@ -155,11 +156,9 @@ std::function<void(const std::string&)> OvraChatMediaSender::whenSent(
 OnlineMessageSendManager::ImageSuccessBlock OvraChatMediaSender::whenPictureSent(
     const std::shared_ptr<KoxMessageFrame>& row, const platform::Image& image) {
   return [s = screen(), this, row, image](const std::string& id, const std::string& fileKey) {
-    // Kept under the server's key so the picture is found by it later.
-    const std::string key = stem(fileKey);
-    if (!key.empty() && platform::safePathComponent(key + ".jpg")) {
-      NoxMediaManager::sharedManager().saveImage(image, key, "jpg");
-    }
+    // Kept under the server's key, the name its row from the history looks for.
+    const std::string name = NoxRowMediaFiles::sentPictureName(fileKey);
+    if (!name.empty()) NoxMediaManager::sharedManager().saveImage(image, name, "jpg");
     uploadSucceeded(row, id);
   };
 }
@@ -298,12 +297,8 @@ void OvraChatMediaSender::sendPickedFile(const WynCacheFileModel& model) {
       auto a = visitorArgs(TypePic, "image", "[图片]", path);
       a.picSize = image.size();
       auto row = addSending(std::move(a));
-      uploads().sendImageMessageWithImageData(
-          *jpeg,
-          [s = screen(), this, row](const std::string& id, const std::string&) {
-            uploadSucceeded(row, id);
-          },
-          whenFailed(row, false));
+      uploads().sendImageMessageWithImageData(*jpeg, whenPictureSent(row, image),
+                                              whenFailed(row, false));
       return;
     }
     case WynCacheFileManager::kKindAudio: {

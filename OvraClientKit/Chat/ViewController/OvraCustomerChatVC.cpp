@@ -355,6 +355,8 @@ OvraChatMediaDownloads& OvraCustomerChatVC::mediaDownloads() {
           // The download told the row its picture's size or its voice's length: lay it out again.
           // The table keeps a conversation read at its end there as the row grows.
           const auto row = s->dataSource_[static_cast<std::size_t>(at)];
+          // The row there now may be another one of the message than the one that asked.
+          (void)s->mediaDownloads().applyStored(row);
           row->setModel(row->model());
           s->reloadRow(row);
         },

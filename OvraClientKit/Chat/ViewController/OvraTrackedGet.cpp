@@ -41,6 +41,11 @@ void OvraTrackedGet::start(platform::HttpRequest request,
   if (slot_->has_value()) *slot_ = id;
 }
 
+std::optional<platform::HttpProgress> OvraTrackedGet::progress() const {
+  if (!slot_->has_value() || **slot_ == 0) return std::nullopt;
+  return platform::HttpClient::shared().progress(**slot_);
+}
+
 void OvraTrackedGet::cancel() {
   if (!slot_->has_value()) return;
   const auto id = **slot_;

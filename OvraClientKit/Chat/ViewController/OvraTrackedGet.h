@@ -6,6 +6,7 @@
 //   OvraTrackedGet get;
 //   get.get(url, [](const platform::HttpResponse& reply) { ... });   // ok() or not
 //   get.download(url, path, [](const platform::HttpResponse& reply) { ... });  // to a file
+//   get.progress();                                                   // bytes so far, if told
 //   get.cancel();                                                     // the answer never comes
 #pragma once
 
@@ -35,6 +36,8 @@ class OvraTrackedGet {
   void cancel();
   // True from get() until its answer has been handed on or cancel().
   bool busy() const { return slot_->has_value(); }
+  // How much of the reply came so far, while busy and the client tells.
+  std::optional<platform::HttpProgress> progress() const;
 
  private:
   void start(platform::HttpRequest request, std::optional<std::filesystem::path> destination,

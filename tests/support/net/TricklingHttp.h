@@ -2,7 +2,8 @@
 // transfer as the real client does: timed out once its timeout has passed, or once no byte
 // came for its stall timeout. A download writes every chunk to a file beside its destination
 // as it arrives, renamed over the destination once the whole 2xx body is in and removed on any
-// other end; a send holds the body in its reply. Answers come from the queue's clock.
+// other end; a send holds the body in its reply. A transfer in flight tells its progress.
+// Answers come from the queue's clock.
 //
 //   test::TricklingHttp http;
 //   http.served[url] = {200, bytes, bytes.size() / 60 + 1};   // about a minute
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -32,6 +34,7 @@ class TricklingHttp : public platform::HttpClient {
     std::string body;
     std::size_t bytesPerSecond = 0;             // 0: at once
     std::size_t stopAfter = std::string::npos;  // then nothing more comes
+    bool declaresLength = true;                 // false: as a chunked reply, length unknown
   };
   std::map<std::string, Serve> served;
   std::vector<platform::HttpRequest> requests;
@@ -54,6 +57,13 @@ class TricklingHttp : public platform::HttpClient {
     r.cancelled = true;
     r.error = "cancelled";
     end(it, r);
+  }
+  std::optional<platform::HttpProgress> progress(platform::HttpRequestId id) const override {
+    const auto it = transfers_.find(id);
+    if (it == transfers_.end()) return std::nullopt;
+    const Transfer& t = it->second;
+    return platform::HttpProgress{
+        t.sent, t.serve.declaresLength ? static_cast<std::uint64_t>(t.serve.body.size()) : 0};
   }
   // The file the body of a transfer in flight is written to, if any.
   std::optional<std::filesystem::path> fileInFlight() const {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "OvraClientKit/Chat/Model/KoxRowLimits.h"
 #include "OvraClientKit/Chat/Tool/NoxFileTool.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
+#include "OvraClientKit/Chat/Tool/NoxRowMediaFiles.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
 #include "OvraClientKit/Chat/ViewController/OvraChatMediaDownloads.h"
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
@@ -32,7 +34,9 @@
 #include "platform/net/Http.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenProfile.h"
 #include "tests/support/media/ImageFixtures.h"
+#include "tests/support/net/TricklingHttp.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/ui/kit-chat/ChatCellFixtures.h"
 #include "tests/ui/kit-rows/RowFixtures.h"
@@ -42,6 +46,9 @@ namespace ovra {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr std::size_t kKiB = 1024;
 
 class MediaHttp : public platform::HttpClient {
  public:
@@ -120,6 +127,8 @@ std::string wavBytes(int ms) {
 
 class ChatDownloadsTest : public ::testing::Test {
  protected:
+  ChatDownloadsTest() : ChatDownloadsTest(platform::ScreenProfile::main().size()) {}
+  explicit ChatDownloadsTest(QSizeF window) : ui(window) {}
   void SetUp() override {
     platform::HttpClient::setShared(&http);
     NoxMediaManager::sharedManager().resetForTesting();
@@ -131,11 +140,13 @@ class ChatDownloadsTest : public ::testing::Test {
     http.calls.clear();  // the screen's own start-up requests
   }
   void TearDown() override { test::closeChat(ui, nav, chat); }
+  // A picture row laid out at picSize until its picture came, when given.
   std::shared_ptr<KoxMessageFrame> add(std::string_view kind, const std::string& id,
-                                       const std::string& url) {
+                                       const std::string& url, QSizeF picSize = {}) {
     auto a = test::rowArgs(kind, std::string(kind == TypeVoice ? "[语音]" : "[图片]"), false);
     a.msgId = id;
     a.urlPath = url;
+    if (!picSize.isEmpty()) a.picSize = picSize;
     auto row = test::row(a);
     chat->addObject(row, false, false);
     return row;
@@ -144,10 +155,31 @@ class ChatDownloadsTest : public ::testing::Test {
     (void)chat->cellForRowAtIndexPath(*chat->tableView(),
                                       platform::IndexPath::forRow(static_cast<int>(row), 0));
   }
+  // The rows on screen, in order, once the table was laid out.
+  std::vector<int> onScreen() {
+    ui.layout();
+    std::vector<int> rows;
+    for (const auto& path : chat->tableView()->indexPathsForVisibleRows()) rows.push_back(path.row);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
+  void scrollToRow(int row, platform::TableViewScrollPosition at) {
+    chat->tableView()->scrollToRowAtIndexPath(platform::IndexPath::forRow(row, 0), at, false);
+    ui.layout();
+    ui.drain();
+  }
+  void saveShot(const char* state) {
+    ui.layout();
+    ASSERT_TRUE(ui.saveScreenshot("chat-downloads", state));
+  }
+  // Moves the clock in steps of a quarter second, the worker pool settled before each.
+  void runFor(platform::Duration d) { ASSERT_TRUE(ui.advanceWithWorkers(d, 250ms)); }
 
   test::UiTestDriver ui;
   test::ScopedSandbox sandbox;
   MediaHttp http;
+  // Serves at rates on the virtual clock, for the tests that time downloads.
+  test::TricklingHttp trickle;
   std::shared_ptr<platform::NavigationController> nav;
   std::shared_ptr<OvraCustomerChatVC> chat;
 };
@@ -432,6 +464,291 @@ TEST_F(ChatDownloadsTest, AVoiceThatCouldNotBeStoredIsAskedForAgainOnTheNextDisp
   http.reply(1, 200, wavBytes(1200));
   EXPECT_EQ(row->model()->mediaPath, path);
   EXPECT_TRUE(chat->hasDownloadFileData("m-voice-blocked"));
+}
+
+// A tablet's window: a screenful holds more picture rows than there are slots.
+class ChatDownloadsOnATallScreenTest : public ChatDownloadsTest {
+ protected:
+  ChatDownloadsOnATallScreenTest() : ChatDownloadsTest(QSizeF(1024, 1366)) {}
+};
+
+// Rows on screen behind downloads coming at 2 bytes a second, more of them than slots, then an
+// ordinary picture and a voice: those two come within seconds. The slow ones are ended once
+// their pace cannot bring them in the time their size is given: each row keeps its
+// placeholder, nothing of it stays, and it asks again when it shows next.
+TEST_F(ChatDownloadsOnATallScreenTest, SlowDownloadsHoldBackNoRowOnScreen) {
+  platform::HttpClient::setShared(&trickle);
+  namespace fx = test::fixtures;
+  const std::string slowPicture = fx::jpeg(fx::quadrants(320, 240), 90);
+  const std::string slowVoice = wavBytes(3000);
+  const std::size_t kSlow = OvraChatMediaDownloads::kMaxAtOnce + 1;
+  std::vector<std::shared_ptr<KoxMessageFrame>> slow;
+  std::vector<std::string> slowUrls;
+  for (std::size_t i = 0; i < kSlow; ++i) {
+    const bool voice = i % 2 == 1;
+    const std::string url =
+        "https://media.example.com/slow" + std::to_string(i) + (voice ? ".wav" : ".jpg");
+    trickle.served[url] = {200, voice ? slowVoice : slowPicture, 2};
+    slowUrls.push_back(url);
+    slow.push_back(add(voice ? TypeVoice : TypePic, "m-slow-" + std::to_string(i), url));
+  }
+  const std::string pictureUrl = "https://media.example.com/ordinary.jpg";
+  const std::string voiceUrl = "https://media.example.com/ordinary.wav";
+  trickle.served[pictureUrl] = {200, fx::jpeg(fx::quadrants(640, 480), 85), 64 * kKiB};
+  trickle.served[voiceUrl] = {200, wavBytes(1500), 64 * kKiB};
+  auto picture = add(TypePic, "m-ordinary-picture", pictureUrl);
+  auto voice = add(TypeVoice, "m-ordinary-voice", voiceUrl);
+  const int rows = static_cast<int>(chat->dataSource().size());
+  for (int row : onScreen()) show(static_cast<std::size_t>(row));
+  ui.drain();
+  std::vector<int> all(static_cast<std::size_t>(rows));
+  std::iota(all.begin(), all.end(), 0);
+  ASSERT_EQ(onScreen(), all) << "every row is on screen";
+  EXPECT_EQ(trickle.asked(pictureUrl), 0) << "the slots are the slow ones'";
+
+  runFor(5s);
+  EXPECT_TRUE(platform::isRegularFile(picture->model()->mediaPath)) << "the picture came";
+  EXPECT_EQ(picture->model()->picWidth, 640);
+  EXPECT_EQ(voice->model()->mediaPath, NoxRowMediaFiles::voice("m-ordinary-voice"));
+  EXPECT_NEAR(static_cast<double>(voice->model()->message->voiceDuration), 1500.0, 30.0);
+  for (std::size_t i = 0; i < kSlow; ++i) {
+    EXPECT_TRUE(chat->hasDownloadOperation("m-slow-" + std::to_string(i))) << "still coming";
+  }
+  saveShot("slow-rows-beside-ordinary");
+
+  // Well within the time the slow ones' size is given at an ordinary weak link's pace.
+  runFor(OvraChatMediaDownloads::kPaceWindow);
+  EXPECT_EQ(trickle.cancels, static_cast<int>(kSlow));
+  EXPECT_FALSE(trickle.busy());
+  for (std::size_t i = 0; i < kSlow; ++i) {
+    SCOPED_TRACE(i);
+    const std::string id = "m-slow-" + std::to_string(i);
+    EXPECT_FALSE(chat->hasDownloadOperation(id));
+    EXPECT_FALSE(chat->hasDownloadFileData(id));
+    EXPECT_TRUE(slow[i]->model()->mediaPath.empty()) << "the placeholder stays";
+    EXPECT_FALSE(fs::exists(NoxRowMediaFiles::voice(id)));
+  }
+  const fs::path myPic = platform::Paths::caches() / "Chat" / "MyPic";
+  for (const auto& entry : fs::directory_iterator(myPic)) {
+    EXPECT_EQ(entry.path().filename().string().find("m-slow"), std::string::npos)
+        << entry.path() << " stayed";
+  }
+  saveShot("slow-rows-ended");
+  show(0);
+  EXPECT_EQ(trickle.asked(slowUrls[0]), 2) << "asked again";
+}
+
+// A download is ended only when its pace cannot bring it in the time its size is given (at
+// least kLeastTime, then its bytes at kSlowestBytesPerSecond, within the fetch bound): a 16 MiB
+// photo at a quarter of a 64 KiB/s phone link goes on, as does one just inside the bound; one
+// just past it, a picture at 2 bytes a second and a reply of no declared length below the
+// slowest pace are ended.
+TEST_F(ChatDownloadsTest, ADownloadIsEndedOnlyWhenItsPaceCannotBringItInItsTime) {
+  platform::HttpClient::setShared(&trickle);
+  constexpr std::size_t kPhoto = std::size_t{16} << 20;
+  const auto bound =
+      std::chrono::duration_cast<std::chrono::seconds>(KoxMediaFetch::kDownloadBound);
+  ASSERT_EQ(OvraChatMediaDownloads::allowedTime(kPhoto), bound);
+  ASSERT_EQ(OvraChatMediaDownloads::allowedTime(40 * kKiB), 20s + 40s);
+  // The pace at which a 16 MiB photo comes in just the bound.
+  const std::size_t inBound = kPhoto / static_cast<std::size_t>(bound.count());
+  struct Case {
+    const char* name;
+    std::size_t bytes;
+    std::size_t bytesPerSecond;
+    bool declaresLength;
+    bool ended;
+  };
+  const Case cases[] = {
+      {"16 MiB photo at 16 KiB/s", kPhoto, 16 * kKiB, true, false},
+      {"16 MiB photo just inside the bound", kPhoto, inBound + inBound / 20, true, false},
+      {"16 MiB photo just past the bound", kPhoto, inBound - inBound / 20, true, true},
+      {"picture at 2 bytes a second", 40 * kKiB, 2, true, true},
+      {"200 KiB picture at 1.5 KiB/s", 200 * kKiB, 1536, true, false},
+      {"no length, at the slowest pace", kPhoto, 1024 + 256, false, false},
+      {"no length, below it", kPhoto, 512, false, true},
+  };
+  int i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string id = "m-pace-" + std::to_string(i);
+    const std::string url = "https://media.example.com/pace" + std::to_string(i) + ".jpg";
+    Case served = c;
+    trickle.served[url] = {200, std::string(c.bytes, 'p'), c.bytesPerSecond};
+    trickle.served[url].declaresLength = served.declaresLength;
+    add(TypePic, id, url);
+    show(static_cast<std::size_t>(i++));
+    ASSERT_TRUE(trickle.inFlight(url));
+    runFor(OvraChatMediaDownloads::kPaceWindow + 5s);
+    EXPECT_EQ(trickle.inFlight(url), !c.ended);
+    EXPECT_EQ(chat->hasDownloadOperation(id), !c.ended);
+    // The next case has the link to itself.
+    chat->didReceiveMemoryWarning();
+  }
+}
+
+// Rows scrolled into view take the slots of the rows scrolled away, whose downloads stop and
+// wait again; those are asked again once the rows on screen have theirs.
+TEST_F(ChatDownloadsTest, RowsScrolledIntoViewTakeTheSlotsOfRowsScrolledAway) {
+  constexpr int kRows = 20;
+  auto url = [](int i) { return "https://media.example.com/s" + std::to_string(i) + ".png"; };
+  auto id = [](int i) { return "m-s" + std::to_string(i); };
+  for (int i = 0; i < kRows; ++i) add(TypePic, id(i), url(i));
+  for (int i = 0; i < kRows; ++i) show(static_cast<std::size_t>(i));
+  ui.drain();
+  const auto atOnce = int(OvraChatMediaDownloads::kMaxAtOnce);
+  ASSERT_EQ(http.pending(), atOnce);
+
+  scrollToRow(kRows - 1, platform::TableViewScrollPosition::Bottom);
+  const auto shown = onScreen();
+  ASSERT_FALSE(shown.empty());
+  ASSERT_LE(int(shown.size()), atOnce);
+  ASSERT_GE(shown.front(), atOnce) << "the rows asked for first are scrolled away";
+  EXPECT_EQ(http.cancelled, int(shown.size())) << "each row on screen took a slot";
+  EXPECT_EQ(http.pending(), atOnce);
+  for (int row : shown) {
+    EXPECT_EQ(http.count(url(row)), 1) << row;
+  }
+
+  // What stopped waits again where it was, and every row gets its picture.
+  const std::string picture = test::pngBytes(10, 10, QColor(30, 140, 90));
+  for (std::size_t next = 0; next < http.calls.size(); ++next) {
+    if (!http.calls[next].completion) continue;
+    http.reply(next, 200, picture);
+    ui.drain();
+    EXPECT_LE(http.pending(), atOnce);
+  }
+  ASSERT_TRUE(ui.settle());
+  int askedTwice = 0;
+  for (int i = 0; i < kRows; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(chat->hasDownloadFileData(id(i)));
+    EXPECT_FALSE(chat->hasDownloadOperation(id(i)));
+    askedTwice += http.count(url(i)) == 2;
+    EXPECT_LE(http.count(url(i)), i < atOnce ? 2 : 1);
+  }
+  EXPECT_EQ(askedTwice, int(shown.size()));
+}
+
+// Rows left to the history while their downloads run or wait: what was fetched is kept, what
+// waited is dropped, and the rows the history brings again for those messages show their
+// pictures with one request in all for each.
+TEST_F(ChatDownloadsTest, RowsLeftToTheHistoryAndBroughtBackGetTheirPicturesOnce) {
+  constexpr int kPictures = int(OvraChatMediaDownloads::kMaxAtOnce) + 2;
+  auto url = [](int i) { return "https://media.example.com/t" + std::to_string(i) + ".png"; };
+  for (int i = 0; i < kPictures; ++i) add(TypePic, "m-t" + std::to_string(i), url(i));
+  for (int i = 0; i < kPictures; ++i) show(static_cast<std::size_t>(i));
+  ASSERT_EQ(http.pending(), int(OvraChatMediaDownloads::kMaxAtOnce));
+  const std::size_t past =
+      OvraCustomerChatVC::kRowsKept + OvraCustomerChatVC::kRowsLeftAtOnce + 1 - kPictures;
+  for (std::size_t i = 0; i < past; ++i) {
+    chat->addObject(test::row(test::rowArgs(TypeText, std::string("后来"), false)), false, false);
+  }
+  ASSERT_EQ(chat->dataSource().size(), OvraCustomerChatVC::kRowsKept);
+  const std::string picture = test::pngBytes(12, 8, QColor(30, 140, 90));
+  for (std::size_t n = 0; n < http.calls.size(); ++n) {
+    if (http.calls[n].completion) http.reply(n, 200, picture);
+  }
+  ASSERT_TRUE(ui.settle());
+
+  std::vector<std::shared_ptr<KoxMessageFrame>> back;
+  for (int i = kPictures - 1; i >= 0; --i) {
+    auto a = test::rowArgs(TypePic, std::string("[图片]"), false);
+    a.msgId = "m-t" + std::to_string(i);
+    a.urlPath = url(i);
+    back.insert(back.begin(), test::row(a));
+    chat->addObject(back.front(), false);
+  }
+  chat->tableView()->reloadData();
+  ui.layout();
+  for (int i = 0; i < kPictures; ++i) show(static_cast<std::size_t>(i));
+  for (std::size_t n = 0; n < http.calls.size(); ++n) {
+    if (http.calls[n].completion) http.reply(n, 200, picture);
+  }
+  ASSERT_TRUE(ui.settle());
+  for (int i = 0; i < kPictures; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(http.count(url(i)), 1);
+    EXPECT_EQ(fs::path(back[std::size_t(i)]->model()->mediaPath).filename(),
+              "m-t" + std::to_string(i) + ".jpg");
+    EXPECT_EQ(back[std::size_t(i)]->model()->picWidth, 12);
+    EXPECT_FALSE(chat->hasDownloadOperation("m-t" + std::to_string(i)));
+  }
+}
+
+// A picture kept under the message's id is found by whichever row shows the message: a new
+// one that arrived, one the history brought, one shown again after a memory warning emptied
+// the tables; an animation before its first frame; and one a visitor's send kept under the
+// service's file key before pictures were kept under the id. Found off the main queue, with
+// its size, and nothing is asked for.
+TEST_F(ChatDownloadsTest, AStoredPictureIsFoundByEveryRowThatShowsItsMessage) {
+  namespace fx = test::fixtures;
+  test::fixtures::GifSpec gif{40, 30, {Qt::red, Qt::blue}, {}, 0};
+  gif.frames = {fx::solidGifFrame({0, 0, 40, 30}, 0), fx::solidGifFrame({0, 0, 40, 30}, 1)};
+  const fs::path myPic = platform::Paths::caches() / "Chat" / "MyPic";
+  fs::create_directories(myPic);
+  struct Case {
+    const char* name;
+    std::string id;
+    std::string fileKey;
+    std::vector<std::pair<std::string, std::string>> files;  // name in Chat/MyPic, bytes
+    std::string found;                                       // the row's mediaPath
+    int width;
+  };
+  const std::vector<Case> cases = {
+      {"picture",
+       "m-kept",
+       "",
+       {{"m-kept.jpg", test::pngBytes(64, 48, Qt::green)}},
+       "m-kept.jpg",
+       64},
+      {"animation",
+       "m-kept-gif",
+       "",
+       {{"m-kept-gif.jpg", fx::jpeg(fx::quadrants(40, 30), 90)}, {"m-kept-gif.gif", fx::gif(gif)}},
+       "m-kept-gif.gif",
+       40},
+      {"sent, under its file key",
+       "m-sent",
+       "up-key.jpg",
+       {{"up-key.jpg", fx::jpeg(fx::quadrants(30, 60), 90)}},
+       "up-key.jpg",
+       30},
+  };
+  std::size_t row = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [name, bytes] : c.files) {
+      ASSERT_TRUE(platform::writeFileAtomically(myPic / name, bytes));
+    }
+    auto a = test::rowArgs(TypePic, std::string("[图片]"), false);
+    a.msgId = c.id;
+    a.fileKey = c.fileKey;
+    a.urlPath = "https://media.example.com/" + c.id;
+    for (int pass = 0; pass < 2; ++pass) {
+      // The second pass: a memory warning emptied the tables, and the row shows again.
+      if (pass == 1) chat->didReceiveMemoryWarning();
+      auto shown = test::row(a);
+      chat->addObject(shown, false, false);
+      show(row++);
+      EXPECT_TRUE(shown->model()->mediaPath.empty()) << "read off the main queue";
+      ASSERT_TRUE(ui.settle());
+      EXPECT_EQ(fs::path(shown->model()->mediaPath), myPic / c.found);
+      EXPECT_EQ(shown->model()->picWidth, c.width);
+      EXPECT_TRUE(chat->hasDownloadFileData(c.id));
+    }
+  }
+  EXPECT_TRUE(http.calls.empty());
+
+  // What is stored there is no picture: it is fetched.
+  ASSERT_TRUE(platform::writeFileAtomically(myPic / "m-broken.jpg", "not a picture"));
+  add(TypePic, "m-broken", "https://media.example.com/broken.png");
+  show(row);
+  ASSERT_TRUE(ui.settle());
+  ASSERT_EQ(http.count("https://media.example.com/broken.png"), 1);
+  http.reply(0, 200, test::pngBytes(20, 10, Qt::green));
+  ASSERT_TRUE(ui.settle());
+  EXPECT_EQ(chat->dataSource().back()->model()->picWidth, 20);
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
-#include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
 #include "OvraClientKit/Chat/Tool/NoxWelcomeMarkStore.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
@@ -221,7 +220,8 @@ TEST_F(ChatHistoryTest, EachKindOfRecordBecomesItsRow) {
        TypePic, "[图片]", true, fileUrl + "k1.jpg&fileName=a%20b.jpg&accessId=access-1&",
        [](const KoxMessageFrame& f) {
          EXPECT_EQ(f.model()->picWidth, 100);
-         EXPECT_EQ(f.model()->mediaPath, NoxMediaManager::sharedManager().smallImgPath("k1"));
+         // The screen's downloads find or fetch its picture, as for a row that arrived.
+         EXPECT_EQ(f.model()->mediaPath, "");
        }},
       {"blank file fields", rec("2", {}), TypePic, "[图片]", false,
        fileUrl + "null&fileName=null&"},

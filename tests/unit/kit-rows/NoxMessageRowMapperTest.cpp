@@ -7,7 +7,6 @@
 
 #include <fstream>
 #include <functional>
-#include <set>
 #include <sstream>
 
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
@@ -128,10 +127,6 @@ class NoxMessageRowMapperTest : public ::testing::Test {
       return "https://cs.example.com/api/app/message/file?fileKey=" + Mapper::escapedOrNull(key) +
              "&fileName=" + Mapper::escapedOrNull(name) + "&accessId=acc1&timestamp=1&sign=s";
     };
-    c.storedPicture = [this](const std::string& path) {
-      return storedPaths.count(path) ? platform::Image(QImage(30, 20, QImage::Format_RGB32))
-                                     : platform::Image();
-    };
     c.storedStillSize = [this](const std::string& id) -> std::optional<QSizeF> {
       if (id == stillId) return QSizeF(120, 90);
       return std::nullopt;
@@ -141,7 +136,6 @@ class NoxMessageRowMapperTest : public ::testing::Test {
 
   test::ScopedSandbox sandbox;
   std::vector<double> timeLineAsks;
-  std::set<std::string> storedPaths;
   std::string stillId;
 };
 
@@ -260,20 +254,19 @@ TEST_F(NoxMessageRowMapperTest, StoredRecordsWithoutARowAreSkippedNotRefused) {
   EXPECT_EQ(mapper().mapRecord(notice).rows.at(0).frame->model()->message->type, TypeSystem);
 }
 
-TEST_F(NoxMessageRowMapperTest, StoredPicturesAndStillsComeWithTheirRows) {
+// A picture row from the history is the live one's: no path until the screen's downloads find
+// its stored picture by the message's id; a video row comes with its stored still's size, or
+// the address to make it from.
+TEST_F(NoxMessageRowMapperTest, PictureRowsLeaveTheirStoredPictureToTheScreenStillsComeWithThem) {
   auto record = storedRecord("msg_image");
-  // A key that can name a file of its own (the fixture's has a folder in it).
   record->fileKey = "pic01.jpg";
-  const auto first = mapper().mapRecord(*record);
-  ASSERT_EQ(first.rows.size(), 1u);
-  const std::string thumb = first.rows[0].frame->model()->mediaPath;
-  EXPECT_FALSE(thumb.empty());
-  EXPECT_FALSE(first.rows[0].cachedPicture);
-  EXPECT_EQ(first.rows[0].frame->model()->picWidth, 100);
-  storedPaths.insert(thumb);
-  const auto cached = mapper().mapRecord(*record);
-  ASSERT_TRUE(cached.rows[0].cachedPicture);
-  EXPECT_EQ(cached.rows[0].frame->model()->picWidth, 30);
+  const auto stored = mapper().mapRecord(*record);
+  ASSERT_EQ(stored.rows.size(), 1u);
+  const auto& model = *stored.rows[0].frame->model();
+  EXPECT_EQ(model.mediaPath, "");
+  EXPECT_EQ(model.message->messageId, record->uniqueId);
+  EXPECT_NE(model.urlPath.find("fileKey=pic01.jpg"), std::string::npos);
+  EXPECT_EQ(model.picWidth, 100);
 
   const auto video = mapper().mapMessage(*liveMessage("msg_video"));
   ASSERT_TRUE(video.rows[0].stillSource);
