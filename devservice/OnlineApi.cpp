@@ -475,7 +475,12 @@ void OnlineApi::fileDownload(const httplib::Request& req, httplib::Response& res
     res.status = 403;
     return;
   }
-  auto file = store_.file(param(req, "fileKey"));
+  const std::string fileKey = param(req, "fileKey");
+  auto file = store_.file(fileKey);
+  // Each download asked for, so a test can tell a file was not fetched twice; the signature's
+  // fields are left out.
+  store_.receive("fileDownloads",
+                 {{"path", req.path}, {"fileKey", fileKey}, {"found", file.has_value()}});
   if (!file) {
     replies::httpError(res, 404, "no such file");
     return;

@@ -419,9 +419,9 @@ void Store::countViolation(const std::string& what) {
 nlohmann::json Store::receivedJson() const {
   std::lock_guard lock(mutex_);
   nlohmann::json out = nlohmann::json::object();
-  for (const char* kind :
-       {"upstream", "payloads", "uploads", "surveys", "readReceipts", "logReports", "logins",
-        "logouts", "deviceUpdates", "commits", "surveyPages", "refused", "acks", "appliedFaults"}) {
+  for (const char* kind : {"upstream", "payloads", "uploads", "surveys", "readReceipts",
+                           "logReports", "logins", "logouts", "deviceUpdates", "commits",
+                           "surveyPages", "refused", "acks", "appliedFaults", "fileDownloads"}) {
     out[kind] = nlohmann::json::array();
   }
   for (const auto& [kind, list] : received_) {

@@ -154,8 +154,21 @@ TEST(DevserviceOnlineRest, UploadsStoreFilesAndImageReplyCarriesFileKey) {
   EXPECT_EQ(seen, 4);
 }
 
+// How many downloads of key the service has recorded; every record names its route and key
+// and whether the file was there, and nothing of the signature.
+int downloadsOf(const nlohmann::json& received, const std::string& key) {
+  int n = 0;
+  for (const auto& d : received["fileDownloads"]) {
+    EXPECT_FALSE(d.contains("sign") || d.contains("accessId") || d.contains("timestamp"))
+        << d.dump();
+    n += d.value("fileKey", "") == key;
+  }
+  return n;
+}
+
 TEST(DevserviceOnlineRest, DownloadRoutesServeFixtureMedia) {
   DevserviceTestClient c;
+  const nlohmann::json before = c.received();
   auto thumb = c.http().Get("/image/thumb?fileKey=fixture-jpeg&fileName=picture.jpg");
   ASSERT_TRUE(thumb);
   EXPECT_EQ(thumb->status, 200);
@@ -181,6 +194,19 @@ TEST(DevserviceOnlineRest, DownloadRoutesServeFixtureMedia) {
   auto unsigned_ = c.http().Get("/api/app/message/file?fileKey=fixture-pdf&fileName=x");
   ASSERT_TRUE(unsigned_);
   EXPECT_NE(unsigned_->status, 200);
+  auto missing = c.http().Get("/image/thumb?fileKey=no-such-download&fileName=x.jpg");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status, 404);
+
+  // Each download served is recorded once; the refused unsigned one is not.
+  const nlohmann::json after = c.received();
+  for (const char* key : {"fixture-jpeg", "fixture-gif", "fixture-pdf", "fixture-video",
+                          "fixture-voice", "fixture-voice-mp4", "no-such-download"}) {
+    EXPECT_EQ(downloadsOf(after, key) - downloadsOf(before, key), 1) << key;
+  }
+  const nlohmann::json& last = after["fileDownloads"].back();
+  EXPECT_EQ(last.value("path", ""), "/image/thumb");
+  EXPECT_EQ(last.value("found", true), false);
 }
 
 TEST(DevserviceOnlineRest, ClientInfoAndSurveyCalls) {
