@@ -20,6 +20,8 @@
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxFaceManager.h"
 #include "platform/foundation/Regex.h"
+#include "platform/ui/EmojiLayoutFace.h"
+#include "platform/ui/EmojiText.h"
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RichLabel.h"
@@ -462,6 +464,36 @@ TEST_F(KitTextEngineTest, FontEmojiMatchThePicturesOnTheirLine) {
   }
   ASSERT_TRUE(shot.save(test::screenPath("text", "font-and-picture-emoji")));
   host->removeFromSuperview();
+}
+
+// Every text the engine gives typed emoji the look in lays them out in the stand-in of the
+// colour face, which Qt measures without decoding a picture per glyph: a row's text with its
+// final font and without it (the survey invitation's), and the text a row is measured by.
+TEST_F(KitTextEngineTest, TypedEmojiAreLaidOutInTheStandInOnEveryPath) {
+  ASSERT_TRUE(platform::EmojiLayoutFace::isStandIn());
+  const std::string text =
+      "好\U0001F600[微笑]\U0001F468\u200D\U0001F469\u200D\U0001F467的\U0001F44D";
+  auto target = std::make_shared<KitTextTapTarget>();
+  struct Case {
+    const char* path;
+    AttributedString made;
+  };
+  const Case cases[] = {
+      {"row text", KitTextEngine::messageText(text, font, Qt::black, line, target)},
+      {"row text without the final font",
+       KitTextEngine::messageText(text, font, Qt::black, line, target, false)},
+      {"measure", KitTextEngine::measuredText(text, font)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto runs = platform::emojitext::emojiRuns(c.made.string());
+    ASSERT_EQ(runs.size(), 3u);
+    for (const platform::TextRange& run : runs) {
+      const auto face = c.made.attributesAt(run.location).font;
+      ASSERT_TRUE(face);
+      EXPECT_EQ(face->family(), platform::EmojiLayoutFace::family()) << run.location;
+    }
+  }
 }
 
 TEST_F(KitTextEngineTest, Screenshot) {

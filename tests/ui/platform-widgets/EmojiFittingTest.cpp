@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QPainter>
 #include <QRawFont>
 #include <QString>
 #include <QtEndian>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -206,6 +208,38 @@ TEST_F(TextViewEmojiFittingTest, AnEditLaysOutOnceWhateverElseTheTextHolds) {
   }
 }
 
+// The emoji's pixels of a shot: where their colour faces are drawn.
+std::vector<bool> emojiPixels(const QImage& shot) {
+  std::vector<bool> out;
+  out.reserve(std::size_t(shot.width()) * std::size_t(shot.height()));
+  for (int y = 0; y < shot.height(); ++y) {
+    for (int x = 0; x < shot.width(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      out.push_back(c.red() > 180 && c.green() > 120 && c.blue() < 110);
+    }
+  }
+  return out;
+}
+
+// The text view draws each colour picture on the glyph it laid out, also while a composition
+// shown inside the text moves what follows it: as where the composed text typed for real puts it.
+TEST_F(TextViewEmojiFittingTest, PicturesLandOnTheirGlyphsBesideAComposition) {
+  view->setText(u("好😀a😀b"));
+  TextView* typed = make();
+  typed->setFrame(view->frame().translated(0, 210));
+  typed->setText(u("好😀azan😀b"));
+  ASSERT_TRUE(view->becomeFirstResponder());
+  view->setSelectedRange({4, 0});
+  QInputMethodEvent composing(QStringLiteral("zan"), {});
+  ASSERT_TRUE(view->inputMethodEvent(composing));
+  ASSERT_EQ(view->markedText(), QStringLiteral("zan"));
+  ui.layout();
+  const std::vector<bool> composed = emojiPixels(ui.render(view, 2));
+  const std::vector<bool> expected = emojiPixels(ui.render(typed, 2));
+  EXPECT_GT(std::count(expected.begin(), expected.end(), true), 200) << "both emoji drawn";
+  EXPECT_TRUE(composed == expected);
+}
+
 // The look lays emoji out in a face whose pictures are empty: Qt measures a colour bitmap
 // face's glyphs by decoding their pictures, each time, for every layout.
 TEST(EmojiLayoutFaceTest, TheLookLaysEmojiOutInAFaceWithoutPictures) {
@@ -227,7 +261,8 @@ struct LaidOut {
   TextLayout layout;
   std::vector<TextRange> runs;
 };
-std::unique_ptr<LaidOut> layOut(const QString& text, const QString& family, double width) {
+std::unique_ptr<LaidOut> layOut(const QString& text, const QString& family, double width,
+                                int lines) {
   const QFont font = FontAliases::shared().font("PingFangSC-Regular", 16);
   emojitext::EmojiLook look = emojitext::emojiLook(font, QFontMetricsF(font).lineSpacing());
   QFont face(family);
@@ -243,8 +278,8 @@ std::unique_ptr<LaidOut> layOut(const QString& text, const QString& family, doub
   for (const TextRange& run : out->runs) shown.addAttributes(run, emoji);
   TextLayout::Style style;
   style.font = font;
-  style.lineBreakMode = LineBreakMode::WordWrap;
-  style.numberOfLines = 0;
+  style.lineBreakMode = lines == 1 ? LineBreakMode::TruncateTail : LineBreakMode::WordWrap;
+  style.numberOfLines = lines;
   out->layout.setStyle(style);
   out->layout.setText(shown);
   out->layout.layout(width);
@@ -276,6 +311,7 @@ TEST(EmojiLayoutFaceTest, EmojiTakeThePlacesAndPixelsTheColourFaceGivesThem) {
   struct Case {
     const char* text;
     double width;
+    int lines = 0;
   };
   const Case cases[] = {
       {"😀", 200},
@@ -284,14 +320,16 @@ TEST(EmojiLayoutFaceTest, EmojiTakeThePlacesAndPixelsTheColourFaceGivesThem) {
       {"🇨🇳1️⃣❤️", 200},        // a flag, a keycap, a selector
       {"‍👩‍‍", 200},                // joiners with nothing to join
       {"你好😀😀😀世界😀😀😀😀😀😀😀😀😀😀一二三😀", 90},  // lines break where they did
+      {"一行😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀", 120, 1},      // cut short with an ellipsis
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     const QString text = u(c.text);
-    const auto colour = layOut(text, FontAliases::emojiFamily(), c.width);
-    const auto standIn = layOut(text, EmojiLayoutFace::family(), c.width);
+    const auto colour = layOut(text, FontAliases::emojiFamily(), c.width, c.lines);
+    const auto standIn = layOut(text, EmojiLayoutFace::family(), c.width, c.lines);
     EXPECT_EQ(standIn->layout.usedSize(), colour->layout.usedSize());
     EXPECT_EQ(standIn->layout.lineRanges(), colour->layout.lineRanges());
+    EXPECT_EQ(standIn->layout.isTruncated(), c.lines == 1);
     for (const TextRange& run : colour->runs) {
       EXPECT_EQ(standIn->layout.rectsForRange(run), colour->layout.rectsForRange(run));
     }
