@@ -53,6 +53,11 @@ constexpr std::array kBudgetBlocks = {
     QLatin1StringView("tbody"),  QLatin1StringView("tfoot"), QLatin1StringView("tr"),
     QLatin1StringView("td"),     QLatin1StringView("th"),    QLatin1StringView("caption"),
     QLatin1StringView("body"),   QLatin1StringView("html")};
+// What a table is made of.
+constexpr std::array kBudgetTableParts = {QLatin1StringView("table"),   QLatin1StringView("tbody"),
+                                          QLatin1StringView("thead"),   QLatin1StringView("tfoot"),
+                                          QLatin1StringView("caption"), QLatin1StringView("tr"),
+                                          QLatin1StringView("td"),      QLatin1StringView("th")};
 // Attributes whose distinct values Qt compares with one another.
 constexpr std::array kBudgetNameKeys = {QLatin1StringView("id"), QLatin1StringView("name"),
                                         QLatin1StringView("face")};
@@ -227,13 +232,22 @@ class HtmlBudgetScanner {
     if (budgetStartsParagraph(name) && !displayChanged_) paragraph_ = 0;
     if (budgetNameIs(name, QLatin1StringView("style"))) endSheet();
     const int at = nearest({name});
-    if (at >= 0) open_.resize(static_cast<std::size_t>(at));
+    if (at >= 0 && !tableAbove(at)) open_.resize(static_cast<std::size_t>(at));
+  }
+
+  // Whether a table is open inside the element at index. Closing across one is where Qt's
+  // nesting is least plain to read, so there the budget keeps every element open: the reading
+  // that counts more work.
+  bool tableAbove(int index) const {
+    return std::any_of(open_.begin() + index + 1, open_.end(), [](const HtmlBudgetOpen& e) {
+      return budgetNameIs(e.name, QLatin1StringView("table"));
+    });
   }
 
   bool startTag(QStringView name, const std::vector<HtmlBudgetAttribute>& attrs, bool closed) {
     if (name.isEmpty()) return true;  // Qt nests nothing in a tag without a name
     endSheet();                       // a tag inside <style> ends what Qt could read as its sheet
-    findParent(name);
+    if (!findParent(name)) return false;
     const bool isStyle = budgetNameIs(name, QLatin1StringView("style"));
     styleWork_ += style_.elementCost(name, attribute(attrs, "class"), attribute(attrs, "id"),
                                      static_cast<int>(open_.size()));
@@ -281,11 +295,11 @@ class HtmlBudgetScanner {
 
   // Where Qt puts the element (as its imports show): a paragraph beside the nearest open one
   // when only inline elements are open inside that one, a list item beside one it would open
-  // inside, a cell in its row, a row in its table, a definition in its list; a row or cell
-  // outside any table, and a definition outside any list, at the top. Elsewhere it stays
-  // inside the innermost open element. A style sheet that may change how elements show leaves
-  // only the innermost paragraph closed.
-  void findParent(QStringView name) {
+  // inside, a definition in its list, or at the top outside any list; a table's parts as
+  // placeTablePart says. Elsewhere it stays inside the innermost open element. A style sheet
+  // that may change how elements show leaves only the innermost paragraph closed. False when
+  // a table Qt makes round the element passes a bound.
+  bool findParent(QStringView name) {
     const auto is = [name](const char* n) { return budgetNameIs(name, QLatin1StringView(n)); };
     if (is("p")) {
       int at = static_cast<int>(open_.size()) - 1;
@@ -302,40 +316,98 @@ class HtmlBudgetScanner {
       if (!open_.empty() && open_.back().name.compare(name, Qt::CaseInsensitive) == 0) {
         open_.pop_back();
       }
-    } else if (is("td") || is("th")) {
-      const int at = nearest({u"tr", u"table"});
-      if (at < 0) {
-        open_.clear();
-        impliedTable();
-        open_.push_back({u"tr"});
-      } else {
-        closeAbove(at);
-        if (!budgetNameIs(open_.back().name, QLatin1StringView("tr"))) open_.push_back({u"tr"});
-      }
-    } else if (is("tr")) {
-      const int at = nearest({u"table", u"thead", u"tbody", u"tfoot"});
-      if (at < 0) {
-        open_.clear();
-        impliedTable();
-      } else {
-        closeAbove(at);
-      }
-    } else if (is("thead") || is("tbody") || is("tfoot") || is("caption")) {
-      if (const int table = nearest({u"table"}); table >= 0) closeAbove(table);
     } else if (is("dd") || is("dt")) {
       const int list = nearest({u"dl"});
+      if (tableAbove(list)) return true;
       if (list < 0) {
         open_.clear();
       } else {
         closeAbove(list);
       }
+    } else if (budgetNameIn(name, kBudgetTableParts)) {
+      return placeTablePart(name);
     }
+    return true;
+  }
+
+  bool isAt(int index, const char* name) const {
+    return index >= 0 && index < static_cast<int>(open_.size()) &&
+           budgetNameIs(open_[std::size_t(index)].name, QLatin1StringView(name));
+  }
+
+  // The innermost open table part (table, section, caption, row or cell); -1: none.
+  int innermostTablePart() const {
+    for (auto i = static_cast<int>(open_.size()) - 1; i >= 0; --i) {
+      if (budgetNameIn(open_[std::size_t(i)].name, kBudgetTableParts)) return i;
+    }
+    return -1;
+  }
+
+  // A cell goes in its row, or in a row Qt adds to a table with none yet or to a section of
+  // the table; a row goes in its table or section. Outside any table both go in a table Qt
+  // makes at the top. In any other place (a section or caption inside a cell, a table whose
+  // rows were closed) Qt makes a table there, inside the cell, as its imports show.
+  bool placeTablePart(QStringView name) {
+    const auto is = [name](const char* n) { return budgetNameIs(name, QLatin1StringView(n)); };
+    const bool cell = is("td") || is("th");
+    const int at = innermostTablePart();
+    if (at < 0) {
+      if (!cell && !is("tr")) return true;
+      open_.clear();
+      impliedTable();
+      if (cell) open_.push_back({u"tr"});
+      return true;
+    }
+    const bool section = isAt(at, "tbody") || isAt(at, "thead") || isAt(at, "tfoot");
+    const bool inTable = isAt(at - 1, "table");
+    if (cell) {
+      if (isAt(at, "tr")) {
+        closeAbove(at);
+      } else if ((isAt(at, "td") || isAt(at, "th")) && isAt(at - 1, "tr")) {
+        closeAbove(at - 1);
+      } else if ((section || isAt(at, "caption")) && inTable) {
+        closeAbove(isAt(at, "caption") ? at - 1 : at);
+        open_.push_back({u"tr"});
+      } else if (isAt(at, "table") && open_[std::size_t(at)].rows == 0) {
+        closeAbove(at);
+        open_.push_back({u"tr"});
+      } else {
+        if (!nestedTable()) return false;
+        open_.push_back({u"tr"});
+      }
+      return true;
+    }
+    if (is("tr")) {
+      if (isAt(at, "table") || (section && inTable)) {
+        closeAbove(at);
+      } else if (section) {
+        return nestedTable();
+      } else if (const int table = nearest({u"table"}); table >= 0) {
+        closeAbove(table);
+      }
+      return true;
+    }
+    // A section or caption: in its table when nothing else of it is open.
+    if (isAt(at, "table")) closeAbove(at);
+    return true;
   }
 
   // Qt makes a table round a row or cell outside one.
   void impliedTable() {
     open_.push_back({u"table"});
     ++tables_;
+  }
+
+  // A table Qt makes inside the innermost element; false when its first cell passes a bound.
+  bool nestedTable() {
+    const int round = tablesOpen();
+    ++tables_;
+    if (tableCells_ + budgetCellWeight(round) > HtmlImportBudget::kMaxTableCells) return false;
+    if (open_.size() >= static_cast<std::size_t>(HtmlImportBudget::kMaxDepth)) return false;
+    HtmlBudgetOpen table{u"table"};
+    table.tablesRound = round;
+    open_.push_back(table);
+    return true;
   }
 
   // The open list nearest the innermost element, or nullptr.

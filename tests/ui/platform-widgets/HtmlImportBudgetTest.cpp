@@ -18,6 +18,7 @@
 #include <QTextList>
 #include <QTextTable>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "platform/ui/AttributedString.h"
@@ -376,6 +377,61 @@ TEST_F(HtmlImportBudgetTest, TablesInTablesAreAdmittedOnlyAsDeepAsTheirLayoutAff
     if (frame) ++depth;
   }
   EXPECT_EQ(depth, deepestTables());
+}
+
+// Tables in tables however their parts are left open, closed out of turn or misplaced (a
+// section or caption inside a cell, a cell after its table's rows were closed): what is
+// admitted never holds tables deeper than the bound allows, whose layout doubles per table.
+TEST_F(HtmlImportBudgetTest, TablesInTablesStayWithinTheBoundHoweverTheirPartsAreWritten) {
+  const char* const parts[] = {"<table>",
+                               "<tr>",
+                               "<td>",
+                               "<th>",
+                               "</td>",
+                               "</tr>",
+                               "</table>",
+                               "<tbody>",
+                               "</tbody>",
+                               "<thead>",
+                               "<caption>",
+                               "<p>",
+                               "</p>",
+                               "<li>",
+                               "<ul>",
+                               "</ul>",
+                               "<div>",
+                               "</div>",
+                               "<b>",
+                               "</b>",
+                               "<dl>",
+                               "<dt>",
+                               "<dd>",
+                               "</dl>",
+                               "<center>",
+                               "<blockquote>",
+                               "<span>",
+                               "字",
+                               "<table><tr><td>",
+                               "<table><tr><td>",
+                               "</div></td>",
+                               "</tr></table>",
+                               "<td colspan=3>"};
+  std::mt19937 random(53);
+  const int deepest = deepestTables();
+  for (int i = 0; i < 3000; ++i) {
+    QString html;
+    const int count = 20 + int(random() % 200);
+    for (int k = 0; k < count; ++k) html += parts[random() % std::size(parts)];
+    const AttributedString imported = AttributedString::fromHtml(html);
+    int depth = 0;
+    std::function<int(QTextFrame*)> deepestIn = [&deepestIn](QTextFrame* frame) {
+      int d = 0;
+      for (QTextFrame* child : frame->childFrames()) d = std::max(d, 1 + deepestIn(child));
+      return d;
+    };
+    depth = deepestIn(imported.document().rootFrame());
+    ASSERT_LE(depth, deepest) << html.toStdString();
+  }
 }
 
 }  // namespace
