@@ -14,6 +14,7 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextLayout>
+#include <QTextOption>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "platform/ui/EmojiLayoutFace.h"
 #include "platform/ui/EmojiText.h"
 #include "platform/ui/FontAliases.h"
+#include "platform/ui/LongRunBreaks.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/Window.h"
@@ -65,6 +67,21 @@ void mergeIntoWholeDocument(QTextDocument& doc, const QTextCharFormat& format) {
   QTextCursor c(&doc);
   c.select(QTextCursor::Document);
   c.mergeCharFormat(format);
+}
+
+// Qt's word wrapping reads the rest of a run with no break opportunity again for every line
+// it fills from it, before it breaks the run anywhere; a document holding a run wider than its
+// lines wraps anywhere instead, so each line costs what it holds. The option is the whole
+// document's: its other words then break anywhere too, while it holds such a run.
+void wrapForLongRuns(QTextDocument& doc, double width, const QFont& font) {
+  const bool anywhere =
+      !LongRunBreaks::longRuns(doc.toRawText(), width, [&font](qsizetype) { return font; }).empty();
+  const auto mode =
+      anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+  QTextOption option = doc.defaultTextOption();
+  if (option.wrapMode() == mode) return;
+  option.setWrapMode(mode);
+  doc.setDefaultTextOption(option);
 }
 
 }  // namespace
@@ -277,6 +294,7 @@ QRectF TextView::insetBounds() const {
 
 void TextView::contentChanged() {
   const double width = std::max(0.0, bounds().width() - inset_.left - inset_.right);
+  wrapForLongRuns(*doc_, width, font_);
   textItem_->setTextWidth(width);
   textItem_->setPos(textOrigin());
   const QSizeF docSize = doc_->size();
@@ -686,7 +704,9 @@ QSizeF TextView::sizeThatFits(const QSizeF& size) const {
   std::unique_ptr<QTextDocument> measure(doc_->clone());
   measure->setDocumentMargin(0);
   AttachmentRenderer::install(*measure);
-  measure->setTextWidth(std::max(0.0, width - inset_.left - inset_.right));
+  const double room = std::max(0.0, width - inset_.left - inset_.right);
+  wrapForLongRuns(*measure, room, font_);
+  measure->setTextWidth(room);
   countLayouts(*measure);
   return QSizeF(width, std::ceil(measure->size().height() + inset_.top + inset_.bottom));
 }
@@ -697,6 +717,7 @@ QSizeF TextView::sizeThatFitsText(const QSizeF& size) const {
   measure->setDocumentMargin(0);
   AttachmentRenderer::install(*measure);
   const double room = std::max(0.0, width - inset_.left - inset_.right);
+  wrapForLongRuns(*measure, room, font_);
   measure->setTextWidth(room);
   countLayouts(*measure);
   const double used = std::min(room, std::ceil(measure->idealWidth()));

@@ -200,8 +200,9 @@ void keyPressDrawn(InputBox& box) {
 
 // Runs with no break opportunity, a line long many times over: a number, one long word, a
 // row of quoted letters. Each wraps anywhere once it is wider than a line. A row's text and a
-// system notice keep 10,000 units, a measure reads 64 KiB: the long runs stay under those.
-void unbreakableRuns(std::vector<Path>& all) {
+// system notice keep 10,000 units, a measure reads 64 KiB, the input box 5,000 units: the long
+// runs stay under those.
+void unbreakableRuns(std::vector<Path>& all, const std::function<InputBox&()>& freshBox) {
   struct Run {
     const char* name;
     QString unit;
@@ -265,6 +266,36 @@ void unbreakableRuns(std::vector<Path>& all) {
                        sink = sink + NoxMessageHelper::createMessageFrame(args)->cellHight;
                      });
                    }});
+    // A text view with no cap of its own (the picture editor's text, the input bar's).
+    all.push_back({"text view: a run of N set, laid out and measured" + kind, 64, measureMax,
+                   [textOf, unit](std::size_t n) {
+                     const QString text = QString::fromStdString(textOf(unit, n));
+                     auto view = std::make_shared<platform::TextView>(QRectF(0, 0, 315, 200));
+                     return Work([view, text] {
+                       view->setText(text);
+                       sink = sink + view->contentSize().height() +
+                              view->sizeThatFits(QSizeF(315, 1e6)).height();
+                     });
+                   }});
+    all.push_back({"input box: one key press after a run of N, drawn" + kind, 64, 4500,
+                   [textOf, unit, freshBox](std::size_t n) {
+                     InputBox& b = freshBox();
+                     b.textView()->setText(QString::fromStdString(textOf(unit, n)));
+                     b.ui().drain();
+                     (void)b.ui().render(b.textView(), 2);
+                     return Work([&b] { keyPressDrawn(b); });
+                   }});
+    all.push_back(
+        {"input box: pasting a run of N" + kind, 64, 4500, [textOf, unit, freshBox](std::size_t n) {
+           InputBox& b = freshBox();
+           const QString pasted = QString::fromStdString(textOf(unit, n));
+           return Work([&b, pasted] {
+             b.textView()->setText(QString());
+             platform::Pasteboard::general().setString(pasted);
+             b.textView()->paste();
+             b.ui().drain();
+           });
+         }});
   }
 }
 
@@ -640,7 +671,7 @@ std::vector<Path> paths(test::UiTestDriver& ui) {
            (void)store.remove("u-1");
          });
        }});
-  unbreakableRuns(all);
+  unbreakableRuns(all, freshBox);
   richTextMessages(all);
   return all;
 }

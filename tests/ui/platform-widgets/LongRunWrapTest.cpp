@@ -1,7 +1,8 @@
 // Runs with no break opportunity longer than a line (a number, one long word, a row of quoted
 // letters) are wrapped without reading the rest of the run for every line. Ordinary text, and
 // such runs in plain lines, wrap exactly as Qt's own word wrapping lays them out; in a
-// document the runs get zero-width breaks, which no index a layout gives or takes counts.
+// document the runs get zero-width breaks, which no index a layout gives or takes counts. A
+// text view, which edits its document, wraps anywhere while it holds such a run.
 #include <gtest/gtest.h>
 
 #include <QFont>
@@ -14,12 +15,14 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/TextBlock.h"
 #include "platform/ui/TextLayout.h"
+#include "platform/ui/TextView.h"
 #include "tests/support/ui/UiTestDriver.h"
 
 namespace ovra::platform {
@@ -231,6 +234,58 @@ TEST_F(LongRunWrapTest, TextBlockLinesBreakWhereQtsOwnWrappingBreaksThem) {
       EXPECT_EQ(block.sizeThatFits(QSizeF(width, 0)).height(), 20.0 * double(lines));
     }
   }
+}
+
+// How tall text is as a document lays it out width wide in wrap mode.
+double qtDocumentHeight(const QString& text, const QFont& font, double width,
+                        QTextOption::WrapMode mode) {
+  QTextDocument doc;
+  doc.setDocumentMargin(0);
+  doc.setDefaultFont(font);
+  QTextOption option;
+  option.setWrapMode(mode);
+  doc.setDefaultTextOption(option);
+  doc.setPlainText(text);
+  doc.setTextWidth(width);
+  return doc.size().height();
+}
+
+TEST_F(LongRunWrapTest, ATextViewBreaksAnywhereOnlyWhileItHoldsARunLongerThanALine) {
+  auto* view = ui.root().addSubview(std::make_unique<TextView>(QRectF(0, 0, 235, 100)));
+  view->setFont(wrapFont());
+  const EdgeInsets inset = view->textContainerInset();
+  const double room = 235 - inset.left - inset.right;
+  const auto height = [&](const QSizeF& size) { return size.height() - inset.top - inset.bottom; };
+  // Words over half a line wide, a line each: wrapping anywhere would give them fewer lines.
+  const QString words = (letters(16) + QStringLiteral(" ")).repeated(2);
+  const QString wordsAndRun = words + digits(400) + QString::fromUtf8(" 已发货");
+  for (const auto& [text, mode] :
+       {std::pair{words.repeated(4), QTextOption::WrapAtWordBoundaryOrAnywhere},
+        std::pair{wordsAndRun, QTextOption::WrapAnywhere},
+        std::pair{words.repeated(4), QTextOption::WrapAtWordBoundaryOrAnywhere}}) {
+    SCOPED_TRACE(text.left(60).toStdString());
+    const QTextOption::WrapMode other = mode == QTextOption::WrapAnywhere
+                                            ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                            : QTextOption::WrapAnywhere;
+    const double expected = qtDocumentHeight(text, wrapFont(), room, mode);
+    // The two ways of wrapping give the text different lines, so the height tells them apart.
+    ASSERT_NE(expected, qtDocumentHeight(text, wrapFont(), room, other));
+    view->setText(text);
+    ui.layout();
+    EXPECT_DOUBLE_EQ(height(view->contentSize()), std::ceil(expected));
+    EXPECT_DOUBLE_EQ(height(view->sizeThatFits(QSizeF(235, 1e6))), std::ceil(expected));
+    EXPECT_DOUBLE_EQ(height(view->sizeThatFitsText(QSizeF(235, 1e6))), std::ceil(expected));
+  }
+  // Typed after the run, and the run deleted again: each edit wraps as the text then needs.
+  view->setText(words.repeated(2));
+  view->insertText(digits(400));
+  EXPECT_DOUBLE_EQ(height(view->contentSize()),
+                   std::ceil(qtDocumentHeight(words.repeated(2) + digits(400), wrapFont(), room,
+                                              QTextOption::WrapAnywhere)));
+  view->setText(words.repeated(2));
+  EXPECT_DOUBLE_EQ(height(view->contentSize()),
+                   std::ceil(qtDocumentHeight(words.repeated(2), wrapFont(), room,
+                                              QTextOption::WrapAtWordBoundaryOrAnywhere)));
 }
 
 }  // namespace
