@@ -25,9 +25,9 @@ const QString& standInName() {
   return name;
 }
 
-// The stand-in's family once registered; nothing when there is no colour face to stand in
+// The stand-in's family once registeredStandIn; nothing when there is no colour face to stand in
 // for, or it is not a bitmap face this can rewrite.
-const std::optional<QString>& registered() {
+const std::optional<QString>& registeredStandIn() {
   static const std::optional<QString> family = []() -> std::optional<QString> {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return std::nullopt;
     QFont colour(FontAliases::emojiFamily());
@@ -48,7 +48,7 @@ const std::optional<QString>& registered() {
 }
 
 // One colour face per pixel size, kept: its engine holds the glyph pictures painters cache.
-const QRawFont& colourFace(double pixelSize) {
+const QRawFont& colourFaceAt(double pixelSize) {
   static std::map<double, QRawFont> faces;  // main queue only
   auto it = faces.find(pixelSize);
   if (it != faces.end()) return it->second;
@@ -61,7 +61,7 @@ const QRawFont& colourFace(double pixelSize) {
 
 // How far Qt raises a run of format: its baseline offset, a percentage of the face's height,
 // in the 26.6 fixed point Qt draws with, so the pictures land on the pixels its glyphs would.
-double raiseOf(const QTextCharFormat& format, const QRawFont& face) {
+double raiseOfRun(const QTextCharFormat& format, const QRawFont& face) {
   const double offset = format.baselineOffset() / 100.0;
   if (std::abs(offset) < 1e-12) return 0;
   const auto height = static_cast<std::int64_t>(std::lround((face.ascent() + face.descent()) * 64));
@@ -71,8 +71,8 @@ double raiseOf(const QTextCharFormat& format, const QRawFont& face) {
   return (negative ? -product : product) / 64.0;
 }
 
-void drawRuns(QPainter& painter, const QTextLayout& layout, int from, int length,
-              const QTextCharFormat& format, const QPointF& at) {
+void drawStandInRuns(QPainter& painter, const QTextLayout& layout, int from, int length,
+                     const QTextCharFormat& format, const QPointF& at) {
   const QTextLine first = layout.lineForTextPosition(from);
   for (int i = first.isValid() ? first.lineNumber() : 0; i < layout.lineCount(); ++i) {
     const QTextLine line = layout.lineAt(i);
@@ -81,10 +81,10 @@ void drawRuns(QPainter& painter, const QTextLayout& layout, int from, int length
     for (const QGlyphRun& run : line.glyphRuns(from, length)) {
       if (run.rawFont().familyName() != standInName()) continue;
       QGlyphRun picture;
-      picture.setRawFont(colourFace(run.rawFont().pixelSize()));
+      picture.setRawFont(colourFaceAt(run.rawFont().pixelSize()));
       picture.setGlyphIndexes(run.glyphIndexes());
       QList<QPointF> positions = run.positions();
-      const double raise = raiseOf(format, run.rawFont());
+      const double raise = raiseOfRun(format, run.rawFont());
       if (raise != 0) {
         for (QPointF& p : positions) p.ry() -= raise;
       }
@@ -99,11 +99,11 @@ void drawRuns(QPainter& painter, const QTextLayout& layout, int from, int length
 }  // namespace
 
 QString EmojiLayoutFace::family() {
-  const auto& standIn = registered();
+  const auto& standIn = registeredStandIn();
   return standIn ? *standIn : FontAliases::emojiFamily();
 }
 
-bool EmojiLayoutFace::isStandIn() { return registered().has_value(); }
+bool EmojiLayoutFace::isStandIn() { return registeredStandIn().has_value(); }
 
 void EmojiLayoutFace::drawPictures(QPainter& painter, const QTextDocument& doc,
                                    const QRectF& clip) {
@@ -125,7 +125,7 @@ void EmojiLayoutFace::drawPictures(QPainter& painter, const QTextDocument& doc,
       if (format.fontFamilies().toStringList().value(0) != standInName()) continue;
       int from = fragment.position() - block.position();
       if (preeditAt >= 0 && from >= preeditAt) from += preedit;
-      drawRuns(painter, *layout, from, fragment.length(), format, at);
+      drawStandInRuns(painter, *layout, from, fragment.length(), format, at);
     }
   }
 }

@@ -15,9 +15,9 @@ constexpr std::uint16_t kSmallMetricsBitmap = 1, kBigMetricsBitmap = 6;
 constexpr int kSizeRecord = 48, kSubTableEntry = 8, kSubTableHeader = 8;
 
 // Reads of a table that fail past its end instead of reading there.
-class Reader {
+class TableReader {
  public:
-  explicit Reader(const QByteArray& bytes) : bytes_(bytes) {}
+  explicit TableReader(const QByteArray& bytes) : bytes_(bytes) {}
   bool has(qint64 at, qint64 length) const {
     return at >= 0 && length >= 0 && at + length <= bytes_.size();
   }
@@ -34,20 +34,20 @@ class Reader {
   const QByteArray& bytes_;
 };
 
-void append32(QByteArray& out, quint32 value) {
+void appendBe32(QByteArray& out, quint32 value) {
   char b[4];
   qToBigEndian<quint32>(value, b);
   out.append(b, 4);
 }
-void append16(QByteArray& out, quint16 value) {
+void appendBe16(QByteArray& out, quint16 value) {
   char b[2];
   qToBigEndian<quint16>(value, b);
   out.append(b, 2);
 }
-void put32(QByteArray& out, qint64 at, quint32 value) {
+void putBe32(QByteArray& out, qint64 at, quint32 value) {
   qToBigEndian<quint32>(value, out.data() + at);
 }
-void put16(QByteArray& out, qint64 at, quint16 value) {
+void putBe16(QByteArray& out, qint64 at, quint16 value) {
   qToBigEndian<quint16>(value, out.data() + at);
 }
 
@@ -55,7 +55,7 @@ void put16(QByteArray& out, qint64 at, quint16 value) {
 // locations (same size: the table keeps its layout).
 bool emptySubTable(QByteArray& locations, qint64 header, int glyphs, const QByteArray& data,
                    QByteArray& out) {
-  const Reader in(locations);
+  const TableReader in(locations);
   const auto indexFormat = in.u16(header), imageFormat = in.u16(header + 2);
   const auto imageData = in.u32(header + 4);
   if (!indexFormat || !imageFormat || !imageData) return false;
@@ -66,7 +66,7 @@ bool emptySubTable(QByteArray& locations, qint64 header, int glyphs, const QByte
   const qint64 offsets = header + kSubTableHeader;
   if (!in.has(offsets, qint64(step) * (glyphs + 1))) return false;
   const int metrics = *imageFormat == kSmallMetricsPicture ? 5 : 8;
-  const Reader pictures(data);
+  const TableReader pictures(data);
 
   std::vector<quint32> was(std::size_t(glyphs) + 1);
   for (int g = 0; g <= glyphs; ++g) {
@@ -89,43 +89,43 @@ bool emptySubTable(QByteArray& locations, qint64 header, int glyphs, const QByte
   }
   now[std::size_t(glyphs)] = static_cast<quint32>(out.size()) - base;
   if (!wide && now.back() > 0xFFFF) return false;
-  put16(locations, header + 2,
-        *imageFormat == kSmallMetricsPicture ? kSmallMetricsBitmap : kBigMetricsBitmap);
-  put32(locations, header + 4, base);
+  putBe16(locations, header + 2,
+          *imageFormat == kSmallMetricsPicture ? kSmallMetricsBitmap : kBigMetricsBitmap);
+  putBe32(locations, header + 4, base);
   for (int g = 0; g <= glyphs; ++g) {
     const qint64 at = offsets + qint64(step) * g;
     if (wide) {
-      put32(locations, at, now[std::size_t(g)]);
+      putBe32(locations, at, now[std::size_t(g)]);
     } else {
-      put16(locations, at, static_cast<quint16>(now[std::size_t(g)]));
+      putBe16(locations, at, static_cast<quint16>(now[std::size_t(g)]));
     }
   }
   while (out.size() % 4) out.append('\0');
   return true;
 }
 
-QByteArray nameTable(const QString& family) {
+QByteArray standInNameTable(const QString& family) {
   const std::pair<quint16, QString> names[] = {
       {1, family}, {2, QStringLiteral("Regular")}, {4, family}, {6, QString(family).remove(u' ')}};
   QByteArray table, strings;
-  append16(table, 0);
-  append16(table, static_cast<quint16>(std::size(names)));
-  append16(table, static_cast<quint16>(6 + 12 * std::size(names)));
+  appendBe16(table, 0);
+  appendBe16(table, static_cast<quint16>(std::size(names)));
+  appendBe16(table, static_cast<quint16>(6 + 12 * std::size(names)));
   for (const auto& [id, text] : names) {
     QByteArray utf16;
-    for (const QChar c : text) append16(utf16, c.unicode());
-    append16(table, 3);       // Windows
-    append16(table, 1);       // Unicode BMP
-    append16(table, 0x0409);  // English
-    append16(table, id);
-    append16(table, static_cast<quint16>(utf16.size()));
-    append16(table, static_cast<quint16>(strings.size()));
+    for (const QChar c : text) appendBe16(utf16, c.unicode());
+    appendBe16(table, 3);       // Windows
+    appendBe16(table, 1);       // Unicode BMP
+    appendBe16(table, 0x0409);  // English
+    appendBe16(table, id);
+    appendBe16(table, static_cast<quint16>(utf16.size()));
+    appendBe16(table, static_cast<quint16>(strings.size()));
     strings += utf16;
   }
   return table + strings;
 }
 
-quint32 checksum(const QByteArray& padded) {
+quint32 tableChecksum(const QByteArray& padded) {
   quint32 sum = 0;
   for (qsizetype i = 0; i + 4 <= padded.size(); i += 4) {
     sum += qFromBigEndian<quint32>(padded.constData() + i);
@@ -133,25 +133,25 @@ quint32 checksum(const QByteArray& padded) {
   return sum;
 }
 
-QByteArray fontFile(const std::map<QByteArray, QByteArray>& tables) {
+QByteArray sfntFile(const std::map<QByteArray, QByteArray>& tables) {
   const auto count = static_cast<quint16>(tables.size());
   int power = 0;
   while ((2 << power) <= count) ++power;
   QByteArray file;
-  append32(file, 0x00010000);
-  append16(file, count);
-  append16(file, static_cast<quint16>(16 << power));
-  append16(file, static_cast<quint16>(power));
-  append16(file, static_cast<quint16>(count * 16 - (16 << power)));
+  appendBe32(file, 0x00010000);
+  appendBe16(file, count);
+  appendBe16(file, static_cast<quint16>(16 << power));
+  appendBe16(file, static_cast<quint16>(power));
+  appendBe16(file, static_cast<quint16>(count * 16 - (16 << power)));
   const auto start = static_cast<quint32>(12 + 16 * count);
   QByteArray body;
   for (const auto& [tag, table] : tables) {
     QByteArray padded = table;
     while (padded.size() % 4) padded.append('\0');
     file.append(tag);
-    append32(file, checksum(padded));
-    append32(file, start + static_cast<quint32>(body.size()));
-    append32(file, static_cast<quint32>(table.size()));
+    appendBe32(file, tableChecksum(padded));
+    appendBe32(file, start + static_cast<quint32>(body.size()));
+    appendBe32(file, static_cast<quint32>(table.size()));
     body += padded;
   }
   return file + body;
@@ -161,7 +161,7 @@ QByteArray fontFile(const std::map<QByteArray, QByteArray>& tables) {
 
 std::optional<EmojiStandInFont::Bitmaps> EmojiStandInFont::emptyPictures(const Bitmaps& colour) {
   Bitmaps out{colour.locations, colour.data.left(4)};  // both keep their version
-  const Reader in(colour.locations);
+  const TableReader in(colour.locations);
   const auto sizes = in.u32(4);
   if (out.data.size() < 4 || !sizes || *sizes > 255) return std::nullopt;
   for (quint32 s = 0; s < *sizes; ++s) {
@@ -198,8 +198,8 @@ QByteArray EmojiStandInFont::make(const QRawFont& colour, const QString& family)
   if (!bitmaps) return {};
   tables["CBLC"] = bitmaps->locations;
   tables["CBDT"] = bitmaps->data;
-  tables["name"] = nameTable(family);
-  return fontFile(tables);
+  tables["name"] = standInNameTable(family);
+  return sfntFile(tables);
 }
 
 }  // namespace ovra::platform
