@@ -25,7 +25,7 @@ const QString& standInName() {
   return name;
 }
 
-// The stand-in's family once registeredStandIn; nothing when there is no colour face to stand in
+// The stand-in's family once registered; nothing when there is no colour face to stand in
 // for, or it is not a bitmap face this can rewrite.
 const std::optional<QString>& registeredStandIn() {
   static const std::optional<QString> family = []() -> std::optional<QString> {
