@@ -75,6 +75,7 @@ struct HtmlBudgetOpen {
   std::int64_t rowColumns = 0;
   int tablesRound = 0;
   int items = 0;
+  bool implied = false;  // a table Qt made round a row or cell
 };
 
 // What one cell of a table inside `round` tables costs to lay out, in cells of a table alone.
@@ -232,12 +233,19 @@ class HtmlBudgetScanner {
     if (budgetStartsParagraph(name) && !displayChanged_) paragraph_ = 0;
     if (budgetNameIs(name, QLatin1StringView("style"))) endSheet();
     const int at = nearest({name});
-    if (at >= 0 && !tableAbove(at)) open_.resize(static_cast<std::size_t>(at));
+    if (at < 0) return;
+    // Tables an end tag closes from outside, and tables Qt made itself, stay open in the
+    // document Qt builds: the next table it makes there goes inside them (as its imports
+    // show), so they still count.
+    for (auto i = std::size_t(at); i < open_.size(); ++i) {
+      const bool table = budgetNameIs(open_[i].name, QLatin1StringView("table"));
+      if (table && (i > std::size_t(at) || open_[i].implied)) ++tablesLeftOpen_;
+    }
+    open_.resize(static_cast<std::size_t>(at));
   }
 
-  // Whether a table is open inside the element at index. Closing across one is where Qt's
-  // nesting is least plain to read, so there the budget keeps every element open: the reading
-  // that counts more work.
+  // Whether a table is open inside the element at index (a definition then stays where it
+  // is: the reading that counts more work).
   bool tableAbove(int index) const {
     return std::any_of(open_.begin() + index + 1, open_.end(), [](const HtmlBudgetOpen& e) {
       return budgetNameIs(e.name, QLatin1StringView("table"));
@@ -277,9 +285,10 @@ class HtmlBudgetScanner {
   }
 
   int tablesOpen() const {
-    return static_cast<int>(std::count_if(open_.begin(), open_.end(), [](const HtmlBudgetOpen& e) {
-      return budgetNameIs(e.name, QLatin1StringView("table"));
-    }));
+    return tablesLeftOpen_ +
+           static_cast<int>(std::count_if(open_.begin(), open_.end(), [](const HtmlBudgetOpen& e) {
+             return budgetNameIs(e.name, QLatin1StringView("table"));
+           }));
   }
 
   // The open element nearest the innermost one whose name is one of names; -1: none.
@@ -355,25 +364,26 @@ class HtmlBudgetScanner {
       if (!cell && !is("tr")) return true;
       open_.clear();
       impliedTable();
-      if (cell) open_.push_back({u"tr"});
+      if (cell) impliedRow();
       return true;
     }
     const bool section = isAt(at, "tbody") || isAt(at, "thead") || isAt(at, "tfoot");
     const bool inTable = isAt(at - 1, "table");
     if (cell) {
+      const int table = isAt(at, "table")                             ? at
+                        : (section || isAt(at, "caption")) && inTable ? at - 1
+                                                                      : -1;
       if (isAt(at, "tr")) {
         closeAbove(at);
       } else if ((isAt(at, "td") || isAt(at, "th")) && isAt(at - 1, "tr")) {
         closeAbove(at - 1);
-      } else if ((section || isAt(at, "caption")) && inTable) {
-        closeAbove(isAt(at, "caption") ? at - 1 : at);
-        open_.push_back({u"tr"});
-      } else if (isAt(at, "table") && open_[std::size_t(at)].rows == 0) {
-        closeAbove(at);
-        open_.push_back({u"tr"});
+      } else if (table >= 0 && open_[std::size_t(table)].rows == 0) {
+        // A table or section with no row yet gets one; once it had rows, Qt makes a table.
+        closeAbove(isAt(at, "caption") ? table : at);
+        impliedRow();
       } else {
         if (!nestedTable()) return false;
-        open_.push_back({u"tr"});
+        impliedRow();
       }
       return true;
     }
@@ -394,8 +404,19 @@ class HtmlBudgetScanner {
 
   // Qt makes a table round a row or cell outside one.
   void impliedTable() {
-    open_.push_back({u"table"});
+    HtmlBudgetOpen table{u"table"};
+    table.implied = true;
+    open_.push_back(table);
     ++tables_;
+  }
+
+  // The row Qt adds for a cell outside one, in the nearest table.
+  void impliedRow() {
+    if (const int table = nearest({u"table"}); table >= 0) {
+      HtmlBudgetOpen& t = open_[static_cast<std::size_t>(table)];
+      grow(t, std::max<std::int64_t>(t.rows, 1), t.columns);
+    }
+    open_.push_back({u"tr"});
   }
 
   // A table Qt makes inside the innermost element; false when its first cell passes a bound.
@@ -406,6 +427,7 @@ class HtmlBudgetScanner {
     if (open_.size() >= static_cast<std::size_t>(HtmlImportBudget::kMaxDepth)) return false;
     HtmlBudgetOpen table{u"table"};
     table.tablesRound = round;
+    table.implied = true;
     open_.push_back(table);
     return true;
   }
@@ -488,6 +510,7 @@ class HtmlBudgetScanner {
   std::vector<HtmlBudgetOpen> open_;
   QSet<QStringView> names_;
   std::int64_t tables_ = 0;
+  int tablesLeftOpen_ = 0;
   std::int64_t listItems_ = 0;
   std::int64_t paragraph_ = 0;
   std::int64_t pictureWork_ = 0;

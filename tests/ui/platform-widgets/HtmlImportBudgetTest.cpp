@@ -416,21 +416,28 @@ TEST_F(HtmlImportBudgetTest, TablesInTablesStayWithinTheBoundHoweverTheirPartsAr
                                "</div></td>",
                                "</tr></table>",
                                "<td colspan=3>"};
-  std::mt19937 random(53);
+  std::function<int(QTextFrame*)> deepestIn = [&deepestIn](QTextFrame* frame) {
+    int d = 0;
+    for (QTextFrame* child : frame->childFrames()) d = std::max(d, 1 + deepestIn(child));
+    return d;
+  };
   const int deepest = deepestTables();
+  const auto check = [&](const QString& html) {
+    const AttributedString imported = AttributedString::fromHtml(html);
+    return deepestIn(imported.document().rootFrame()) <= deepest;
+  };
+  // Each makes Qt put a new table inside the last one it made: a cell after its table's rows
+  // were closed, after the table Qt made for it was closed, and in a caption closed from
+  // outside.
+  EXPECT_TRUE(check("<table><tr><td>字</tr>" + QString("<td>字</tr>").repeated(30)));
+  EXPECT_TRUE(check(QString("<td>字</tr><td></table>").repeated(30)));
+  EXPECT_TRUE(check("<table><tr><td>" + QString("<caption><span><td>字</span>").repeated(30)));
+  std::mt19937 random(53);
   for (int i = 0; i < 3000; ++i) {
     QString html;
     const int count = 20 + int(random() % 200);
     for (int k = 0; k < count; ++k) html += parts[random() % std::size(parts)];
-    const AttributedString imported = AttributedString::fromHtml(html);
-    int depth = 0;
-    std::function<int(QTextFrame*)> deepestIn = [&deepestIn](QTextFrame* frame) {
-      int d = 0;
-      for (QTextFrame* child : frame->childFrames()) d = std::max(d, 1 + deepestIn(child));
-      return d;
-    };
-    depth = deepestIn(imported.document().rootFrame());
-    ASSERT_LE(depth, deepest) << html.toStdString();
+    ASSERT_TRUE(check(html)) << html.toStdString();
   }
 }
 
