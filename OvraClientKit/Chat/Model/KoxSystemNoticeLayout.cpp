@@ -23,12 +23,12 @@ constexpr double kCutNoticeGap = 2;
 
 void KoxSystemNoticeLayout::layout(KoxMessageFrame& f, double width) {
   f.bubbleViewF = QRectF();
-  // Measured in 11 points and drawn in 12, as the row height always was; what is measured is
-  // what the label shows.
+  // Measured in the font the label draws (12 points) and as the label shows it: measured smaller,
+  // a notice of three lines or more ran past the label's bottom and lost its last line.
   const std::string shown = KoxRowTexts::labelText(f.model()->message->contentText()).toStdString();
   const QSizeF size = shown.empty() ? QSizeF(0, 0)
                                     : KitTextEngine::sizeWithMaxWidth(shown, width - 40,
-                                                                      KoxRowTexts::systemFont(11));
+                                                                      KoxRowTexts::systemFont(12));
   const double h = std::trunc(size.height()) + 3;
   const double w = std::trunc(std::min(width - 40, size.width())) + 20;
   const QPointF centre(width / 2, (size.height() + 10) / 2);

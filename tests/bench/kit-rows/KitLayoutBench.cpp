@@ -91,7 +91,7 @@ std::vector<Row> mixedRows(const std::string& videoDir) {
               r13 = font("PingFangSC-Regular", 13), r14 = font("PingFangSC-Regular", 14),
               m16 = font("PingFangSC-Medium", 16);
   const QFont sys14 = platform::FontAliases::shared().systemFont(14);
-  const QFont sys11 = platform::FontAliases::shared().systemFont(11);
+  const QFont sys12 = platform::FontAliases::shared().systemFont(12);
   const std::string settings = survey();
   std::vector<Row> rows;
   rows.reserve(kRows);
@@ -143,7 +143,7 @@ std::vector<Row> mixedRows(const std::string& videoDir) {
         a.type = std::string(TypeSystem);
         a.content = text;
         a.isSender = false;
-        row.measures.push_back({text, s - 40, sys11});
+        row.measures.push_back({text, s - 40, sys12});
         break;
       }
       case 7: {

@@ -239,19 +239,25 @@ TEST_F(NoticeCellsTest, ALateAliasFillsItsRecordButLeavesTheReusedCellAlone) {
   EXPECT_EQ(cell->chatLabel()->frame(), second->chatLabelF);
 }
 
-TEST_F(NoticeCellsTest, SystemNoticeIsSizedFromItsTextMeasuredInEleven) {
+TEST_F(NoticeCellsTest, SystemNoticeIsSizedFromItsTextInTheFontItIsDrawnIn) {
   const double screen = test::screenWidth();
-  const QFont eleven = platform::FontAliases::shared().systemFont(11);
+  const QFont twelve = platform::FontAliases::shared().systemFont(12);
   const std::string longText =
       "当前咨询人数较多，客服正在逐一为您解答，请您耐心等待，我们会尽快为您处理，感谢您的"
       "理解与支持";
-  ASSERT_GT(test::measured(longText, 10000, eleven).width(), screen - 40);
-  for (const std::string& text : {std::string("会话已结束"), longText}) {
+  ASSERT_GT(test::measured(longText, 10000, twelve).width(), screen - 40);
+  // Six lines: measured in a smaller font than it is drawn in, its last line fell outside.
+  std::string sixLines;
+  while (test::measured(sixLines, screen - 40, twelve).height() <
+         test::measured("会话", screen - 40, twelve).height() * 6) {
+    sixLines += "您好，客服正在为您查询订单物流信息。";
+  }
+  for (const std::string& text : {std::string("会话已结束"), longText, sixLines}) {
     SCOPED_TRACE(text);
     auto frame = test::row(test::rowArgs(TypeSystem, text, false));
     auto cell = std::make_unique<NoxChatSystemCell>();
     cell->setMessageF(frame);
-    const QSizeF m = test::measured(text, screen - 40, eleven);
+    const QSizeF m = test::measured(text, screen - 40, twelve);
     const QRectF f = cell->contentLabel()->frame();
     EXPECT_DOUBLE_EQ(f.height(), std::trunc(m.height()) + 3);
     EXPECT_DOUBLE_EQ(f.width(), std::trunc(std::min(screen - 40, m.width())) + 20);
@@ -261,11 +267,16 @@ TEST_F(NoticeCellsTest, SystemNoticeIsSizedFromItsTextMeasuredInEleven) {
     EXPECT_EQ(cell->contentLabel()->numberOfLines(), 0);
     EXPECT_EQ(cell->contentLabel()->superview(), cell.get()) << "on the cell, not its content";
     EXPECT_EQ(cell->messageF(), frame);
-    if (text == longText) {
+    // Every line the label draws is inside it.
+    const QSizeF drawn = cell->contentLabel()->sizeThatFits(QSizeF(f.width(), 1e6));
+    EXPECT_LE(drawn.height(), f.height());
+    EXPECT_LE(drawn.width(), f.width());
+    EXPECT_LE(frame->chatLabelF.bottom(), frame->cellHight);
+    if (text != "会话已结束") {
       // Wider than a line: at most W - 20 wide, and wrapped.
       EXPECT_LE(f.width(), screen - 20);
       EXPECT_GT(f.width(), screen - 60);
-      EXPECT_GT(m.height(), test::measured("会话", screen - 40, eleven).height() * 1.5);
+      EXPECT_GT(m.height(), test::measured("会话", screen - 40, twelve).height() * 1.5);
     }
   }
 }

@@ -285,8 +285,8 @@ TEST_F(KoxMessageFrameTest, NoticesSystemRecallAndQueue) {
   test::ScopedSwitches on({true, false, true, false});
   const std::string notice = "客服 小王 已接入，很高兴为您服务";
   auto system = row(rowArgs(TypeSystem, notice, false));
-  const QFont small = platform::FontAliases::shared().systemFont(11);
-  EXPECT_EQ(system->cellHight, measured(notice, S - 40, small).height() + 10);
+  const QFont twelve = platform::FontAliases::shared().systemFont(12);
+  EXPECT_EQ(system->cellHight, measured(notice, S - 40, twelve).height() + 10);
 
   for (bool sender : {true, false}) {
     for (const std::string& text : {std::string("对方撤回了一条消息"), std::string(120, 'w')}) {

@@ -269,7 +269,7 @@ TEST_F(RowCapsTest, ASystemNoticeOfAQuarterMebibyteOfDigitsShowsItsBeginningWrap
 
   // The label is as tall as what it shows measures, and the cut notice is centred under it.
   const QSizeF measured =
-      test::measured(shown.toStdString(), test::screenWidth() - 40, KoxRowTexts::systemFont(11));
+      test::measured(shown.toStdString(), test::screenWidth() - 40, KoxRowTexts::systemFont(12));
   EXPECT_DOUBLE_EQ(frame->chatLabelF.height(), std::trunc(measured.height()) + 3);
   ASSERT_TRUE(frame->cutNoticeText());
   EXPECT_EQ(frame->cutNoticeText()->text().string(), QString::fromUtf8(KoxRowLimits::kCutNotice));

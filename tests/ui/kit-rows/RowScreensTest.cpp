@@ -177,7 +177,7 @@ class RowScreensTest : public ::testing::Test {
     const std::string shown = record.contentText();
     const std::string t(sample.type);
     if (t == TypeSystem) {
-      const QFont font = platform::FontAliases::shared().systemFont(11);
+      const QFont font = platform::FontAliases::shared().systemFont(12);
       const double h = test::measured(shown, S - 40, font).height();
       label(*rowView, QRectF(20, 5, S - 40, h), QString::fromStdString(shown), font, Qt::gray)
           ->setTextAlignment(platform::TextAlignment::Center);
