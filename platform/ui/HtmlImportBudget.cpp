@@ -75,7 +75,7 @@ struct HtmlBudgetOpen {
   std::int64_t rowColumns = 0;
   int tablesRound = 0;
   int items = 0;
-  bool implied = false;  // a table Qt made round a row or cell
+  bool implied = false;  // a table Qt made round a row or cell, or one outside a cell
 };
 
 // What one cell of a table inside `round` tables costs to lay out, in cells of a table alone.
@@ -279,7 +279,13 @@ class HtmlBudgetScanner {
   bool push(QStringView name) {
     if (open_.size() >= static_cast<std::size_t>(HtmlImportBudget::kMaxDepth)) return false;
     HtmlBudgetOpen element{name};
-    if (budgetNameIs(name, QLatin1StringView("table"))) element.tablesRound = tablesOpen();
+    if (budgetNameIs(name, QLatin1StringView("table"))) {
+      element.tablesRound = tablesOpen();
+      // Outside a cell of the table round it (in its row, section or caption) Qt does not
+      // close it in its document either.
+      const int part = innermostTablePart();
+      element.implied = part >= 0 && !isAt(part, "td") && !isAt(part, "th");
+    }
     open_.push_back(element);
     return true;
   }

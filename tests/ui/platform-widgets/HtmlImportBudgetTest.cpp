@@ -426,12 +426,13 @@ TEST_F(HtmlImportBudgetTest, TablesInTablesStayWithinTheBoundHoweverTheirPartsAr
     const AttributedString imported = AttributedString::fromHtml(html);
     return deepestIn(imported.document().rootFrame()) <= deepest;
   };
-  // Each makes Qt put a new table inside the last one it made: a cell after its table's rows
-  // were closed, after the table Qt made for it was closed, and in a caption closed from
-  // outside.
+  // Each makes Qt put a new table inside the last one: a cell after its table's rows were
+  // closed, after the table Qt made for it was closed, in a caption closed from outside, and
+  // a table written in a row rather than a cell, closed and written again.
   EXPECT_TRUE(check("<table><tr><td>字</tr>" + QString("<td>字</tr>").repeated(30)));
   EXPECT_TRUE(check(QString("<td>字</tr><td></table>").repeated(30)));
   EXPECT_TRUE(check("<table><tr><td>" + QString("<caption><span><td>字</span>").repeated(30)));
+  EXPECT_TRUE(check("<table><tr><td>" + QString("</td><table><tr><td>字</table>").repeated(30)));
   std::mt19937 random(53);
   for (int i = 0; i < 3000; ++i) {
     QString html;
