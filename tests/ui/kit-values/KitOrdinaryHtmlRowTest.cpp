@@ -27,13 +27,15 @@ std::string officeMessage(int lines) {
   std::string html = "<html><head><style>\n";
   for (int i = 0; i < 120; ++i) {
     const std::string s = std::to_string(i);
-    html += "p.MsoStyle" + s + ", li.MsoStyle" + s + ", div.MsoStyle" + s +
-            " {margin:0cm; font-size:10.5pt; font-family:DengXian;}\n";
+    html.append("p.MsoStyle").append(s).append(", li.MsoStyle").append(s);
+    html.append(", div.MsoStyle").append(s);
+    html += " {margin:0cm; font-size:10.5pt; font-family:DengXian;}\n";
   }
   html += "</style></head><body>";
   for (int i = 0; i < lines; ++i) {
-    html += "<p class=MsoStyle" + std::to_string(i % 120) + "><span style='font-size:11pt'>第" +
-            std::to_string(i) + "行正文</span></p>\n";
+    html.append("<p class=MsoStyle").append(std::to_string(i % 120));
+    html.append("><span style='font-size:11pt'>第").append(std::to_string(i));
+    html += "行正文</span></p>\n";
   }
   return html + "</body></html>";
 }
