@@ -460,7 +460,13 @@ TEST_F(SurveyCellTest, TheInvitationColoursItsMentionsInOneChange) {
     invite->setModelFrame(frame);
     return (platform::WorkMeter::snapshot() - before).textLayouts;
   };
-  EXPECT_EQ(layouts(100), layouts(10));
+  // The time above the row is laid out through the process's shared layout cache, on its
+  // first showing only: shown once first, both counts start from the same cache, whatever
+  // ran before in the process.
+  (void)layouts(1);
+  const auto few = layouts(10);
+  const auto many = layouts(100);
+  EXPECT_EQ(many, few);
   const platform::AttributedString shown = invite->chatLabel()->attributedText();
   const auto at = shown.find(QStringLiteral("客服1"));
   EXPECT_EQ(shown.attributesAt(at.location).foregroundColor, QColor(Qt::red));
