@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFileInfo>
 #include <QPointer>
+#include <QUrlQuery>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/WorkerPool.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/MimeType.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/View.h"
@@ -62,6 +64,26 @@ struct StoredTextPage {
   std::optional<QString> html;
 };
 
+// A fetched text file's page; its bytes come back when no encoding decodes them, to be shown
+// as plain text. made is false when the work could not run.
+struct FetchedTextPage {
+  bool made = false;
+  std::optional<QString> html;
+  std::string bytes;
+};
+
+FetchedTextPage fetchedTextPage(std::string bytes) {
+  FetchedTextPage page{true, textPageOf(bytes), {}};
+  if (!page.html) page.bytes = std::move(bytes);
+  return page;
+}
+
+// A reply's type without its parameters ("text/html; charset=utf-8" → "text/html").
+QString replyType(const platform::HttpResponse& response) {
+  const std::string type = response.header("Content-Type").value_or(std::string());
+  return QString::fromStdString(type.substr(0, type.find(';'))).trimmed();
+}
+
 StoredTextPage storedTextPage(const std::string& path) {
   std::error_code error;
   const auto size = std::filesystem::file_size(path, error);
@@ -74,6 +96,11 @@ StoredTextPage storedTextPage(const std::string& path) {
 }  // namespace
 
 BrakBaseWebViewController::BrakBaseWebViewController() = default;
+
+void BrakBaseWebViewController::setFileUrlString(std::string url) {
+  urlString_ = std::move(url);
+  remoteFile_ = true;
+}
 
 BrakBaseWebViewController::~BrakBaseWebViewController() { closePage(); }
 
@@ -160,13 +187,14 @@ void BrakBaseWebViewController::createWebViewWithURL(const std::string& address)
 
   const QRectF frame(0, 1, width, root->bounds().height() - 1);
   // Link pages run their scripts (the engine bounds each renderer's memory) and share the
-  // host's user agent and request observers. A file from a card came from someone else: it is
-  // shown without its scripts, and nothing it refers to is fetched. Files fetched for a link
-  // page are escaped text or a document, so nothing of theirs runs as script either.
+  // host's user agent and request observers. A file from a card came from someone else,
+  // whether stored or at its address: it is shown without its scripts, and nothing it refers
+  // to is fetched. Files fetched for a link page are escaped text or a document, so nothing of
+  // theirs runs as script either.
   const platform::WebViewOptions linkPage{.javaScriptEnabled = true, .sharesWebsiteData = true};
-  const platform::WebViewOptions storedFile{.localContentOnly = true};
-  webView_ = root->addSubview(platform::WebView::make(
-      frame, configuration.value_or(localFilePath_.empty() ? linkPage : storedFile)));
+  const platform::WebViewOptions file{.localContentOnly = true};
+  webView_ = root->addSubview(
+      platform::WebView::make(frame, configuration.value_or(showsFile() ? file : linkPage)));
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   webView_->decidePolicyForNavigationAction = [](const platform::WebNavigationAction&,
                                                  const platform::WebView::Decision& decide) {
@@ -205,6 +233,7 @@ void BrakBaseWebViewController::createWebViewWithURL(const std::string& address)
     platform::Log::warning(kLogPrefix, "not a web address: " + platform::redactUrl(address));
     return showFailure(QStringLiteral("not a web address"));
   }
+  if (remoteFile_) return fetchFile(url);
   webView_->loadRequest(url);
 }
 
@@ -327,6 +356,57 @@ void BrakBaseWebViewController::showLocalFile() {
                                  QStringLiteral("text/plain"), QStringLiteral("UTF-8"));
       },
       StoredTextPage{});
+}
+
+void BrakBaseWebViewController::fetchFile(const QUrl& url) {
+  if (fetch_ != 0 && fetchClient_) fetchClient_->cancel(fetch_);
+  // The file's bytes, up to the media limit; the page is made of them alone.
+  platform::HttpRequest request =
+      KoxMediaFetch::request(url.toString(QUrl::FullyEncoded).toStdString());
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  fetchClient_ = &platform::HttpClient::shared();
+  fetch_ = fetchClient_->send(std::move(request), [weak, url](const platform::HttpResponse& r) {
+    if (auto self = lockAs<BrakBaseWebViewController>(weak)) self->fileFetched(url, r);
+  });
+}
+
+void BrakBaseWebViewController::fileFetched(const QUrl& url,
+                                            const platform::HttpResponse& response) {
+  fetch_ = 0;
+  if (response.cancelled || !webView_) return;
+  if (!response.ok()) {
+    // An error reply, no answer, or more than the media limit: no file to show.
+    const bool errorReply = response.error.empty() && response.status > 0;
+    return showFailure(errorReply ? QStringLiteral("HTTP %1").arg(response.status)
+                                  : QStringLiteral("the file was not fetched"));
+  }
+  const QString name =
+      QUrlQuery(url).queryItemValue(QStringLiteral("fileName"), QUrl::FullyDecoded);
+  const QByteArray bytes = QByteArray::fromStdString(response.body);
+  if (name.endsWith(QLatin1String(kPdfMarker.data(), kPdfMarker.size()))) {
+    return webView_->loadData(bytes, QStringLiteral("application/pdf"), QStringLiteral("UTF-8"));
+  }
+  if (!name.endsWith(QLatin1String(kTextMarker.data(), kTextMarker.size()))) {
+    // Any other kind goes to the engine as its name (else the reply) says; it shows what it can.
+    QString type = QString::fromStdString(
+        platform::mimeTypeForPathExtension(QFileInfo(name).suffix().toStdString()));
+    if (type.isEmpty()) type = replyType(response);
+    if (type.isEmpty()) type = QStringLiteral("application/octet-stream");
+    return webView_->loadData(bytes, type, QStringLiteral("UTF-8"));
+  }
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  platform::asyncThenMain(
+      platform::globalQueue(),
+      [body = response.body]() mutable { return fetchedTextPage(std::move(body)); },
+      [weak](const FetchedTextPage& page) {
+        auto self = lockAs<BrakBaseWebViewController>(weak);
+        if (!self || !self->webView_) return;
+        if (!page.made) return self->showFailure(QStringLiteral("the file could not be shown"));
+        if (page.html) return self->webView_->loadHTMLString(*page.html, QUrl());
+        self->webView_->loadData(QByteArray::fromStdString(page.bytes),
+                                 QStringLiteral("text/plain"), QStringLiteral("UTF-8"));
+      },
+      FetchedTextPage{});
 }
 
 platform::BarButtonItem BrakBaseWebViewController::returnButton() {

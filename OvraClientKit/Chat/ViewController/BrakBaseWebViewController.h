@@ -2,7 +2,8 @@
 // given its address, pushed. Shows one http/https page under a thin progress line, keeps its
 // own title empty, shows PDF and text files itself (up to the media limit), stops at the
 // survey's success page and fixes the page's viewport so it cannot be zoomed. Link pages run
-// their scripts; a file from a card is shown without scripts and fetches nothing. Each opening
+// their scripts; a file from a card, stored or at its address, is shown without scripts and
+// fetches nothing (the screen fetches the file itself). Each opening
 // starts with no website data left by an earlier page, and when the screen closes its page
 // goes with what it left there; a page that fails, an error reply and a file that did not
 // come show the load-failure state, never the reply's body.
@@ -45,6 +46,12 @@ class BrakBaseWebViewController : public OvraBaseViewController {
   // other kinds by their type; nothing is fetched.
   const std::string& localFilePath() const { return localFilePath_; }
   void setLocalFilePath(std::string path) { localFilePath_ = std::move(path); }
+  // The address is a file from a card, not a link page: the screen fetches it (up to the media
+  // limit) and shows it as a stored file is shown. Its kind comes from the address's
+  // "fileName" (as the service's file addresses name it), else from the reply's type.
+  void setFileUrlString(std::string url);
+  // A file is shown (at its address or stored): no scripts, nothing it refers to is fetched.
+  bool showsFile() const { return remoteFile_ || !localFilePath_.empty(); }
 
   platform::WebView* webView() const { return webView_; }
   platform::ProgressView* progressView() const { return progressView_; }
@@ -93,9 +100,12 @@ class BrakBaseWebViewController : public OvraBaseViewController {
   // shows so in place of the page.
   void showFailure(const QString& reason);
   void showLocalFile();
+  void fetchFile(const QUrl& url);
+  void fileFetched(const QUrl& url, const platform::HttpResponse& response);
 
   std::string urlString_;
   std::string localFilePath_;
+  bool remoteFile_ = false;
   platform::WebView* webView_ = nullptr;
   platform::ProgressView* progressView_ = nullptr;
   // A response the screen asked for itself after fetching failed: shown as the engine gets it,

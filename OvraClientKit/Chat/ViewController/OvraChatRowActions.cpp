@@ -52,8 +52,9 @@ std::string fileContentWithKey(const KoxNoxMessage& message) {
       message.fileKey.empty()) {
     return message.contentText();
   }
+  // The key may be a host's message UUID, which need not be UTF-8.
   (*content)["fileKey"] = message.fileKey;
-  return content->dump();
+  return platform::dumpJson(*content);
 }
 
 template <class T>
@@ -128,7 +129,7 @@ void OvraChatRowActions::routerEvent(const std::string& name, const platform::An
   } else if (name == HuvRouterEventVideoTapEventName) {
     videoTapped(frame, userInfo);
   } else if (name == HuvRouterEventCombinationFileTapEventName) {
-    openWebPage(infoValue<std::string>(userInfo, kUrlPathKey, std::string()));
+    openFilePage(infoValue<std::string>(userInfo, kUrlPathKey, std::string()));
   } else if (name == HuvRouterEventImageTapEventName) {
     imageTapped(frame, userInfo);
   } else if (name == HuvRouterEventImageApprovedTapEventName) {
@@ -167,9 +168,10 @@ void OvraChatRowActions::reloadRowOf(const std::shared_ptr<KoxMessageFrame>& fra
   }
 }
 
-void OvraChatRowActions::openWebPage(const std::string& url, const std::string& localFile) {
+void OvraChatRowActions::openFilePage(const std::string& url, const std::string& localFile) {
   auto web = std::make_shared<BrakBaseWebViewController>();
-  web->setUrlString(url);
+  // Every page a row opens is a file from the service or the visitor: none runs its scripts.
+  web->setFileUrlString(url);
   if (!localFile.empty()) web->setLocalFilePath(localFile);
   if (auto* nav = screen_.screenNavigation()) nav->pushViewController(web, true);
 }
@@ -322,16 +324,16 @@ void OvraChatRowActions::rowTapped(const platform::IndexPath& indexPath) {
     if (custom && message.content.hasValue()) {
       const std::string stored = storedFileOf(message);
       if (!model.urlPath.empty() && model.urlPath.find("bot_media") != std::string::npos) {
-        openWebPage(model.urlPath);
+        openFilePage(model.urlPath);
       } else if (message.type == TypeCustomFile && !model.sentFromPath.empty() &&
                  platform::isRegularFile(model.sentFromPath)) {
         // A file this screen sent opens from where it was picked while it is there.
-        openWebPage(std::string(), model.sentFromPath);
+        openFilePage(std::string(), model.sentFromPath);
       } else if (!stored.empty()) {
         // A downloaded file opens from where it is kept; its address is not asked again.
-        openWebPage(std::string(), stored);
+        openFilePage(std::string(), stored);
       } else {
-        openWebPage(OvraCustomerChatVC::signedFileUrl(fileContentWithKey(message)));
+        openFilePage(OvraCustomerChatVC::signedFileUrl(fileContentWithKey(message)));
       }
     }
   }

@@ -1,9 +1,9 @@
 // What the chat screen does when the visitor touches a row: the router events its cells raise
 // (viewers, voices, links for the host, the pending commodity card, the survey page), a tap on
-// a row (a file card opens its stored file once downloaded, else its signed address), the
-// long-press menu with its copy, and a recall turning a row into its notice. Owned by the
-// screen, which ends the router chain and hands the events here; the viewers and the host
-// hooks stay the screen's own (a host subclass overrides them).
+// a row (a file card opens its stored file once downloaded, else its signed address; either
+// way as a file, without scripts), the long-press menu with its copy, and a recall turning a
+// row into its notice. Owned by the screen, which ends the router chain and hands the events
+// here; the viewers and the host hooks stay the screen's own (a host subclass overrides them).
 //
 //   actions.routerEvent(name, userInfo);     // from OvraCustomerChatVC::routerEvent
 #pragma once
@@ -64,7 +64,8 @@ class OvraChatRowActions {
   void reloadRowOf(const std::shared_ptr<KoxMessageFrame>& frame);
   void sendPendingCommodityCard();
   void openSurveyPage(const std::shared_ptr<KoxMessageFrame>& frame);
-  void openWebPage(const std::string& url, const std::string& localFile = {});
+  // The web page screen for a file, at its address or stored: never a link page.
+  void openFilePage(const std::string& url, const std::string& localFile = {});
 
   OvraChatScreenParts& screen_;
   std::optional<platform::IndexPath> longPressIndexPath_;

@@ -610,16 +610,24 @@ TEST_F(ChatRowActionsTest, ADownloadedFileCardOpensItsStoredFileNotTheAddressAga
     auto* web = dynamic_cast<BrakBaseWebViewController*>(nav->topViewController());
     ASSERT_NE(web, nullptr);
     ASSERT_EQ(webPages.size(), 1u);
-    ASSERT_EQ(webPages[0]->loads.size(), 1u);
-    const auto& load = webPages[0]->loads[0];
     if (c.local) {
+      ASSERT_EQ(webPages[0]->loads.size(), 1u);
+      const auto& load = webPages[0]->loads[0];
       EXPECT_EQ(web->localFilePath(), stored->string());
       EXPECT_EQ(load.kind, platform::RecordingWebView::Load::Kind::Html);
       EXPECT_TRUE(load.html.contains(QStringLiteral("&lt;b&gt;第二行")));
       EXPECT_EQ(http.count("/api/app/message/file"), 0) << "the address is not asked again";
     } else {
-      EXPECT_EQ(load.kind, platform::RecordingWebView::Load::Kind::Request);
-      EXPECT_TRUE(load.url.toString().contains(QStringLiteral("/api/app/message/file?fileKey=")));
+      // The screen fetches the file at its address and shows what came.
+      EXPECT_TRUE(webPages[0]->loads.empty());
+      ASSERT_FALSE(http.calls.empty());
+      EXPECT_NE(http.calls.back().request.url.find("/api/app/message/file?fileKey="),
+                std::string::npos);
+      http.reply(http.calls.size() - 1, 200, "%PDF-1.4 别的");
+      ui.drain();
+      ASSERT_EQ(webPages[0]->loads.size(), 1u);
+      EXPECT_EQ(webPages[0]->loads[0].kind, platform::RecordingWebView::Load::Kind::Data);
+      EXPECT_EQ(webPages[0]->loads[0].mimeType, QStringLiteral("application/pdf"));
     }
     nav->popViewController(false);
     ui.advance(1s);
@@ -638,10 +646,9 @@ TEST_F(ChatRowActionsTest, AHistoryFileCardAsksForItsRecordsKey) {
       platform::IndexPath::forRow(static_cast<int>(chat->dataSource().size()) - 1, 0));
   ui.advance(1s);
   ASSERT_EQ(webPages.size(), 1u);
-  ASSERT_EQ(webPages[0]->loads.size(), 1u);
-  const QString url = webPages[0]->loads[0].url.toString();
-  EXPECT_TRUE(url.contains(QStringLiteral("/api/app/message/file?fileKey=k-history&")))
-      << url.toStdString();
+  ASSERT_FALSE(http.calls.empty());
+  const std::string& url = http.calls.back().request.url;
+  EXPECT_NE(url.find("/api/app/message/file?fileKey=k-history&"), std::string::npos) << url;
   nav->popViewController(false);
   ui.advance(1s);
 }
@@ -673,21 +680,25 @@ TEST_F(ChatRowActionsTest, AVisitorsSentFileCardOpensThePickedFileThenTheStoredC
     EXPECT_EQ(webPages.size(), 1u);
     auto load = webPages.empty() || webPages[0]->loads.empty() ? platform::RecordingWebView::Load{}
                                                                : webPages[0]->loads[0];
+    const bool loaded = !webPages.empty() && !webPages[0]->loads.empty();
     nav->popViewController(false);
     ui.advance(1s);
-    return load;
+    return std::pair{loaded, load};
   };
   const int asked = http.count("/api/app/message/file");
-  auto local = tap();
+  auto [shown, local] = tap();
+  EXPECT_TRUE(shown);
   EXPECT_EQ(local.kind, platform::RecordingWebView::Load::Kind::Html);
   EXPECT_TRUE(local.html.contains(QStringLiteral("&lt;b&gt;一百元"))) << local.html.toStdString();
   EXPECT_EQ(http.count("/api/app/message/file"), asked) << "no address is asked for";
 
   std::filesystem::remove(picked);
-  auto remote = tap();
-  EXPECT_EQ(remote.kind, platform::RecordingWebView::Load::Kind::Request);
-  EXPECT_TRUE(remote.url.toString().contains(QStringLiteral("/api/app/message/file?fileKey=k")))
-      << remote.url.toString().toStdString();
+  auto [fetching, nothing] = tap();
+  EXPECT_FALSE(fetching) << "nothing is shown before the file came";
+  ASSERT_EQ(http.count("/api/app/message/file"), asked + 1);
+  EXPECT_NE(http.calls.back().request.url.find("/api/app/message/file?fileKey=k"),
+            std::string::npos)
+      << http.calls.back().request.url;
 }
 
 TEST_F(ChatRowActionsTest, TheServicesRecallReplacesItsRowWithANotice) {
