@@ -247,7 +247,7 @@ class HtmlBudgetScanner {
   // Whether a table is open inside the element at index (a definition then stays where it
   // is: the reading that counts more work).
   bool tableAbove(int index) const {
-    return std::any_of(open_.begin() + index + 1, open_.end(), [](const HtmlBudgetOpen& e) {
+    return std::any_of(open_.begin() + (index + 1), open_.end(), [](const HtmlBudgetOpen& e) {
       return budgetNameIs(e.name, QLatin1StringView("table"));
     });
   }
