@@ -269,14 +269,9 @@ AttributedString AttributedString::fromHtml(const QString& html, bool* cut) {
   AttributedString s;
   s.doc_ = std::make_unique<HtmlImportDocument>();
   makeSafe(*s.doc_);
-  const qsizetype admitted = HtmlImportBudget::admitted(html);
-  WorkMeter::addTextCharacters(admitted);
-  if (admitted < html.size()) {
-    if (cut) *cut = true;
-    s.doc_->setHtml(html.left(admitted));
-  } else {
-    s.doc_->setHtml(html);
-  }
+  const QString imported = HtmlImportBudget::imported(html, cut);
+  WorkMeter::addTextCharacters(imported.size());
+  s.doc_->setHtml(imported);
   forgetPictureNames(*s.doc_);
   return s;
 }

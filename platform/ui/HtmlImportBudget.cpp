@@ -84,7 +84,22 @@ std::int64_t budgetCellWeight(int round) { return std::int64_t{1} << std::min(ro
 struct HtmlBudgetAttribute {
   QStringView key;
   QStringView value;
+  qsizetype from = 0;  // its source, from the space before it to the end of its value
+  qsizetype to = 0;
+  bool plain = false;  // key = value, the value quoted or of name characters alone
 };
+
+// An id or anchor name the import may leave out: where it is written and the tag it is in.
+struct HtmlBudgetName {
+  QStringView value;
+  qsizetype from = 0;
+  qsizetype to = 0;
+  qsizetype tag = 0;
+};
+
+bool budgetNameChar(QChar c) {
+  return c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u'.' || c == u':';
+}
 
 // Reads the text as Qt's HTML parser does, as far as the work it counts goes; where the two
 // could read a tag differently it takes the reading that counts more work.
@@ -98,12 +113,45 @@ class HtmlBudgetScanner {
       text(html_.mid(pos_, (tag < 0 ? end_ : tag) - pos_));
       if (tag < 0) break;
       pos_ = tag + 1;
-      if (!readTag()) return tag;
+      tag_ = tag;
+      if (!readTag()) return keepNamed(tag);
     }
-    return end_;
+    return keepNamed(end_);
+  }
+
+  // The admitted text as Qt is given it: without the ids and anchor names no style rule can
+  // select. Qt compares each new one with every one before it, and nothing of the kit reads
+  // them; what they look like stays as it was.
+  QString imported(qsizetype admitted) const {
+    QString out;
+    out.reserve(admitted);
+    qsizetype at = 0;
+    for (const HtmlBudgetName& name : left_) {
+      if (name.to > admitted) break;
+      out += html_.mid(at, name.from - at);
+      at = name.to;
+    }
+    out += html_.mid(at, admitted - at);
+    return out;
   }
 
  private:
+  // Ids and anchor names a style rule may select are kept and count with the other names (the
+  // first past the bound cuts the text at its tag); the others are left out of the import.
+  qsizetype keepNamed(qsizetype admitted) {
+    endSheet();
+    for (const HtmlBudgetName& name : named_) {
+      if (name.tag >= admitted) break;
+      if (!style_.mayName(name.value)) {
+        left_.push_back(name);
+        continue;
+      }
+      names_.insert(name.value);
+      if (names_.size() > HtmlImportBudget::kMaxDistinctNames) return name.tag;
+    }
+    return admitted;
+  }
+
   bool atAny(std::initializer_list<char16_t> chars) const {
     return pos_ < end_ &&
            std::find(chars.begin(), chars.end(), html_[pos_].unicode()) != chars.end();
@@ -136,18 +184,26 @@ class HtmlBudgetScanner {
   std::vector<HtmlBudgetAttribute> attributes() {
     std::vector<HtmlBudgetAttribute> found;
     for (;;) {
+      const qsizetype from = pos_;
       eatSpace();
       if (pos_ >= end_ || atAny({u'>', u'/'})) break;
       const QStringView key = word();
       if (key.isEmpty()) break;
       eatSpace();
       QStringView value = u"1";
+      bool plain = false;
       if (atAny({u'='})) {
         ++pos_;
         eatSpace();
+        const bool quote = atAny({u'"', u'\''});
+        const qsizetype start = pos_;
         value = word();
+        plain = quote ? pos_ - start == value.size() + 2
+                      : !value.isEmpty() && std::all_of(value.begin(), value.end(), budgetNameChar);
+        plain = plain && !value.contains(u'&') &&
+                (pos_ >= end_ || atAny({u'>', u'/'}) || html_[pos_].isSpace());
       }
-      found.push_back({key, value});
+      found.push_back({key, value, from, pos_, plain && from < pos_ && html_[from].isSpace()});
     }
     return found;
   }
@@ -270,8 +326,8 @@ class HtmlBudgetScanner {
   }
 
   static QStringView attribute(const std::vector<HtmlBudgetAttribute>& attrs, const char* key) {
-    for (const auto& [k, value] : attrs) {
-      if (budgetNameIs(k, QLatin1StringView(key))) return value;
+    for (const auto& a : attrs) {
+      if (budgetNameIs(a.key, QLatin1StringView(key))) return a.value;
     }
     return {};
   }
@@ -446,14 +502,18 @@ class HtmlBudgetScanner {
 
   // The work the element itself costs Qt; false when it passes a bound.
   bool countElement(QStringView name, const std::vector<HtmlBudgetAttribute>& attrs) {
-    for (const auto& [key, value] : attrs) {
-      if (budgetNameIn(key, kBudgetNameKeys)) {
-        names_.insert(value);
-      } else if (budgetNameIs(key, QLatin1StringView("style"))) {
-        styleSeen(value);
+    const auto is = [name](const char* n) { return budgetNameIs(name, QLatin1StringView(n)); };
+    for (const auto& a : attrs) {
+      const bool anchorName = budgetNameIs(a.key, QLatin1StringView("id")) ||
+                              (is("a") && budgetNameIs(a.key, QLatin1StringView("name")));
+      if (anchorName && a.plain) {
+        named_.push_back({a.value, a.from, a.to, tag_});
+      } else if (budgetNameIn(a.key, kBudgetNameKeys)) {
+        names_.insert(a.value);
+      } else if (budgetNameIs(a.key, QLatin1StringView("style"))) {
+        styleSeen(a.value);
       }
     }
-    const auto is = [name](const char* n) { return budgetNameIs(name, QLatin1StringView(n)); };
     if (is("img")) {
       pictureWork_ += paragraph_;
       if (pictureWork_ > HtmlImportBudget::kMaxPictureWork) return false;
@@ -495,10 +555,10 @@ class HtmlBudgetScanner {
   // The columns a cell spans: the digits of its colspan (1 without any).
   static std::int64_t columnSpan(const std::vector<HtmlBudgetAttribute>& attrs) {
     std::int64_t span = 0;
-    for (const auto& [key, value] : attrs) {
-      if (!budgetNameIs(key, QLatin1StringView("colspan"))) continue;
+    for (const auto& a : attrs) {
+      if (!budgetNameIs(a.key, QLatin1StringView("colspan"))) continue;
       span = 0;
-      for (const QChar c : value) {
+      for (const QChar c : a.value) {
         if (c < u'0' || c > u'9') {
           if (span > 0) break;
           continue;
@@ -515,6 +575,9 @@ class HtmlBudgetScanner {
   bool quoted_ = false;
   std::vector<HtmlBudgetOpen> open_;
   QSet<QStringView> names_;
+  std::vector<HtmlBudgetName> named_;  // ids and anchor names written plainly, in order
+  std::vector<HtmlBudgetName> left_;   // those the import leaves out
+  qsizetype tag_ = 0;                  // where the tag being read starts
   std::int64_t tables_ = 0;
   int tablesLeftOpen_ = 0;
   std::int64_t listItems_ = 0;
@@ -531,5 +594,12 @@ class HtmlBudgetScanner {
 }  // namespace
 
 qsizetype HtmlImportBudget::admitted(QStringView html) { return HtmlBudgetScanner(html).run(); }
+
+QString HtmlImportBudget::imported(QStringView html, bool* cut) {
+  HtmlBudgetScanner scanner(html);
+  const qsizetype admitted = scanner.run();
+  if (cut && admitted < html.size()) *cut = true;
+  return scanner.imported(admitted);
+}
 
 }  // namespace ovra::platform

@@ -7,10 +7,10 @@
 // that work; past a bound the rest of the text, from the tag that passes it, is left out.
 // Used by AttributedString::fromHtml alone.
 //
-//   const qsizetype kept = HtmlImportBudget::admitted(html);   // html.size() when it fits
-//   document.setHtml(html.left(kept));
+//   document.setHtml(HtmlImportBudget::imported(html, &cut));
 #pragma once
 
+#include <QString>
 #include <QStringView>
 #include <cstdint>
 
@@ -40,6 +40,10 @@ class HtmlImportBudget {
   // The UTF-16 units of html to import: all of them while every bound holds, else up to the
   // tag that would pass one.
   static qsizetype admitted(QStringView html);
+  // What Qt is given to import: the admitted units, less the ids and anchor names no style
+  // rule can select (they look like nothing, and Qt compares each with every one before it).
+  // cut, when given, is set when units were left out.
+  static QString imported(QStringView html, bool* cut = nullptr);
 };
 
 }  // namespace ovra::platform

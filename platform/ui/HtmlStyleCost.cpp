@@ -51,6 +51,7 @@ QString styleAppliedKey(const QString& name, QChar kind, QStringView key) {
 
 void HtmlStyleCost::addSheet(QStringView css) {
   ++sheets_;
+  addNames(css);
   qsizetype selectorsStart = 0;
   qsizetype i = 0;
   while (i < css.size()) {
@@ -148,6 +149,22 @@ void HtmlStyleCost::addSelector(QStringView selector, std::int64_t applied) {
                   (combined ? kStyleCombinatorTried : 0);
   if (combined) walks_[name] += 1;
   applied_[styleAppliedKey(name, kind, key)] += applied;
+}
+
+// Every "#name" of the sheet wherever it stands (a colour's digits too: a name more kept costs
+// nothing). An attribute selector may test any name, an escape or an entity (Qt reads entities
+// in a sheet's text before its rules) may spell any.
+void HtmlStyleCost::addNames(QStringView css) {
+  if (css.contains(u'[') || css.contains(u'\\') || css.contains(u'&')) namesAny_ = true;
+  for (qsizetype at = css.indexOf(u'#'); at >= 0; at = css.indexOf(u'#', at)) {
+    const qsizetype from = ++at;
+    while (at < css.size() && styleIdentChar(css[at])) ++at;
+    named_.insert(css.mid(from, at - from).toString().toLower());
+  }
+}
+
+bool HtmlStyleCost::mayName(QStringView name) const {
+  return namesAny_ || named_.contains(name.trimmed().toString().toLower());
 }
 
 std::int64_t HtmlStyleCost::appliedFor(const QString& name, QChar kind, QStringView key) const {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 #include <cstdint>
@@ -25,10 +26,15 @@ class HtmlStyleCost {
   std::int64_t elementCost(QStringView name, QStringView classes, QStringView id, int depth) const;
   // A <style> element gathers every sheet before it again.
   std::int64_t styleElementCost() const;
+  // Whether a rule read so far could select an element by this id or anchor name: one naming
+  // it after a "#", or any rule when a sheet selects by attributes or spells names with an
+  // escape or an entity.
+  bool mayName(QStringView name) const;
 
  private:
   void addRule(QStringView selectors, QStringView declarations);
   void addSelector(QStringView selector, std::int64_t applied);
+  void addNames(QStringView css);
   std::int64_t appliedFor(const QString& name, QChar kind, QStringView key) const;
 
   std::int64_t sheets_ = 0;
@@ -37,6 +43,9 @@ class HtmlStyleCost {
   QHash<QString, std::int64_t> walks_;
   // By name, then "", ".class" or "#id": units of the rules that apply.
   QHash<QString, std::int64_t> applied_;
+  // Names after a "#" in any sheet, lowercased; or every name.
+  QSet<QString> named_;
+  bool namesAny_ = false;
 };
 
 }  // namespace ovra::platform

@@ -8,6 +8,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QHash>
+#include <QImage>
+#include <QPainter>
 #include <QSet>
 #include <QString>
 #include <QTextBlock>
@@ -91,16 +93,20 @@ QString shape(const QTextDocument& doc) {
       const QTextTableCell cell = table->cellAt(block.position());
       out += QString("[table %1 %2,%3]").arg(number(table)).arg(cell.row()).arg(cell.column());
     }
+    // Neighbouring fragments that look alike read as one run.
+    QString look;
     for (auto it = block.begin(); !it.atEnd(); ++it) {
       const QTextCharFormat f = it.fragment().charFormat();
+      const QString next = QString("{%1%2%3%4}")
+                               .arg(f.fontWeight())
+                               .arg(f.fontItalic() ? "i" : "")
+                               .arg(f.fontUnderline() ? "u" : "")
+                               .arg(f.foreground().color().name());
+      if (!look.isEmpty() && next != look) out += look;
       out += it.fragment().text();
-      out += QString("{%1%2%3%4}")
-                 .arg(f.fontWeight())
-                 .arg(f.fontItalic() ? "i" : "")
-                 .arg(f.fontUnderline() ? "u" : "")
-                 .arg(f.foreground().color().name());
+      look = next;
     }
-    out += u'\n';
+    out += look + u'\n';
   }
   return out;
 }
@@ -173,8 +179,15 @@ TEST_F(HtmlImportBudgetTest, CostlyMarkupIsCutAtATagAndWhatReachesTheDocumentIsB
       {"distinct font families",
        "<p>" + numbered("<span style=\"font-family:f", "\">字</span>", 1000) + "</p>",
        [](const Held& h) { EXPECT_LE(h.families, B::kMaxDistinctNames); }},
-      {"distinct ids", numbered("<p id=\"n", "\">字</p>", 1000), none},
-      {"distinct anchor names", "<p>" + numbered("<a name=\"n", "\">字</a>", 1000) + "</p>", none},
+      // Ids and anchor names a style rule may select reach Qt.
+      {"distinct ids a sheet names",
+       "<style>" + numbered("#n", " {color:red}", 1000) + "</style>" +
+           numbered("<p id=\"n", "\">字</p>", 1000),
+       none},
+      {"distinct anchor names under an attribute selector",
+       "<style>a[name] {color:red}</style><p>" + numbered("<a name=\"n", "\">字</a>", 1000) +
+           "</p>",
+       none},
       {"tables", numbered("<table><tr><td width=\"", "\">字</td></tr></table>", 300),
        [](const Held& h) { EXPECT_LE(h.tables, B::kMaxTables); }},
       {"cells each making a table of their own",
@@ -335,6 +348,112 @@ TEST_F(HtmlImportBudgetTest, EditorOfficeAndMailHtmlImportsWholeAndAsQtImportsIt
     EXPECT_EQ(imported.document().toPlainText().toStdString(), qt.toPlainText().toStdString());
     EXPECT_EQ(shape(imported.document()).toStdString(), shape(qt).toStdString());
   }
+}
+
+// The document drawn at a width, as a row draws it.
+QImage drawn(QTextDocument& doc, int width) {
+  doc.setDocumentMargin(0);
+  doc.setTextWidth(width);
+  QImage image(width, int(doc.size().height()) + 1, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  doc.drawContents(&painter);
+  return image;
+}
+
+QSet<QString> anchorNamesIn(const QTextDocument& doc) {
+  QSet<QString> names;
+  for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      for (const QString& n : it.fragment().charFormat().anchorNames()) names.insert(n);
+    }
+  }
+  return names;
+}
+
+// Each link's address and text, neighbouring fragments of one address read as one link.
+QStringList linksIn(const QTextDocument& doc) {
+  QStringList links;
+  QString href;
+  for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextCharFormat f = it.fragment().charFormat();
+      const QString next = f.isAnchor() ? f.anchorHref() : QString();
+      if (!next.isEmpty() && next == href) {
+        links.last() += it.fragment().text();
+      } else if (!next.isEmpty()) {
+        links += next + "=" + it.fragment().text();
+      }
+      href = next;
+    }
+    href.clear();
+  }
+  return links;
+}
+
+// Ids and anchor names no style rule can select are left out of what Qt imports (Qt compares
+// each new one with every one before it), and the text looks exactly as Qt's own import of
+// the whole draws it, links and all; those a rule may select, through an ancestor, an entity
+// or an attribute selector, are kept.
+TEST_F(HtmlImportBudgetTest, NamesNoRuleSelectsAreLeftOutAndTheTextLooksTheSame) {
+  struct Case {
+    const char* kind;
+    QString html;
+    QSet<QString> kept;
+  };
+  const QString ids = numbered("<p id=\"n", "\">段落</p>", 1000);
+  const Case cases[] = {
+      {"a thousand paragraphs with ids", ids, {}},
+      {"anchor names and links with ids",
+       "<p>" + numbered("<a name=\"m", "\">目录</a> ", 300) +
+           numbered("<a id=\"l", "\" href=\"https://e.com/o\">订单</a> ", 300) + "</p>",
+       {}},
+      {"ids written every way a tag allows",
+       "<p class=a id='n1' title=\"x\">一</p><p\nid=n2>二</p><span id=n3/>三"
+       "<p id = \"n4\" >四</p><P ID=N5>五</P><a NAME=n6 href=\"https://e.com\">六</a>",
+       {}},
+      {"an id a sheet names before it", "<style>#n3 {color:#c00}</style>" + ids, {"n3"}},
+      {"an ancestor's id a sheet after its start names",
+       "<div id=main><p>一</p><style>#main p {color:#c00}</style><p>二</p></div>" + ids,
+       {"main"}},
+      {"a sheet spelling an id with an entity",
+       "<style>&#35;n2 {color:#c00} p {font-weight:bold}</style>" +
+           numbered("<p id=\"n", "\">段落</p>", 20),
+       {"n2", "n5"}},
+      {"an id written with an entity",
+       "<style>#n1 {color:#c00}</style><p id=\"n&#49;\">一</p>",
+       {"n1"}},
+      {"an attribute selector",
+       "<style>[id=\"n4\"] {color:#c00}</style>" + numbered("<p id=\"n", "\">段落</p>", 20),
+       {"n4", "n7"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    bool cut = false;
+    const QString imported = HtmlImportBudget::imported(c.html, &cut);
+    EXPECT_FALSE(cut);
+    QTextDocument whole;
+    whole.setHtml(c.html);
+    QTextDocument ours;
+    ours.setHtml(imported);
+    EXPECT_EQ(ours.toPlainText().toStdString(), whole.toPlainText().toStdString());
+    EXPECT_TRUE(shape(ours) == shape(whole));
+    for (const int width : {120, 300}) {
+      EXPECT_TRUE(drawn(ours, width) == drawn(whole, width)) << width;
+    }
+    const QSet<QString> names = anchorNamesIn(ours);
+    if (c.kept.isEmpty()) {
+      EXPECT_TRUE(names.isEmpty()) << names.size();
+    } else {
+      for (const QString& n : c.kept) EXPECT_TRUE(names.contains(n)) << n.toStdString();
+    }
+  }
+  // A link with an id is a link over its whole text (in Qt's own import only its first
+  // character, which carries the name, stays one).
+  const QString links = numbered("<a id=\"l", "\" href=\"https://e.com/o\">订单</a> ", 300);
+  const AttributedString row = AttributedString::fromHtml(links);
+  EXPECT_EQ(linksIn(row.document()).join('|').toStdString(),
+            QString("https://e.com/o=订单").repeated(300).replace("单h", "单|h").toStdString());
 }
 
 // Each bound cuts the input just past it and keeps the one just inside it whole.
