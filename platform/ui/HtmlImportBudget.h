@@ -22,10 +22,10 @@ class HtmlImportBudget {
   static constexpr int kMaxDepth = 128;
   // Items of every list together, and of one list (Qt places each item among those before it).
   static constexpr int kMaxListItems = 1000;
-  static constexpr int kMaxListItemsInOneList = 400;
+  static constexpr int kMaxListItemsInOneList = 300;
   // For each picture, the characters of its paragraph before it, each tag counting six (Qt
   // reads the paragraph's formats again at every picture).
-  static constexpr std::int64_t kMaxPictureWork = 200'000;
+  static constexpr std::int64_t kMaxPictureWork = 100'000;
   // What matching the style sheets before each element costs Qt, in units of about one
   // selector tried (a sheet, a rule that applies and its declarations count more).
   static constexpr std::int64_t kMaxStyleWork = 160'000;
@@ -35,7 +35,7 @@ class HtmlImportBudget {
   static constexpr int kMaxTables = 128;
   // Rows times columns of every table, spanned columns included; a table inside d tables
   // counts 2^d times (Qt lays it out twice for each table round it).
-  static constexpr std::int64_t kMaxTableCells = 4'000;
+  static constexpr std::int64_t kMaxTableCells = 400;
 
   // The UTF-16 units of html to import: all of them while every bound holds, else up to the
   // tag that would pass one.

@@ -137,6 +137,26 @@ QString officeStyleSheet(int styles) {
   return css;
 }
 
+// A table as office programs write it: rows of 8 cells, each a styled paragraph of text.
+QString officeTable(int rows) {
+  QString html =
+      "<table class=MsoTableGrid border=1 cellspacing=0 cellpadding=0 "
+      "style='border-collapse:collapse;border:none'>";
+  for (int r = 0; r < rows; ++r) {
+    html += "<tr>";
+    for (int c = 0; c < 8; ++c) {
+      html += QString(
+                  "<td width=69 valign=top style='width:51.85pt;border:solid windowtext "
+                  "1.0pt;padding:0cm 5.4pt 0cm 5.4pt'><p class=MsoNormal><span "
+                  "lang=EN-US>订单 A2025-%1-%2</span></p></td>")
+                  .arg(r)
+                  .arg(c);
+    }
+    html += "</tr>";
+  }
+  return html + "</table>";
+}
+
 // The most tables inside each other a text may hold: d of them weigh 2^d - 1 cells.
 int deepestTables() {
   int depth = 0;
@@ -199,6 +219,21 @@ TEST_F(HtmlImportBudgetTest, CostlyMarkupIsCutAtATagAndWhatReachesTheDocumentIsB
        "<style>" + numbered("p {color:#00", "; font-size:12pt}", 400) + "</style>" +
            QString("<p>段</p>").repeated(400),
        none},
+      // Ordinary tables too large to lay out in a few ms at every layout of the row.
+      {"a table of 200 rows",
+       "<table><tbody>" +
+           QString("<tr><th>名</th><td>一</td><td>二</td><td colspan=2>三</td></tr>")
+               .repeated(200) +
+           "</tbody></table>",
+       [](const Held& h) { EXPECT_LE(h.tableCells, B::kMaxTableCells); }},
+      {"rows and cells without a table or their ends",
+       QString("<tr><td>一<td>二<td>三").repeated(300),
+       [](const Held& h) { EXPECT_LE(h.tableCells, B::kMaxTableCells); }},
+      {"a newsletter of 40 stories, each in a table inside three",
+       QString("<table width=600><tr><td><table><tr><td><table><tr><td>") +
+           QString("<p>新闻<td><table><tr><td>图</table>").repeated(40) +
+           "</table></table></table>",
+       none},
       {"a cell spanning many columns",
        "<table><tr><td colspan=\"2000\">宽</td></tr>" +
            QString("<tr><td>格</td></tr>").repeated(20) + "</table>",
@@ -237,13 +272,13 @@ TEST_F(HtmlImportBudgetTest, OrdinaryHtmlIsImportedWhole) {
   };
   const Case cases[] = {
       {"a page with a style sheet", wordLike},
-      {"a table of 200 rows",
+      {"a table of 80 rows",
        "<table><tbody>" +
-           QString("<tr><th>名</th><td>一</td><td>二</td><td colspan=2>三</td></tr>")
-               .repeated(200) +
+           QString("<tr><th>名</th><td>一</td><td>二</td><td colspan=2>三</td></tr>").repeated(80) +
            "</tbody></table>"},
+      {"an office table of 50 rows and 8 columns", officeTable(50)},
       {"rows and cells without a table or their ends",
-       QString("<tr><td>一<td>二<td>三").repeated(300)},
+       QString("<tr><td>一<td>二<td>三").repeated(130)},
       {"a list of 300 items", "<ol>" + QString("<li>项<br>").repeated(300) + "</ol>"},
       {"paragraphs without their ends", QString("<p>段").repeated(500)},
       {"definitions without their ends",
@@ -334,8 +369,9 @@ TEST_F(HtmlImportBudgetTest, EditorOfficeAndMailHtmlImportsWholeAndAsQtImportsIt
        "<table>" + QString("<tr><td><b>名称<td>说明").repeated(200) + "</table>"},
       {"nested tables of a newsletter",
        QString("<table width=600><tr><td><table><tr><td><table><tr><td>") +
-           QString("<p>新闻<td><table><tr><td>图</table>").repeated(40) +
+           QString("<p>新闻<td><table><tr><td>图</table>").repeated(10) +
            "</table></table></table>"},
+      {"an office table of 50 rows and 8 columns", officeTable(50)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -471,6 +507,9 @@ TEST_F(HtmlImportBudgetTest, EachBoundKeepsWhatIsJustInsideIt) {
        QString("<span>字").repeated(B::kMaxDepth + 1)},
       // The k-th item of a list costs Qt the k items before it.
       {"items of one list", list(B::kMaxListItemsInOneList), list(B::kMaxListItemsInOneList + 1)},
+      // An office table of 8 columns, text in every cell.
+      {"cells of one table", officeTable(B::kMaxTableCells / 8),
+       officeTable(B::kMaxTableCells / 8 + 1)},
       // A table inside d tables is laid out 2^d times.
       {"tables inside tables", tables(deepestTables()), tables(deepestTables() + 1)},
   };
