@@ -45,8 +45,11 @@ class TextView : public ScrollView {
   // --- Content (programmatic: no delegate calls) ------------------------------------------
   QString text() const;
   void setText(const QString& text);
+  // A copy of the text storage.
   AttributedString attributedText() const;
   void setAttributedText(const AttributedString& text);
+  // The text storage itself, to read without the copy attributedText makes.
+  const QTextDocument& document() const { return *doc_; }
   // Replaces characters of the text storage directly (no delegate calls, caret kept in place
   // or moved back with the removed text).
   void replaceProgrammatically(TextRange range, const AttributedString& replacement);

@@ -1,5 +1,8 @@
 #include "OvraClientKit/ThirdLibs/QInputBar/UITextViewQEmotion.h"
 
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
 #include <algorithm>
 #include <optional>
 
@@ -25,6 +28,26 @@ void insertPiece(platform::TextView& textView, AttributedString piece) {
   textView.setSelectedRange(TextRange{at + piece.length(), 0});
 }
 
+// Visits each fragment of doc holding emoji pictures with their code.
+template <class Visit>
+void forEachPictureFragment(const QTextDocument& doc, Visit visit) {
+  // Pictures side by side are fragments of one format: its code is looked up once.
+  int format = -1;
+  std::optional<QString> code;
+  for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (!fragment.isValid()) continue;
+      if (fragment.charFormatIndex() != format) {
+        format = fragment.charFormatIndex();
+        const auto attachment = AttributedString::attachmentOf(fragment.charFormat());
+        code = attachment ? QEmotionAttachment::displayText(*attachment) : std::nullopt;
+      }
+      if (code) visit(fragment, *code);
+    }
+  }
+}
+
 }  // namespace
 
 void insertEmotionAttributedString(platform::TextView& textView,
@@ -40,7 +63,7 @@ void insertEmotion(platform::TextView& textView, const QString& text) {
 bool deleteEmotion(platform::TextView& textView) {
   const std::size_t caret = textView.selectedRange().location;
   if (caret == 0) return false;
-  const QString before = textView.attributedText().string().left(qsizetype(caret));
+  const QString before = textView.text().left(qsizetype(caret));
   if (!before.endsWith(']')) return false;
   const qsizetype open = before.lastIndexOf('[');
   if (open < 0) return false;
@@ -51,29 +74,28 @@ bool deleteEmotion(platform::TextView& textView) {
 }
 
 QString normalText(const platform::TextView& textView) {
-  const AttributedString text = textView.attributedText();
-  const QString characters = text.string();
-  // Built in one pass, run by run: a replace per picture would move the rest each time.
+  // Read in the view's own document: a copy of it costs several times the reading, and the
+  // memory of one per unit of text.
+  const QString characters = textView.text();  // a document position is an index here
   QString plain;
   plain.reserve(characters.size());
-  text.enumerateRuns(
-      TextRange{0, text.length()}, [&](TextRange run, const platform::TextAttributes& attributes) {
-        const auto at = static_cast<qsizetype>(run.location);
-        const auto length = static_cast<qsizetype>(run.length);
-        const std::optional<QString> code =
-            attributes.attachment ? QEmotionAttachment::displayText(*attributes.attachment)
-                                  : std::nullopt;
-        if (!code) {
-          plain += QStringView(characters).mid(at, length);
-          return;
-        }
-        // A run holds one picture, or several equal ones side by side.
-        for (qsizetype i = 0; i < length; ++i) {
-          plain += characters[at + i] == QChar::ObjectReplacementCharacter
-                       ? *code
-                       : QString(characters[at + i]);
-        }
-      });
+  qsizetype copied = 0;
+  // Built in one pass: a replace per picture would move the rest each time. A picture's
+  // fragment holds its replacement character alone, or several side by side.
+  const auto replace = [&](const QTextFragment& fragment, const QString& code) {
+    const qsizetype at = fragment.position();
+    plain += QStringView(characters).mid(copied, at - copied);
+    for (qsizetype i = at; i < at + fragment.length(); ++i) {
+      if (characters[i] == QChar::ObjectReplacementCharacter) {
+        plain += code;
+      } else {
+        plain += characters[i];
+      }
+    }
+    copied = at + fragment.length();
+  };
+  forEachPictureFragment(textView.document(), replace);
+  plain += QStringView(characters).mid(copied);
   return plain;
 }
 
