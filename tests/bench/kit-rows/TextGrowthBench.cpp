@@ -8,7 +8,8 @@
 // the ratio is printed: a path linear in its input prints about 10, a quadratic one about 100.
 // Rows "<path>\t<N>\t<ms at N>\t<ms at 10·N>\t<ratio>"; figures only, nothing is asserted.
 // A row named "goal: ..." is timed at its one size alone and printed beside its goal:
-// "<goal>\t<N>\t<ms>\tgoal < <ms> ms".
+// "<goal>\t<N>\t<ms>\tgoal < <ms> ms"; so is a row "... at its bound", the dearest HTML of its
+// kind that imports whole, where Qt's own work grows faster than the markup below the bound.
 //   kit_text_growth_bench          full run
 //   kit_text_growth_bench --smoke  fewer runs
 //   kit_text_growth_bench --path emoji   only the paths whose name holds "emoji"
@@ -70,7 +71,8 @@ using namespace ovra;
 using Work = std::function<void()>;
 
 constexpr double kShortRunMs = 1.0;
-constexpr double kRunBudgetMs = 3000;  // past it a size gets no more runs
+constexpr double kRunBudgetMs = 3000;   // past it a size gets no more runs
+constexpr double kHtmlBoundGoalMs = 8;  // the dearest HTML just inside an import bound
 
 double threadCpuMs() {
   timespec now{};
@@ -384,7 +386,7 @@ std::vector<Path> paths(test::UiTestDriver& ui) {
          return Work([text] { sink = sink + double(KitTextEngine::importHtml(text).length()); });
        }});
   // Markup Qt's importer reads in time growing with the square of its count: pictures in one
-  // paragraph, style blocks, nesting, list items, distinct font families and anchor names,
+  // paragraph, style blocks, nesting, list items, distinct font families and ids (left out),
   // tables with their own column widths, and wide cells. The import budget cuts each past its
   // bound, so each row's long run holds at most what imports whole: the growth below the bound.
   using HtmlText = std::function<std::string(std::size_t)>;
@@ -410,27 +412,63 @@ std::vector<Path> paths(test::UiTestDriver& ui) {
            return Work([text] { sink = sink + double(KitTextEngine::importHtml(text).length()); });
          }});
   };
-  bounded("HTML import, many <img> in one paragraph",
+  // Where Qt's own step grows with the square of what the text holds and no way of giving
+  // it the text avoids that, the row shows the dearest text just inside the bound: imported
+  // and laid out as a row shows it, against a goal of a few milliseconds.
+  const auto atBound = [&all](const char* name, const HtmlText& html) {
+    const std::size_t most = std::max<std::size_t>(1, unitsImportedWhole(html));
+    all.push_back({std::string(name) + " at its bound, imported and laid out", most, 0,
+                   [html](std::size_t n) {
+                     const std::string text = html(n);
+                     return Work([text] {
+                       sink =
+                           sink + KoxRowTexts::messageText(text, Qt::black, 235)->size().height();
+                     });
+                   },
+                   kHtmlBoundGoalMs});
+  };
+  // Qt analyses the paragraph again at each picture.
+  atBound("HTML import, many <img> in one paragraph",
           importOf("<p>", "图<img src=\"a.png\" width=\"20\" height=\"20\">", "</p>"));
   // Pictures the budget lets through whole, each losing its name after the import.
   bounded("HTML import, many <img> each in its own paragraph",
           importOf("", "<p>图<img src=\"a.png\" width=\"20\" height=\"20\"></p>", ""));
-  bounded("HTML import, many <style> blocks",
+  // Each element matches every rule before it.
+  atBound("HTML import, many <style> blocks",
           importOf("", "<style>p{color:red}</style><p>段</p>", ""));
   bounded("HTML import, nested <span>", importOf("", "<span style=\"color:red\">字", ""));
   bounded("HTML import, nested <div>", importOf("", "<div>字", ""));
   bounded("HTML import, nested tables", importOf("", "<table><tr><td>字", ""));
+  // Qt lays a table out twice for each table round it.
+  atBound("HTML import, tables inside tables", importOf("", "<table><tr><td>字", ""));
   bounded("HTML import, nested lists", importOf("", "<ul><li>字", ""));
   bounded("HTML import, unclosed <wbr>", importOf("", "<wbr>字", ""));
-  bounded("HTML import, one list of many items", importOf("<ul>", "<li>项</li>", "</ul>"));
+  // Each item marks every item of its list before it changed.
+  atBound("HTML import, one list of many items", importOf("<ul>", "<li>项</li>", "</ul>"));
   bounded("HTML import, distinct font families",
           numbered("<span style=\"font-family:f", "\">字</span>"));
   bounded("HTML import, distinct ids", numbered("<p id=\"n", "\">字</p>"));
   bounded("HTML import, tables with their own column widths",
           numbered("<table><tr><td width=\"", "\">字</td></tr></table>"));
-  bounded("HTML import, N rows under a cell N columns wide", [](std::size_t n) {
+  // The document holds N² cells.
+  atBound("HTML import, N rows under a cell N columns wide", [](std::size_t n) {
     return "<table><tr><td colspan=\"" + std::to_string(n) + "\">宽</td></tr>" +
            repeated(std::string("<tr><td>格</td></tr>"), n) + "</table>";
+  });
+  // A table as office programs write it, text in each of its 8 columns.
+  bounded("HTML import, an office table of N rows", [](std::size_t n) {
+    std::string html = "<table class=MsoTableGrid border=1 cellspacing=0 cellpadding=0>";
+    for (std::size_t r = 0; r < n; ++r) {
+      html += "<tr>";
+      for (int c = 0; c < 8; ++c) {
+        html +=
+            "<td width=69 valign=top style='width:51.85pt;padding:0cm 5.4pt'>"
+            "<p class=MsoNormal><span lang=EN-US>A2025-";
+        html.append(std::to_string(r)).append("</span></p></td>");
+      }
+      html += "</tr>";
+    }
+    return html + "</table>";
   });
   // Ordinary HTML the budget once cut: unclosed titles and spans, an office style sheet.
   bounded("HTML import, paragraphs with an unclosed bold title",
