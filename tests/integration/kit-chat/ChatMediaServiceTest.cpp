@@ -1,10 +1,14 @@
 // A picture, a voice recording and a document a host's picker handed over, sent from the
 // conversation screen, reach the stand-in as uploads of their kind, and their rows go from
-// sending to sent; a document over the upload limit is refused before any upload. A picture
-// trickling in from the service holds back no picture sent after it.
+// sending to sent; a document over the upload limit is refused before any upload. Pictures
+// trickling in from the service hold back no media sent after them, and media shown once is
+// not fetched again by the next screen.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -198,6 +202,236 @@ TEST_F(ChatMediaServiceTest, AnOrdinaryPictureShowsWhileASlowOneIsStillComing) {
   ASSERT_TRUE(waitFor([&] { return gone.expired(); }, 30s));
   EXPECT_TRUE(waitFor([&] { return curl->inFlightCount() == 0; }, 60s))
       << "the slow picture's transfer outlived the chat";
+}
+
+// A mono 16-bit 8 kHz WAV of a second of silence.
+std::string secondOfSilence() {
+  std::string out;
+  auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+  };
+  auto u16 = [&](std::uint16_t v) {
+    out.push_back(static_cast<char>(v & 0xff));
+    out.push_back(static_cast<char>(v >> 8));
+  };
+  const std::uint32_t bytes = 16000;
+  out += "RIFF";
+  u32(36 + bytes);
+  out += "WAVEfmt ";
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(8000);
+  u32(16000);
+  u16(2);
+  u16(16);
+  out += "data";
+  u32(bytes);
+  out.append(bytes, '\0');
+  return out;
+}
+
+class ChatMediaDownloadServiceTest : public ChatMediaServiceTest {
+ protected:
+  // How many times the stand-in was asked for the file under key.
+  int downloadsOf(const std::string& key) {
+    const std::optional<Json> received = test::standInReceived(run);
+    if (!received || !received->contains("fileDownloads")) return -1;
+    int n = 0;
+    for (const Json& d : (*received)["fileDownloads"]) n += d.value("fileKey", "") == key;
+    return n;
+  }
+  std::shared_ptr<KoxMessageFrame> rowOf(const std::string& id) const {
+    for (const auto& r : chat->dataSource()) {
+      if (r->model()->message->messageId == id) return r;
+    }
+    return nullptr;
+  }
+  // The agent's row whose media address names the file under key: null until it came.
+  std::shared_ptr<KoxMessageFrame> agentRowFor(const std::string& key) const {
+    const std::string named = "fileKey=" + key;
+    for (const auto& r : chat->dataSource()) {
+      const std::string& url = r->model()->urlPath;
+      const auto at = url.find(named);
+      const auto end = at + named.size();
+      if (!r->model()->isSender && at != std::string::npos &&
+          (end == url.size() || url[end] == '&'))
+        return r;
+    }
+    return nullptr;
+  }
+  void bringIntoView(const std::shared_ptr<KoxMessageFrame>& row) {
+    chat->tableView()->scrollToRowAtIndexPath(platform::IndexPath::forRow(indexOf(row), 0),
+                                              platform::TableViewScrollPosition::Middle, false);
+    window->layoutIfNeeded();
+  }
+  void closeChat() {
+    std::weak_ptr<OvraCustomerChatVC> gone = chat;
+    nav->setViewControllers({}, false);
+    chat.reset();
+    ASSERT_TRUE(waitFor([&] { return gone.expired(); }, 30s));
+  }
+};
+
+// Four pictures trickling in at ten bytes a second, then an ordinary picture and an ordinary
+// voice: both come within seconds, not once the slow ones gave up; the slow ones end (their
+// pace could never bring them in their time) and leave their placeholders and no transfer.
+TEST_F(ChatMediaDownloadServiceTest, SlowPicturesHoldBackNoOrdinaryMediaOnScreen) {
+  const std::string tag = std::to_string(::getpid());
+  const std::string photo = test::fixtures::jpeg(test::fixtures::quadrants(640, 480), 90);
+  std::string slow = photo;
+  slow.resize(std::size_t{64} * 1024, '\0');
+  std::vector<std::string> slowKeys;
+  for (int i = 0; i < 4; ++i) {
+    slowKeys.push_back("trickling-" + std::to_string(i) + "-" + tag);
+    ASSERT_TRUE(putFile(slowKeys.back(), slow, "image/jpeg", 10));
+  }
+  const std::string photoKey = "photo-after-trickling-" + tag;
+  const std::string voiceKey = "voice-after-trickling-" + tag;
+  ASSERT_TRUE(putFile(photoKey, photo, "image/jpeg"));
+  ASSERT_TRUE(putFile(voiceKey, secondOfSilence(), "audio/wav"));
+
+  ASSERT_NO_FATAL_FAILURE(connectAs("slow-rows-visitor-" + tag));
+  openChat();
+  ASSERT_TRUE(waitFor([&] { return chat->isOpenSession(); })) << "visitor-ready never answered";
+  for (const auto& key : slowKeys) ASSERT_TRUE(pushPicture(key));
+  ASSERT_TRUE(waitFor([&] {
+    return std::all_of(slowKeys.begin(), slowKeys.end(),
+                       [&](const auto& key) { return downloadsOf(key) == 1; });
+  })) << "the slow pictures were not all asked for";
+  ASSERT_TRUE(pushPicture(photoKey));
+  ASSERT_TRUE(agentSends(7, "", voiceKey, "voice.mp4"));
+  ASSERT_TRUE(waitFor([&] { return agentRowFor(photoKey) && agentRowFor(voiceKey); }));
+  const auto arrived = std::chrono::steady_clock::now();
+  const auto photoRow = agentRowFor(photoKey);
+  const auto voiceRow = agentRowFor(voiceKey);
+  const std::string voiceId = voiceRow->model()->message->messageId;
+  // The slow ones give up ten seconds after they started: well before that, or the ordinary
+  // ones waited for their slots.
+  ASSERT_TRUE(
+      waitFor([&] { return showsPicture(photoRow) && chat->hasDownloadFileData(voiceId); }, 30s));
+  const auto took = std::chrono::steady_clock::now() - arrived;
+  EXPECT_LT(took, 7s) << "the ordinary picture and voice came "
+                      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                      << " ms after their rows";
+  EXPECT_EQ(photoRow->model()->picWidth, 640);
+  EXPECT_GE(voiceRow->model()->message->voiceDuration, 1000);
+  // The scroll to the last row ends, the grown picture above it.
+  EXPECT_TRUE(waitFor([&] { return rowInView(photoRow) && rowInView(voiceRow); }, 10s));
+  shoot("trickling-pictures-beside-ordinary");
+
+  std::vector<std::string> slowIds;
+  slowIds.reserve(slowKeys.size());
+  for (const auto& key : slowKeys) slowIds.push_back(agentRowFor(key)->model()->message->messageId);
+  EXPECT_TRUE(waitFor(
+      [&] {
+        return std::none_of(slowIds.begin(), slowIds.end(),
+                            [&](const auto& id) { return chat->hasDownloadOperation(id); });
+      },
+      60s))
+      << "a download that could never come in its time kept going";
+  auto* curl = dynamic_cast<platform::CurlHttpClient*>(&platform::HttpClient::shared());
+  ASSERT_NE(curl, nullptr);
+  EXPECT_TRUE(waitFor([&] { return curl->inFlightCount() == 0; }, 30s))
+      << "an ended download's transfer went on";
+  for (const auto& key : slowKeys) {
+    const auto row = agentRowFor(key);
+    EXPECT_FALSE(chat->hasDownloadFileData(row->model()->message->messageId)) << key;
+    bringIntoView(row);
+    EXPECT_FALSE(showsPicture(row)) << key;
+  }
+}
+
+// An agent's picture, animation and voice and the visitor's own picture, shown once: a new
+// screen for the same visitor shows them all from what was stored, and asks the stand-in for
+// none of them again.
+TEST_F(ChatMediaDownloadServiceTest, MediaShownOnceIsNotFetchedAgainWhenTheChatOpensAgain) {
+  namespace fx = test::fixtures;
+  const std::string tag = std::to_string(::getpid());
+  const std::string photoKey = "once-photo-" + tag;
+  const std::string gifKey = "once-animation-" + tag;
+  const std::string voiceKey = "once-voice-" + tag;
+  fx::GifSpec gif{40, 30, {Qt::red, Qt::blue}, {}, 0};
+  gif.frames = {fx::solidGifFrame({0, 0, 40, 30}, 0), fx::solidGifFrame({0, 0, 40, 30}, 1)};
+  ASSERT_TRUE(putFile(photoKey, fx::jpeg(fx::quadrants(640, 480), 90), "image/jpeg"));
+  ASSERT_TRUE(putFile(gifKey, fx::gif(gif), "image/gif"));
+  ASSERT_TRUE(putFile(voiceKey, secondOfSilence(), "audio/wav"));
+
+  const std::string visitor = "once-visitor-" + tag;
+  ASSERT_NO_FATAL_FAILURE(connectAs(visitor));
+  openChat();
+  ASSERT_TRUE(waitFor([&] { return chat->isOpenSession(); })) << "visitor-ready never answered";
+  ASSERT_TRUE(pushPicture(photoKey));
+  ASSERT_TRUE(agentSends(2, "", gifKey, gifKey + ".gif"));
+  ASSERT_TRUE(agentSends(7, "", voiceKey, "voice.mp4"));
+  ASSERT_TRUE(waitFor(
+      [&] { return agentRowFor(photoKey) && agentRowFor(gifKey) && agentRowFor(voiceKey); }));
+  chat->chatBoxViewControllerSendImageMessage(
+      *chat->chatBoxVC(), platform::Image::filled(Qt::darkCyan, QSizeF(120, 90)),
+      (sandbox / "photo.jpeg").string());
+  const auto sent = lastRowOf(TypePic);
+  ASSERT_TRUE(sent);
+  ASSERT_TRUE(
+      waitFor([&] { return sent->model()->message->deliveryState == DeliveryState::Sent; }));
+  ASSERT_EQ(uploadsOf("image", visitor), 1);
+  std::string sentKey;
+  const std::optional<Json> received = test::standInReceived(run);
+  ASSERT_TRUE(received);
+  for (const Json& u : (*received)["uploads"]) {
+    if (u.value("visitorId", "") == visitor) sentKey = u.value("fileKey", "");
+  }
+  ASSERT_FALSE(sentKey.empty());
+
+  const std::vector<std::string> keys = {photoKey, gifKey, voiceKey};
+  std::vector<std::string> ids;
+  ids.reserve(keys.size());
+  for (const auto& key : keys) ids.push_back(agentRowFor(key)->model()->message->messageId);
+  ASSERT_TRUE(waitFor([&] {
+    return std::all_of(ids.begin(), ids.end(),
+                       [&](const auto& id) { return chat->hasDownloadFileData(id); });
+  })) << "the agent's media never came";
+  for (const auto& key : keys) EXPECT_EQ(downloadsOf(key), 1) << key;
+  // The next screen's first history page ends at the current whole second: the messages are
+  // on it once that second is over.
+  settle(1100ms);
+  ASSERT_NO_FATAL_FAILURE(closeChat());
+
+  // A new screen: the same messages come back as history rows.
+  openChat();
+  ASSERT_TRUE(waitFor([&] { return chat->firstHasGetHistoryListFinish == 0; }));
+  ASSERT_TRUE(waitFor([&] {
+    return std::all_of(ids.begin(), ids.end(), [&](const auto& id) { return rowOf(id); });
+  })) << "the agent's media rows did not come back"
+      << [&] {
+           std::string all = "; wanted";
+           for (const auto& id : ids) all += " " + id;
+           all += "; rows";
+           for (const auto& r : chat->dataSource()) {
+             all += " " + r->model()->message->messageId + "/" + r->model()->message->type;
+           }
+           return all;
+         }();
+  const auto sentAgain =
+      std::find_if(chat->dataSource().begin(), chat->dataSource().end(), [&](const auto& r) {
+        return r->model()->isSender && r->model()->message->fileKey == sentKey;
+      });
+  ASSERT_NE(sentAgain, chat->dataSource().end()) << "the visitor's picture did not come back";
+  std::vector<std::shared_ptr<KoxMessageFrame>> pictures = {rowOf(ids[0]), rowOf(ids[1]),
+                                                            *sentAgain};
+  for (const auto& row : pictures) {
+    bringIntoView(row);
+    EXPECT_TRUE(waitFor([&] { return showsPicture(row); }, 20s))
+        << row->model()->message->fileKey << " shows no picture";
+  }
+  EXPECT_TRUE(waitFor([&] { return chat->hasDownloadFileData(ids[2]); }, 20s));
+  EXPECT_EQ(rowOf(ids[0])->model()->picWidth, 640);
+  EXPECT_GE(rowOf(ids[2])->model()->message->voiceDuration, 1000);
+  settle(2s);
+  for (const auto& key : keys) EXPECT_EQ(downloadsOf(key), 1) << key << " was fetched again";
+  EXPECT_EQ(downloadsOf(sentKey), 0) << "the visitor's own picture was fetched";
+  bringIntoView(rowOf(ids[1]));
+  settle();
+  shoot("media-reopened-from-store");
 }
 
 }  // namespace
