@@ -13,6 +13,7 @@
 //   kit_text_growth_bench          full run
 //   kit_text_growth_bench --smoke  fewer runs
 //   kit_text_growth_bench --path emoji   only the paths whose name holds "emoji"
+#include <malloc.h>
 #include <time.h>
 
 #include <QColor>
@@ -757,6 +758,10 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--path") == 0 && i + 1 < argc) only = argv[++i];
   }
   const int runs = smoke ? 5 : 9;
+  // Memory a run frees stays with the process: otherwise the allocator hands a long run's
+  // megabytes back to the kernel after each run and the next one pays for fresh pages again,
+  // while the short run reuses freed memory, and a row measures the allocator, not its path.
+  mallopt(M_TOP_PAD, 256 << 20);
   ovra::platform::testing::TempDir sandbox;
   ovra::test::UiTestDriver ui(QSizeF(375, 812));
   for (const Path& path : paths(ui)) {
