@@ -37,29 +37,10 @@ MqttService::~MqttService() { stop(); }
 bool MqttService::start(std::chrono::milliseconds timeout) {
   mosquitto_lib_init();
   const RunConfig& config = store_.config();
-  const std::string clientId = "ovra-devservice-" + std::to_string(::getpid());
-  mosq_.reset(mosquitto_new(clientId.c_str(), true, this));
+  mosq_ = newClient();
   if (!mosq_) {
     return false;
   }
-  mosquitto_int_option(mosq_.get(), MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
-  // Not above the broker's max_inflight_messages (scripts/broker): a 3.1.1 broker answers a
-  // QoS 2 publish past its limit with PUBREC and drops it, so acks under load were lost.
-  mosquitto_int_option(mosq_.get(), MOSQ_OPT_SEND_MAXIMUM, kBrokerInflightLimit);
-  // Acks are small and answer at once; waiting for a delayed TCP ACK would add ~40 ms each.
-  mosquitto_int_option(mosq_.get(), MOSQ_OPT_TCP_NODELAY, 1);
-  mosquitto_username_pw_set(mosq_.get(), config.service.username.c_str(),
-                            config.service.password.c_str());
-  if (mosquitto_tls_set(mosq_.get(), config.caFile.c_str(), nullptr, nullptr, nullptr, nullptr) !=
-      MOSQ_ERR_SUCCESS) {
-    return false;
-  }
-  mosquitto_connect_callback_set(mosq_.get(), &MqttService::onConnect);
-  mosquitto_subscribe_callback_set(mosq_.get(), &MqttService::onSubscribe);
-  mosquitto_message_callback_set(mosq_.get(), &MqttService::onMessage);
-  mosquitto_disconnect_callback_set(mosq_.get(), &MqttService::onDisconnect);
-  mosquitto_publish_callback_set(mosq_.get(), &MqttService::onPublish);
-  mosquitto_threaded_set(mosq_.get(), true);  // publishes come from HTTP and script threads
   if (mosquitto_connect_async(mosq_.get(), config.brokerHost.c_str(), config.serviceBrokerPort,
                               30) != MOSQ_ERR_SUCCESS) {
     return false;
@@ -67,6 +48,34 @@ bool MqttService::start(std::chrono::milliseconds timeout) {
   network_ = std::thread([this] { networkLoop(); });
   std::unique_lock lock(mutex_);
   return subscribed_.wait_for(lock, timeout, [this] { return ready_; });
+}
+
+MqttService::Client MqttService::newClient() {
+  const RunConfig& config = store_.config();
+  const std::string clientId = "ovra-devservice-" + std::to_string(::getpid());
+  Client client(mosquitto_new(clientId.c_str(), true, this), mosquitto_destroy);
+  if (!client) {
+    return client;
+  }
+  mosquitto* m = client.get();
+  mosquitto_int_option(m, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+  // Not above the broker's max_inflight_messages (scripts/broker): a 3.1.1 broker answers a
+  // QoS 2 publish past its limit with PUBREC and drops it, so acks under load were lost.
+  mosquitto_int_option(m, MOSQ_OPT_SEND_MAXIMUM, kBrokerInflightLimit);
+  // Acks are small and answer at once; waiting for a delayed TCP ACK would add ~40 ms each.
+  mosquitto_int_option(m, MOSQ_OPT_TCP_NODELAY, 1);
+  mosquitto_username_pw_set(m, config.service.username.c_str(), config.service.password.c_str());
+  if (mosquitto_tls_set(m, config.caFile.c_str(), nullptr, nullptr, nullptr, nullptr) !=
+      MOSQ_ERR_SUCCESS) {
+    return Client(nullptr, mosquitto_destroy);
+  }
+  mosquitto_connect_callback_set(m, &MqttService::onConnect);
+  mosquitto_subscribe_callback_set(m, &MqttService::onSubscribe);
+  mosquitto_message_callback_set(m, &MqttService::onMessage);
+  mosquitto_disconnect_callback_set(m, &MqttService::onDisconnect);
+  mosquitto_publish_callback_set(m, &MqttService::onPublish);
+  mosquitto_threaded_set(m, true);  // publishes come from HTTP and script threads
+  return client;
 }
 
 // Our own loop rather than mosquitto_loop_start: that one gives up for good on a TLS error,
@@ -87,8 +96,31 @@ void MqttService::networkLoop() {
         break;
       }
     }
-    mosquitto_reconnect(mosq_.get());
+    reconnect();
   }
+}
+
+// Each connection is a clean session, and the broker keeps nothing of the last one, so the
+// client starts from nothing too. The same libmosquitto object would keep the QoS 2 messages
+// it had half received (PUBREC sent, PUBREL lost with the broker, as for the wills a stopping
+// broker sends out) and take the next new message under the same id for that old one: that
+// message never arrived, and its sender waited for an acknowledgement for ever.
+void MqttService::reconnect() {
+  Client fresh = newClient();
+  if (!fresh) {
+    return;
+  }
+  {
+    std::unique_lock client(clientMutex_);
+    mosq_.swap(fresh);
+    // What the old object had not finished publishing went with it.
+    std::lock_guard lock(publishMutex_);
+    unfinishedPublishes_ = 0;
+    allPublished_.notify_all();
+  }
+  fresh.reset();
+  const RunConfig& config = store_.config();
+  mosquitto_connect(mosq_.get(), config.brokerHost.c_str(), config.serviceBrokerPort, 30);
 }
 
 void MqttService::stop() {
@@ -100,7 +132,10 @@ void MqttService::stop() {
     stopping_ = true;
   }
   stopWake_.notify_all();
-  mosquitto_disconnect(mosq_.get());
+  {
+    std::shared_lock client(clientMutex_);
+    mosquitto_disconnect(mosq_.get());
+  }
   if (network_.joinable()) {
     network_.join();
   }
@@ -116,6 +151,9 @@ void MqttService::setOnlineHandler(OnlineHandler handler) {
 void MqttService::setSyncPages(int pages) { syncPages_ = pages < 1 ? 1 : pages; }
 
 bool MqttService::publish(const std::string& topic, const std::string& payload) {
+  // Held until the publish is counted and queued, so a reconnection's new object cannot come
+  // in between.
+  std::shared_lock client(clientMutex_);
   if (!mosq_) {
     return false;
   }

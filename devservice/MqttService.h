@@ -2,7 +2,8 @@
 // The service's side of the broker: a libmosquitto client logged in as the service user that
 // reads every gateway topic, acknowledges and relays messages, answers sync, ping, revoke and
 // session reports, and publishes downstream strings to user topics. Reconnects and
-// resubscribes by itself after a broker restart. Owned by main.
+// resubscribes by itself after a broker restart, each time as a new client object, since a
+// clean session keeps nothing of the last one. Owned by main.
 
 #include <mosquitto.h>
 
@@ -13,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,7 +76,14 @@ class MqttService {
   static void onDisconnect(mosquitto* m, void* self, int rc);
   static void onPublish(mosquitto* m, void* self, int mid);
 
+  using Client = std::unique_ptr<mosquitto, decltype(&mosquitto_destroy)>;
+
+  // A client of the service's login with its options and callbacks; null when it cannot be
+  // made.
+  Client newClient();
   void networkLoop();
+  // Connects again with a new client object: nothing of the last session is kept.
+  void reconnect();
   void publishFinished();
   void handle(const std::string& topic, const std::string& text);
   void handleMessage(const std::string& text);
@@ -94,7 +103,10 @@ class MqttService {
   Store& store_;
   FaultInjector& faults_;
   Scheduler& scheduler_;
-  std::unique_ptr<mosquitto, decltype(&mosquitto_destroy)> mosq_;
+  Client mosq_;
+  // Held shared by whoever uses mosq_ from another thread than the network loop, and
+  // exclusively by the loop while it puts a new object in its place.
+  std::shared_mutex clientMutex_;
   std::mutex mutex_;
   std::condition_variable subscribed_;
   std::condition_variable stopWake_;

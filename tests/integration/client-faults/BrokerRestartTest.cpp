@@ -1,8 +1,10 @@
-// The real client while its broker is killed and started again: the states the delegate sees,
-// the back-off reports, and sends whose acknowledgements were lost with the old connection
-// acknowledged once after the reconnection.
+// The real client while its broker is killed, or stopped, and started again: the states the
+// delegate sees, the back-off reports, sends whose acknowledgements were lost with the old
+// connection acknowledged once after the reconnection, and every send after a stop read by
+// the service.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -69,6 +71,43 @@ TEST_F(BrokerRestartTest, ReconnectsWithBackOffAndAcknowledgesEarlierSendsOnce) 
   auto after = sendText("after the drop");
   ASSERT_TRUE(waitFor([&] { return after->outcomes() > 0; }));
   EXPECT_EQ(after->successes, 1);
+}
+
+// A broker stopped by its operator (not killed) publishes the wills of its sessions on its way
+// out, and the service gets the visitor's only half (it answered PUBREC; no PUBREL came). After
+// the restart the service reads every send again, in order: none is taken for that old will.
+TEST_F(BrokerRestartTest, AfterAStoppedBrokerIsStartedAgainTheServiceReadsEverySend) {
+  ASSERT_NO_FATAL_FAILURE(connectAndSync(0));
+  ASSERT_TRUE(service->stopBroker());
+  ASSERT_TRUE(waitFor([&] { return !sessionLive(); })) << ::testing::PrintToString(events->states);
+  ASSERT_TRUE(service->restartBroker());
+  ASSERT_TRUE(waitFor([&] { return events->count("synced") == 2; }, 60s))
+      << ::testing::PrintToString(events->states);
+
+  std::vector<std::shared_ptr<SendRecord>> sends;
+  for (int i = 0; i < 4; ++i) sends.push_back(sendText("after the stop " + std::to_string(i)));
+  // One client's QoS 2 messages reach the service in the order they were published: once the
+  // last has, so has every one before it.
+  auto seen = [](const platform::Json& got, const std::string& uuid) {
+    for (const auto& ack : got.value("acks", platform::Json::array())) {
+      if (ack.value("messageUUID", "") == uuid) return true;
+    }
+    return false;
+  };
+  const std::string last = sends.back()->message->messageUUID;
+  ASSERT_TRUE(waitForService([&](const platform::Json& got) { return seen(got, last); }));
+  const platform::Json got = received();
+  for (std::size_t i = 0; i < sends.size(); ++i) {
+    EXPECT_TRUE(seen(got, sends[i]->message->messageUUID)) << "send " << i << " never arrived";
+  }
+  ASSERT_TRUE(waitFor([&] {
+    return std::all_of(sends.begin(), sends.end(), [](const auto& s) { return s->outcomes() > 0; });
+  }));
+  settle();
+  for (const auto& send : sends) {
+    EXPECT_EQ(send->successes, 1);
+    EXPECT_TRUE(send->errors.empty());
+  }
 }
 
 // A blip after an outage costs seconds: once the reconnection has held, the next outage's

@@ -308,6 +308,10 @@ bool PrivateDevservice::killBroker() {
   return script("broker", "kill --dir " + (dir_ / "broker").string()) == 0;
 }
 
+bool PrivateDevservice::stopBroker() {
+  return script("broker", "stop --dir " + (dir_ / "broker").string()) == 0;
+}
+
 bool PrivateDevservice::restartBroker() {
   return script("broker", "start --dir " + (dir_ / "broker").string()) == 0;
 }

@@ -117,6 +117,9 @@ class PrivateDevservice {
   // SIGKILL the broker (returns once it is gone) and start it again on the same port with
   // the same certificates and passwords.
   bool killBroker();
+  // Stops the broker as an operator does (SIGTERM): on its way out it publishes the wills of
+  // the sessions it held.
+  bool stopBroker();
   bool restartBroker();
 
  private:
