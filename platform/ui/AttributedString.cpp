@@ -6,6 +6,7 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextFragment>
+#include <QTextFrame>
 #include <QVariant>
 #include <algorithm>
 #include <cstdint>
@@ -37,6 +38,8 @@ int hashKey(const void* object) {
 }
 
 constexpr char16_t kParagraphSeparator = 0x2029;
+constexpr char16_t kBeginningOfFrame = 0xFDD0;
+constexpr char16_t kEndOfFrame = 0xFDD1;
 
 // The document HTML is imported into. Qt's importer asks the document itself for every
 // resource the markup names (background pictures of any element, linked and @imported style
@@ -155,6 +158,27 @@ QTextCharFormat separatorFormat(const QTextCharFormat& run) {
                       QTextFormat::AnchorHref, QTextFormat::AnchorName, QTextFormat::ImageName,
                       QTextFormat::ImageWidth, QTextFormat::ImageHeight});
   return f;
+}
+
+// Calls edit(from, to) for the pieces of range (clamped by the caller) between the marks that
+// begin and end frames and table cells. Such a mark holds its cell's or frame's own format,
+// which Qt's table layout copies whole each time it reads a cell: character properties put
+// there change nothing shown and would cost every layout of every cell.
+template <class Edit>
+void editBetweenFrameMarks(const QTextDocument& doc, TextRange range, Edit edit) {
+  int from = static_cast<int>(range.location);
+  const int end = static_cast<int>(range.end());
+  if (!doc.rootFrame()->childFrames().isEmpty()) {
+    for (QTextBlock block = doc.findBlock(from); block.isValid(); block = block.next()) {
+      const int mark = block.position() + block.length() - 1;
+      if (mark >= end) break;
+      const QChar c = doc.characterAt(mark);
+      if (c != QChar(kBeginningOfFrame) && c != QChar(kEndOfFrame)) continue;
+      if (mark > from) edit(from, mark);
+      from = mark + 1;
+    }
+  }
+  if (from < end) edit(from, end);
 }
 
 // Visits the runs of equal character formats inside range (clamped by the caller), in order.
@@ -331,10 +355,13 @@ void AttributedString::addAttributes(TextRange range, const TextAttributes& attr
   range = clamp(range);
   if (range.length == 0) return;
   edited();
+  const QTextCharFormat format = toFormat(attributes);
   QTextCursor c(&doc());
-  c.setPosition(static_cast<int>(range.location));
-  c.setPosition(static_cast<int>(range.end()), QTextCursor::KeepAnchor);
-  c.mergeCharFormat(toFormat(attributes));
+  editBetweenFrameMarks(doc(), range, [&](int from, int to) {
+    c.setPosition(from);
+    c.setPosition(to, QTextCursor::KeepAnchor);
+    c.mergeCharFormat(format);
+  });
 }
 
 void AttributedString::setParagraphStyle(TextRange range, const ParagraphStyle& style) {
@@ -377,14 +404,16 @@ void AttributedString::removeDecorations(TextRange range) {
   QTextCursor batch(&doc());  // one change however many runs (see edits)
   batch.beginEditBlock();
   enumerateRuns(range, [&](TextRange run, const TextAttributes&) {
-    QTextCursor c(&doc());
-    c.setPosition(static_cast<int>(run.location));
-    c.setPosition(static_cast<int>(run.end()), QTextCursor::KeepAnchor);
     QTextCharFormat f = formatAt(doc(), run.location);
     clearProperties(f, {kHighlightProperty, kHighlightKeyProperty, QTextFormat::BackgroundBrush,
                         QTextFormat::FontLetterSpacing, QTextFormat::FontLetterSpacingType,
                         QTextFormat::IsAnchor, QTextFormat::AnchorHref});
-    c.setCharFormat(f);
+    QTextCursor c(&doc());
+    editBetweenFrameMarks(doc(), run, [&](int from, int to) {
+      c.setPosition(from);
+      c.setPosition(to, QTextCursor::KeepAnchor);
+      c.setCharFormat(f);
+    });
   });
   batch.endEditBlock();
 }

@@ -74,6 +74,13 @@ qsizetype firstWidePart(const QString& text, qsizetype first, bool fromEnd, Wide
   return text.size();
 }
 
+// Whether a document laid out with option a needs no new layout for option b.
+bool optionsLayOutAlike(const QTextOption& a, const QTextOption& b) {
+  return a.alignment() == b.alignment() && a.wrapMode() == b.wrapMode() && a.flags() == b.flags() &&
+         a.textDirection() == b.textDirection() && a.tabStopDistance() == b.tabStopDistance() &&
+         a.tabs() == b.tabs() && a.useDesignMetrics() == b.useDesignMetrics();
+}
+
 }  // namespace
 
 TextLayout::TextLayout() = default;
@@ -161,11 +168,19 @@ void TextLayout::rebuild(double width, bool brackets, LongRunBreaks breaks) {
     copy_.reset();
     doc_ = &text_.documentForLayout();
   }
-  doc_->setDefaultFont(style_.font);
-  doc_->setDefaultTextOption(option);
+  // Each of these lays a document that has a layout out again whole: only what changed.
+  if (doc_->defaultFont() != style_.font) doc_->setDefaultFont(style_.font);
+  if (!optionsLayOutAlike(doc_->defaultTextOption(), option)) doc_->setDefaultTextOption(option);
   if (brackets) keepBracketsWhole();
   breaks_.insertInto(*doc_);
+  // Before the layout is made: making it lays the document out at the width it has.
+  setTextWidth(width);
   AttachmentRenderer::install(*doc_);
+}
+
+void TextLayout::setTextWidth(double width) {
+  const double textWidth = width > 0 ? width : -1;
+  if (doc_->textWidth() != textWidth) doc_->setTextWidth(textWidth);
 }
 
 void TextLayout::keepBracketsWhole() {
@@ -293,7 +308,7 @@ void TextLayout::layOutDocument(double width, bool changed) {
     rebuild(width, brackets, std::move(breaks));
   }
   elided_ = false;
-  doc_->setTextWidth(width > 0 ? width : -1);
+  setTextWidth(width);
   WorkMeter::addTextCharacters(doc_->characterCount());
   if (inside) elideInside(width);
   if (width > 0 && textOption().wrapMode() != QTextOption::NoWrap) {

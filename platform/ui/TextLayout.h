@@ -119,6 +119,8 @@ class TextLayout {
   template <class Visit>
   void forEachLineFromIndex(std::size_t index, Visit visit) const;
   void rebuild(double width, bool brackets, LongRunBreaks breaks);
+  // The document's width for width (<= 0: unlimited); Qt lays it out again only when it changes.
+  void setTextWidth(double width);
   // A one-line layout lays out and draws only what its width can show: the text's beginning
   // and, when it truncates in the middle or at the head, its end, each the first of beginnings
   // (ends) twice as long each time that is wider than the line, or holds a line break.
