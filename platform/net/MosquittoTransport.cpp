@@ -108,14 +108,48 @@ struct MosquittoTransport::Core {
   bool objTls = false;
   std::string objCaFile;
 
-  // --- publish accounting, guarded by accountMutex.
+  // A QoS 1/2 publish not yet acknowledged, kept so that a clean session's new mosquitto
+  // object can send it again.
+  struct Outgoing {
+    int id = 0;  // what publish() returned, and onDelivered reports
+    std::string topic;
+    std::string payload;
+    int qos = 1;
+    bool retain = false;
+    std::size_t bytes() const { return topic.size() + payload.size(); }
+  };
+
+  // --- publish accounting, guarded by accountMutex; a publish is recorded under mosqMutex
+  // too, so the object it went to and this record change together.
   mutable std::mutex accountMutex;
-  std::unordered_map<int, std::size_t> queued;  // mid -> bytes
-  std::unordered_set<int> earlyAcks;            // acked before publish() saw its mid
-  int publishesInCall = 0;                      // publish() calls between call and return
+  std::map<std::uint64_t, Outgoing> outgoing;      // in publish order
+  std::unordered_map<int, std::uint64_t> orderOf;  // the object's mid -> publish order
+  std::uint64_t nextOrder = 0;
+  std::unordered_set<int> earlyAcks;  // acked before publish() saw its mid
+  int publishesInCall = 0;            // publish() calls between call and return
   std::size_t queuedByteCount = 0;
   int maxQueuedMessages = 1024;
   std::size_t maxQueuedBytes = 64u * 1024u * 1024u;
+
+  // accountMutex held.
+  void recordLocked(int mid, Outgoing message) {
+    queuedByteCount += message.bytes();
+    orderOf[mid] = nextOrder;
+    outgoing.emplace(nextOrder++, std::move(message));
+  }
+  // accountMutex held. The id publish() gave the message the object acknowledged as mid, or
+  // mid itself when none is recorded (QoS 0, or acked before its publish() returned).
+  int settleLocked(int mid) {
+    auto at = orderOf.find(mid);
+    if (at == orderOf.end()) return mid;
+    auto it = outgoing.find(at->second);
+    orderOf.erase(at);
+    if (it == outgoing.end()) return mid;
+    const int id = it->second.id;
+    queuedByteCount -= it->second.bytes();
+    outgoing.erase(it);
+    return id;
+  }
 
   // --- received messages posted and not yet handled on the main queue; shared with the
   // posted closures, which may run after the transport is gone.
@@ -256,12 +290,11 @@ struct MosquittoTransport::Core {
   void onDisconnect(int rc) { disconnectRc = rc; }
 
   void onPublish(int mid) {
+    int id = mid;
     {
       std::lock_guard lock(accountMutex);
-      auto it = queued.find(mid);
-      if (it != queued.end()) {
-        queuedByteCount -= it->second;
-        queued.erase(it);
+      if (orderOf.count(mid) > 0) {
+        id = settleLocked(mid);
       } else if (publishesInCall > 0) {
         // Possibly a publish whose call has not returned yet; QoS 0 acks land here too and
         // are dropped once no call is in progress.
@@ -270,7 +303,7 @@ struct MosquittoTransport::Core {
     }
     std::lock_guard lock(mutex);
     if (!ownsLoopLocked(Phase::Connected)) return;
-    postLocked([mid](MqttListener& l) { l.onDelivered(mid); });
+    postLocked([id](MqttListener& l) { l.onDelivered(id); });
   }
 
   void onMessage(const mosquitto_message& m) {
@@ -356,6 +389,10 @@ struct MosquittoTransport::Core {
 
   // (Re)creates or updates the mosquitto object; an error when it cannot be used.
   Status configure(const MqttOptions& o);
+  // mosqMutex held. A new mosquitto object for these options, with callbacks and TLS set.
+  Status createObject(const MqttOptions& o);
+  // mosqMutex held. Queues what the last object had not got acknowledged on the new one.
+  void sendAgain(std::vector<Outgoing> carried);
   // One turn of the network loop. While the backlog is full only writes and keep-alive run,
   // so nothing more is read until the main queue catches up.
   int loopOnce();
@@ -401,43 +438,35 @@ Status MosquittoTransport::Core::configure(const MqttOptions& o) {
   }
 
   std::lock_guard lock(mosqMutex);
-  const bool same = mosq && objClientId == o.clientId && objClean == o.cleanSession &&
-                    objTls == o.tls && objCaFile == o.caFile;
-  if (!same) {
-    if (mosq) mosquitto_destroy(mosq);
-    mosq = nullptr;
+  const bool sameIdentity = mosq && objClientId == o.clientId && objClean == o.cleanSession &&
+                            objTls == o.tls && objCaFile == o.caFile;
+  // Only a persistent session keeps its object, and with it what libmosquitto holds of the
+  // session. A clean one starts from nothing, as the broker does: the old object would keep
+  // the QoS 2 messages it had half received (PUBREC sent, the PUBREL lost with the
+  // connection) and take the new broker's message under the same id, which it numbers from 1
+  // again, for that old one, so the new message never arrived. What this client had not got
+  // acknowledged is sent again on the new object, as the old one would have.
+  std::vector<Outgoing> carried;
+  // Options that can never connect: what was queued could never go either.
+  auto refuse = [&carried](Status error) {
+    if (!carried.empty()) {
+      Log::warning("Mqtt", std::to_string(carried.size()) +
+                               " queued publishes dropped: " + error.error().message);
+    }
+    return error;
+  };
+  if (!sameIdentity || o.cleanSession) {
     {
       std::lock_guard account(accountMutex);
-      queued.clear();
+      if (sameIdentity) {
+        for (auto& [order, message] : outgoing) carried.push_back(std::move(message));
+      }
+      outgoing.clear();
+      orderOf.clear();
       earlyAcks.clear();
       queuedByteCount = 0;
     }
-    mosq = mosquitto_new(o.clientId.empty() ? nullptr : o.clientId.c_str(), o.cleanSession, this);
-    if (!mosq)
-      return makeError(std::string("cannot create the MQTT client: ") + std::strerror(errno));
-    objClientId = o.clientId;
-    objClean = o.cleanSession;
-    objTls = o.tls;
-    objCaFile = o.caFile;
-    mosquitto_threaded_set(mosq, true);
-    mosquitto_connect_with_flags_callback_set(mosq, &onConnectCb);
-    mosquitto_disconnect_callback_set(mosq, &onDisconnectCb);
-    mosquitto_publish_callback_set(mosq, &onPublishCb);
-    mosquitto_message_callback_set(mosq, &onMessageCb);
-    mosquitto_subscribe_callback_set(mosq, &onSubscribeCb);
-    mosquitto_unsubscribe_callback_set(mosq, &onUnsubscribeCb);
-    mosquitto_log_callback_set(mosq, &onLogCb);
-    if (o.tls) {
-      if (o.caFile.empty()) {
-        mosquitto_int_option(mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
-      } else if (mosquitto_tls_set(mosq, o.caFile.c_str(), nullptr, nullptr, nullptr, nullptr) !=
-                 MOSQ_ERR_SUCCESS) {
-        mosquitto_destroy(mosq);
-        mosq = nullptr;
-        return makeError("CA file cannot be read: " + o.caFile);
-      }
-      mosquitto_tls_opts_set(mosq, kSslVerifyPeer, nullptr, nullptr);
-    }
+    if (Status created = createObject(o); !created) return refuse(std::move(created));
   }
   mosquitto_int_option(mosq, MOSQ_OPT_PROTOCOL_VERSION, protocol);
   mosquitto_int_option(mosq, MOSQ_OPT_SEND_MAXIMUM, std::clamp(o.inflightWindow, 1, 65535));
@@ -446,19 +475,68 @@ Status MosquittoTransport::Core::configure(const MqttOptions& o) {
   const bool auth = !o.username.empty();
   if (mosquitto_username_pw_set(mosq, auth ? o.username.c_str() : nullptr,
                                 auth ? o.password.c_str() : nullptr) != MOSQ_ERR_SUCCESS) {
-    return makeError("invalid user name");
+    return refuse(makeError("invalid user name"));
   }
   if (o.will) {
     const int rc =
         mosquitto_will_set(mosq, o.willTopic.c_str(), static_cast<int>(o.willPayload.size()),
                            o.willPayload.data(), std::clamp(o.willQos, 0, 2), o.willRetain);
     if (rc != MOSQ_ERR_SUCCESS) {
-      return makeError("invalid will: " + std::string(mosquitto_strerror(rc)));
+      return refuse(makeError("invalid will: " + std::string(mosquitto_strerror(rc))));
     }
   } else {
     mosquitto_will_clear(mosq);
   }
+  sendAgain(std::move(carried));
   return okStatus();
+}
+
+Status MosquittoTransport::Core::createObject(const MqttOptions& o) {
+  if (mosq) mosquitto_destroy(mosq);
+  mosq = mosquitto_new(o.clientId.empty() ? nullptr : o.clientId.c_str(), o.cleanSession, this);
+  if (!mosq) {
+    return makeError(std::string("cannot create the MQTT client: ") + std::strerror(errno));
+  }
+  objClientId = o.clientId;
+  objClean = o.cleanSession;
+  objTls = o.tls;
+  objCaFile = o.caFile;
+  mosquitto_threaded_set(mosq, true);
+  mosquitto_connect_with_flags_callback_set(mosq, &onConnectCb);
+  mosquitto_disconnect_callback_set(mosq, &onDisconnectCb);
+  mosquitto_publish_callback_set(mosq, &onPublishCb);
+  mosquitto_message_callback_set(mosq, &onMessageCb);
+  mosquitto_subscribe_callback_set(mosq, &onSubscribeCb);
+  mosquitto_unsubscribe_callback_set(mosq, &onUnsubscribeCb);
+  mosquitto_log_callback_set(mosq, &onLogCb);
+  if (o.tls) {
+    if (o.caFile.empty()) {
+      mosquitto_int_option(mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+    } else if (mosquitto_tls_set(mosq, o.caFile.c_str(), nullptr, nullptr, nullptr, nullptr) !=
+               MOSQ_ERR_SUCCESS) {
+      mosquitto_destroy(mosq);
+      mosq = nullptr;
+      return makeError("CA file cannot be read: " + o.caFile);
+    }
+    mosquitto_tls_opts_set(mosq, kSslVerifyPeer, nullptr, nullptr);
+  }
+  return okStatus();
+}
+
+void MosquittoTransport::Core::sendAgain(std::vector<Outgoing> carried) {
+  for (Outgoing& message : carried) {
+    int mid = 0;
+    // Not connected yet: queued, and sent after the CONNACK.
+    const int rc = mosquitto_publish(mosq, &mid, message.topic.c_str(),
+                                     static_cast<int>(message.payload.size()),
+                                     message.payload.data(), message.qos, message.retain);
+    if (mid <= 0 || (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_NO_CONN)) {
+      Log::warning("Mqtt", std::string("queued publish dropped: ") + mosquitto_strerror(rc));
+      continue;
+    }
+    std::lock_guard account(accountMutex);
+    recordLocked(mid, std::move(message));
+  }
 }
 
 int MosquittoTransport::Core::loopOnce() {
@@ -744,7 +822,7 @@ int MosquittoTransport::publish(const std::string& topic, const std::string& pay
   const std::size_t bytes = topic.size() + payload.size();
   {
     std::lock_guard lock(core_->accountMutex);
-    if (qos > 0 && (static_cast<int>(core_->queued.size()) >= core_->maxQueuedMessages ||
+    if (qos > 0 && (static_cast<int>(core_->outgoing.size()) >= core_->maxQueuedMessages ||
                     core_->queuedByteCount + bytes > core_->maxQueuedBytes)) {
       Log::warning("Mqtt", "publish refused: the outgoing queue is full");
       return -1;
@@ -753,20 +831,18 @@ int MosquittoTransport::publish(const std::string& topic, const std::string& pay
   }
   int mid = 0;
   int rc = MOSQ_ERR_NO_CONN;
+  bool accepted = false;
   {
     std::lock_guard lock(core_->mosqMutex);
     if (core_->mosq) {
       rc = mosquitto_publish(core_->mosq, &mid, topic.c_str(), static_cast<int>(payload.size()),
                              payload.data(), qos, retain);
     }
-  }
-  // A QoS 1/2 message refused only for want of a connection stays queued in the object.
-  const bool accepted = rc == MOSQ_ERR_SUCCESS || (rc == MOSQ_ERR_NO_CONN && qos > 0 && mid > 0);
-  {
-    std::lock_guard lock(core_->accountMutex);
+    // A QoS 1/2 message refused only for want of a connection stays queued in the object.
+    accepted = rc == MOSQ_ERR_SUCCESS || (rc == MOSQ_ERR_NO_CONN && qos > 0 && mid > 0);
+    std::lock_guard account(core_->accountMutex);
     if (accepted && qos > 0 && core_->earlyAcks.erase(mid) == 0) {
-      core_->queued.emplace(mid, bytes);
-      core_->queuedByteCount += bytes;
+      core_->recordLocked(mid, {mid, topic, payload, qos, retain});
     }
     if (--core_->publishesInCall == 0) core_->earlyAcks.clear();
   }
@@ -779,7 +855,7 @@ int MosquittoTransport::publish(const std::string& topic, const std::string& pay
 
 int MosquittoTransport::queuedMessages() const {
   std::lock_guard lock(core_->accountMutex);
-  return static_cast<int>(core_->queued.size());
+  return static_cast<int>(core_->outgoing.size());
 }
 
 std::size_t MosquittoTransport::queuedBytes() const {

@@ -1,7 +1,9 @@
 // The libmosquitto MqttTransport. It owns one network thread that calls mosquitto_loop while a
-// connection attempt or session is live, and posts every event to the main queue. One
-// mosquitto object is kept as long as client id, clean flag and TLS settings stay the same, so
-// QoS 1/2 publishes queued while disconnected go out after the next connect.
+// connection attempt or session is live, and posts every event to the main queue. QoS 1/2
+// publishes queued while disconnected go out after the next connect. A persistent session
+// keeps one mosquitto object while client id, clean flag and TLS settings stay the same; a
+// clean session gets a new one at every connect, as it keeps nothing of the last session, and
+// what it had not got acknowledged is queued on the new one (so such a message may come twice).
 //
 // disconnect() always yields exactly one onClosed (also when idle or still connecting; a
 // pending attempt then reports nothing else). connect() while a session is live closes it

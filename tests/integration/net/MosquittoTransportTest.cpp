@@ -277,6 +277,35 @@ TEST_F(MosquittoTransportTest, QueuedQos2PublishesAreDeliveredAfterReconnect) {
   EXPECT_EQ(sender.transport->queuedMessages(), 0);
 }
 
+// The session after a disconnect is a new one (clean), with a new mosquitto object that
+// numbers its messages from 1 again: what was queued goes out on it, and each is reported
+// delivered under the id its publish() returned.
+TEST_F(MosquittoTransportTest, QueuedPublishesKeepTheirIdsOnTheNextCleanSession) {
+  Client& receiver = client();
+  Client& sender = client();
+  const std::string topic = "gateway/ids-" + uniqueTag();
+  ASSERT_TRUE(connectAndWait(receiver, serviceOptions()));
+  ASSERT_TRUE(subscribeAndWait(receiver, {{topic, 2}}));
+  const MqttOptions o = visitorOptions(0);
+  ASSERT_TRUE(connectAndWait(sender, o));
+  std::vector<int> before;
+  for (int i = 0; i < 2; ++i) before.push_back(sender.transport->publish(topic, "on", 2, false));
+  ASSERT_TRUE(waitFor([&] { return sender.log->delivered.size() == 2; }));
+  sender.transport->disconnect();
+  ASSERT_TRUE(waitFor([&] { return sender.log->events.back() == "closed"; }));
+
+  std::vector<int> queued;
+  for (int i = 0; i < 2; ++i) queued.push_back(sender.transport->publish(topic, "off", 2, false));
+  ASSERT_TRUE(connectAndWait(sender, o));
+  ASSERT_TRUE(waitFor([&] { return sender.log->delivered.size() == 4; }));
+  settle();
+  EXPECT_EQ(receiver.log->receivedOn(topic), 4u);
+  std::vector<int> published = before;
+  published.insert(published.end(), queued.begin(), queued.end());
+  EXPECT_EQ(sender.log->delivered, published);
+  EXPECT_EQ(sender.transport->queuedMessages(), 0);
+}
+
 TEST_F(MosquittoTransportTest, QueueLimitsRefusePublishesPastThem) {
   struct Case {
     const char* name;
