@@ -74,11 +74,13 @@ struct HtmlBudgetOpen {
   std::int64_t columns = 0;
   std::int64_t rowColumns = 0;
   int tablesRound = 0;
+  int tablesIn = 0;  // tables open up to and with this element
   int items = 0;
   bool implied = false;  // a table Qt made round a row or cell, or one outside a cell
 };
 
-// What one cell of a table inside `round` tables costs to lay out, in cells of a table alone.
+// How many times Qt lays out what a table inside `round` tables holds, against a table alone:
+// it lays every cell out twice (once to measure its columns), and each table round it again.
 std::int64_t budgetCellWeight(int round) { return std::int64_t{1} << std::min(round, 14); }
 
 struct HtmlBudgetAttribute {
@@ -111,6 +113,8 @@ class HtmlBudgetScanner {
     while (pos_ < end_) {
       const qsizetype tag = html_.indexOf(u'<', pos_);
       text(html_.mid(pos_, (tag < 0 ? end_ : tag) - pos_));
+      // Text in a table that passes the bound goes with the tag before it.
+      if (tableWork_ > HtmlImportBudget::kMaxTableWork) return keepNamed(tag_);
       if (tag < 0) break;
       pos_ = tag + 1;
       tag_ = tag;
@@ -221,6 +225,7 @@ class HtmlBudgetScanner {
 
   void text(QStringView segment) {
     paragraph_ += segment.size();
+    tableWork_ += segment.size() * contentWeight();
     if (!inStyle_) return;
     css_ += segment;
     styleSeen(segment);
@@ -270,6 +275,7 @@ class HtmlBudgetScanner {
       return true;
     }
     paragraph_ += kBudgetTagWeight;
+    tableWork_ += kBudgetTagWeight * contentWeight();
     if (atAny({u'/'})) {
       ++pos_;
       const QStringView name = word();
@@ -342,15 +348,28 @@ class HtmlBudgetScanner {
       const int part = innermostTablePart();
       element.implied = part >= 0 && !isAt(part, "td") && !isAt(part, "th");
     }
-    open_.push_back(element);
+    pushOpen(element);
     return true;
   }
 
-  int tablesOpen() const {
-    return tablesLeftOpen_ +
-           static_cast<int>(std::count_if(open_.begin(), open_.end(), [](const HtmlBudgetOpen& e) {
-             return budgetNameIs(e.name, QLatin1StringView("table"));
-           }));
+  void pushOpen(HtmlBudgetOpen element) {
+    const bool table = budgetNameIs(element.name, QLatin1StringView("table"));
+    element.tablesIn = (open_.empty() ? 0 : open_.back().tablesIn) + (table ? 1 : 0);
+    open_.push_back(element);
+  }
+
+  int tablesOpen() const { return tablesLeftOpen_ + (open_.empty() ? 0 : open_.back().tablesIn); }
+
+  // How many times Qt lays out what is read now: none outside tables.
+  std::int64_t contentWeight() const {
+    const int tables = tablesOpen();
+    return tables > 0 ? budgetCellWeight(tables - 1) : 0;
+  }
+
+  // Whether a table inside `round` tables still has room for its first cell.
+  bool firstCellFits(int round) const {
+    return tableWork_ + HtmlImportBudget::kTableCellWork * budgetCellWeight(round) <=
+           HtmlImportBudget::kMaxTableWork;
   }
 
   // The open element nearest the innermost one whose name is one of names; -1: none.
@@ -468,7 +487,7 @@ class HtmlBudgetScanner {
   void impliedTable() {
     HtmlBudgetOpen table{u"table"};
     table.implied = true;
-    open_.push_back(table);
+    pushOpen(table);
     ++tables_;
   }
 
@@ -478,19 +497,19 @@ class HtmlBudgetScanner {
       HtmlBudgetOpen& t = open_[static_cast<std::size_t>(table)];
       grow(t, std::max<std::int64_t>(t.rows, 1), t.columns);
     }
-    open_.push_back({u"tr"});
+    pushOpen({u"tr"});
   }
 
   // A table Qt makes inside the innermost element; false when its first cell passes a bound.
   bool nestedTable() {
     const int round = tablesOpen();
     ++tables_;
-    if (tableCells_ + budgetCellWeight(round) > HtmlImportBudget::kMaxTableCells) return false;
+    if (!firstCellFits(round)) return false;
     if (open_.size() >= static_cast<std::size_t>(HtmlImportBudget::kMaxDepth)) return false;
     HtmlBudgetOpen table{u"table"};
     table.tablesRound = round;
     table.implied = true;
-    open_.push_back(table);
+    pushOpen(table);
     return true;
   }
 
@@ -523,10 +542,8 @@ class HtmlBudgetScanner {
       if (list && ++list->items > HtmlImportBudget::kMaxListItemsInOneList) return false;
     } else if (is("table")) {
       ++tables_;
-      // Its first cell, laid out once for each table round it, must fit.
-      if (tableCells_ + budgetCellWeight(tablesOpen()) > HtmlImportBudget::kMaxTableCells) {
-        return false;
-      }
+      // Its first cell, laid out twice for each table round it, must fit.
+      if (!firstCellFits(tablesOpen())) return false;
     } else if (is("tr")) {
       if (const int table = nearest({u"table"}); table >= 0) {
         HtmlBudgetOpen& t = open_[static_cast<std::size_t>(table)];
@@ -541,13 +558,13 @@ class HtmlBudgetScanner {
       }
     }
     if (tables_ > HtmlImportBudget::kMaxTables) return false;
-    if (tableCells_ > HtmlImportBudget::kMaxTableCells) return false;
+    if (tableWork_ > HtmlImportBudget::kMaxTableWork) return false;
     return names_.size() <= HtmlImportBudget::kMaxDistinctNames;
   }
 
   void grow(HtmlBudgetOpen& table, std::int64_t rows, std::int64_t columns) {
-    tableCells_ +=
-        (rows * columns - table.rows * table.columns) * budgetCellWeight(table.tablesRound);
+    tableWork_ += (rows * columns - table.rows * table.columns) * HtmlImportBudget::kTableCellWork *
+                  budgetCellWeight(table.tablesRound);
     table.rows = rows;
     table.columns = columns;
   }
@@ -588,7 +605,7 @@ class HtmlBudgetScanner {
   HtmlStyleCost style_;
   bool displayChanged_ = false;
   std::int64_t styleWork_ = 0;
-  std::int64_t tableCells_ = 0;
+  std::int64_t tableWork_ = 0;
 };
 
 }  // namespace

@@ -2,9 +2,10 @@
 // text. For some markup Qt's work grows faster than the markup: each picture reads its whole
 // paragraph again, each element matches every style rule before it and walks its depth, each
 // list item is placed among the items before it, each new font family or anchor name is
-// compared with every one before it, a table holds its rows times its columns and is laid out
-// twice for each table round it. One pass over the text (nesting elements as Qt does) counts
-// that work; past a bound the rest of the text, from the tag that passes it, is left out.
+// compared with every one before it, a table holds its rows times its columns and lays out
+// what it holds twice, and again for each table round it. One pass over the text (nesting
+// elements as Qt does) counts that work; past a bound the rest of the text, from the tag that
+// passes it, is left out.
 // Used by AttributedString::fromHtml alone.
 //
 //   document.setHtml(HtmlImportBudget::imported(html, &cut));
@@ -33,9 +34,13 @@ class HtmlImportBudget {
   // new one of each with every one it holds, a table the slowest).
   static constexpr int kMaxDistinctNames = 256;
   static constexpr int kMaxTables = 128;
-  // Rows times columns of every table, spanned columns included; a table inside d tables
-  // counts 2^d times (Qt lays it out twice for each table round it).
-  static constexpr std::int64_t kMaxTableCells = 400;
+  // What laying out every table costs Qt, in characters of text laid out in a table alone:
+  // the characters inside tables, each tag there counting six, and each cell of every table
+  // (rows times columns, spanned columns included) kTableCellWork. What a table inside d
+  // tables holds counts 2^d times: Qt lays a cell out twice, once to measure its columns, and
+  // each table round it does so again. About 0.3 to 0.5 us a unit through a row, measured.
+  static constexpr std::int64_t kTableCellWork = 40;
+  static constexpr std::int64_t kMaxTableWork = 40'000;
 
   // The UTF-16 units of html to import: all of them while every bound holds, else up to the
   // tag that would pass one.

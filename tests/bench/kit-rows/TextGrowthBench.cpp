@@ -442,6 +442,10 @@ std::vector<Path> paths(test::UiTestDriver& ui) {
   bounded("HTML import, nested tables", importOf("", "<table><tr><td>字", ""));
   // Qt lays a table out twice for each table round it.
   atBound("HTML import, tables inside tables", importOf("", "<table><tr><td>字", ""));
+  // And what its cells hold with it.
+  atBound("HTML import, paragraphs inside four tables",
+          importOf("<table><tr><td><table><tr><td><table><tr><td><table><tr><td>",
+                   "<p>这是一段很长的文字，没有任何标记。</p>", ""));
   bounded("HTML import, nested lists", importOf("", "<ul><li>字", ""));
   bounded("HTML import, unclosed <wbr>", importOf("", "<wbr>字", ""));
   // Each item marks every item of its list before it changed.

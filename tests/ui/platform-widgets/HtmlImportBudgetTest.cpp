@@ -157,11 +157,26 @@ QString officeTable(int rows) {
   return html + "</table>";
 }
 
-// The most tables inside each other a text may hold: d of them weigh 2^d - 1 cells.
-int deepestTables() {
-  int depth = 0;
-  while ((std::int64_t{1} << (depth + 1)) - 1 <= HtmlImportBudget::kMaxTableCells) ++depth;
-  return depth;
+// The most tables inside each other a text may hold, each cell holding a character: the
+// cells and tags of nine weigh about 29,000 of the table work, of ten about 57,000.
+int deepestTables() { return 9; }
+
+// n paragraphs in the cell of a table inside three more.
+QString paragraphsInFourTables(int n) {
+  return QString("<table><tr><td>").repeated(4) +
+         QString("<p>这是一段很长的文字，没有任何标记。</p>").repeated(n);
+}
+
+// A newsletter as mail programs write it: n stories, each in a table inside three.
+QString newsletter(int stories) {
+  return QString("<table width=600><tr><td><table><tr><td><table><tr><td>") +
+         QString("<p>新闻<td><table><tr><td>图</table>").repeated(stories) +
+         "</table></table></table>";
+}
+
+QString twoColumnTable(int rows) {
+  return "<table><tbody>" + QString("<tr><td>名称</td><td>说明文字</td></tr>").repeated(rows) +
+         "</tbody></table>";
 }
 
 class HtmlImportBudgetTest : public ::testing::Test {
@@ -225,19 +240,23 @@ TEST_F(HtmlImportBudgetTest, CostlyMarkupIsCutAtATagAndWhatReachesTheDocumentIsB
            QString("<tr><th>名</th><td>一</td><td>二</td><td colspan=2>三</td></tr>")
                .repeated(200) +
            "</tbody></table>",
-       [](const Held& h) { EXPECT_LE(h.tableCells, B::kMaxTableCells); }},
+       [](const Held& h) { EXPECT_LE(h.tableCells, B::kMaxTableWork / B::kTableCellWork); }},
       {"rows and cells without a table or their ends",
        QString("<tr><td>一<td>二<td>三").repeated(300),
-       [](const Held& h) { EXPECT_LE(h.tableCells, B::kMaxTableCells); }},
-      {"a newsletter of 40 stories, each in a table inside three",
-       QString("<table width=600><tr><td><table><tr><td><table><tr><td>") +
-           QString("<p>新闻<td><table><tr><td>图</table>").repeated(40) +
-           "</table></table></table>",
+       [](const Held& h) { EXPECT_LE(h.tableCells, B::kMaxTableWork / B::kTableCellWork); }},
+      {"a newsletter of 160 stories, each in a table inside three", newsletter(160), none},
+      // Qt lays what a cell holds out twice for each table round it too.
+      {"paragraphs in a table inside seven",
+       QString("<table><tr><td>").repeated(8) +
+           QString("<p>这是一段很长的文字，没有任何标记。</p>").repeated(500),
+       none},
+      {"a long text in a table inside five",
+       QString("<table><tr><td>").repeated(6) + QString("没有任何标记的长句子。").repeated(800),
        none},
       {"a cell spanning many columns",
        "<table><tr><td colspan=\"2000\">宽</td></tr>" +
            QString("<tr><td>格</td></tr>").repeated(20) + "</table>",
-       [](const Held& h) { EXPECT_LE(h.tableCells, B::kMaxTableCells); }},
+       [](const Held& h) { EXPECT_LE(h.tableCells, B::kMaxTableWork / B::kTableCellWork); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -277,6 +296,7 @@ TEST_F(HtmlImportBudgetTest, OrdinaryHtmlIsImportedWhole) {
            QString("<tr><th>名</th><td>一</td><td>二</td><td colspan=2>三</td></tr>").repeated(80) +
            "</tbody></table>"},
       {"an office table of 50 rows and 8 columns", officeTable(50)},
+      {"a two-column table of 200 rows", twoColumnTable(200)},
       {"rows and cells without a table or their ends",
        QString("<tr><td>一<td>二<td>三").repeated(130)},
       {"a list of 300 items", "<ol>" + QString("<li>项<br>").repeated(300) + "</ol>"},
@@ -367,11 +387,10 @@ TEST_F(HtmlImportBudgetTest, EditorOfficeAndMailHtmlImportsWholeAndAsQtImportsIt
        QString("<dt><b>术语<dd><i>释义").repeated(100)},
       {"table rows whose cells leave their bold open",
        "<table>" + QString("<tr><td><b>名称<td>说明").repeated(200) + "</table>"},
-      {"nested tables of a newsletter",
-       QString("<table width=600><tr><td><table><tr><td><table><tr><td>") +
-           QString("<p>新闻<td><table><tr><td>图</table>").repeated(10) +
-           "</table></table></table>"},
+      {"nested tables of a newsletter", newsletter(10)},
+      {"a newsletter of 40 stories", newsletter(40)},
       {"an office table of 50 rows and 8 columns", officeTable(50)},
+      {"a two-column table of 200 rows", twoColumnTable(200)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -508,10 +527,10 @@ TEST_F(HtmlImportBudgetTest, EachBoundKeepsWhatIsJustInsideIt) {
       // The k-th item of a list costs Qt the k items before it.
       {"items of one list", list(B::kMaxListItemsInOneList), list(B::kMaxListItemsInOneList + 1)},
       // An office table of 8 columns, text in every cell.
-      {"cells of one table", officeTable(B::kMaxTableCells / 8),
-       officeTable(B::kMaxTableCells / 8 + 1)},
-      // A table inside d tables is laid out 2^d times.
+      {"cells of one table", officeTable(55), officeTable(56)},
+      // What a table inside d tables holds is laid out 2^d times.
       {"tables inside tables", tables(deepestTables()), tables(deepestTables() + 1)},
+      {"paragraphs inside tables", paragraphsInFourTables(169), paragraphsInFourTables(170)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
