@@ -102,8 +102,9 @@ class HttpClient {
   // file; an error status's page comes in body, its first 64 KiB. destination's folder must
   // exist. The file takes destination's place on the main queue, just before the completion
   // runs with the reply: a cancel made before that always wins, so once cancel() returned
-  // nothing of the download is left, and a completion that says done finds the file whole. This default writes the body send() gave, on the main queue (fakes and small
-  // clients); CurlHttpClient writes on its worker as the bytes arrive, never holding the body.
+  // nothing of the download is left, and a completion that says done finds the file whole. This
+  // default writes the body send() gave, on the main queue (fakes and small clients);
+  // CurlHttpClient writes on its worker as the bytes arrive, never holding the body.
   virtual HttpRequestId download(HttpRequest request, std::filesystem::path destination,
                                  HttpCompletion completion);
   // How far the reply of a request in flight has come, for a caller that judges a transfer by
