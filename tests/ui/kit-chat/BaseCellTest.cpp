@@ -15,6 +15,7 @@
 #include "OvraClientKit/Chat/View/cell/NoxBaseMessageCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageTextCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxHeadImageView.h"
+#include "OvraClientKit/Chat/View/cell/NoxMessageTopTimeView.h"
 #include "OvraClientKit/Src/OvraKitCustomInfo.h"
 #include "OvraClientLib/OnLine/OnlineRequest/Model/OnlineClientInfoModel.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
@@ -152,6 +153,25 @@ TEST_F(BaseCellTest, ReceivedRowStopsSpinnerLeftByVisitorRowInReusedCell) {
   EXPECT_FALSE(cell->activityView()->isAnimating());
   EXPECT_TRUE(cell->activityView()->isHidden());
   EXPECT_TRUE(cell->retryButton()->isHidden());
+}
+
+// A cell that showed today's time ("09:30") shows a row of an earlier day with its whole
+// date, and the other way round the short time is centred as the date was.
+TEST_F(BaseCellTest, ATimeLineShowsWholeInACellReusedForALongerOne) {
+  auto* cell = addCell();
+  auto today = textRow(false, "今天", DeliveryState::Sent, "", true);
+  today->model()->message->msgDate = kit::now();
+  today->setModel(today->model());
+  const auto earlier = textRow(false, "去年", DeliveryState::Sent, "", true);
+  for (const auto& order : {std::vector{today, earlier}, std::vector{earlier, today}}) {
+    for (const auto& row : order) show(cell, row);
+    const auto* label = cell->messageTopTimeView()->showTimeLabel();
+    const double whole = label->sizeThatFits(QSizeF()).width();
+    EXPECT_GT(whole, 0);
+    EXPECT_GE(label->frame().width(), whole - 0.5) << "the time line is cut";
+    EXPECT_NEAR(label->frame().center().x(), cell->messageTopTimeView()->bounds().center().x(),
+                0.5);
+  }
 }
 
 TEST_F(BaseCellTest, ASendRefusedAtOnceShowsTheRetryMarkWithoutASpinner) {

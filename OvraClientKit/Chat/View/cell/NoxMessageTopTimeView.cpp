@@ -9,6 +9,15 @@
 #include "platform/ui/Label.h"
 
 namespace ovra {
+namespace {
+
+// As wide as its whole line: a label reused from a shorter time would keep that width, and
+// lay the longer one out cut to it.
+void fitTimeLabel(platform::Label& label) {
+  label.setFrame(QRectF(label.frame().topLeft(), label.sizeThatFits(QSizeF())));
+}
+
+}  // namespace
 
 NoxMessageTopTimeView::NoxMessageTopTimeView(const QRectF& frame) : View(frame) {
   showTimeLabel_ = addSubview(std::make_unique<platform::Label>(frame));
@@ -24,19 +33,19 @@ void NoxMessageTopTimeView::messageShowTimeLine(kit::Date date, bool show) {
   } else {
     showTimeLabel_->setText(QString());
   }
-  showTimeLabel_->sizeToFit();
+  fitTimeLabel(*showTimeLabel_);
   setNeedsLayout();
 }
 
 void NoxMessageTopTimeView::showTimeText(const KoxRowText* text) {
   text ? text->showIn(*showTimeLabel_) : showTimeLabel_->setText(QString());
-  showTimeLabel_->sizeToFit();
+  fitTimeLabel(*showTimeLabel_);
   setNeedsLayout();
 }
 
 void NoxMessageTopTimeView::layoutSubviews() {
   View::layoutSubviews();
-  showTimeLabel_->sizeToFit();
+  fitTimeLabel(*showTimeLabel_);
   showTimeLabel_->setCenter(bounds().center());
 }
 
