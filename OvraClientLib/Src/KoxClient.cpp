@@ -404,14 +404,47 @@ void KoxClient::publish(const std::string& text, int qos) {
 // answered before this client was subscribed again) are published again once the new
 // subscriptions stand, so their answers are routed here; the service keys on the message
 // UUID, and the first acknowledgement settles the send.
-void KoxClient::republishPending() {
-  for (const PendingSend& entry : pending_.entries()) {
-    if (entry.payload.empty()) continue;
-    // Still pending: the next reconnection publishes it again.
+void KoxClient::republishPending(platform::TimePoint lastPublishedBy) {
+  const platform::TimePoint now = platform::MainQueue::current().now();
+  for (PendingSend& entry : pending_.entriesToPublish()) {
+    if (entry.payload.empty() || entry.lastPublished > lastPublishedBy) continue;
+    // Refused or not, the next try comes with the next wait or reconnection.
+    entry.lastPublished = now;
     if (mqttManager_->sendData(entry.payload, publishTopic_, 2, false) < 0) {
       KOX_DEBUG("mqtt 重发失败 ", entry.message ? entry.message->messageUUID : std::string());
     }
   }
+}
+
+void KoxClient::watchAcks() {
+  const auto due = pending_.nextDue(kAckRepeatAfter, kAckGiveUpAfter);
+  if (!due) {
+    ackTimer_.cancel();
+    return;
+  }
+  auto& queue = platform::MainQueue::current();
+  const platform::Duration wait = std::max(platform::Duration::zero(), *due - queue.now());
+  ackTimer_ = queue.after(wait, [this] { ackWaitOver(); });
+}
+
+// Without a bound a send the broker took but the service never answered (a service away, or
+// a delivery lost on its way) would wait for ever, its row spinning: every send ends in one
+// outcome. The repeat is what a reconnection does too.
+void KoxClient::ackWaitOver() {
+  const platform::TimePoint now = platform::MainQueue::current().now();
+  for (PendingSend& lost : pending_.takeFirstPublishedBy(now - kAckGiveUpAfter)) {
+    KOX_DEBUG("mqtt 回执超时 ", lost.message ? lost.message->messageUUID : std::string());
+    if (lost.errorBlock) lost.errorBlock(lost.message, 4004, "当前网络不畅通");
+  }
+  if (sessionLive()) {
+    republishPending(now - kAckRepeatAfter);
+  } else {
+    // The reconnection publishes them again; until then the wait starts over.
+    for (PendingSend& entry : pending_.entriesToPublish()) {
+      if (entry.lastPublished <= now - kAckRepeatAfter) entry.lastPublished = now;
+    }
+  }
+  watchAcks();
 }
 
 void KoxClient::sendMQTTMessagePing() {
@@ -612,6 +645,7 @@ void KoxClient::sendMessage(const KoxMessageSendOption& option, KoxProgressBlock
   }
   pending_.add(
       {message, std::move(progress), std::move(success), std::move(error), std::move(payload)});
+  watchAcks();
 }
 
 void KoxClient::revokeMessage(const KoxMessageRevokeOption& option, KoxProgressBlock progress,
@@ -633,6 +667,7 @@ void KoxClient::revokeMessage(const KoxMessageRevokeOption& option, KoxProgressB
   if (!option.content) return;
   pending_.add(
       {option.content, std::move(progress), std::move(success), std::move(error), payload});
+  watchAcks();
 }
 
 void KoxClient::getUserInfo(const std::string& contactUserId,

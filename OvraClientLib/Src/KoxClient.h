@@ -9,6 +9,7 @@
 //   client.connect(KoxConnectOption(appId, userId, token), onOk, onError, {});
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -60,6 +61,11 @@ class KoxClient : public MQTTSessionManagerDelegate,
 
   // One send waiting for its "[MESSAGE ACK]".
   using PendingSend = KoxPendingSends::PendingSend;
+  // A send whose acknowledgement has not come this long after it was last published is
+  // published again (the service keys on its UUID); one without it this long after its first
+  // publish fails with 4004, whatever the connection did meanwhile.
+  static constexpr platform::Duration kAckRepeatAfter = std::chrono::seconds(30);
+  static constexpr platform::Duration kAckGiveUpAfter = std::chrono::seconds(60);
 
   static KoxClient& sharedKoxClient();
   // Replaces the shared instance with a fresh one whose sessions use factory (empty: the
@@ -190,8 +196,14 @@ class KoxClient : public MQTTSessionManagerDelegate,
                         const KoxSuccessBlock& success, const AttemptError& error);
   void startMqttFromLogin(const platform::Json& data);
   void publish(const std::string& text, int qos);
-  // Publishes every pending send again (after a reconnection, once subscribed again).
-  void republishPending();
+  // Publishes the pending sends last published at or before lastPublishedBy again (all of
+  // them after a reconnection, once subscribed again).
+  void republishPending(platform::TimePoint lastPublishedBy = platform::TimePoint::max());
+  // Arms the timer for the pending list's next repeat or give-up.
+  void watchAcks();
+  // A send still without its acknowledgement repeatAfter after it was last published goes
+  // again; one without it giveUpAfter after its first publish fails with 4004.
+  void ackWaitOver();
   void publishSyncRequest();
   std::string deviceId() const;
 
@@ -221,6 +233,8 @@ class KoxClient : public MQTTSessionManagerDelegate,
   bool republishWhenSubscribed_ = false;
   std::int32_t mReconnectTimes_ = 3;
   KoxPendingSends pending_;
+  // Due at the pending list's next repeat or give-up.
+  platform::Timer ackTimer_;
   std::weak_ptr<KoxClientReceiveMessageDelegate> recvMsgDelagate_;
   std::weak_ptr<KoxConnectionStatusChangeDelegate> connectDelegate_;
   std::weak_ptr<KoxLibTotalUnreadCountChangedDelegate> totalUnreadChangedDelegate_;

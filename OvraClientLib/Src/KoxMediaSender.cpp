@@ -334,6 +334,7 @@ void KoxMediaSender::publishMedia(const KoxMessageSendOption& option, const std:
   // Kept like a direct send so the ack reports progress and success once.
   client_.pending_.add(
       {message, std::move(progress), std::move(success), std::move(error), payload});
+  client_.watchAcks();
 }
 
 void KoxMediaSender::sendMedia(const KoxMessageSendOption& option, KoxProgressBlock progress,

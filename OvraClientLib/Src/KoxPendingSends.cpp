@@ -1,5 +1,7 @@
 #include "OvraClientLib/Src/KoxPendingSends.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "OvraClientLib/Common/Utils/KoxLibUtils.h"
@@ -16,7 +18,29 @@ KoxPendingSends::KoxPendingSends() { entries_.reserve(kReserve); }
 void KoxPendingSends::add(PendingSend entry) {
   KOX_DEBUG("addObjectAtIndex mutableSendingDictionary objectMessageUUID=",
             entry.message ? entry.message->messageUUID : std::string(), " count=", entries_.size());
+  entry.firstPublished = entry.lastPublished = platform::MainQueue::current().now();
   entries_.push_back(std::move(entry));
+}
+
+std::vector<KoxPendingSends::PendingSend> KoxPendingSends::takeFirstPublishedBy(
+    platform::TimePoint cutoff) {
+  std::vector<PendingSend> taken;
+  auto kept = std::stable_partition(entries_.begin(), entries_.end(),
+                                    [cutoff](const auto& e) { return e.firstPublished > cutoff; });
+  std::move(kept, entries_.end(), std::back_inserter(taken));
+  entries_.erase(kept, entries_.end());
+  return taken;
+}
+
+std::optional<platform::TimePoint> KoxPendingSends::nextDue(platform::Duration repeatAfter,
+                                                            platform::Duration giveUpAfter) const {
+  std::optional<platform::TimePoint> next;
+  for (const PendingSend& e : entries_) {
+    const platform::TimePoint due =
+        std::min(e.lastPublished + repeatAfter, e.firstPublished + giveUpAfter);
+    if (!next || due < *next) next = due;
+  }
+  return next;
 }
 
 std::optional<KoxPendingSends::PendingSend> KoxPendingSends::settle(

@@ -73,7 +73,7 @@ TEST_F(ServiceFaultsTest, LateAcknowledgementsSucceedOnceAfterTheDelay) {
   EXPECT_EQ(next->successes, 1);
 }
 
-TEST_F(ServiceFaultsTest, DroppedAcknowledgementsLeaveTheirSendsWaiting) {
+TEST_F(ServiceFaultsTest, DroppedAcknowledgementsAreRecoveredByTheRepeatedPublish) {
   ASSERT_NO_FATAL_FAILURE(connectAndSync(0));
   control("drop-acks", {{"userId", user(0).userId}, {"count", 2}});
   auto first = sendText("dropped 1");
@@ -86,10 +86,24 @@ TEST_F(ServiceFaultsTest, DroppedAcknowledgementsLeaveTheirSendsWaiting) {
   ASSERT_TRUE(waitFor([&] { return third->outcomes() > 0; }));
   settle();
   EXPECT_EQ(third->successes, 1);
-  // Entries wait for their acknowledgement however long it takes; no error is made up.
+  // Entries wait for their acknowledgement; no error is made up meanwhile.
   EXPECT_EQ(first->outcomes(), 0);
   EXPECT_EQ(second->outcomes(), 0);
   EXPECT_EQ(client->mutableSendingDictionary().size(), 2u);
+  // Once the wait is over they are published again: the stand-in knows their UUIDs and
+  // acknowledges them under their first server ids.
+  ASSERT_TRUE(waitFor([&] { return first->outcomes() > 0 && second->outcomes() > 0; },
+                      KoxClient::kAckRepeatAfter + 30s));
+  settle();
+  const platform::Json got = received();
+  for (const auto& send : {first, second}) {
+    EXPECT_EQ(send->successes, 1);
+    EXPECT_TRUE(send->errors.empty());
+    int acks = 0;
+    for (const auto& ack : got["acks"]) acks += ack["messageUUID"] == send->message->messageUUID;
+    EXPECT_EQ(acks, 2);  // the dropped one and the one for the repeat
+  }
+  EXPECT_TRUE(client->mutableSendingDictionary().empty());
 }
 
 TEST_F(ServiceFaultsTest, LoginRetriesThroughRestFaultsAndReportsTheThirdFailure) {

@@ -517,6 +517,30 @@ TEST_F(MediaSendTest, AcknowledgedMediaSendReportsProgressAndSuccessOnce) {
   EXPECT_TRUE(probe.errors.empty());
 }
 
+// A media send waits for its acknowledgement as a text does: published again after the
+// repeat time, given up with 4004 at the bound.
+TEST_F(MediaSendTest, AMediaSendWithoutItsAckIsPublishedAgainThenGivenUp) {
+  loginAndConnect();
+  Probe probe;
+  send(KoxVoiceMessage::initMessageWithContent(file("v.amr", "voice"), 1000, 5, "", ""), "voice",
+       probe, "UUID-SILENT");
+  ASSERT_TRUE(answerCommit(1));
+  const std::string payload = published().back();
+  auto times = [&] {
+    const auto all = published();
+    return std::count(all.begin(), all.end(), payload);
+  };
+  queue.advance(KoxClient::kAckRepeatAfter);
+  queue.drain();
+  EXPECT_EQ(times(), 2);
+  queue.advance(KoxClient::kAckGiveUpAfter - KoxClient::kAckRepeatAfter);
+  queue.drain();
+  EXPECT_EQ(probe.errors, (std::vector<std::string>{"4004 当前网络不畅通"}));
+  EXPECT_TRUE(client->mutableSendingDictionary().empty());
+  push("[MESSAGE ACK]|app1|u1|true|UUID-SILENT|srv-1");
+  EXPECT_EQ(probe.success, 0);
+}
+
 TEST_F(MediaSendTest, PublishRefusedAfterTheCommitFailsOnceAndIsNotKept) {
   loginAndConnect();
   Probe probe;
