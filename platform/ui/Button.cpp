@@ -2,14 +2,48 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
 #include <algorithm>
 #include <chrono>
 #include <utility>
 
 #include "platform/foundation/MainQueue.h"
+#include "platform/ui/EmojiLayoutFace.h"
 #include "platform/ui/FontAliases.h"
 
 namespace ovra::platform {
+namespace {
+
+// The title on one line centred in area, as QPainter::drawText centres it; glyphs Qt would
+// draw from the colour emoji face are laid out in its stand-in and drawn after the line.
+void drawTitleLine(QPainter& painter, const QRectF& area, const QString& title) {
+  const QList<QTextLayout::FormatRange> standIn =
+      EmojiLayoutFace::standInFormats(title, painter.font());
+  if (standIn.isEmpty()) {
+    painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, title);
+    return;
+  }
+  QString text = title;
+  text.replace(QChar(u'\n'), QChar(u' ')).replace(QChar::LineSeparator, QChar(u' '));
+  QTextLayout layout(text, painter.font());
+  layout.setFormats(standIn);
+  layout.setCacheEnabled(true);
+  QTextOption option;
+  option.setTextDirection(painter.layoutDirection());
+  option.setFlags(QTextOption::IncludeTrailingSpaces);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(0x01000000);
+  line.setPosition(QPointF(0, 0));
+  layout.endLayout();
+  const QPointF at(area.x() + (area.width() - line.horizontalAdvance()) / 2,
+                   area.y() + (area.height() - (line.ascent() + line.descent())) / 2);
+  layout.draw(&painter, at);
+  EmojiLayoutFace::drawPictures(painter, layout, at);
+}
+
+}  // namespace
 
 Button::Button(const QRectF& frame) : Control(frame), font_(FontAliases::shared().systemFont(15)) {
   titleColors_[kControlStateNormal] = Qt::white;
@@ -134,7 +168,7 @@ QSizeF Button::titleSize() const {
   QString title = currentTitle();
   if (title.isEmpty()) return QSizeF();
   QFontMetricsF metrics(font_);
-  return QSizeF(metrics.horizontalAdvance(title), metrics.height());
+  return QSizeF(EmojiLayoutFace::horizontalAdvance(title, font_), metrics.height());
 }
 
 QSizeF Button::sizeThatFits(const QSizeF&) const {
@@ -171,8 +205,7 @@ void Button::draw(QPainter& painter) {
                    text.height());
   painter.setFont(font_);
   painter.setPen(titleColorForState(state()));
-  painter.drawText(titleInsets_.inset(titleRect), Qt::AlignCenter | Qt::TextSingleLine,
-                   currentTitle());
+  drawTitleLine(painter, titleInsets_.inset(titleRect), currentTitle());
 }
 
 std::string Button::debugDescription() const {

@@ -2,11 +2,15 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QGuiApplication>
+#include <QHash>
 #include <QRawFont>
 #include <QTextBlock>
 #include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextFragment>
 #include <QTextLayout>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +19,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/ui/EmojiStandInFont.h"
+#include "platform/ui/EmojiText.h"
 #include "platform/ui/FontAliases.h"
 
 namespace ovra::platform {
@@ -71,6 +76,8 @@ double raiseOfRun(const QTextCharFormat& format, const QRawFont& face) {
   return (negative ? -product : product) / 64.0;
 }
 
+std::int64_t gPicturesDrawn = 0;  // main queue only
+
 void drawStandInRuns(QPainter& painter, const QTextLayout& layout, int from, int length,
                      const QTextCharFormat& format, const QPointF& at) {
   const QTextLine first = layout.lineForTextPosition(from);
@@ -92,6 +99,96 @@ void drawStandInRuns(QPainter& painter, const QTextLayout& layout, int from, int
       // Decorations were drawn with the stand-in's run already.
       picture.setFlags(run.flags() & QGlyphRun::RightToLeft);
       painter.drawGlyphRun(at, picture);
+      gPicturesDrawn += picture.glyphIndexes().size();
+    }
+  }
+}
+
+bool gFallbackStandIn = true;  // main queue only
+
+// Whether format lays its characters out in the stand-in, first or as their fallback.
+bool namesStandIn(const QTextCharFormat& format) {
+  return format.fontFamilies().toStringList().contains(standInName());
+}
+
+// font with the stand-in where the colour face was among its families (after them where it was
+// not): Qt reaches the stand-in for the characters it would have drawn from the colour face,
+// and the line keeps the metrics of font's own first face. The marking strategy, which draws
+// the same, keeps Qt's engine for these families apart from the one for font's: Qt keeps one
+// engine per first family and strategy, whatever families follow.
+QStringList standInFamilies(const QFont& font) {
+  QStringList families = font.families();
+  if (families.isEmpty()) families.append(font.family());
+  bool replaced = false;
+  for (QString& family : families) {
+    if (family != FontAliases::emojiFamily()) continue;
+    family = standInName();
+    replaced = true;
+  }
+  if (!replaced) families.append(standInName());
+  return families;
+}
+constexpr QFont::StyleStrategy kStandInMark = QFont::PreferQuality;
+
+QFont withStandIn(const QFont& font) {
+  QFont out = font;
+  out.setFamilies(standInFamilies(font));
+  out.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | kStandInMark));
+  return out;
+}
+
+// The stand-in face, to ask which characters it has (its size does not matter).
+const QRawFont& standInFace() {
+  static const QRawFont face = [] {
+    QFont font(standInName());
+    font.setPixelSize(16);
+    return QRawFont::fromFont(font);
+  }();
+  return face;
+}
+
+qsizetype codePointWidth(QStringView text, qsizetype i) {
+  return text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+}
+
+// Which units of sequence Qt draws from the colour face when it lays sequence out alone in
+// font, learnt by laying it out once and kept; the face Qt picks for a sequence does not
+// depend on the text around it.
+const QList<bool>& colourUnits(const QString& sequence, const QFont& font) {
+  static QHash<QString, QList<bool>> learnt;  // main queue only
+  constexpr qsizetype kMostKept = 4096;       // distinct sequences of distinct fonts
+  const QString key =
+      font.families().join(QChar(0x1F)) + QChar(0x1E) + font.key() + QChar(0x1E) + sequence;
+  if (auto it = learnt.constFind(key); it != learnt.constEnd()) return *it;
+  if (learnt.size() >= kMostKept) learnt.clear();
+  QTextLayout layout(sequence, font);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(1e6);
+  layout.endLayout();
+  QList<bool> colour(sequence.size(), false);
+  for (qsizetype i = 0; i < sequence.size();) {
+    const qsizetype width = codePointWidth(sequence, i);
+    for (const QGlyphRun& run : line.glyphRuns(int(i), int(width))) {
+      if (run.rawFont().familyName() != FontAliases::emojiFamily()) continue;
+      for (qsizetype k = i; k < i + width; ++k) colour[k] = true;
+    }
+    i += width;
+  }
+  return *learnt.insert(key, colour);
+}
+
+// Adds the colour units of text[from, from + length), laid out in font, to out, at offset.
+void addColourUnits(const QString& text, qsizetype from, qsizetype length, const QFont& font,
+                    std::vector<TextRange>& out) {
+  const QList<bool>& colour = colourUnits(text.mid(from, length), font);
+  for (qsizetype k = 0; k < length; ++k) {
+    if (!colour[k]) continue;
+    const auto at = std::size_t(from + k);
+    if (!out.empty() && out.back().end() == at) {
+      ++out.back().length;
+    } else {
+      out.push_back({at, 1});
     }
   }
 }
@@ -122,12 +219,141 @@ void EmojiLayoutFace::drawPictures(QPainter& painter, const QTextDocument& doc,
       const QTextFragment fragment = it.fragment();
       if (!fragment.isValid()) continue;
       const QTextCharFormat format = fragment.charFormat();
-      if (format.fontFamilies().toStringList().value(0) != standInName()) continue;
+      if (!namesStandIn(format)) continue;
       int from = fragment.position() - block.position();
       if (preeditAt >= 0 && from >= preeditAt) from += preedit;
       drawStandInRuns(painter, *layout, from, fragment.length(), format, at);
     }
   }
 }
+
+void EmojiLayoutFace::drawPictures(QPainter& painter, const QTextLayout& layout,
+                                   const QPointF& at) {
+  if (!isStandIn()) return;
+  for (const QTextLayout::FormatRange& range : layout.formats()) {
+    if (!namesStandIn(range.format)) continue;
+    drawStandInRuns(painter, layout, range.start, range.length, range.format, at);
+  }
+}
+
+std::vector<TextRange> EmojiLayoutFace::colourRanges(QStringView text, const QFont& font) {
+  std::vector<TextRange> out;
+  if (!gFallbackStandIn || !isStandIn() || font.families().contains(standInName()) ||
+      font.family() == standInName()) {
+    return out;
+  }
+  const QString characters = text.toString();
+  const std::vector<TextRange> sequences = emojitext::emojiRuns(characters);
+  auto next = sequences.begin();
+  for (qsizetype i = 0; i < characters.size();) {
+    if (next != sequences.end() && qsizetype(next->location) == i) {
+      addColourUnits(characters, i, qsizetype(next->length), font, out);
+      i += qsizetype(next->length);
+      ++next;
+      continue;
+    }
+    const qsizetype width = codePointWidth(characters, i);
+    const char32_t c = width == 2 ? QChar::surrogateToUcs4(characters[i], characters[i + 1])
+                                  : characters[i].unicode();
+    // A character outside a sequence that the colour face has may reach it by fallback.
+    if (c >= 0x80 && standInFace().supportsCharacter(c)) {
+      addColourUnits(characters, i, width, font, out);
+    }
+    i += width;
+  }
+  return out;
+}
+
+QTextCharFormat EmojiLayoutFace::standInFormat(const QFont& font) {
+  QTextCharFormat format;
+  format.setFontFamilies(standInFamilies(font));
+  format.setFontStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | kStandInMark));
+  return format;
+}
+
+bool EmojiLayoutFace::laysOutInStandIn(const QTextCharFormat& format) {
+  return isStandIn() && namesStandIn(format);
+}
+
+QList<QTextLayout::FormatRange> EmojiLayoutFace::standInFormats(const QString& text,
+                                                                const QFont& font) {
+  QList<QTextLayout::FormatRange> formats;
+  const std::vector<TextRange> colour = colourRanges(text, font);
+  if (colour.empty()) return formats;
+  const QTextCharFormat format = standInFormat(font);
+  for (const TextRange& range : colour) {
+    formats.append({int(range.location), int(range.length), format});
+  }
+  return formats;
+}
+
+// The colour ranges of doc's characters from..to, each in the font its format resolves to
+// against defaultFont; with first, only whether there is one.
+std::vector<std::pair<TextRange, QFont>> EmojiLayoutFace::colourRangesIn(const QTextDocument& doc,
+                                                                         int from, int to,
+                                                                         const QFont& defaultFont,
+                                                                         bool first) {
+  std::vector<std::pair<TextRange, QFont>> found;
+  if (!gFallbackStandIn || !isStandIn() || to <= from) return found;
+  for (QTextBlock block = doc.findBlock(from); block.isValid() && block.position() < to;
+       block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (!fragment.isValid()) continue;
+      const int start = std::max(from, fragment.position());
+      const int end = std::min(to, fragment.position() + fragment.length());
+      if (start >= end) continue;
+      const QTextCharFormat format = fragment.charFormat();
+      if (format.objectType() != QTextFormat::NoObject) continue;
+      const QString text = fragment.text();
+      const QFont font = format.font().resolve(defaultFont);
+      for (TextRange r :
+           colourRanges(QStringView(text).mid(start - fragment.position(), end - start), font)) {
+        r.location += std::size_t(start);
+        found.emplace_back(r, font);
+        if (first) return found;
+      }
+    }
+  }
+  return found;
+}
+
+bool EmojiLayoutFace::hasColourRanges(const QTextDocument& doc, const QFont& defaultFont) {
+  return !colourRangesIn(doc, 0, doc.characterCount(), defaultFont, true).empty();
+}
+
+bool EmojiLayoutFace::useStandIn(QTextDocument& doc, int from, int to) {
+  const auto found = colourRangesIn(doc, from, to, doc.defaultFont(), false);
+  if (found.empty()) return false;
+  QTextCursor edit(&doc);
+  edit.beginEditBlock();
+  for (const auto& [r, font] : found) {
+    QTextCursor c(&doc);
+    c.setPosition(int(r.location));
+    c.setPosition(int(r.end()), QTextCursor::KeepAnchor);
+    c.mergeCharFormat(standInFormat(font));
+  }
+  edit.endEditBlock();
+  return true;
+}
+
+double EmojiLayoutFace::horizontalAdvance(const QString& text, const QFont& font) {
+  const std::vector<TextRange> colour = colourRanges(text, font);
+  const QFontMetricsF metrics(font);
+  if (colour.empty()) return metrics.horizontalAdvance(text);
+  const QFontMetricsF standInMetrics(withStandIn(font));
+  double width = 0;
+  qsizetype at = 0;
+  for (const TextRange& r : colour) {
+    width += metrics.horizontalAdvance(text.mid(at, qsizetype(r.location) - at));
+    width += standInMetrics.horizontalAdvance(text.mid(qsizetype(r.location), qsizetype(r.length)));
+    at = qsizetype(r.end());
+  }
+  return width + metrics.horizontalAdvance(text.mid(at));
+}
+
+void EmojiLayoutFace::setFallbackStandInEnabled(bool enabled) { gFallbackStandIn = enabled; }
+
+std::int64_t EmojiLayoutFace::picturesDrawn() { return gPicturesDrawn; }
 
 }  // namespace ovra::platform

@@ -158,8 +158,12 @@ void TextLayout::rebuild(double width, bool brackets, LongRunBreaks breaks) {
   // Laid out in the text's own document unless its characters change for the layout (kept
   // brackets, breaks in a long run, a shortened line, a line cut to its width): text() stays
   // what was given, and no copy is made.
-  if (brackets || !breaks_.empty() || mayShorten || cut_) {
-    copy_.reset((cut_ ? shown : text_).document().clone());
+  // Characters Qt would draw from the colour emoji face are laid out in its stand-in, which
+  // changes their formats: in a copy too.
+  const AttributedString& source = cut_ ? shown : text_;
+  const bool standIn = EmojiLayoutFace::hasColourRanges(source.document(), style_.font);
+  if (brackets || !breaks_.empty() || mayShorten || cut_ || standIn) {
+    copy_.reset(source.document().clone());
     copy_->setResourceProvider([](const QUrl&) { return QVariant(QImage()); });
     copy_->setDocumentMargin(0);
     copy_->setUndoRedoEnabled(false);
@@ -171,6 +175,7 @@ void TextLayout::rebuild(double width, bool brackets, LongRunBreaks breaks) {
   // Each of these lays a document that has a layout out again whole: only what changed.
   if (doc_->defaultFont() != style_.font) doc_->setDefaultFont(style_.font);
   if (!optionsLayOutAlike(doc_->defaultTextOption(), option)) doc_->setDefaultTextOption(option);
+  if (standIn) EmojiLayoutFace::useStandIn(*doc_, 0, doc_->characterCount());
   if (brackets) keepBracketsWhole();
   breaks_.insertInto(*doc_);
   // Before the layout is made: making it lays the document out at the width it has.
@@ -259,6 +264,7 @@ bool TextLayout::documentShownInWidth(double width, bool keepEnd, AttributedStri
     QTextDocument& doc = measured.documentForLayout();
     doc.setDefaultFont(style_.font);
     doc.setDefaultTextOption(textOption());
+    EmojiLayoutFace::useStandIn(doc, 0, doc.characterCount());
     AttachmentRenderer::install(doc);
     WorkMeter::addTextCharacters(doc.characterCount());
     doc.documentLayout()->documentSize();
@@ -362,7 +368,7 @@ QString TextLayout::plainShownInWidth(const QString& text, double width, bool ke
   const qsizetype lineBreak = text.indexOf(QChar::LineSeparator);
   const auto wide = [&](const QString& part) {
     WorkMeter::addTextCharacters(part.size());
-    return metrics.horizontalAdvance(part) > enough;
+    return EmojiLayoutFace::horizontalAdvance(part, style_.font) > enough;
   };
   const qsizetype head = firstWidePart(text, first, false, [&](qsizetype k) {
     // A line break within shows the line before it: keep one character after it.
@@ -409,8 +415,11 @@ void TextLayout::layOutPlain(double width) {
 }
 
 void TextLayout::breakPlainLines(const QString& text, const QTextOption& option, double width) {
+  const QList<QTextLayout::FormatRange> standIn =
+      EmojiLayoutFace::standInFormats(text, style_.font);
   const auto lineBreak = [&](double lineWidth) {
     lines_ = std::make_unique<QTextLayout>(text, style_.font);
+    if (!standIn.isEmpty()) lines_->setFormats(standIn);
     lines_->setTextOption(option);
     lines_->setCacheEnabled(true);  // drawn as shaped here, never shaped again
     double y = 0;
@@ -646,6 +655,7 @@ void TextLayout::draw(QPainter& painter, const QPointF& origin) const {
   if (lines_) {
     painter.setPen(style_.color);
     lines_->draw(&painter, QPointF(0, 0));
+    EmojiLayoutFace::drawPictures(painter, *lines_, QPointF(0, 0));
   } else {
     QAbstractTextDocumentLayout::PaintContext ctx;
     ctx.palette.setColor(QPalette::Text, style_.color);

@@ -87,6 +87,8 @@ class TextLayout {
   // The laid-out document (null for plain text); a run longer than a line holds breaks of its
   // own there, which no index this layout gives or takes counts.
   const QTextDocument* document() const { return doc_; }
+  // The laid-out lines of plain text (null for a document).
+  const QTextLayout* lines() const { return lines_.get(); }
   // About how many bytes of memory the layout holds: its text, the shaped glyphs of every
   // character (Qt keeps them for drawing: 35 to 61 bytes a UTF-16 unit, measured, the more
   // the more often the script changes), its lines and its own objects. Cheap.

@@ -175,7 +175,8 @@ void TextView::setFitsFontEmoji(bool fits) {
 }
 
 void TextView::fitFontEmoji(int from, int to) {
-  if (!fitsFontEmoji_) return;
+  const bool fits = fitsFontEmoji_;
+  if (!fits && !EmojiLayoutFace::isStandIn()) return;
   const emojitext::EmojiLook look = emojitext::emojiLook(font_, QFontMetricsF(font_).lineSpacing());
   // A size set in points would win over the emoji face's pixel size: formats are set whole.
   const auto restyled = [&](const QTextCharFormat& was, const QFont& font, double raise) {
@@ -193,6 +194,7 @@ void TextView::fitFontEmoji(int from, int to) {
   // Only the part of each paragraph the change can have touched is looked at, and only
   // formats that differ are set; ranges first: setting formats splits the fragments walked.
   std::vector<std::pair<TextRange, QTextCharFormat>> raised, runs;
+  std::vector<TextRange> spans;
   const QTextBlock last = doc_->findBlock(std::max(from, to));
   for (QTextBlock block = doc_->findBlock(from); block.isValid(); block = block.next()) {
     const QString text = block.text();
@@ -201,6 +203,11 @@ void TextView::fitFontEmoji(int from, int to) {
                                                   std::min(to - blockStart, int(text.size())));
     const std::size_t spanStart = std::size_t(blockStart) + span.location;
     const std::size_t spanEnd = spanStart + span.length;
+    spans.push_back({spanStart, span.length});
+    if (!fits) {
+      if (block == last) break;
+      continue;
+    }
     std::vector<TextRange> inSpan =
         emojitext::emojiRuns(text.mid(qsizetype(span.location), qsizetype(span.length)));
     for (TextRange& run : inSpan) run.location += spanStart;
@@ -242,12 +249,16 @@ void TextView::fitFontEmoji(int from, int to) {
     }
     if (block == last) break;
   }
-  if (raised.empty() && runs.empty()) return;
   // One edit: the document lays the paragraphs out once, not once per emoji.
   QTextCursor edit(doc_.get());
   edit.beginEditBlock();
   for (const auto& [range, format] : raised) cursorFor(*doc_, range).setCharFormat(format);
   for (const auto& [run, format] : runs) cursorFor(*doc_, run).setCharFormat(format);
+  // What Qt would still draw from the colour face (by fallback, outside the look) is laid out
+  // in its stand-in too.
+  for (const TextRange& span : spans) {
+    EmojiLayoutFace::useStandIn(*doc_, int(span.location), int(span.end()));
+  }
   edit.endEditBlock();
 }
 
@@ -333,7 +344,14 @@ void TextView::applyEdit(TextRange range, const AttributedString* rich, const QS
     if (!rich->isEmpty()) c.insertFragment(QTextDocumentFragment(&rich->document()));
   } else if (!plain.isEmpty()) {
     format = AttributedString::plainFormat(format);
-    if (!format.hasProperty(QTextFormat::FontFamilies)) format.setFont(font_);
+    // Typed after an emoji laid out in the stand-in, text takes the view's font again.
+    if (!format.hasProperty(QTextFormat::FontFamilies) ||
+        EmojiLayoutFace::laysOutInStandIn(format)) {
+      format.clearProperty(QTextFormat::FontPointSize);
+      format.clearProperty(QTextFormat::FontPixelSize);
+      format.clearProperty(QTextFormat::TextBaselineOffset);
+      format.setFont(font_);
+    }
     c.insertText(plain, format);
   }
   fitFontEmoji(static_cast<int>(range.location), c.position());
