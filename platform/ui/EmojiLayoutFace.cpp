@@ -151,6 +151,33 @@ qsizetype codePointWidth(QStringView text, qsizetype i) {
   return text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
 }
 
+// Whether the stand-in, so the colour face, has c besides ASCII (which every text face has);
+// the answers for the basic plane are kept, a text's characters repeat.
+bool standInHas(char32_t c) {
+  if (c < 0x80) return false;
+  if (c > 0xFFFF) return standInFace().supportsCharacter(c);
+  static std::vector<std::uint8_t> known(0x10000, 0);  // 0 not asked, 1 has, 2 has not
+  std::uint8_t& answer = known[c];
+  if (answer == 0) answer = standInFace().supportsCharacter(c) ? 1 : 2;
+  return answer == 1;
+}
+
+// Whether text has a character standInHas: every emoji sequence does, and Qt reaches the
+// colour face for nothing else. One pass without a copy.
+bool mayReachColourFace(QStringView text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i].unicode();
+    if (unit < 0x80) continue;
+    char32_t c = unit;
+    if (codePointWidth(text, i) == 2) {
+      c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+      ++i;
+    }
+    if (standInHas(c)) return true;
+  }
+  return false;
+}
+
 // Which units of sequence Qt draws from the colour face when it lays sequence out alone in
 // font, learnt by laying it out once and kept; the face Qt picks for a sequence does not
 // depend on the text around it.
@@ -239,7 +266,7 @@ void EmojiLayoutFace::drawPictures(QPainter& painter, const QTextLayout& layout,
 std::vector<TextRange> EmojiLayoutFace::colourRanges(QStringView text, const QFont& font) {
   std::vector<TextRange> out;
   if (!gFallbackStandIn || !isStandIn() || font.families().contains(standInName()) ||
-      font.family() == standInName()) {
+      font.family() == standInName() || !mayReachColourFace(text)) {
     return out;
   }
   const QString characters = text.toString();
@@ -256,7 +283,7 @@ std::vector<TextRange> EmojiLayoutFace::colourRanges(QStringView text, const QFo
     const char32_t c = width == 2 ? QChar::surrogateToUcs4(characters[i], characters[i + 1])
                                   : characters[i].unicode();
     // A character outside a sequence that the colour face has may reach it by fallback.
-    if (c >= 0x80 && standInFace().supportsCharacter(c)) {
+    if (standInHas(c)) {
       addColourUnits(characters, i, width, font, out);
     }
     i += width;
@@ -297,18 +324,27 @@ std::vector<std::pair<TextRange, QFont>> EmojiLayoutFace::colourRangesIn(const Q
   if (!gFallbackStandIn || !isStandIn() || to <= from) return found;
   for (QTextBlock block = doc.findBlock(from); block.isValid() && block.position() < to;
        block = block.next()) {
+    // Formats are looked at only in a paragraph whose characters may reach the face.
+    const QString text = block.text();
+    const int at = block.position();
+    const int blockFrom = std::max(from, at) - at;
+    const int blockTo = std::min<int>(to - at, int(text.size()));
+    if (blockFrom >= blockTo ||
+        !mayReachColourFace(QStringView(text).mid(blockFrom, blockTo - blockFrom))) {
+      continue;
+    }
     for (auto it = block.begin(); !it.atEnd(); ++it) {
       const QTextFragment fragment = it.fragment();
       if (!fragment.isValid()) continue;
       const int start = std::max(from, fragment.position());
       const int end = std::min(to, fragment.position() + fragment.length());
       if (start >= end) continue;
+      const QStringView part = QStringView(text).mid(start - at, end - start);
+      if (!mayReachColourFace(part)) continue;
       const QTextCharFormat format = fragment.charFormat();
       if (format.objectType() != QTextFormat::NoObject) continue;
-      const QString text = fragment.text();
       const QFont font = format.font().resolve(defaultFont);
-      for (TextRange r :
-           colourRanges(QStringView(text).mid(start - fragment.position(), end - start), font)) {
+      for (TextRange r : colourRanges(part, font)) {
         r.location += std::size_t(start);
         found.emplace_back(r, font);
         if (first) return found;
