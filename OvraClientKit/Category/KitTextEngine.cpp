@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "OvraClientKit/Category/KitTextDetector.h"
+#include "OvraClientKit/Category/KitTextPrefix.h"
 #include "OvraClientKit/Category/KitTextTapTarget.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Model/YodEmotion.h"
@@ -104,12 +105,7 @@ std::string_view KitTextEngine::capSource(std::string_view text, std::size_t max
 }
 
 bool KitTextEngine::capUnits(platform::AttributedString& text, std::size_t maxUnits) {
-  const std::size_t length = text.length();
-  if (maxUnits == 0 || length <= maxUnits) return false;
-  std::size_t end = maxUnits;
-  if (text.string().at(static_cast<qsizetype>(end)).isLowSurrogate()) --end;
-  text.deleteCharacters({end, length - end});
-  return true;
+  return KitTextPrefix::keep(text, maxUnits);
 }
 
 platform::AttributedString KitTextEngine::messageText(

@@ -91,8 +91,9 @@ class KitTextEngine {
   static QColor highlightColor();
   // The first maxBytes bytes of text, never splitting a UTF-8 sequence; sets *cut when short.
   static std::string_view capSource(std::string_view text, std::size_t maxBytes, bool* cut);
-  // Cuts text to its first maxUnits UTF-16 units (0: none), never splitting a surrogate pair;
-  // true when it cut.
+  // Cuts text to its beginning of at most maxUnits UTF-16 units (0: none), as KitTextPrefix
+  // keeps it: between two characters, a table's rows and cells before the cut whole; true
+  // when it cut.
   static bool capUnits(platform::AttributedString& text, std::size_t maxUnits);
 
   // The size a message text needs in width: measuredText in labelStyle.
