@@ -465,6 +465,8 @@ void KoxMessageFrame::layoutCutNotice(Context& c) {
   bubbleViewF.setWidth(bubbleW);
   cutNoticeF = QRectF(bubbleViewF.x() + 10, bubbleViewF.bottom() - 4, w, h);
   bubbleViewF.setHeight(bubbleViewF.height() + h + 6);
+  // The tagged-text cell draws its bubble at this rect, laid out before the notice.
+  if (c.type == TypeTextTag) textTagBubbleViewF = bubbleViewF;
 }
 
 void KoxMessageFrame::layoutCommonStart(Context& c) {

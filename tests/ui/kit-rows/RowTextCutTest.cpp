@@ -1,0 +1,257 @@
+// A row text past the row's unit cap shows its beginning and the cut notice, whatever it
+// holds and whichever row lays it out: the text row, the tagged-text row (its tags kept), a
+// rich text's "text", "tr" and "a" elements, a robot answer's rich text and the placeholder of
+// an unsupported row. Just inside the cap the same text shows whole with no notice. The row
+// is as tall as what it shows measures, and its cell draws that text.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OvraClientKit/Category/KitTextEngine.h"
+#include "OvraClientKit/Chat/Model/KoxRowLimits.h"
+#include "OvraClientKit/Chat/Model/KoxRowText.h"
+#include "OvraClientKit/Chat/Model/KoxRowTexts.h"
+#include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageTextCell.h"
+#include "OvraClientKit/Chat/View/chatBox/NoxFaceManager.h"
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/RichTextMessage.h"
+#include "platform/foundation/Json.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/RichLabel.h"
+#include "tests/support/ui/UiTestDriver.h"
+#include "tests/ui/kit-rows/RowFixtures.h"
+#include "tests/unit/kit-values/KitTestSupport.h"
+
+namespace ovra {
+namespace {
+
+using platform::Json;
+using Frame = std::shared_ptr<KoxMessageFrame>;
+
+constexpr std::size_t kCap = KoxRowLimits::kMaxTextUnits;
+// How far under the cap a cut may stop: the marks of the cells left empty after it in its
+// row and of the table's end, a character, a line break.
+constexpr std::size_t kSlack = 16;
+
+// Chinese text of n characters, in sentences.
+std::string chinese(std::size_t n) {
+  static const QString sentence = QStringLiteral("您好，您的订单已经发出，请注意查收。");
+  QString out;
+  while (static_cast<std::size_t>(out.size()) < n) out += sentence;
+  return out.left(static_cast<qsizetype>(n)).toStdString();
+}
+
+// A table of three columns holding about n characters, 40 to a cell.
+std::string tableOf(std::size_t n) {
+  std::string out = "<table border=1>";
+  for (std::size_t held = 0; held < n;) {
+    out += "<tr>";
+    for (int c = 0; c < 3; ++c, held += 40) out += "<td>" + chinese(40) + "</td>";
+    out += "</tr>";
+  }
+  return out + "</table>";
+}
+
+// The same table in one cell: the cap falls in its only row.
+std::string oneCellOf(std::size_t n) {
+  return "<table><tr><td>" + chinese(n) + "</td></tr></table>";
+}
+
+// The cut's characters without the marks of the empty cells and table ends after them.
+QString beginningOf(const QString& cut) {
+  qsizetype end = cut.size();
+  while (end > 0 && (cut.at(end - 1) == QChar(0xFDD0) || cut.at(end - 1) == QChar(0xFDD1))) --end;
+  return cut.left(end);
+}
+
+// One way a text reaches the cap: the row it makes and the shown text of that row.
+struct Path {
+  const char* name;
+  std::function<Frame(const std::string& html)> row;
+  std::function<std::shared_ptr<const KoxRowText>(const KoxMessageFrame&)> shown;
+  // The height the row gives the shown text.
+  std::function<double(const KoxMessageFrame&)> heightGiven;
+};
+
+std::shared_ptr<RichTextMessage> element(const std::string& type, const std::string& content) {
+  auto e = std::make_shared<RichTextMessage>();
+  e->type = type;
+  e->content = content;
+  if (type == "a") e->urlPath = "https://help.example.com/a";
+  return e;
+}
+
+std::vector<Path> paths() {
+  const auto messageText = [](const KoxMessageFrame& f) { return f.messageText(); };
+  const auto labelHeight = [](const KoxMessageFrame& f) { return f.chatLabelF.height(); };
+  const auto firstRich = [](const KoxMessageFrame& f) {
+    return f.elementText(*f.shownRichElements().at(0));
+  };
+  const auto firstRichHeight = [](const KoxMessageFrame& f) {
+    return f.shownRichElements().at(0)->contentF.height;
+  };
+  const auto richRow = [](const char* type) {
+    return [type](const std::string& html) {
+      return test::row(test::rowArgs(
+          HuvRichText, std::vector<std::shared_ptr<RichTextMessage>>{element(type, html)}, false));
+    };
+  };
+  return {
+      {"a text row",
+       [](const std::string& html) { return test::row(test::rowArgs(TypeText, html, false)); },
+       messageText, labelHeight},
+      {"the visitor's text row",
+       [](const std::string& html) { return test::row(test::rowArgs(TypeText, html, true)); },
+       messageText, labelHeight},
+      {"a tagged-text row",
+       [](const std::string& html) {
+         return test::row(
+             test::rowArgs(TypeTextTag, test::tagModel(html, {"查物流", "退换货"}), false));
+       },
+       messageText, labelHeight},
+      {"a rich text's text element", richRow("text"), firstRich, firstRichHeight},
+      {"a rich text's table row", richRow("tr"), firstRich, firstRichHeight},
+      {"a rich text's link", richRow("a"), firstRich, firstRichHeight},
+      {"a robot answer's rich text",
+       [](const std::string& html) {
+         // The markup reaches the text element as text, written escaped in the answer.
+         QString escaped = QString::fromStdString(html).toHtmlEscaped();
+         return test::row(test::rowArgs(
+             TypeRobotCombination,
+             test::robotAnswer(Json::array({{{"type", "5"}, {"text", escaped.toStdString()}}})),
+             false));
+       },
+       [](const KoxMessageFrame& f) {
+         return f.elementText(*f.shownPartsOf(*f.shownAnswerElements().at(0)).at(0));
+       },
+       [](const KoxMessageFrame& f) {
+         return f.shownPartsOf(*f.shownAnswerElements().at(0)).at(0)->contentF.height;
+       }},
+  };
+}
+
+class RowTextCutTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NoxMediaManager::sharedManager().resetForTesting();
+    NoxFaceManager::resetForTesting();
+  }
+  test::UiTestDriver ui;
+  test::ScopedSandbox sandbox;
+};
+
+TEST_F(RowTextCutTest, ATablePastTheCapShowsItsBeginningInEveryRowThatLaysItOut) {
+  struct Text {
+    const char* name;
+    std::string html;
+    bool cut;
+  };
+  const std::vector<Text> texts = {
+      {"a table of 10,200 characters", tableOf(10200), true},
+      {"one cell of 10,200 characters", oneCellOf(10200), true},
+      {"a text, then a table past the cap", "<p>" + chinese(300) + "</p>" + tableOf(10200), true},
+      {"a table of 9,600 characters", tableOf(9600), false},
+      {"one cell of 9,990 characters", oneCellOf(9990), false},
+  };
+  for (const Path& path : paths()) {
+    for (const Text& t : texts) {
+      SCOPED_TRACE(std::string(path.name) + ", " + t.name);
+      const QString whole = KitTextEngine::importHtml(t.html).string();
+      const Frame frame = path.row(t.html);
+      ASSERT_TRUE(frame);
+      const auto shown = path.shown(*frame);
+      ASSERT_TRUE(shown);
+      const QString text = shown->text().string();
+      EXPECT_EQ(frame->isCut(), t.cut);
+      EXPECT_EQ(frame->cutNoticeText() != nullptr, t.cut);
+      if (!t.cut) {
+        EXPECT_EQ(text, whole) << "whole";
+        EXPECT_TRUE(frame->cutNoticeF.isEmpty());
+        continue;
+      }
+      EXPECT_LE(shown->text().length(), kCap);
+      EXPECT_GE(shown->text().length() + kSlack, kCap) << "as much as the cap allows";
+      EXPECT_TRUE(whole.startsWith(beginningOf(text))) << "the text's beginning";
+      // Measured and given room as what it shows: a bubble of many lines, not an empty one.
+      EXPECT_GT(shown->size().height(), 50 * 22.0);
+      EXPECT_DOUBLE_EQ(path.heightGiven(*frame), shown->size().height());
+      EXPECT_TRUE(frame->bubbleViewF.contains(frame->cutNoticeF));
+      EXPECT_GE(frame->cellHight, frame->cutNoticeF.bottom());
+    }
+  }
+}
+
+TEST_F(RowTextCutTest, TheTaggedTextRowKeepsItsTagsAndItsBubbleHoldsTheNotice) {
+  for (const std::string& text : {tableOf(10200), chinese(12000)}) {
+    const auto frame =
+        test::row(test::rowArgs(TypeTextTag, test::tagModel(text, {"查物流", "退换货"}), false));
+    ASSERT_TRUE(frame->isCut());
+    EXPECT_GT(frame->textTagViewF.height(), 0);
+    EXPECT_GE(frame->textTagViewF.top(), frame->chatLabelF.bottom());
+    EXPECT_GE(frame->cutNoticeF.top(), frame->textTagViewF.bottom() - 8) << "under the tags";
+    // The cell draws its bubble at textTagBubbleViewF.
+    EXPECT_TRUE(frame->textTagBubbleViewF.contains(frame->cutNoticeF));
+    EXPECT_TRUE(frame->textTagBubbleViewF.contains(frame->chatLabelF));
+  }
+}
+
+TEST_F(RowTextCutTest, AnEmojiPlaceholderPastTheCapShowsItsBeginningWithItsPictures) {
+  std::string text;
+  while (text.size() < 40000) text += "好的[微笑]收到😀谢谢[OK]👍🏽";
+  const QFont& font = test::regular(16);
+  const QString whole =
+      NoxFaceManager::transferMessageString(text, font, Qt::black, KitTextEngine::lineHeight(font))
+          .string();
+  ASSERT_GT(static_cast<std::size_t>(whole.size()), kCap);
+  const auto shown = KoxRowTexts::emojiText(text, Qt::black, test::textWidth());
+  EXPECT_TRUE(shown->isCut());
+  const QString cut = shown->text().string();
+  EXPECT_LE(static_cast<std::size_t>(cut.size()), kCap);
+  EXPECT_GE(static_cast<std::size_t>(cut.size()) + 4, kCap);
+  EXPECT_TRUE(whole.startsWith(cut));
+  EXPECT_GT(shown->text().attachments().size(), 100u);
+  const auto inside = KoxRowTexts::emojiText(text.substr(0, 9000), Qt::black, test::textWidth());
+  EXPECT_FALSE(inside->isCut());
+}
+
+TEST_F(RowTextCutTest, ACutTableRowDrawsItsBeginningAndTheNotice) {
+  const std::string html = "<p>以下是您近期的订单：</p>" + tableOf(10200);
+  const Frame frame = test::row(test::rowArgs(TypeText, html, false));
+  ASSERT_TRUE(frame->isCut());
+  ui.root().setBackgroundColor(QColor(243, 244, 246));
+  auto* cell = ui.root().addSubview(std::make_unique<NoxChatMessageTextCell>());
+  cell->setFrame(QRectF(0, 0, test::screenWidth(), frame->cellHight));
+  cell->setModelFrame(frame);
+  ui.drain();
+  ui.layout();
+  EXPECT_EQ(cell->chatLabel()->attributedText().string(), frame->messageText()->text().string());
+  ASSERT_NE(cell->cutNoticeLabel(), nullptr);
+  EXPECT_FALSE(cell->cutNoticeLabel()->isHidden());
+  EXPECT_EQ(cell->cutNoticeLabel()->frame(), frame->cutNoticeF);
+  // The row's first and last screens: the table's beginning, and where it stops.
+  QDir().mkpath(QStringLiteral(OVRA_SCREENS_DIR "/rows"));
+  for (const bool end : {false, true}) {
+    auto* screen = ui.root().addSubview(
+        std::make_unique<platform::View>(QRectF(0, 0, test::screenWidth(), 640)));
+    screen->setClipsToBounds(true);
+    screen->setBackgroundColor(QColor(243, 244, 246));
+    screen->addSubview(cell);
+    cell->setFrame(
+        QRectF(0, end ? 640 - frame->cellHight : 0, test::screenWidth(), frame->cellHight));
+    ui.drain();
+    ui.layout();
+    const QString state = end ? "text-table-cut-end" : "text-table-cut-start";
+    EXPECT_TRUE(ui.savePng(QStringLiteral(OVRA_SCREENS_DIR "/rows/") + state + ".png", screen))
+        << state.toStdString();
+    ui.root().addSubview(cell);
+    screen->removeFromSuperview();
+  }
+}
+
+}  // namespace
+}  // namespace ovra
