@@ -201,22 +201,34 @@ TEST_F(RowTextCutTest, TheTaggedTextRowKeepsItsTagsAndItsBubbleHoldsTheNotice) {
 }
 
 TEST_F(RowTextCutTest, AnEmojiPlaceholderPastTheCapShowsItsBeginningWithItsPictures) {
-  std::string text;
-  while (text.size() < 40000) text += "好的[微笑]收到😀谢谢[OK]👍🏽";
   const QFont& font = test::regular(16);
-  const QString whole =
-      NoxFaceManager::transferMessageString(text, font, Qt::black, KitTextEngine::lineHeight(font))
-          .string();
-  ASSERT_GT(static_cast<std::size_t>(whole.size()), kCap);
+  const auto shownOf = [&](const std::string& text) {
+    return NoxFaceManager::transferMessageString(text, font, Qt::black,
+                                                 KitTextEngine::lineHeight(font))
+        .string();
+  };
+  const std::string piece = "好的[微笑]收到😀谢谢[OK]👍🏽";
+  std::string body;
+  for (int i = 0; i < 1000; ++i) body += piece;
+  // Letters before it put the cap between a thumb and its skin tone.
+  const QString bodyShown = shownOf(body);
+  const qsizetype tone =
+      bodyShown.lastIndexOf(QStringLiteral("🏽"), static_cast<qsizetype>(kCap));
+  ASSERT_GT(tone, 0);
+  const std::string text = std::string(kCap - static_cast<std::size_t>(tone), 'x') + body;
+  const QString whole = shownOf(text);
+  ASSERT_EQ(whole.mid(static_cast<qsizetype>(kCap), 2), QStringLiteral("🏽"));
+
   const auto shown = KoxRowTexts::emojiText(text, Qt::black, test::textWidth());
   EXPECT_TRUE(shown->isCut());
   const QString cut = shown->text().string();
-  EXPECT_LE(static_cast<std::size_t>(cut.size()), kCap);
-  EXPECT_GE(static_cast<std::size_t>(cut.size()) + 4, kCap);
   EXPECT_TRUE(whole.startsWith(cut));
+  EXPECT_EQ(cut.size(), static_cast<qsizetype>(kCap) - 2) << "the thumb goes with its tone";
   EXPECT_GT(shown->text().attachments().size(), 100u);
-  const auto inside = KoxRowTexts::emojiText(text.substr(0, 9000), Qt::black, test::textWidth());
-  EXPECT_FALSE(inside->isCut());
+
+  std::string inside;
+  for (int i = 0; i < 500; ++i) inside += piece;
+  EXPECT_FALSE(KoxRowTexts::emojiText(inside, Qt::black, test::textWidth())->isCut());
 }
 
 TEST_F(RowTextCutTest, ACutTableRowDrawsItsBeginningAndTheNotice) {
@@ -230,6 +242,8 @@ TEST_F(RowTextCutTest, ACutTableRowDrawsItsBeginningAndTheNotice) {
   ui.drain();
   ui.layout();
   EXPECT_EQ(cell->chatLabel()->attributedText().string(), frame->messageText()->text().string());
+  EXPECT_GE(frame->messageText()->text().length() + kSlack, kCap) << "the table's beginning";
+  EXPECT_GT(cell->chatLabel()->frame().height(), 50 * 22.0);
   ASSERT_NE(cell->cutNoticeLabel(), nullptr);
   EXPECT_FALSE(cell->cutNoticeLabel()->isHidden());
   EXPECT_EQ(cell->cutNoticeLabel()->frame(), frame->cutNoticeF);
