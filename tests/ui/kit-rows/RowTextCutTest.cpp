@@ -18,9 +18,11 @@
 #include "OvraClientKit/Chat/Model/KoxRowTexts.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageTextCell.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageTextTagCell.h"
 #include "OvraClientKit/Chat/View/chatBox/NoxFaceManager.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/RichTextMessage.h"
 #include "platform/foundation/Json.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/RichLabel.h"
 #include "tests/support/ui/UiTestDriver.h"
@@ -32,6 +34,7 @@ namespace {
 
 using platform::Json;
 using Frame = std::shared_ptr<KoxMessageFrame>;
+using platform::View;
 
 constexpr std::size_t kCap = KoxRowLimits::kMaxTextUnits;
 // How far under the cap a cut may stop: the marks of the cells left empty after it in its
@@ -135,6 +138,25 @@ std::vector<Path> paths() {
   };
 }
 
+// Saves the first (or last) 640 points of a cell as rows/<state>.png.
+bool saveScreen(test::UiTestDriver& ui, platform::View* cell, double height, bool end,
+                const QString& state) {
+  QDir().mkpath(QStringLiteral(OVRA_SCREENS_DIR "/rows"));
+  View* parent = cell->superview();
+  auto* screen =
+      ui.root().addSubview(std::make_unique<View>(QRectF(0, 0, test::screenWidth(), 640)));
+  screen->setClipsToBounds(true);
+  screen->setBackgroundColor(QColor(243, 244, 246));
+  screen->addSubview(cell);
+  cell->setFrame(QRectF(0, end ? 640 - height : 0, test::screenWidth(), height));
+  ui.drain();
+  ui.layout();
+  const bool saved = ui.savePng(QStringLiteral(OVRA_SCREENS_DIR "/rows/") + state + ".png", screen);
+  parent->addSubview(cell);
+  screen->removeFromSuperview();
+  return saved;
+}
+
 class RowTextCutTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -198,6 +220,15 @@ TEST_F(RowTextCutTest, TheTaggedTextRowKeepsItsTagsAndItsBubbleHoldsTheNotice) {
     EXPECT_TRUE(frame->textTagBubbleViewF.contains(frame->cutNoticeF));
     EXPECT_TRUE(frame->textTagBubbleViewF.contains(frame->chatLabelF));
   }
+  // Where a long tagged text stops: its tags, then the notice, in the bubble.
+  const auto frame = test::row(
+      test::rowArgs(TypeTextTag, test::tagModel(chinese(12000), {"查物流", "退换货"}), false));
+  auto* cell = ui.root().addSubview(std::make_unique<NoxChatMessageTextTagCell>());
+  cell->setFrame(QRectF(0, 0, test::screenWidth(), frame->cellHight));
+  cell->setModelFrame(frame);
+  ui.drain();
+  EXPECT_EQ(cell->bubbleView()->frame(), frame->textTagBubbleViewF);
+  EXPECT_TRUE(saveScreen(ui, cell, frame->cellHight, true, "text-tag-cut-end"));
 }
 
 TEST_F(RowTextCutTest, AnEmojiPlaceholderPastTheCapShowsItsBeginningWithItsPictures) {
@@ -248,23 +279,8 @@ TEST_F(RowTextCutTest, ACutTableRowDrawsItsBeginningAndTheNotice) {
   EXPECT_FALSE(cell->cutNoticeLabel()->isHidden());
   EXPECT_EQ(cell->cutNoticeLabel()->frame(), frame->cutNoticeF);
   // The row's first and last screens: the table's beginning, and where it stops.
-  QDir().mkpath(QStringLiteral(OVRA_SCREENS_DIR "/rows"));
-  for (const bool end : {false, true}) {
-    auto* screen = ui.root().addSubview(
-        std::make_unique<platform::View>(QRectF(0, 0, test::screenWidth(), 640)));
-    screen->setClipsToBounds(true);
-    screen->setBackgroundColor(QColor(243, 244, 246));
-    screen->addSubview(cell);
-    cell->setFrame(
-        QRectF(0, end ? 640 - frame->cellHight : 0, test::screenWidth(), frame->cellHight));
-    ui.drain();
-    ui.layout();
-    const QString state = end ? "text-table-cut-end" : "text-table-cut-start";
-    EXPECT_TRUE(ui.savePng(QStringLiteral(OVRA_SCREENS_DIR "/rows/") + state + ".png", screen))
-        << state.toStdString();
-    ui.root().addSubview(cell);
-    screen->removeFromSuperview();
-  }
+  EXPECT_TRUE(saveScreen(ui, cell, frame->cellHight, false, "text-table-cut-start"));
+  EXPECT_TRUE(saveScreen(ui, cell, frame->cellHight, true, "text-table-cut-end"));
 }
 
 }  // namespace
