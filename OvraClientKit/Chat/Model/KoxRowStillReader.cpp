@@ -13,6 +13,7 @@
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
 #include "OvraClientKit/Chat/Model/KoxRemoteVideoFrame.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaPaths.h"
+#include "OvraClientKit/Chat/Tool/NoxRowMediaFiles.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/WorkerPool.h"
@@ -34,7 +35,7 @@ struct Waiter {
 struct StillPlaces {
   std::string key;        // shares reads of one still
   fs::path messageStill;  // Chat/MyPic/<message id>.jpg: badged, from an earlier fetch
-  fs::path videoStill;    // Chat/VideoPic/<video name>.jpg
+  fs::path videoStill;    // Chat/VideoPic/<video name>.jpg (a service video's: its file key)
   fs::path video;         // Chat/Video/<video name>.mp4
   fs::path localVideo;    // the video at the row's own local address, when not the one above
   fs::path picture;       // a local picture the row was given as its still
@@ -73,7 +74,10 @@ std::optional<StillPlaces> placesOf(const KoxMessageModel& model) {
     }
   }
   const std::string source = !model.mediaPath.empty() ? model.mediaPath : model.urlPath;
-  const std::string stem = NoxMediaPaths::stemOfUrl(source);
+  // A service address names its route, not the video ("…/message/file?…"): what is kept of
+  // such a video is the visitor's own, under the service's file key.
+  const std::string stem = isRemote(source) ? NoxRowMediaFiles::sentName(model.message->fileKey)
+                                            : NoxMediaPaths::stemOfUrl(source);
   if (auto still = platform::safePathComponent(stem + ".jpg")) {
     places.videoStill = caches / "Chat" / "VideoPic" / *still;
     places.video = caches / "Chat" / "Video" / (stem + ".mp4");

@@ -1,6 +1,7 @@
 // Finds the still of a video row off the main queue and lays the row out again to its shape:
 // a still stored for the row (Caches/Chat/MyPic/<message id>.jpg or Caches/Chat/VideoPic/
-// <video name>.jpg), else frame 0 of the stored video (Caches/Chat/Video/<video name>.mp4) or
+// <video name>.jpg), else frame 0 of the stored video (Caches/Chat/Video/<video name>.mp4; a
+// service video's name is its file key, under which the visitor's own video is kept) or
 // of the video at the row's own local address (a path or a file:// URL), else frame 0 of the
 // video's first bytes fetched from the service (at most kMaxFetchedBytes, a 2xx reply with a body
 // only), which is then stored as the row's still with the play badge. Nothing is read or decoded on

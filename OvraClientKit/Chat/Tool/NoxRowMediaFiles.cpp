@@ -2,6 +2,7 @@
 
 #include "OvraClientKit/Chat/Tool/NoxFileTool.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
+#include "OvraClientKit/Chat/Tool/NoxMediaPaths.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "platform/foundation/Paths.h"
 
@@ -41,18 +42,39 @@ std::string NoxRowMediaFiles::voice(std::string_view messageId) {
   return NoxFileTool::filePathWithName(messageId, "voice", "wav").value_or(std::string());
 }
 
-std::string NoxRowMediaFiles::sentPictureName(std::string_view fileKey) {
+std::string NoxRowMediaFiles::sentName(std::string_view fileKey) {
   const std::string_view stem = fileKeyStem(fileKey);
   if (!isNamedId(stem) || !platform::safePathComponent(std::string(stem) + ".jpg")) return {};
   return std::string(stem);
 }
 
+std::string NoxRowMediaFiles::sentVoice(std::string_view fileKey) {
+  const std::string name = sentName(fileKey);
+  return name.empty() ? std::string() : NoxMediaPaths::receiveVoicePathWithFileKey(name);
+}
+
+std::string NoxRowMediaFiles::sentVideo(std::string_view fileKey) {
+  const std::string name = sentName(fileKey);
+  return name.empty() ? std::string() : NoxMediaPaths::receiveVideoPathWithFileKey(name);
+}
+
+std::string NoxRowMediaFiles::sentVideoStill(std::string_view fileKey) {
+  const std::string name = sentName(fileKey);
+  return name.empty() ? std::string()
+                      : NoxMediaManager::sharedManager().videoImagePath(name + ".jpg");
+}
+
 std::string NoxRowMediaFiles::storedPicture(std::string_view messageId, std::string_view fileKey) {
   if (std::string gif = storedOrBlank(animation(messageId)); !gif.empty()) return gif;
   if (std::string still = storedOrBlank(picture(messageId)); !still.empty()) return still;
-  const std::string sent = sentPictureName(fileKey);
+  const std::string sent = sentName(fileKey);
   if (sent.empty()) return {};
   return storedOrBlank(NoxMediaManager::sharedManager().smallImgPath(sent));
+}
+
+std::string NoxRowMediaFiles::storedVoice(std::string_view messageId, std::string_view fileKey) {
+  if (std::string fetched = storedOrBlank(voice(messageId)); !fetched.empty()) return fetched;
+  return storedOrBlank(sentVoice(fileKey));
 }
 
 }  // namespace ovra

@@ -207,8 +207,9 @@ bool OvraChatMediaDownloads::applyStored(const std::shared_ptr<KoxMessageFrame>&
 
 bool OvraChatMediaDownloads::takeStoredVoice(const std::shared_ptr<KoxMessageFrame>& row,
                                              const std::string& id) {
-  const std::string path = NoxRowMediaFiles::voice(id);
-  if (path.empty() || !platform::isRegularFile(path)) return false;
+  // Fetched before under the message's id, or the visitor's own under the service's key.
+  const std::string path = NoxRowMediaFiles::storedVoice(id, row->model()->message->fileKey);
+  if (path.empty()) return false;
   Stored stored;
   stored.path = path;
   stored.voice = true;

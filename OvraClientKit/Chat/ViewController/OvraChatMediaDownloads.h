@@ -1,9 +1,10 @@
 // The media the chat screen's rows fetch: pictures and voices once per message id, and the
 // stills of video rows, read off the main queue. A row's media is kept under the message's id
 // (NoxRowMediaFiles), the same for the row that arrived live and the one the history brings,
-// so a row whose media is stored already takes it from there, its header read off the main
-// queue, and asks nothing. Every kind is fetched to a file as it arrives, up to the media
-// limit (KoxRowLimits::kMaxMediaBytes), and never held whole in memory.
+// and what the visitor sent under the service's file key, so a row whose media is stored
+// already takes it from there, its header read off the main queue, and asks nothing. Every
+// kind is fetched to a file as it arrives, up to the media limit (KoxRowLimits::kMaxMediaBytes),
+// and never held whole in memory.
 //
 // Downloads share a few slots (kMaxAtOnce), the rows on screen first: a row on screen takes the
 // slot of a row that is not (that download stops and waits again), and one that still waits

@@ -37,7 +37,9 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/Random.h"
 #include "platform/foundation/SecretStore.h"
+#include "platform/foundation/WorkerPool.h"
 #include "platform/media/image/ImageEncoder.h"
 #include "platform/ui/Image.h"
 
@@ -72,6 +74,30 @@ std::string localPathOf(const std::string& url) {
   if (!url.empty() && url.front() == '/') return url;
   const QUrl parsed(QString::fromStdString(url));
   return parsed.isLocalFile() ? parsed.toLocalFile().toStdString() : std::string();
+}
+
+// On a worker: from copied to `to` whole or not at all, through a file of its own beside it
+// (named as a download's, so a copy cut short by a crash is swept at the next start).
+bool copySentMediaWhole(const std::filesystem::path& from, const std::filesystem::path& to) {
+  const std::filesystem::path part =
+      to.parent_path() / ("." + to.filename().string() + ".part-" + platform::randomString(6));
+  std::error_code ec;
+  std::filesystem::copy_file(from, part, std::filesystem::copy_options::overwrite_existing, ec);
+  if (!ec && platform::renameFile(part, to)) return true;
+  (void)platform::removeFile(part);
+  return false;
+}
+
+// What the visitor sent, kept at `to` as well (off the main queue): a row of the message the
+// history brings finds it there and fetches nothing. One that cannot be kept is fetched then.
+void keepSentCopy(const std::string& from, const std::string& to) {
+  if (from.empty() || to.empty() || from == to || !platform::isRegularFile(from)) return;
+  platform::asyncThenMain(
+      platform::globalQueue(), [from, to] { return copySentMediaWhole(from, to); },
+      [](bool kept) {
+        if (!kept) KitFailureLog::write("keeping a sent file", "it could not be copied");
+      },
+      false);
 }
 
 }  // namespace
@@ -148,17 +174,34 @@ void OvraChatMediaSender::uploadFailedWithToast(const std::shared_ptr<KoxMessage
 }
 
 // The upload callbacks keep the screen (and so this sender) and the row alive until they run.
-std::function<void(const std::string&)> OvraChatMediaSender::whenSent(
-    const std::shared_ptr<KoxMessageFrame>& row) {
-  return [s = screen(), this, row](const std::string& id) { uploadSucceeded(row, id); };
-}
-
 OnlineMessageSendManager::ImageSuccessBlock OvraChatMediaSender::whenPictureSent(
     const std::shared_ptr<KoxMessageFrame>& row, const platform::Image& image) {
   return [s = screen(), this, row, image](const std::string& id, const std::string& fileKey) {
     // Kept under the server's key, the name its row from the history looks for.
-    const std::string name = NoxRowMediaFiles::sentPictureName(fileKey);
+    const std::string name = NoxRowMediaFiles::sentName(fileKey);
     if (!name.empty()) NoxMediaManager::sharedManager().saveImage(image, name, "jpg");
+    uploadSucceeded(row, id);
+  };
+}
+
+OnlineMessageSendManager::UploadSuccessBlock OvraChatMediaSender::whenVoiceSent(
+    const std::shared_ptr<KoxMessageFrame>& row) {
+  return [s = screen(), this, row](const std::string& id, const std::string& fileKey) {
+    keepSentCopy(row->model()->sentFromPath, NoxRowMediaFiles::sentVoice(fileKey));
+    uploadSucceeded(row, id);
+  };
+}
+
+OnlineMessageSendManager::UploadSuccessBlock OvraChatMediaSender::whenVideoSent(
+    const std::shared_ptr<KoxMessageFrame>& row) {
+  return [s = screen(), this, row](const std::string& id, const std::string& fileKey) {
+    const std::string& video = row->model()->sentFromPath;
+    keepSentCopy(video, NoxRowMediaFiles::sentVideo(fileKey));
+    // The still the send kept under the video's own name.
+    if (const std::string name = stem(video); !name.empty()) {
+      keepSentCopy(NoxMediaManager::sharedManager().videoImagePath(name + ".jpg"),
+                   NoxRowMediaFiles::sentVideoStill(fileKey));
+    }
     uploadSucceeded(row, id);
   };
 }
@@ -246,7 +289,7 @@ void OvraChatMediaSender::sendVoice(const std::string& wavPath) {
   a.voiceDuration = duration >= 1001 ? duration : 1000;
   auto row = addSendingIfConnected(std::move(a));
   if (!row) return;
-  uploads().sendVoiceMessageWithVoiceData(*data, whenSent(row), whenFailed(row, false));
+  uploads().sendVoiceMessageWithVoiceData(*data, whenVoiceSent(row), whenFailed(row, false));
 }
 
 void OvraChatMediaSender::sendVideo(const std::string& videoPath,
@@ -273,7 +316,7 @@ void OvraChatMediaSender::sendVideo(const std::string& videoPath,
   a.picSize = thumbnail.size();
   auto row = addSendingIfConnected(std::move(a));
   if (!row) return;
-  uploads().sendVideoMessageWithVideoData(*data, whenSent(row), whenFailed(row, true));
+  uploads().sendVideoMessageWithVideoData(*data, whenVideoSent(row), whenFailed(row, true));
 }
 
 void OvraChatMediaSender::sendPickedFile(const WynCacheFileModel& model) {
@@ -306,7 +349,7 @@ void OvraChatMediaSender::sendPickedFile(const WynCacheFileModel& model) {
       auto a = visitorArgs(TypeVoice, "voice", "[语音]", path);
       a.voiceDuration = duration >= 1001 ? duration : 1000;
       auto row = addSending(std::move(a));
-      uploads().sendVoiceMessageWithVoiceData(*data, whenSent(row), whenFailed(row, false));
+      uploads().sendVoiceMessageWithVoiceData(*data, whenVoiceSent(row), whenFailed(row, false));
       return;
     }
     case WynCacheFileManager::kKindVideo: {
@@ -317,7 +360,7 @@ void OvraChatMediaSender::sendPickedFile(const WynCacheFileModel& model) {
       auto a = visitorArgs(TypeVideo, "video", "[视频]", path);
       a.picSize = preview.size();
       auto row = addSending(std::move(a));
-      uploads().sendVideoMessageWithVideoData(*data, whenSent(row), whenFailed(row, true));
+      uploads().sendVideoMessageWithVideoData(*data, whenVideoSent(row), whenFailed(row, true));
       return;
     }
     default:
@@ -422,9 +465,9 @@ void OvraChatMediaSender::resend(const std::shared_ptr<KoxMessageFrame>& row) {
     uploads().sendImageMessageWithImageData(*jpeg, whenPictureSent(row, image),
                                             whenFailed(row, false));
   } else if (kind == TypeVoice) {
-    uploads().sendVoiceMessageWithVoiceData(*data, whenSent(row), whenFailed(row, false));
+    uploads().sendVoiceMessageWithVoiceData(*data, whenVoiceSent(row), whenFailed(row, false));
   } else if (kind == TypeVideo) {
-    uploads().sendVideoMessageWithVideoData(*data, whenSent(row), whenFailed(row, true));
+    uploads().sendVideoMessageWithVideoData(*data, whenVideoSent(row), whenFailed(row, true));
   } else if (kind == TypeCustomFile) {
     const auto card = model.message->contentJson().value_or(platform::Json::object());
     const auto mime =

@@ -76,9 +76,8 @@ class OvraChatMediaSender {
   // Publishes an animated picture row's message through the messaging client.
   void publishGif(const std::shared_ptr<KoxMessageFrame>& row);
   void uploadSucceeded(const std::shared_ptr<KoxMessageFrame>& row, const std::string& messageId);
-  // An upload's outcome blocks for row: sent with its id; failed (with the toast, or only
-  // the failed state).
-  std::function<void(const std::string&)> whenSent(const std::shared_ptr<KoxMessageFrame>& row);
+  // An upload's outcome blocks for row: sent with its id, what was sent kept where its row
+  // from the history looks; failed (with the toast, or only the failed state).
   // A file card's upload: sent with its id, and the card names the key the service stored
   // the file under.
   OnlineMessageSendManager::FileSuccessBlock whenFileSent(
@@ -86,6 +85,12 @@ class OvraChatMediaSender {
   // A picture's upload: sent with its id, and the picture stored under the service's key.
   OnlineMessageSendManager::ImageSuccessBlock whenPictureSent(
       const std::shared_ptr<KoxMessageFrame>& row, const platform::Image& image);
+  // A voice's or a video's upload: sent with its id, and a copy of what was sent (a video's
+  // still with it) kept under the service's key, where its row from the history looks.
+  OnlineMessageSendManager::UploadSuccessBlock whenVoiceSent(
+      const std::shared_ptr<KoxMessageFrame>& row);
+  OnlineMessageSendManager::UploadSuccessBlock whenVideoSent(
+      const std::shared_ptr<KoxMessageFrame>& row);
   std::function<void(std::int64_t, const std::string&)> whenFailed(
       const std::shared_ptr<KoxMessageFrame>& row, bool toast);
   // Marks the row failed and toasts the failure text, or the size text when there is none.

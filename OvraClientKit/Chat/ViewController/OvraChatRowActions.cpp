@@ -15,6 +15,7 @@
 #include "OvraClientKit/Chat/Tool/NoxFileTool.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
 #include "OvraClientKit/Chat/Tool/NoxMessageHelper.h"
+#include "OvraClientKit/Chat/Tool/NoxRowMediaFiles.h"
 #include "OvraClientKit/Chat/Tool/kitUtils.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageCustomFileCell.h"
@@ -204,6 +205,11 @@ void OvraChatRowActions::videoTapped(const std::shared_ptr<KoxMessageFrame>& fra
     const auto slash = path.find_last_of('/');
     const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
     messageId = last.substr(0, last.find('.'));
+  } else if (path.rfind("http", 0) == 0 && hasMessage(frame)) {
+    // The visitor's own video, from the history: the copy kept under the service's key
+    // plays, nothing is fetched.
+    const std::string sent = NoxRowMediaFiles::sentVideo(frame->model()->message->fileKey);
+    if (!sent.empty() && platform::isRegularFile(sent)) path = sent;
   }
   videoSourceRect_ = infoValue<QRectF>(info, kBtnViewKey, QRectF());
   screen_.showLargeVideoWithPath(path, messageId, videoSourceRect_);

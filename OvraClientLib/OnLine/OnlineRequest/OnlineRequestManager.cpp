@@ -441,32 +441,24 @@ void OnlineRequestManager::sendImgMessageWithImageData(
                 std::move(success), error);
 }
 
-namespace {
-
-std::function<void(const Json&)> ignoringResult(OnlineRequestManager::SuccessBlock success) {
-  return [success = std::move(success)](const Json&) {
-    if (success) success();
-  };
-}
-
-}  // namespace
-
-void OnlineRequestManager::sendVoiceMessageWithVoiceData(const std::string& voiceData,
-                                                         SuccessBlock success, ErrorBlock error) {
+void OnlineRequestManager::sendVoiceMessageWithVoiceData(
+    const std::string& voiceData, std::function<void(const Json& result)> success,
+    const ErrorBlock& error) {
   OVRA_CHECK_MAIN_QUEUE();
   Json params = visitorFields(KoxLibUtils::getNowTimestampWithSec());
   params["fileType"] = "wav";
   startEnvelope(std::make_shared<OnlineSendVoiceRequest>(std::move(params), voiceData),
-                ignoringResult(std::move(success)), error);
+                std::move(success), error);
 }
 
-void OnlineRequestManager::sendVideoMessageWithVideoData(const std::string& videoData,
-                                                         SuccessBlock success, ErrorBlock error) {
+void OnlineRequestManager::sendVideoMessageWithVideoData(
+    const std::string& videoData, std::function<void(const Json& result)> success,
+    const ErrorBlock& error) {
   OVRA_CHECK_MAIN_QUEUE();
   Json params = visitorFields(KoxLibUtils::getNowTimestampWithSec());
   params["fileType"] = "mp4";
   startEnvelope(std::make_shared<OnlineSendVideoRequest>(std::move(params), videoData),
-                ignoringResult(std::move(success)), error);
+                std::move(success), error);
 }
 
 void OnlineRequestManager::sendFileMessageWithFileData(

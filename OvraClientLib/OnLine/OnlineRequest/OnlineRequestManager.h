@@ -72,10 +72,13 @@ class OnlineRequestManager {
   void sendImgMessageWithImageData(const std::string& imageData,
                                    std::function<void(const platform::Json& result)> success,
                                    ErrorBlock error);
-  void sendVoiceMessageWithVoiceData(const std::string& voiceData, SuccessBlock success,
-                                     ErrorBlock error);
-  void sendVideoMessageWithVideoData(const std::string& videoData, SuccessBlock success,
-                                     ErrorBlock error);
+  // success gets the upload's result (its values name the stored file's key), as a file's.
+  void sendVoiceMessageWithVoiceData(const std::string& voiceData,
+                                     std::function<void(const platform::Json& result)> success,
+                                     const ErrorBlock& error);
+  void sendVideoMessageWithVideoData(const std::string& videoData,
+                                     std::function<void(const platform::Json& result)> success,
+                                     const ErrorBlock& error);
   // success gets the upload's result (its values name the stored file's key).
   void sendFileMessageWithFileData(const std::string& fileData, const std::string& fileType,
                                    std::function<void(const platform::Json& result)> success,

@@ -19,22 +19,27 @@
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
 #include "OvraClientKit/Chat/Model/NoxMessageConst.h"
 #include "OvraClientKit/Chat/Tool/NoxMediaManager.h"
+#include "OvraClientKit/Chat/Tool/NoxRowMediaFiles.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageCustomFileCell.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageVideoCell.h"
 #include "OvraClientKit/Chat/ViewController/KoxChatBoxViewController.h"
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "OvraClientKit/Src/OvraClientKit.h"
 #include "OvraClientKit/Src/OvraSendMultiMedia.h"
 #include "OvraClientKit/ThirdLibs/Common/WebViewController/NoxVideoBrowserController.h"
+#include "OvraClientLib/OnLine/OnlineRequest/Model/OnlineChatRecordModel.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "OvraClientLib/Src/Message/OvraMessage.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Paths.h"
 #include "platform/net/Http.h"
 #include "platform/ui/Hud.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/RecordingWebView.h"
 #include "platform/ui/TextBlock.h"
+#include "tests/support/media-video/MediaTestSupport.h"
 #include "tests/support/net/HeldHttp.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/ui/kit-chat/ChatCellFixtures.h"
@@ -55,6 +60,33 @@ bool showsText(const platform::View& view, const QString& text) {
     if (child && showsText(*child, text)) return true;
   }
   return false;
+}
+
+// A mono 16-bit 8 kHz WAV of ms milliseconds of a low hum.
+std::string keptVoiceWav(int ms) {
+  const std::uint32_t samples = 8 * static_cast<std::uint32_t>(ms);
+  std::string out;
+  auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+  };
+  auto u16 = [&](std::uint16_t v) {
+    out.push_back(static_cast<char>(v & 0xff));
+    out.push_back(static_cast<char>(v >> 8));
+  };
+  out += "RIFF";
+  u32(36 + samples * 2);
+  out += "WAVEfmt ";
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(8000);
+  u32(16000);
+  u16(2);
+  u16(16);
+  out += "data";
+  u32(samples * 2);
+  for (std::uint32_t i = 0; i < samples; ++i) u16(static_cast<std::uint16_t>((i % 40) * 200));
+  return out;
 }
 
 const std::string kVoice = "/api/app/message/voice";
@@ -441,6 +473,122 @@ TEST_F(ChatMediaSendTest, HostPictureSendsShowByOutcomeForThisConversationOnly) 
   post("endpoint-1", false);
   ASSERT_EQ(chat->dataSource().size(), 2u);
   EXPECT_EQ(state(lastRow()), DeliveryState::Failed);
+}
+
+// A voice or a video the visitor sent is kept under the key its upload names; the row the
+// history brings for that message (the chat opened again, or the row left to the history and
+// brought back) shows it from there: the voice with its length, the video's still, and the
+// video the viewer plays. Nothing of it is downloaded.
+TEST_F(ChatMediaSendTest, TheVisitorsVoiceAndVideoAreNotFetchedForTheirRowsFromTheHistory) {
+  push();
+  const std::string wav = (sandbox.path() / "recorded.wav").string();
+  ASSERT_TRUE(platform::writeFileAtomically(wav, keptVoiceWav(1500)));
+  const std::string picked = (sandbox.path() / "picked.wav").string();
+  ASSERT_TRUE(platform::writeFileAtomically(picked, keptVoiceWav(2500)));
+  test::ClipSpec spec;
+  spec.width = 320;
+  spec.height = 240;
+  spec.frames = 6;
+  spec.fps = 10;
+  spec.audio = false;
+  const std::string clip = (sandbox.path() / "clip.mp4").string();
+  ASSERT_TRUE(test::writeClip(ui.queue(), clip, spec));
+  const std::string pickedClip = (sandbox.path() / "picked-clip.mp4").string();
+  ASSERT_TRUE(test::writeClip(ui.queue(), pickedClip, spec));
+  const std::string thumb = (sandbox.path() / "clip-thumb.jpg").string();
+  platform::Image::filled(QColor(40, 120, 200), QSizeF(320, 240))
+      .pixels()
+      .save(QString::fromStdString(thumb));
+  auto pick = [](const std::string& path) {
+    auto model = std::make_shared<WynCacheFileModel>();
+    model->filePath = path;
+    platform::NotificationCenter::defaultCenter().post(kSendFileMessageNotification, model);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> send;
+    std::string upload;
+    std::string messageType;
+    std::string fileName;
+    std::int64_t millis;  // a voice's length
+  };
+  const std::vector<Case> cases = {
+      {"recorded voice", [&] { chat->chatBoxViewControllerSendVoiceMessage(box(), wav); }, kVoice,
+       "7", "recorded.wav", 1500},
+      {"picked voice", [&] { pick(picked); }, kVoice, "7", "picked.wav", 2500},
+      {"recorded video",
+       [&] { chat->chatBoxViewControllerSendVideoMessage(box(), "file://" + clip, 1, thumb); },
+       kVideo, "4", "clip.mp4", 0},
+      {"picked video", [&] { pick(pickedClip); }, kVideo, "4", "picked-clip.mp4", 0},
+  };
+  auto fetchesOf = [&](const std::string& key) {
+    int n = 0;
+    for (const auto& c : http.calls) {
+      n += c.request.method == platform::HttpMethod::Get &&
+           c.request.url.find("fileKey=" + key) != std::string::npos;
+    }
+    return n;
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string key = "up-" + std::to_string(n);
+    c.send();
+    const auto sent = lastRow();
+    ASSERT_TRUE(sent);
+    http.answer(c.upload, Json{{"values", {{"fileKey", key}, {"fileName", c.fileName}}}});
+    ASSERT_TRUE(ui.settle());
+    ASSERT_EQ(state(sent), DeliveryState::Sent);
+
+    chat->analysisHistoryWithModel(
+        OnlineChatRecordModel::initWithCoder(Json{{"uniqueId", "srv-" + std::to_string(n)},
+                                                  {"messageType", c.messageType},
+                                                  {"senderType", "2"},
+                                                  {"sender", "visitor-1"},
+                                                  {"visitorId", "visitor-1"},
+                                                  {"content", ""},
+                                                  {"fileKey", key},
+                                                  {"fileName", c.fileName},
+                                                  {"createTime", "1765800000000"}}),
+        false);
+    const auto fromHistory = chat->dataSource().front();
+    ASSERT_EQ(fromHistory->model()->message->messageId, "srv-" + std::to_string(n));
+    chat->tableView()->reloadData();
+    chat->tableView()->scrollToRowAtIndexPath(platform::IndexPath::forRow(0, 0),
+                                              platform::TableViewScrollPosition::Top, false);
+    ui.layout();
+    (void)chat->cellForRowAtIndexPath(*chat->tableView(), platform::IndexPath::forRow(0, 0));
+    ASSERT_TRUE(ui.settle());
+    ui.layout();
+    ASSERT_TRUE(ui.settle());
+    const auto& model = *fromHistory->model();
+    if (c.upload == kVoice) {
+      EXPECT_EQ(model.mediaPath, NoxRowMediaFiles::sentVoice(key));
+      EXPECT_EQ(model.message->voiceDuration, c.millis);
+      EXPECT_TRUE(chat->hasDownloadFileData(model.message->messageId));
+    } else {
+      EXPECT_EQ(model.stillWidth, 320) << "the still of the sent video";
+      EXPECT_EQ(model.stillHeight, 240);
+      auto* cell = dynamic_cast<NoxChatMessageVideoCell*>(
+          chat->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(0, 0)));
+      ASSERT_NE(cell, nullptr);
+      cell->imageBtnClick();
+      ui.advance(1s);
+      auto* viewer = dynamic_cast<NoxVideoBrowserController*>(chat->presentedViewController());
+      ASSERT_NE(viewer, nullptr);
+      EXPECT_EQ(viewer->curVideoPath(), NoxRowMediaFiles::sentVideo(key)) << "the kept copy plays";
+      chat->dismissViewController(false);
+      ui.advance(1s);
+    }
+    EXPECT_EQ(fetchesOf(key), 0) << "what the visitor sent was fetched";
+    ++n;
+  }
+  chat->tableView()->scrollToRowAtIndexPath(platform::IndexPath::forRow(0, 0),
+                                            platform::TableViewScrollPosition::Top, false);
+  ui.layout();
+  ASSERT_TRUE(ui.settle());
+  ui.layout();
+  ASSERT_TRUE(ui.saveScreenshot("chat", "sent-voice-and-video-from-history"));
 }
 
 }  // namespace

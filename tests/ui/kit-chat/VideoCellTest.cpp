@@ -28,6 +28,7 @@
 #include "OvraClientKit/Chat/ViewController/OvraCustomerChatVC.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/WorkerPool.h"
 #include "platform/media/image/ImageLoadingService.h"
 #include "platform/net/Http.h"
 #include "platform/ui/Button.h"
@@ -191,6 +192,59 @@ TEST_F(VideoCellTest, TheStillComesFromTheStoreTheVideoOrItsThumbnail) {
   const QColor side = px.pixelColor(px.width() / 2, px.height() / 5);
   EXPECT_GT(side.red(), 180);
   EXPECT_LT(side.green(), 80);
+}
+
+// A service address names its route ("…/api/app/message/file?fileKey=…"), not the video: a
+// still kept for a video the visitor sent as "file.mp4" is no other video's still, while the
+// one kept under the row's file key (the visitor's own video, from the history) is its own.
+TEST_F(VideoCellTest, AServiceVideosStillIsTheOneKeptUnderItsFileKeyNotItsAddressName) {
+  test::HeldHttp http;
+  platform::HttpClient::setShared(&http);
+  auto& store = NoxMediaManager::sharedManager();
+  store.saveVideoImage(platform::Image::filled(QColor(220, 30, 30), QSizeF(160, 120)), "file.jpg");
+  store.saveVideoImage(platform::Image::filled(QColor(30, 30, 220), QSizeF(160, 120)),
+                       "up-sent.jpg");
+  struct Case {
+    const char* name;
+    std::string fileKey;
+    bool fetched;  // else the blue still kept under the key shows
+  };
+  const Case cases[] = {
+      {"another video's", "agent-key", true},
+      {"the visitor's own, kept under its key", "up-sent", false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto a = test::rowArgs(TypeVideo, std::string("[视频]"), false);
+    a.msgId = "service-video-" + std::to_string(n++);
+    a.fileKey = c.fileKey;
+    a.path = a.urlPath = "https://cs.example.com/api/app/message/file?fileKey=" + c.fileKey +
+                         "&fileName=a.mp4&sign=s";
+    a.picSize = {84.375, 150};
+    auto frame = test::row(a);
+    auto* cell = recorder->addSubview(std::make_unique<NoxChatMessageVideoCell>());
+    cell->setFrame(QRectF(0, 40, test::screenWidth(), frame->cellHight));
+    cell->setModelFrame(frame);
+    for (int round = 0; round < 50 && KoxRowStillReader::readsInFlight() > http.calls.size();
+         ++round) {
+      (void)platform::WorkerPool::shared().waitIdle(10s);
+      ui.drain();
+    }
+    EXPECT_EQ(http.calls.size(), c.fetched ? 1u : 0u);
+    const platform::Image shown = cell->imageBtn()->imageForState(platform::kControlStateNormal);
+    EXPECT_EQ(shown.isNull(), c.fetched) << "the red still of file.mp4 is no other video's";
+    if (!shown.isNull()) {
+      const QImage px = shown.uprightPixels();
+      const QColor side = px.pixelColor(px.width() / 8, px.height() / 2);
+      EXPECT_GT(side.blue(), 180);
+      EXPECT_LT(side.red(), 80);
+    }
+    http.calls.clear();
+    KoxRowStillReader::resetForTesting();
+    cell->takeFromSuperview().reset();
+  }
+  platform::HttpClient::setShared(nullptr);
 }
 
 TEST_F(VideoCellTest, ARemoteRowWithoutStoredStillGetsOneFromTheVideosFirstBytes) {

@@ -341,8 +341,20 @@ TEST_F(OnlineRequestManagerTest, UploadsSendSignedQueryAndTheirParts) {
                                           ++successes;
                                         },
                                         {});
-  manager().sendVoiceMessageWithVoiceData("VOI", [&] { ++successes; }, {});
-  manager().sendVideoMessageWithVideoData("VID", [&] { ++successes; }, {});
+  Json voiceResult;
+  manager().sendVoiceMessageWithVoiceData("VOI",
+                                          [&](const Json& result) {
+                                            voiceResult = result;
+                                            ++successes;
+                                          },
+                                          {});
+  Json videoResult;
+  manager().sendVideoMessageWithVideoData("VID",
+                                          [&](const Json& result) {
+                                            videoResult = result;
+                                            ++successes;
+                                          },
+                                          {});
   Json fileResult;
   manager().sendFileMessageWithFileData("FIL", "application/pdf",
                                         [&](const Json& result) {
@@ -354,6 +366,8 @@ TEST_F(OnlineRequestManagerTest, UploadsSendSignedQueryAndTheirParts) {
   EXPECT_EQ(successes, 4);
   EXPECT_EQ(imageResult["fileKey"], "k");
   EXPECT_EQ(fileResult["fileKey"], "k") << "a file's reply is handed on, as an image's";
+  EXPECT_EQ(voiceResult["fileKey"], "k") << "a voice's reply is handed on, as an image's";
+  EXPECT_EQ(videoResult["fileKey"], "k") << "a video's reply is handed on, as an image's";
   ASSERT_EQ(http.requests.size(), 4u);
   for (size_t i = 0; i < 4; ++i) {
     const auto& c = cases[i];

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "OvraClientLib/OnLine/OnLineMessage/MessageSend/OnlineEventSendManager.h"
@@ -297,35 +298,41 @@ TEST(OnlineSendersClock, NowTimestampDropsTheMilliseconds) {
   platform::setWallClockForTesting({});
 }
 
-struct ImageCase {
+struct UploadKeyCase {
   std::string name;
   std::string result;
   std::string fileKey;
 };
 
-TEST_F(OnlineSendersTest, ImageAndFileUploadsSucceedWithMillisecondLocalIdAndFileKey) {
+// Every upload names the key the service stored the file under: its row from the history
+// carries that key, and the kit keeps what the visitor sent by it.
+TEST_F(OnlineSendersTest, EveryUploadSucceedsWithMillisecondLocalIdAndFileKey) {
   OnlineDataSave::shareOnlineDataSave().saveOnlineUrl("http://cs.test");
-  const std::vector<ImageCase> cases = {
+  const std::vector<UploadKeyCase> cases = {
       {"KeyInsideValues", R"({"values":{"fileKey":"k/1.jpg"}})", "k/1.jpg"},
       {"NoValues", R"({"other":1})", ""},
       {"ValuesWithoutKey", R"({"values":{}})", ""},
   };
   auto& m = OnlineMessageSendManager::sharedOnlineMessageSendManager();
-  for (const bool file : {false, true}) {
+  using Send = std::function<void(OnlineMessageSendManager::UploadSuccessBlock,
+                                  OnlineMessageSendManager::ErrorBlock)>;
+  const std::vector<std::pair<std::string, Send>> uploads = {
+      {"message/image", [&](auto s, auto e) { m.sendImageMessageWithImageData("JPEG", s, e); }},
+      {"message/voice", [&](auto s, auto e) { m.sendVoiceMessageWithVoiceData("W", s, e); }},
+      {"message/video", [&](auto s, auto e) { m.sendVideoMessageWithVideoData("V", s, e); }},
+      {"message/file",
+       [&](auto s, auto e) { m.sendFileMessageWithFileData("PDF", "application/pdf", s, e); }},
+  };
+  for (const auto& [path, send] : uploads) {
     for (const auto& c : cases) {
-      SCOPED_TRACE(c.name + (file ? " file" : " image"));
+      SCOPED_TRACE(c.name + " " + path);
       std::vector<std::string> got;
       auto onOk = [&](const std::string& localId, const std::string& key) { got = {localId, key}; };
       auto onError = [&](std::int64_t code, const std::string& text) {
         got = {"error", std::to_string(code), text};
       };
-      if (file) {
-        m.sendFileMessageWithFileData("PDF", "application/pdf", onOk, onError);
-      } else {
-        m.sendImageMessageWithImageData("JPEGDATA", onOk, onError);
-      }
-      ASSERT_TRUE(http.answer(file ? "message/file" : "message/image",
-                              R"({"status":200,"result":)" + c.result + "}"));
+      send(onOk, onError);
+      ASSERT_TRUE(http.answer(path, R"({"status":200,"result":)" + c.result + "}"));
       queue.drain();
       EXPECT_EQ(got, (std::vector<std::string>{"1700000000789-0", c.fileKey}));
     }
@@ -349,15 +356,12 @@ TEST_F(OnlineSendersTest, UploadsReportLocalIdOrTheRequestManagersError) {
       {"Video", "message/video",
        [&](auto s, auto e) { m.sendVideoMessageWithVideoData("V", s, e); }},
       {"File", "message/file",
-       [&](auto s, auto e) {
-         m.sendFileMessageWithFileData(
-             "F", "pdf", [s](const std::string& id, const std::string&) { s(id); }, e);
-       }},
+       [&](auto s, auto e) { m.sendFileMessageWithFileData("F", "pdf", s, e); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> got;
-    auto onOk = [&](const std::string& localId) { got = {localId}; };
+    auto onOk = [&](const std::string& localId, const std::string&) { got = {localId}; };
     auto onError = [&](std::int64_t code, const std::string& text) {
       got = {std::to_string(code), text};
     };

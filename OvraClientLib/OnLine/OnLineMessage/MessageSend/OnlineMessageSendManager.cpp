@@ -22,18 +22,10 @@ using platform::Json;
 // Local id of an uploaded message: the clock to the millisecond, then "-0".
 std::string uploadLocalId() { return std::to_string(platform::nowMillis()) + "-0"; }
 
-// An upload's success handed on with the local id it gets once the service took it.
-OnlineRequestManager::SuccessBlock withLocalId(
-    OnlineMessageSendManager::UploadSuccessBlock success) {
-  return [success = std::move(success)] {
-    if (success) success(uploadLocalId());
-  };
-}
-
 // An upload's success handed on with the local id and the stored file's key: values.fileKey
 // of the result, "" when either is missing.
 std::function<void(const Json&)> withLocalIdAndKey(
-    OnlineMessageSendManager::ImageSuccessBlock success) {
+    OnlineMessageSendManager::UploadSuccessBlock success) {
   return [success = std::move(success)](const Json& result) {
     std::string fileKey;
     if (const Json* values = platform::jsonMember(result, "values")) {
@@ -149,7 +141,7 @@ void OnlineMessageSendManager::sendVoiceMessageWithVoiceData(const std::string& 
                                                              ErrorBlock error) {
   OVRA_CHECK_MAIN_QUEUE();
   OnlineRequestManager::sharedCustomerManager().sendVoiceMessageWithVoiceData(
-      voiceData, withLocalId(std::move(success)), std::move(error));
+      voiceData, withLocalIdAndKey(std::move(success)), std::move(error));
 }
 
 void OnlineMessageSendManager::sendVideoMessageWithVideoData(const std::string& videoData,
@@ -157,7 +149,7 @@ void OnlineMessageSendManager::sendVideoMessageWithVideoData(const std::string& 
                                                              ErrorBlock error) {
   OVRA_CHECK_MAIN_QUEUE();
   OnlineRequestManager::sharedCustomerManager().sendVideoMessageWithVideoData(
-      videoData, withLocalId(std::move(success)), std::move(error));
+      videoData, withLocalIdAndKey(std::move(success)), std::move(error));
 }
 
 void OnlineMessageSendManager::sendFileMessageWithFileData(const std::string& fileData,

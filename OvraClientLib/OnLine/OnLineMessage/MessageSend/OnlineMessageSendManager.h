@@ -20,11 +20,12 @@ class OnlineMessageSendManager {
  public:
   using SendSuccessBlock = std::function<void(std::shared_ptr<OvraMessage> acked)>;
   using ErrorBlock = std::function<void(std::int64_t code, const std::string& text)>;
-  // An upload whose reply names the stored file: its key ("" when the reply has none).
-  using ImageSuccessBlock =
+  // An upload that succeeded: the local id, and the key the service stored the file under
+  // ("" when its reply names none), the key its record in the history carries.
+  using UploadSuccessBlock =
       std::function<void(const std::string& localId, const std::string& fileKey)>;
-  using FileSuccessBlock = ImageSuccessBlock;
-  using UploadSuccessBlock = std::function<void(const std::string& localId)>;
+  using ImageSuccessBlock = UploadSuccessBlock;
+  using FileSuccessBlock = UploadSuccessBlock;
 
   static OnlineMessageSendManager& sharedOnlineMessageSendManager();
   OnlineMessageSendManager(const OnlineMessageSendManager&) = delete;
@@ -42,15 +43,15 @@ class OnlineMessageSendManager {
   void sendCommodityCardMessageWithMessageStr(const platform::Json& card, SendSuccessBlock success,
                                               ErrorBlock error);
 
-  // Uploads; errors are the request manager's own.
+  // Uploads; errors are the request manager's own. Success with the local id and the key the
+  // service stored the file under: a sent picture, voice or video is kept by it for its row
+  // from the history, and a sent file card opens the service's copy by it.
   void sendImageMessageWithImageData(const std::string& imageData, ImageSuccessBlock success,
                                      ErrorBlock error);
   void sendVoiceMessageWithVoiceData(const std::string& voiceData, UploadSuccessBlock success,
                                      ErrorBlock error);
   void sendVideoMessageWithVideoData(const std::string& videoData, UploadSuccessBlock success,
                                      ErrorBlock error);
-  // Success with the local id and the key the service stored the file under, as for images:
-  // a sent file card opens the service's copy by it.
   void sendFileMessageWithFileData(const std::string& fileData, const std::string& fileType,
                                    FileSuccessBlock success, const ErrorBlock& error);
 
