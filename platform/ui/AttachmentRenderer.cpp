@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFormat>
 
@@ -15,11 +16,23 @@ AttachmentRenderer& AttachmentRenderer::shared() {
 }
 
 void AttachmentRenderer::install(QTextDocument& document) {
-  document.documentLayout()->registerHandler(AttributedString::attachmentObjectType(), &shared());
+  QAbstractTextDocumentLayout* layout = document.documentLayout();
+  const int attachments = AttributedString::attachmentObjectType();
+  if (layout->handlerForObject(attachments) == static_cast<QTextObjectInterface*>(&shared())) {
+    return;
+  }
+  layout->registerHandler(attachments, &shared());
   // HTML pictures too: Qt's own handler would ask the document for the picture, and a
   // document reads a local file for a file: or path name before any resource provider is
   // asked. Such pictures keep the size their markup gives and draw nothing.
-  document.documentLayout()->registerHandler(QTextFormat::ImageObject, &shared());
+  layout->registerHandler(QTextFormat::ImageObject, &shared());
+  // A layout lays its document out as soon as it is made, before a picture had a handler to
+  // give its size: the paragraphs holding one are laid out again now that it has.
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    if (block.text().contains(QChar::ObjectReplacementCharacter)) {
+      document.markContentsDirty(block.position(), block.length());
+    }
+  }
 }
 
 QSizeF AttachmentRenderer::intrinsicSize(QTextDocument*, int, const QTextFormat& format) {
