@@ -29,8 +29,12 @@ OvraChatHistoryPager::OvraChatHistoryPager(OvraChatScreenParts& screen) : screen
 
 void OvraChatHistoryPager::firstPage() {
   screen_.historyFirstPageFlag() = 1;
-  lastTime_ = kitUtils::getNowTimestampWithSec();
-  firstPageMillis_ = platform::loose::integerValue(lastTime_) * 1000;
+  firstPageMillis_ = platform::nowMillis();
+  // The newest records whatever this device's clock says: a message stored in the moment
+  // before the screen opened (the same second, or ahead of a clock running behind the
+  // service's) is on the first page.
+  lastTime_ = std::to_string(firstPageMillis_ / 1000 + kCursorAhead.count());
+  firstPageAsked_ = true;
   pageBefore(lastTime_);
 }
 
@@ -50,14 +54,17 @@ void OvraChatHistoryPager::pageBefore(std::optional<std::string> cursor) {
       [s, this,
        asked = *cursor](const std::vector<std::shared_ptr<OnlineChatRecordModel>>& records) {
         pageAsked_ = false;
+        const bool first = std::exchange(firstPageAsked_, false);
         if (!records.empty()) return arrived(records);
+        if (first) noFirstPage();
         // Asked again only once the rows have changed.
-        emptyCursor_ = asked;
+        emptyCursor_ = first ? lastTime_ : asked;
         emptyRows_ = rowsSeen();
         empty();
       },
       [s, this](std::int64_t, const std::string&) {
         pageAsked_ = false;
+        if (std::exchange(firstPageAsked_, false)) noFirstPage();
         empty();
       });
 }
@@ -76,6 +83,11 @@ bool OvraChatHistoryPager::knownEmpty(const std::string& cursor) const {
   return emptyRows_.first.lock() == rows.front() && emptyRows_.last.lock() == rows.back();
 }
 
+void OvraChatHistoryPager::noFirstPage() {
+  // What the next pull pages in ends where the rows that come from now on begin.
+  lastTime_ = std::to_string(firstPageMillis_);
+}
+
 void OvraChatHistoryPager::arrived(
     const std::vector<std::shared_ptr<OnlineChatRecordModel>>& records) {
   auto& s = screen_;
@@ -83,7 +95,15 @@ void OvraChatHistoryPager::arrived(
   if (records.front()) lastTime_ = records.front()->createTime;
   // Each row goes to the top, so the newest goes first and the page keeps its own order.
   for (auto it = records.rbegin(); it != records.rend(); ++it) {
-    if (*it) addRecord(**it);
+    if (!*it) continue;
+    const OnlineChatRecordModel& record = **it;
+    // A message delivered while the page was on its way shows once; one delivered after the
+    // page is known by its id then (caughtUp).
+    if (!kitUtils::isBlankString(record.uniqueId) && s.rowOfMessageId(record.uniqueId) >= 0) {
+      continue;
+    }
+    addRecord(record);
+    remember(record.uniqueId);
   }
   s.reloadTable();
   const bool first = s.historyFirstPageFlag() == 1;
@@ -175,7 +195,7 @@ void OvraChatHistoryPager::catchUp() {
   since_ = newestServiceMillis();
   newer_.clear();
   // A cursor a day ahead: the newest records whatever this device's clock says.
-  catchUpPage(std::to_string(platform::nowMillis() / 1000 + 86400), kCatchUpPages);
+  catchUpPage(std::to_string(platform::nowMillis() / 1000 + kCursorAhead.count()), kCatchUpPages);
 }
 
 void OvraChatHistoryPager::catchUpPage(const std::string& cursor, int pagesLeft) {

@@ -1,17 +1,19 @@
-// The chat screen's history: the first page of 20 records with the screen, an older page on
-// each pull of the table's header, each record turned into its row above those shown, and,
-// after the first page, the host's commodity card offered once per session. One page is
-// asked for at a time. An empty or failed page leaves the cursor, so a later pull asks for
-// the same page again: after a failure at once, after an empty answer only once the rows
-// have changed (the end of the history is not asked for on every pull). After a
-// reconnection it catches up: what the service stored while the screen could not hear it
-// joins the bottom of the table, each record once. Owned by the screen; a request's answer
-// keeps the screen until it comes.
+// The chat screen's history: the first page of 20 records with the screen (the newest ones,
+// whatever this device's clock says), an older page on each pull of the table's header, each
+// record turned into its row above those shown, and, after the first page, the host's
+// commodity card offered once per session. A message shows once, whether its live delivery
+// comes before or after the page that holds it. One page is asked for at a time. An empty or
+// failed page leaves the cursor, so a later pull asks for the same page again: after a
+// failure at once, after an empty answer only once the rows have changed (the end of the
+// history is not asked for on every pull). After a reconnection it catches up: what the
+// service stored while the screen could not hear it joins the bottom of the table, each
+// record once. Owned by the screen; a request's answer keeps the screen until it comes.
 //
 //   pager.firstPage();       pager.pageBefore(pager.lastTime());
 //   pager.catchUp();         // the connection is back
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -31,6 +33,9 @@ class OvraChatHistoryPager {
  public:
   static constexpr const char* kPageSize = "20";
   static constexpr std::size_t kPageRecords = 20;
+  // The first page's and the catch-up's cursor is this far ahead of now: the newest records
+  // whatever this device's clock says.
+  static constexpr std::chrono::seconds kCursorAhead{86400};
 
   explicit OvraChatHistoryPager(OvraChatScreenParts& screen);
 
@@ -51,13 +56,15 @@ class OvraChatHistoryPager {
   // the first page is on its way, the catch-up follows it.
   void catchUp();
   static constexpr int kCatchUpPages = 10;
-  // True for the id of a message a recent catch-up added (a blank id never is).
+  // True for the id of a message a page or a recent catch-up added (a blank id never is).
   bool caughtUp(const std::string& messageId) const {
     return !messageId.empty() && caughtUpIds_.count(messageId) > 0;
   }
 
  private:
   void arrived(const std::vector<std::shared_ptr<OnlineChatRecordModel>>& records);
+  // An empty or failed first page: the next pull asks for what came before the screen asked.
+  void noFirstPage();
   void empty();
   // The rows as a pull sees them: their count and their first and last row.
   struct RowsSeen {
@@ -76,12 +83,13 @@ class OvraChatHistoryPager {
   void remember(const std::string& uniqueId);
   static constexpr std::size_t kCaughtUpKept = 1000;
   // The newest time of a row the service sent (received rows and the first page's records,
-  // on the service's clock); the first page's cursor when there is none.
+  // on the service's clock); when the first page was asked for when there is none.
   std::int64_t newestServiceMillis() const;
 
   OvraChatScreenParts& screen_;
   std::string lastTime_;
-  bool pageAsked_ = false;  // a page's answer is still to come
+  bool pageAsked_ = false;       // a page's answer is still to come
+  bool firstPageAsked_ = false;  // the first page's
   std::optional<std::string> emptyCursor_;
   RowsSeen emptyRows_;
   std::int64_t firstPageMillis_ = 0;

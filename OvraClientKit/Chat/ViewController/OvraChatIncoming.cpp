@@ -94,8 +94,8 @@ void OvraChatIncoming::messageReceived(const std::shared_ptr<OvraMessage>& messa
     lookUpClientInfo(*effects.clientInfo);
   }
   if (effects.richTextId) s.recordRichTextId(*effects.richTextId);
-  // A message the history brought after a reconnection, delivered too by a broker that kept
-  // it for this client, is not shown twice.
+  // A message the history brought (a page on its way as it was stored, or the catch-up after
+  // a reconnection), delivered live too, is not shown twice.
   const bool caughtUp = !effects.recalledId && s.historyPager().caughtUp(message->msg_id);
   for (const auto& row : mapped.rows) {
     if (caughtUp) break;

@@ -23,9 +23,13 @@
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/KoxCommodityCardMessage.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/OvraMessageTextTagModel.h"
 #include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/RichTextMessage.h"
+#include "OvraClientLib/OnLine/OnLineMessage/ContentMessage/TextMessage.h"
 #include "OvraClientLib/OnLine/OnlineRequest/Model/OnlineChatRecordModel.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
 #include "OvraClientLib/Src/Message/OvraClientKitCommodityCardOption.h"
+#include "OvraClientLib/Src/Message/OvraMessage.h"
+#include "platform/foundation/DateFormat.h"
+#include "platform/foundation/Loose.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/net/Http.h"
 #include "platform/ui/ImageView.h"
@@ -150,6 +154,68 @@ TEST_F(ChatHistoryTest, PagesGoAboveTheRowsShownAndTheCursorFollowsTheOldestReco
     EXPECT_EQ(chat->dataSource().size(), 4u) << status;
     EXPECT_EQ(chat->lastTime(), "1765600000000") << status;
     EXPECT_EQ(chat->pageIndex, 0);
+  }
+}
+
+// A message stored in the second before the screen opened is on its first page: the page
+// asks for the newest records, whatever this device's clock says. A message shows once,
+// whether its live delivery comes while the page that holds it is on its way or after it.
+TEST_F(ChatHistoryTest, TheFirstPageHoldsTheLastSecondAndAMessageShowsOnce) {
+  const std::int64_t opened = platform::nowMillis();
+  push();
+  const auto first = http.pending(test::kHistoryPath).front();
+  const std::int64_t cursor = platform::loose::integerValue(http.param(*first, "lastTime"));
+  EXPECT_GT(cursor * 1000, opened + 1000) << "the first page ends before this second: " << cursor;
+
+  auto receive = [](const std::string& id, const std::string& text) {
+    auto content = TextMessage::initMessageWithContent(Json{{"content", text}}.dump());
+    auto m =
+        std::make_shared<OvraMessage>("uuid-" + id, id, "TextMessage", "agent-7", "visitor-1",
+                                      content, 3, 2, static_cast<double>(platform::nowMillis()));
+    platform::NotificationCenter::defaultCenter().post(kKoxMessageReceivedNotification, m);
+  };
+  const std::string justNow = std::to_string(opened);
+  receive("m-during", "页面路上到的");
+  ui.drain();
+  http.answer(test::kHistoryPath, Json::array({textRecord("h-old", "早先的", "1765700000000"),
+                                               textRecord("m-before", "刚才的", justNow),
+                                               textRecord("m-during", "页面路上到的", justNow),
+                                               textRecord("m-after", "随后到的", justNow)}));
+  const std::vector<std::string> shown = {"早先的", "刚才的", "随后到的", "页面路上到的"};
+  EXPECT_EQ(texts(), shown);
+  // The page's newest, delivered live after it, as a broker delivers what it held.
+  receive("m-after", "随后到的");
+  receive("m-before", "刚才的");
+  ui.drain();
+  EXPECT_EQ(texts(), shown) << "a message the page showed is shown again";
+  receive("m-new", "新的");
+  ui.drain();
+  EXPECT_EQ(texts().back(), "新的");
+  ui.layout();
+  EXPECT_TRUE(ui.saveScreenshot("chat", "history-first-page-last-second"));
+}
+
+// An empty or failed first page leaves the next pull asking for what was stored before the
+// screen asked, not again for the newest records (the rows that came since are shown).
+TEST_F(ChatHistoryTest, APullAfterAnEmptyFirstPageAsksForWhatCameBeforeTheScreen) {
+  for (const int status : {200, 500}) {
+    SCOPED_TRACE(status);
+    const std::int64_t opened = platform::nowMillis();
+    push();
+    http.answer(test::kHistoryPath, Json::array(), status);
+    const std::int64_t answered = platform::nowMillis();
+    auto a = NoxMessageHelper::FrameArgs();
+    a.type = std::string(TypeText);
+    a.content = std::string("新消息");
+    a.msgId = "new-" + std::to_string(status);
+    chat->addObject(NoxMessageHelper::createMessageFrame(a), false, false);
+    chat->loadMore();
+    ASSERT_EQ(http.pending(test::kHistoryPath).size(), 1u);
+    const std::int64_t cursor = platform::loose::integerValue(
+        http.param(*http.pending(test::kHistoryPath).front(), "lastTime"));
+    EXPECT_GE(cursor, opened);
+    EXPECT_LE(cursor, answered);
+    http.answer(test::kHistoryPath, Json::array());
   }
 }
 
