@@ -68,5 +68,47 @@ TEST_F(ChatHistoryServiceTest, AWithdrawnMessageBecomesTheNoticeAndTheNextScreen
   shoot("history-reopened");
 }
 
+// Opened again at once after a message each way: the first page holds both though they came in
+// the last second, and each shows once (the live screen's rows and the page's are one message).
+TEST_F(ChatHistoryServiceTest, MessagesOfTheLastSecondAreOnTheFirstPageOfAScreenOpenedAtOnce) {
+  const std::string visitor = "last-second-visitor-" + std::to_string(::getpid());
+  ASSERT_NO_FATAL_FAILURE(connectAs(visitor));
+  openChat();
+  ASSERT_TRUE(waitFor([&] { return chat->isOpenSession(); })) << "visitor-ready never answered";
+  ASSERT_TRUE(waitFor([&] { return chat->firstHasGetHistoryListFinish == 0; }));
+  const std::string mine = "刚发出的一句";
+  const std::string theirs = "刚收到的回复";
+  type(QString::fromStdString(mine));
+  ASSERT_TRUE(waitFor([&] {
+    const auto row = lastVisitorRow();
+    return row && row->model()->message->contentText() == mine &&
+           row->model()->message->deliveryState == DeliveryState::Sent;
+  })) << "the visitor's text was not acknowledged";
+  ASSERT_TRUE(agentSends(1, theirs));
+  ASSERT_TRUE(waitFor([&] { return hasRow(TypeText, theirs); })) << "no agent text";
+
+  openChat();
+  ASSERT_TRUE(waitFor([&] { return chat->firstHasGetHistoryListFinish == 0; }));
+  auto count = [&](const std::string& text) {
+    return std::count_if(chat->dataSource().begin(), chat->dataSource().end(),
+                         [&](auto& r) { return r->model()->message->contentText() == text; });
+  };
+  EXPECT_TRUE(waitFor([&] { return count(mine) > 0 && count(theirs) > 0; }, 10s))
+      << "the last second's messages are missing from the first page";
+  settle(1500ms);
+  EXPECT_EQ(count(mine), 1);
+  EXPECT_EQ(count(theirs), 1);
+  const auto reply =
+      std::find_if(chat->dataSource().begin(), chat->dataSource().end(),
+                   [&](auto& r) { return r->model()->message->contentText() == theirs; });
+  if (reply != chat->dataSource().end()) {
+    chat->tableView()->scrollToRowAtIndexPath(
+        platform::IndexPath::forRow(static_cast<int>(reply - chat->dataSource().begin()), 0),
+        platform::TableViewScrollPosition::Middle, false);
+  }
+  settle();
+  shoot("history-reopened-at-once");
+}
+
 }  // namespace
 }  // namespace ovra

@@ -13,11 +13,20 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QUrl>
 
+#include "OvraClientKit/Chat/Tool/NoxMediaPaths.h"
+#include "OvraClientKit/Chat/Tool/NoxRowMediaFiles.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageCustomFileCell.h"
+#include "OvraClientKit/Chat/View/cell/NoxChatMessageVideoCell.h"
+#include "OvraClientKit/ThirdLibs/Common/WebViewController/NoxVideoBrowserController.h"
 #include "OvraClientLib/OnLine/OnlineRequest/OnlineDataSave.h"
+#include "platform/foundation/ManualMainQueue.h"
+#include "platform/foundation/Paths.h"
+#include "platform/media/video/VideoWriter.h"
 #include "platform/net/CurlHttpClient.h"
 #include "platform/ui/TextBlock.h"
 #include "tests/integration/kit-chat/ChatServiceFixture.h"
@@ -265,6 +274,49 @@ class ChatMediaDownloadServiceTest : public ChatMediaServiceTest {
                                               platform::TableViewScrollPosition::Middle, false);
     window->layoutIfNeeded();
   }
+  // The key the stand-in stored the visitor's last upload of part under; "" when none.
+  std::string uploadKeyOf(const std::string& part, const std::string& visitor) {
+    std::string key;
+    const std::optional<Json> received = test::standInReceived(run);
+    if (!received || !received->contains("uploads")) return key;
+    for (const Json& u : (*received)["uploads"]) {
+      if (u.value("visitorId", "") == visitor && u.value("part", "") == part) {
+        key = u.value("fileKey", "");
+      }
+    }
+    return key;
+  }
+  std::shared_ptr<KoxMessageFrame> visitorRowWithKey(const std::string& key) const {
+    for (const auto& r : chat->dataSource()) {
+      if (r->model()->isSender && r->model()->message->fileKey == key) return r;
+    }
+    return nullptr;
+  }
+  // The row's video cell on screen, its still shown, then the viewer opened from it until it
+  // plays (played: what it plays) and closed.
+  void showStillAndPlay(const std::shared_ptr<KoxMessageFrame>& row) {
+    ASSERT_TRUE(row);
+    bringIntoView(row);
+    ASSERT_TRUE(waitFor([&] { return row->model()->stillWidth > 0; }, 60s)) << "no still";
+    auto* cell = dynamic_cast<NoxChatMessageVideoCell*>(
+        chat->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(indexOf(row), 0)));
+    ASSERT_NE(cell, nullptr);
+    cell->imageBtnClick();
+    NoxVideoBrowserController* viewer = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+      viewer = dynamic_cast<NoxVideoBrowserController*>(chat->presentedViewController());
+      return viewer && !viewer->curVideoPath().empty();
+    })) << "the video never played";
+    played = viewer->curVideoPath();
+    chat->dismissViewController(false);
+    ASSERT_TRUE(waitFor([&] { return !chat->presentedViewController(); })) << "never closed";
+  }
+  NoxChatMessageCustomFileCell* fileCardCell(const std::shared_ptr<KoxMessageFrame>& row) {
+    bringIntoView(row);
+    return dynamic_cast<NoxChatMessageCustomFileCell*>(
+        chat->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(indexOf(row), 0)));
+  }
+  std::string played;
   void closeChat() {
     std::weak_ptr<OvraCustomerChatVC> gone = chat;
     nav->setViewControllers({}, false);
@@ -342,9 +394,9 @@ TEST_F(ChatMediaDownloadServiceTest, SlowPicturesHoldBackNoOrdinaryMediaOnScreen
   }
 }
 
-// An agent's picture, animation and voice and the visitor's own picture, shown once: a new
-// screen for the same visitor shows them all from what was stored, and asks the stand-in for
-// none of them again.
+// An agent's picture, animation and voice and the visitor's own picture and voice, shown
+// once: a new screen for the same visitor, opened at once, shows them all from what was
+// stored, and asks the stand-in for none of them again.
 TEST_F(ChatMediaDownloadServiceTest, MediaShownOnceIsNotFetchedAgainWhenTheChatOpensAgain) {
   namespace fx = test::fixtures;
   const std::string tag = std::to_string(::getpid());
@@ -381,6 +433,16 @@ TEST_F(ChatMediaDownloadServiceTest, MediaShownOnceIsNotFetchedAgainWhenTheChatO
     if (u.value("visitorId", "") == visitor) sentKey = u.value("fileKey", "");
   }
   ASSERT_FALSE(sentKey.empty());
+  // The visitor's own voice.
+  const std::filesystem::path wav = sandbox / "once-voice.wav";
+  ASSERT_TRUE(platform::writeFileAtomically(wav, secondOfSilence()));
+  chat->chatBoxViewControllerSendVoiceMessage(*chat->chatBoxVC(), wav.string());
+  const auto sentVoice = lastRowOf(TypeVoice);
+  ASSERT_TRUE(sentVoice);
+  ASSERT_TRUE(
+      waitFor([&] { return sentVoice->model()->message->deliveryState == DeliveryState::Sent; }));
+  const std::string sentVoiceKey = uploadKeyOf("voice", visitor);
+  ASSERT_FALSE(sentVoiceKey.empty());
 
   const std::vector<std::string> keys = {photoKey, gifKey, voiceKey};
   std::vector<std::string> ids;
@@ -391,9 +453,7 @@ TEST_F(ChatMediaDownloadServiceTest, MediaShownOnceIsNotFetchedAgainWhenTheChatO
                        [&](const auto& id) { return chat->hasDownloadFileData(id); });
   })) << "the agent's media never came";
   for (const auto& key : keys) EXPECT_EQ(downloadsOf(key), 1) << key;
-  // The next screen's first history page ends at the current whole second: the messages are
-  // on it once that second is over.
-  settle(1100ms);
+  // Opened again at once: what was stored in the last second is on the first page too.
   ASSERT_NO_FATAL_FAILURE(closeChat());
 
   // A new screen: the same messages come back as history rows.
@@ -416,6 +476,8 @@ TEST_F(ChatMediaDownloadServiceTest, MediaShownOnceIsNotFetchedAgainWhenTheChatO
         return r->model()->isSender && r->model()->message->fileKey == sentKey;
       });
   ASSERT_NE(sentAgain, chat->dataSource().end()) << "the visitor's picture did not come back";
+  const auto voiceAgain = visitorRowWithKey(sentVoiceKey);
+  ASSERT_TRUE(voiceAgain) << "the visitor's voice did not come back";
   std::vector<std::shared_ptr<KoxMessageFrame>> pictures = {rowOf(ids[0]), rowOf(ids[1]),
                                                             *sentAgain};
   for (const auto& row : pictures) {
@@ -424,14 +486,121 @@ TEST_F(ChatMediaDownloadServiceTest, MediaShownOnceIsNotFetchedAgainWhenTheChatO
         << row->model()->message->fileKey << " shows no picture";
   }
   EXPECT_TRUE(waitFor([&] { return chat->hasDownloadFileData(ids[2]); }, 20s));
+  bringIntoView(voiceAgain);
+  EXPECT_TRUE(waitFor(
+      [&] { return chat->hasDownloadFileData(voiceAgain->model()->message->messageId); }, 20s));
+  EXPECT_GE(voiceAgain->model()->message->voiceDuration, 1000);
   EXPECT_EQ(rowOf(ids[0])->model()->picWidth, 640);
   EXPECT_GE(rowOf(ids[2])->model()->message->voiceDuration, 1000);
   settle(2s);
   for (const auto& key : keys) EXPECT_EQ(downloadsOf(key), 1) << key << " was fetched again";
   EXPECT_EQ(downloadsOf(sentKey), 0) << "the visitor's own picture was fetched";
-  bringIntoView(rowOf(ids[1]));
+  EXPECT_EQ(downloadsOf(sentVoiceKey), 0) << "the visitor's own voice was fetched";
+  bringIntoView(voiceAgain);
   settle();
   shoot("media-reopened-from-store");
+}
+
+// A second of an MP4 of four coloured quadrants, its index first (as phones send them).
+std::string quadrantClip(const std::filesystem::path& path) {
+  platform::ManualMainQueue q;
+  platform::ScopedMainQueue manual{q};
+  platform::media::VideoWriterSettings settings;
+  settings.width = 320;
+  settings.height = 240;
+  settings.expectedFrameRate = 12;
+  settings.averageBitRate = 400'000;
+  settings.maxKeyFrameInterval = 12;
+  settings.optimizeForNetworkUse = true;
+  auto writer = platform::media::VideoWriter::create(path.string(), settings);
+  if (!writer || !(*writer)->startWriting()) return {};
+  (*writer)->startSession(0);
+  for (int i = 0; i < 12; ++i) {
+    while (!(*writer)->isReadyForMoreVideo()) {
+      if ((*writer)->status() != platform::media::VideoWriter::Status::Writing) return {};
+      std::this_thread::sleep_for(2ms);
+    }
+    if (!(*writer)->appendVideo(test::fixtures::quadrants(320, 240), double(i) / 12)) return {};
+  }
+  std::optional<platform::media::MediaStatus> done;
+  (*writer)->finishWriting([&](const platform::media::MediaStatus& s) { done = s; });
+  for (int i = 0; i < 6000 && !done; ++i) {
+    q.drain();
+    std::this_thread::sleep_for(10ms);
+  }
+  if (!done || !*done) return {};
+  return platform::readFile(path).valueOr("");
+}
+
+// An agent's video (its still, and the video the viewer fetched to play it), the visitor's
+// own video (its still and the video) and an agent's file card kept with 下载, shown once: a
+// new screen for the same visitor, opened at once, shows each from what was kept, and asks the
+// stand-in for none of them again.
+TEST_F(ChatMediaDownloadServiceTest, VideosAndFileCardsShownOnceAreNotFetchedAgainWhenReopened) {
+  const std::string tag = std::to_string(::getpid());
+  const std::string clip = quadrantClip(sandbox / "agent-clip.mp4");
+  ASSERT_FALSE(clip.empty());
+  const std::string videoKey = "once-video-" + tag;
+  const std::string cardKey = "once-card-" + tag;
+  const std::string cardName = "报价单-" + tag + ".pdf";
+  ASSERT_TRUE(putFile(videoKey, clip, "video/mp4"));
+  ASSERT_TRUE(putFile(cardKey, "%PDF-1.4\n" + std::string(2048, 'x'), "application/pdf"));
+  const std::filesystem::path ownClip = sandbox / "visitor-clip.mp4";
+  ASSERT_FALSE(quadrantClip(ownClip).empty());
+  const std::filesystem::path ownThumb = sandbox / "visitor-clip-thumb.jpg";
+  ASSERT_TRUE(platform::writeFileAtomically(
+      ownThumb, test::fixtures::jpeg(test::fixtures::quadrants(320, 240), 90)));
+
+  const std::string visitor = "once-video-visitor-" + tag;
+  ASSERT_NO_FATAL_FAILURE(connectAs(visitor));
+  openChat();
+  ASSERT_TRUE(waitFor([&] { return chat->isOpenSession(); })) << "visitor-ready never answered";
+  ASSERT_TRUE(agentSends(4, "", videoKey, "agent-clip.mp4"));
+  ASSERT_TRUE(agentSends(3, "", cardKey, cardName));
+  ASSERT_TRUE(waitFor([&] { return agentRowFor(videoKey) && agentRowFor(cardKey); }));
+  chat->chatBoxViewControllerSendVideoMessage(*chat->chatBoxVC(), ownClip.string(), 1,
+                                              ownThumb.string());
+  const auto sentVideo = lastRowOf(TypeVideo);
+  ASSERT_TRUE(sentVideo);
+  ASSERT_TRUE(
+      waitFor([&] { return sentVideo->model()->message->deliveryState == DeliveryState::Sent; }));
+  const std::string ownKey = uploadKeyOf("file", visitor);
+  ASSERT_FALSE(ownKey.empty());
+
+  // Shown once: the agent's video with its still and played, the card kept.
+  const std::string videoId = agentRowFor(videoKey)->model()->message->messageId;
+  ASSERT_NO_FATAL_FAILURE(showStillAndPlay(agentRowFor(videoKey)));
+  auto* card = fileCardCell(agentRowFor(cardKey));
+  ASSERT_NE(card, nullptr);
+  card->downLoadAction();
+  const auto kept = NoxChatMessageCustomFileCell::localFilePath(cardName);
+  ASSERT_TRUE(kept);
+  ASSERT_TRUE(waitFor([&] { return platform::isRegularFile(*kept); })) << "never downloaded";
+  const int videoFetches = downloadsOf(videoKey);
+  EXPECT_GE(videoFetches, 2) << "its first bytes for the still, and the video to play";
+  EXPECT_EQ(downloadsOf(cardKey), 1);
+  ASSERT_NO_FATAL_FAILURE(closeChat());
+
+  openChat();
+  ASSERT_TRUE(waitFor([&] { return chat->firstHasGetHistoryListFinish == 0; }));
+  ASSERT_TRUE(waitFor([&] {
+    return rowOf(videoId) && agentRowFor(cardKey) && visitorRowWithKey(ownKey);
+  })) << "the rows did not come back";
+  ASSERT_NO_FATAL_FAILURE(showStillAndPlay(rowOf(videoId)));
+  EXPECT_EQ(played, NoxMediaPaths::videoPathWithFileName(videoId)) << "the kept video plays";
+  ASSERT_NO_FATAL_FAILURE(showStillAndPlay(visitorRowWithKey(ownKey)));
+  EXPECT_EQ(played, NoxRowMediaFiles::sentVideo(ownKey)) << "the visitor's own video plays";
+  card = fileCardCell(agentRowFor(cardKey));
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->downLoadBtn()->titleForState(platform::kControlStateNormal),
+            QStringLiteral("已下载"));
+  settle(2s);
+  EXPECT_EQ(downloadsOf(videoKey), videoFetches) << "the agent's video was fetched again";
+  EXPECT_EQ(downloadsOf(ownKey), 0) << "the visitor's own video was fetched";
+  EXPECT_EQ(downloadsOf(cardKey), 1) << "the kept file card was fetched again";
+  bringIntoView(visitorRowWithKey(ownKey));
+  settle();
+  shoot("videos-reopened-from-store");
 }
 
 }  // namespace
