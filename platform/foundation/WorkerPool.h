@@ -70,9 +70,9 @@ std::shared_ptr<DispatchQueue> makeConcurrentQueue(std::string name);
 // asyncThenMain). An error type whose plain value means "no error" overloads this beside
 // itself, so that the answer is a failure.
 template <class E>
-E thrownWorkError(std::type_identity<E>, std::string message) {
+E thrownWorkError(std::type_identity<E>, const std::string& message) {
   E error{};
-  error.message = std::move(message);
+  error.message = message;
   return error;
 }
 

@@ -696,7 +696,8 @@ std::vector<TextRange> TextLayout::lineRanges() const {
   std::vector<TextRange> out;
   forEachLine([&](const QTextLine& line, const QPointF&, int position) {
     if (static_cast<int>(out.size()) >= visibleLines_) return false;
-    const auto start = static_cast<std::size_t>(position + line.textStart());
+    const auto start =
+        static_cast<std::size_t>(position) + static_cast<std::size_t>(line.textStart());
     const std::size_t from = textOffset(start);
     out.push_back({from, textOffset(start + static_cast<std::size_t>(line.textLength())) - from});
     return true;

@@ -85,6 +85,7 @@ TEST_F(BrokerRestartTest, AfterAStoppedBrokerIsStartedAgainTheServiceReadsEveryS
       << ::testing::PrintToString(events->states);
 
   std::vector<std::shared_ptr<SendRecord>> sends;
+  sends.reserve(4);
   for (int i = 0; i < 4; ++i) sends.push_back(sendText("after the stop " + std::to_string(i)));
   // One client's QoS 2 messages reach the service in the order they were published: once the
   // last has, so has every one before it.

@@ -77,7 +77,7 @@ TEST_F(BrokerRestartTest, ACleanSessionAfterAStoppedBrokerReceivesEveryNewMessag
   };
   auto subscribed = [&](platform::MosquittoTransport& t) {
     std::optional<bool> ok;
-    t.subscribe({{topic, 2}}, [&](bool done, std::vector<int>) { ok = done; });
+    t.subscribe({{topic, 2}}, [&](bool done, const std::vector<int>&) { ok = done; });
     return waitFor([&] { return ok.has_value(); }) && *ok;
   };
 

@@ -289,12 +289,14 @@ TEST_F(MosquittoTransportTest, QueuedPublishesKeepTheirIdsOnTheNextCleanSession)
   const MqttOptions o = visitorOptions(0);
   ASSERT_TRUE(connectAndWait(sender, o));
   std::vector<int> before;
+  before.reserve(2);
   for (int i = 0; i < 2; ++i) before.push_back(sender.transport->publish(topic, "on", 2, false));
   ASSERT_TRUE(waitFor([&] { return sender.log->delivered.size() == 2; }));
   sender.transport->disconnect();
   ASSERT_TRUE(waitFor([&] { return sender.log->events.back() == "closed"; }));
 
   std::vector<int> queued;
+  queued.reserve(2);
   for (int i = 0; i < 2; ++i) queued.push_back(sender.transport->publish(topic, "off", 2, false));
   ASSERT_TRUE(connectAndWait(sender, o));
   ASSERT_TRUE(waitFor([&] { return sender.log->delivered.size() == 4; }));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "OvraClientKit/Base/OvraBaseTableView.h"
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"

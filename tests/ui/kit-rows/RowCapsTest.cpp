@@ -234,7 +234,7 @@ TEST_F(RowCapsTest, HotIssueQuestionsAndTitlesAreMeasuredUpToTheirCap) {
 
 TEST_F(RowCapsTest, ASystemNoticeOfAQuarterMebibyteOfDigitsShowsItsBeginningWrappedAndTheCut) {
   std::string digits;
-  while (digits.size() < 256 * 1024) digits += "1234567890";
+  while (digits.size() < std::size_t{256} * 1024) digits += "1234567890";
   auto frame = test::row(test::rowArgs(TypeSystem, digits, false));
   EXPECT_TRUE(frame->isCut());
   const auto text = frame->messageText();
