@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <tuple>
 #include <utility>
 
 #include "OvraClientKit/Chat/Model/KoxMediaFetch.h"
@@ -205,6 +206,26 @@ bool OvraChatMediaDownloads::applyStored(const std::shared_ptr<KoxMessageFrame>&
   return true;
 }
 
+bool OvraChatMediaDownloads::takeStoredNow(const std::shared_ptr<KoxMessageFrame>& row) {
+  const auto& model = *row->model();
+  const auto shape = [&model] {
+    return std::tuple(model.picWidth, model.picHeight, model.message->voiceDuration);
+  };
+  const auto before = shape();
+  if (!applyStored(row)) return false;
+  // Found while its cell is being configured, with a picture's size or a voice's length the row
+  // was not laid out to: it is laid out again as after a download, once the table is done.
+  if (shape() != before && rowReady_) {
+    std::weak_ptr<OvraChatMediaDownloads> weak = weak_from_this();
+    platform::MainQueue::current().post(
+        [weak, id = model.message->messageId, generation = generation_] {
+          auto self = weak.lock();
+          if (self && self->generation_ == generation && self->rowReady_) self->rowReady_(id);
+        });
+  }
+  return true;
+}
+
 bool OvraChatMediaDownloads::takeStoredVoice(const std::shared_ptr<KoxMessageFrame>& row,
                                              const std::string& id) {
   // Fetched before under the message's id, or the visitor's own under the service's key.
@@ -215,7 +236,7 @@ bool OvraChatMediaDownloads::takeStoredVoice(const std::shared_ptr<KoxMessageFra
   stored.voice = true;
   stored.voiceMillis = voiceMillis(path);
   stored_[id] = std::move(stored);
-  return applyStored(row);
+  return takeStoredNow(row);
 }
 
 void OvraChatMediaDownloads::downloadIfNeeded(const std::shared_ptr<KoxMessageFrame>& row) {
@@ -226,7 +247,7 @@ void OvraChatMediaDownloads::downloadIfNeeded(const std::shared_ptr<KoxMessageFr
   // A message id becomes a file name: one that is not a safe name is never fetched.
   if (!platform::safePathComponent(id)) return;
   if (stored_.count(id)) {
-    if (applyStored(row)) return;
+    if (takeStoredNow(row)) return;
     stored_.erase(id);
   }
   if (operations_.count(id)) {

@@ -125,6 +125,9 @@ class OvraChatMediaDownloads : public std::enable_shared_from_this<OvraChatMedia
   static std::size_t storingCost(const FetchedHeader& header);
 
  private:
+  // applyStored for a row being shown; a row whose shape that changes is told rowReady later.
+  bool takeStoredNow(const std::shared_ptr<KoxMessageFrame>& row);
+
   struct Job {
     std::string messageId;
     // The last row shown for the message: a row trimmed from the table lets it go.

@@ -431,6 +431,11 @@ TEST_F(ChatDownloadsTest, AStoredVoiceIsUsedWithItsLengthAndNoRequest) {
                 static_cast<double>(c.shown), 30.0)
         << c.id;
     EXPECT_EQ(row->model()->mediaPath, *path);
+    // Laid out to that length, as the row of a voice just downloaded is.
+    ASSERT_TRUE(ui.settle());
+    auto same = test::rowArgs(TypeVoice, std::string("[语音]"), false);
+    same.voiceDuration = row->model()->message->voiceDuration;
+    EXPECT_EQ(row->bubbleViewF.width(), test::row(same)->bubbleViewF.width()) << c.id;
   }
 }
 
@@ -666,12 +671,17 @@ TEST_F(ChatDownloadsTest, RowsLeftToTheHistoryAndBroughtBackGetTheirPicturesOnce
     if (http.calls[n].completion) http.reply(n, 200, picture);
   }
   ASSERT_TRUE(ui.settle());
+  auto shapedArgs = test::rowArgs(TypePic, std::string("[图片]"), false);
+  shapedArgs.picSize = QSizeF(12, 8);
+  const auto shaped = test::row(shapedArgs);
   for (int i = 0; i < kPictures; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(http.count(url(i)), 1);
     EXPECT_EQ(fs::path(back[std::size_t(i)]->model()->mediaPath).filename(),
               "m-t" + std::to_string(i) + ".jpg");
     EXPECT_EQ(back[std::size_t(i)]->model()->picWidth, 12);
+    EXPECT_EQ(back[std::size_t(i)]->picViewF.size(), shaped->picViewF.size())
+        << "not laid out to its picture's shape";
     EXPECT_FALSE(chat->hasDownloadOperation("m-t" + std::to_string(i)));
   }
 }

@@ -566,6 +566,8 @@ TEST_F(ChatMediaSendTest, TheVisitorsVoiceAndVideoAreNotFetchedForTheirRowsFromT
       EXPECT_EQ(model.mediaPath, NoxRowMediaFiles::sentVoice(key));
       EXPECT_EQ(model.message->voiceDuration, c.millis);
       EXPECT_TRUE(chat->hasDownloadFileData(model.message->messageId));
+      EXPECT_EQ(fromHistory->bubbleViewF.width(), sent->bubbleViewF.width())
+          << "the bubble is not laid out to the voice's length";
     } else {
       EXPECT_EQ(model.stillWidth, 320) << "the still of the sent video";
       EXPECT_EQ(model.stillHeight, 240);

@@ -127,13 +127,11 @@ std::vector<Fixture> fixtures() {
        }},
       {"characters of several code points, line and paragraph breaks",
        [] {
-         return html(
-             repeated("<p>笑😀家👨\u200D👩\u200D👧赞👍🏽旗🇨🇳🇯🇵音e\u0301क्षि<"
-                      "br>"
-                      "第二行<"
-                      "/"
-                      "p>",
-                      6));
+         // The Devanagari cluster is escaped: written out, its width confuses the formatter.
+         return html(repeated(
+             "<p>笑😀家👨\u200D👩\u200D👧赞👍🏽旗🇨🇳🇯🇵音e\u0301"
+             "\u0915\u094D\u0937\u093F<br>第二行</p>",
+             6));
        }},
       {"emoji pictures of the catalogue",
        [] {

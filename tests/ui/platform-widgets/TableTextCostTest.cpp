@@ -28,7 +28,8 @@ namespace ovra::platform {
 namespace {
 
 const QString kTableHtml = QStringLiteral(
-    "<p>以下是您的订单明细，请核对。</p><table border=1><tr><td style=\"padding:6px\">一</td><td></td></tr>"
+    "<p>以下是您的订单明细，请核对。</p><table border=1><tr><td "
+    "style=\"padding:6px\">一</td><td></td></tr>"
     "<tr><td>二<p>三</p></td><td><table><tr><td>四</td><td>五</td></tr></table></td></tr>"
     "</table><p>后记</p>");
 
