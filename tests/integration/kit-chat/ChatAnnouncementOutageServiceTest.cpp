@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/integration/kit-chat/ChatServiceFixture.h"
+#include "tests/integration/kit-chat/PrivateServiceChatFixture.h"
 #include "tests/support/devservice/DevserviceTestClient.h"
 
 namespace ovra {
@@ -22,19 +22,9 @@ namespace {
 using namespace std::chrono_literals;
 using platform::Json;
 
-class ChatAnnouncementOutageServiceTest : public test::ChatServiceFixture {
+class ChatAnnouncementOutageServiceTest : public test::PrivateServiceChatFixture {
  protected:
-  void SetUp() override {
-    service = std::make_unique<devservice::test::PrivateDevservice>("announce-outage");
-    ASSERT_TRUE(service->started()) << "no private stand-in";
-    // The fixture reads the stand-in it talks to from the run file named here.
-    ::setenv("OVRA_DEVSERVICE_RUN", service->runFile().c_str(), 1);
-    ChatServiceFixture::SetUp();
-  }
-  void TearDown() override {
-    ChatServiceFixture::TearDown();
-    service.reset();
-  }
+  ChatAnnouncementOutageServiceTest() : PrivateServiceChatFixture("announce-outage") {}
   // The events and texts of this visitor the stand-in took in, in the order it took them.
   std::vector<std::string> serviceTook() {
     std::vector<std::string> took;
@@ -67,8 +57,6 @@ class ChatAnnouncementOutageServiceTest : public test::ChatServiceFixture {
     for (const auto& r : chat->dataSource()) n += r->model()->message->type == TypeRobotCombination;
     return n;
   }
-
-  std::unique_ptr<devservice::test::PrivateDevservice> service;
 };
 
 TEST_F(ChatAnnouncementOutageServiceTest,

@@ -31,6 +31,7 @@
 #include "platform/ui/TextBlock.h"
 #include "tests/integration/kit-chat/ChatServiceFixture.h"
 #include "tests/support/media/ImageFixtures.h"
+#include "tests/support/media/VoiceWav.h"
 
 namespace ovra {
 namespace {
@@ -91,27 +92,8 @@ TEST_F(ChatMediaServiceTest, PictureAndVoiceReachTheStandIn) {
       waitFor([&] { return picture->model()->message->deliveryState == DeliveryState::Sent; }));
   EXPECT_EQ(uploadsOf("image", visitor), 1);
 
-  // A second of 8 kHz 16-bit mono silence after a plain WAV header.
   const std::filesystem::path wav = sandbox / "voice.wav";
-  {
-    std::ofstream out(wav, std::ios::binary);
-    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    const std::uint32_t bytes = 16000;
-    out.write("RIFF", 4);
-    u32(36 + bytes);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(8000);
-    u32(16000);
-    u16(2);
-    u16(16);
-    out.write("data", 4);
-    u32(bytes);
-    out << std::string(bytes, '\0');
-  }
+  ASSERT_TRUE(platform::writeFileAtomically(wav, test::voiceWav(1000)));
   chat->chatBoxViewControllerSendVoiceMessage(*chat->chatBoxVC(), wav.string());
   auto voice = lastRowOf(TypeVoice);
   ASSERT_TRUE(voice);
@@ -211,33 +193,6 @@ TEST_F(ChatMediaServiceTest, AnOrdinaryPictureShowsWhileASlowOneIsStillComing) {
   ASSERT_TRUE(waitFor([&] { return gone.expired(); }, 30s));
   EXPECT_TRUE(waitFor([&] { return curl->inFlightCount() == 0; }, 60s))
       << "the slow picture's transfer outlived the chat";
-}
-
-// A mono 16-bit 8 kHz WAV of a second of silence.
-std::string secondOfSilence() {
-  std::string out;
-  auto u32 = [&](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-  };
-  auto u16 = [&](std::uint16_t v) {
-    out.push_back(static_cast<char>(v & 0xff));
-    out.push_back(static_cast<char>(v >> 8));
-  };
-  const std::uint32_t bytes = 16000;
-  out += "RIFF";
-  u32(36 + bytes);
-  out += "WAVEfmt ";
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(8000);
-  u32(16000);
-  u16(2);
-  u16(16);
-  out += "data";
-  u32(bytes);
-  out.append(bytes, '\0');
-  return out;
 }
 
 class ChatMediaDownloadServiceTest : public ChatMediaServiceTest {
@@ -341,7 +296,7 @@ TEST_F(ChatMediaDownloadServiceTest, SlowPicturesHoldBackNoOrdinaryMediaOnScreen
   const std::string photoKey = "photo-after-trickling-" + tag;
   const std::string voiceKey = "voice-after-trickling-" + tag;
   ASSERT_TRUE(putFile(photoKey, photo, "image/jpeg"));
-  ASSERT_TRUE(putFile(voiceKey, secondOfSilence(), "audio/wav"));
+  ASSERT_TRUE(putFile(voiceKey, test::voiceWav(1000), "audio/wav"));
 
   ASSERT_NO_FATAL_FAILURE(connectAs("slow-rows-visitor-" + tag));
   openChat();
@@ -407,7 +362,7 @@ TEST_F(ChatMediaDownloadServiceTest, MediaShownOnceIsNotFetchedAgainWhenTheChatO
   gif.frames = {fx::solidGifFrame({0, 0, 40, 30}, 0), fx::solidGifFrame({0, 0, 40, 30}, 1)};
   ASSERT_TRUE(putFile(photoKey, fx::jpeg(fx::quadrants(640, 480), 90), "image/jpeg"));
   ASSERT_TRUE(putFile(gifKey, fx::gif(gif), "image/gif"));
-  ASSERT_TRUE(putFile(voiceKey, secondOfSilence(), "audio/wav"));
+  ASSERT_TRUE(putFile(voiceKey, test::voiceWav(1000), "audio/wav"));
 
   const std::string visitor = "once-visitor-" + tag;
   ASSERT_NO_FATAL_FAILURE(connectAs(visitor));
@@ -435,7 +390,7 @@ TEST_F(ChatMediaDownloadServiceTest, MediaShownOnceIsNotFetchedAgainWhenTheChatO
   ASSERT_FALSE(sentKey.empty());
   // The visitor's own voice.
   const std::filesystem::path wav = sandbox / "once-voice.wav";
-  ASSERT_TRUE(platform::writeFileAtomically(wav, secondOfSilence()));
+  ASSERT_TRUE(platform::writeFileAtomically(wav, test::voiceWav(1000)));
   chat->chatBoxViewControllerSendVoiceMessage(*chat->chatBoxVC(), wav.string());
   const auto sentVoice = lastRowOf(TypeVoice);
   ASSERT_TRUE(sentVoice);

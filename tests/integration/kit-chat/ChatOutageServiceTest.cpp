@@ -15,7 +15,7 @@
 
 #include "OvraClientKit/Chat/View/cell/NoxChatMessageBaseCell.h"
 #include "platform/ui/TableView.h"
-#include "tests/integration/kit-chat/ChatServiceFixture.h"
+#include "tests/integration/kit-chat/PrivateServiceChatFixture.h"
 #include "tests/support/devservice/DevserviceTestClient.h"
 
 namespace ovra {
@@ -24,19 +24,9 @@ namespace {
 using namespace std::chrono_literals;
 using platform::Json;
 
-class ChatOutageServiceTest : public test::ChatServiceFixture {
+class ChatOutageServiceTest : public test::PrivateServiceChatFixture {
  protected:
-  void SetUp() override {
-    service = std::make_unique<devservice::test::PrivateDevservice>("chat-outage");
-    ASSERT_TRUE(service->started()) << "no private stand-in";
-    // The fixture reads the stand-in it talks to from the run file named here.
-    ::setenv("OVRA_DEVSERVICE_RUN", service->runFile().c_str(), 1);
-    ChatServiceFixture::SetUp();
-  }
-  void TearDown() override {
-    ChatServiceFixture::TearDown();
-    service.reset();
-  }
+  ChatOutageServiceTest() : PrivateServiceChatFixture("chat-outage") {}
   int rowsReading(const std::string& text) const {
     return static_cast<int>(
         std::count_if(chat->dataSource().begin(), chat->dataSource().end(), [&](const auto& r) {
@@ -110,8 +100,6 @@ class ChatOutageServiceTest : public test::ChatServiceFixture {
                                        {"messageType", 1},
                                        {"content", text}}}}));
   }
-
-  std::unique_ptr<devservice::test::PrivateDevservice> service;
 };
 
 TEST_F(ChatOutageServiceTest, ATextSentAndOneReceivedDuringAnOutageEachArriveOnce) {

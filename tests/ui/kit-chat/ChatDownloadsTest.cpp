@@ -36,6 +36,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenProfile.h"
 #include "tests/support/media/ImageFixtures.h"
+#include "tests/support/media/VoiceWav.h"
 #include "tests/support/net/TricklingHttp.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/ui/kit-chat/ChatCellFixtures.h"
@@ -96,34 +97,6 @@ class MediaHttp : public platform::HttpClient {
     done(r);
   }
 };
-
-// A mono 16-bit 8 kHz WAV of ms milliseconds.
-std::string wavBytes(int ms) {
-  const std::uint32_t samples = 8 * static_cast<std::uint32_t>(ms);
-  const std::uint32_t data = samples * 2;
-  std::string out;
-  auto u32 = [&](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-  };
-  auto u16 = [&](std::uint16_t v) {
-    out.push_back(static_cast<char>(v & 0xff));
-    out.push_back(static_cast<char>(v >> 8));
-  };
-  out += "RIFF";
-  u32(36 + data);
-  out += "WAVEfmt ";
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(8000);
-  u32(16000);
-  u16(2);
-  u16(16);
-  out += "data";
-  u32(data);
-  out.append(data, '\0');
-  return out;
-}
 
 class ChatDownloadsTest : public ::testing::Test {
  protected:
@@ -423,7 +396,7 @@ TEST_F(ChatDownloadsTest, AStoredVoiceIsUsedWithItsLengthAndNoRequest) {
   for (const auto& c : cases) {
     const auto path = NoxFileTool::filePathWithName(c.id, "voice", "wav");
     ASSERT_TRUE(path);
-    std::ofstream(*path, std::ios::binary) << wavBytes(c.ms);
+    std::ofstream(*path, std::ios::binary) << test::voiceWav(c.ms);
     auto row = add(TypeVoice, c.id, "https://media.example.com/v.wav");
     show(i++);
     EXPECT_TRUE(http.calls.empty());
@@ -445,7 +418,7 @@ TEST_F(ChatDownloadsTest, ADownloadedVoiceReloadsTheRowOfItsMessageId) {
   ASSERT_EQ(http.calls.size(), 1u);
   // A row inserted above moves the voice row down before the reply comes.
   chat->addObject(test::row(test::rowArgs(TypeText, std::string("上面"), false)), false, true);
-  http.reply(0, 200, wavBytes(1200));
+  http.reply(0, 200, test::voiceWav(1200));
   EXPECT_EQ(http.calls[0].request.maxBodyBytes, KoxRowLimits::kMaxMediaBytes);
   EXPECT_EQ(row->model()->mediaPath, *NoxFileTool::filePathWithName("m-voice-net", "voice", "wav"));
   EXPECT_NEAR(static_cast<double>(row->model()->message->voiceDuration), 1200.0, 30.0);
@@ -459,14 +432,14 @@ TEST_F(ChatDownloadsTest, AVoiceThatCouldNotBeStoredIsAskedForAgainOnTheNextDisp
   fs::create_directories(fs::path(path) / "inside");
   show(0);
   ASSERT_EQ(http.count(url), 1);
-  http.reply(0, 200, wavBytes(1200));
+  http.reply(0, 200, test::voiceWav(1200));
   EXPECT_NE(row->model()->mediaPath, path) << "a voice not stored is not taken as stored";
   EXPECT_FALSE(chat->hasDownloadFileData("m-voice-blocked"));
   EXPECT_FALSE(chat->hasDownloadOperation("m-voice-blocked"));
   fs::remove_all(path);
   show(0);
   ASSERT_EQ(http.count(url), 2) << "the next display asks again";
-  http.reply(1, 200, wavBytes(1200));
+  http.reply(1, 200, test::voiceWav(1200));
   EXPECT_EQ(row->model()->mediaPath, path);
   EXPECT_TRUE(chat->hasDownloadFileData("m-voice-blocked"));
 }
@@ -485,7 +458,7 @@ TEST_F(ChatDownloadsOnATallScreenTest, SlowDownloadsHoldBackNoRowOnScreen) {
   platform::HttpClient::setShared(&trickle);
   namespace fx = test::fixtures;
   const std::string slowPicture = fx::jpeg(fx::quadrants(320, 240), 90);
-  const std::string slowVoice = wavBytes(3000);
+  const std::string slowVoice = test::voiceWav(3000);
   const std::size_t kSlow = OvraChatMediaDownloads::kMaxAtOnce + 1;
   std::vector<std::shared_ptr<KoxMessageFrame>> slow;
   std::vector<std::string> slowUrls;
@@ -500,7 +473,7 @@ TEST_F(ChatDownloadsOnATallScreenTest, SlowDownloadsHoldBackNoRowOnScreen) {
   const std::string pictureUrl = "https://media.example.com/ordinary.jpg";
   const std::string voiceUrl = "https://media.example.com/ordinary.wav";
   trickle.served[pictureUrl] = {200, fx::jpeg(fx::quadrants(640, 480), 85), 64 * kKiB};
-  trickle.served[voiceUrl] = {200, wavBytes(1500), 64 * kKiB};
+  trickle.served[voiceUrl] = {200, test::voiceWav(1500), 64 * kKiB};
   auto picture = add(TypePic, "m-ordinary-picture", pictureUrl);
   auto voice = add(TypeVoice, "m-ordinary-voice", voiceUrl);
   const int rows = static_cast<int>(chat->dataSource().size());

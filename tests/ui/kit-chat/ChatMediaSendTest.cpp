@@ -40,6 +40,7 @@
 #include "platform/ui/RecordingWebView.h"
 #include "platform/ui/TextBlock.h"
 #include "tests/support/media-video/MediaTestSupport.h"
+#include "tests/support/media/VoiceWav.h"
 #include "tests/support/net/HeldHttp.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/ui/kit-chat/ChatCellFixtures.h"
@@ -60,33 +61,6 @@ bool showsText(const platform::View& view, const QString& text) {
     if (child && showsText(*child, text)) return true;
   }
   return false;
-}
-
-// A mono 16-bit 8 kHz WAV of ms milliseconds of a low hum.
-std::string keptVoiceWav(int ms) {
-  const std::uint32_t samples = 8 * static_cast<std::uint32_t>(ms);
-  std::string out;
-  auto u32 = [&](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-  };
-  auto u16 = [&](std::uint16_t v) {
-    out.push_back(static_cast<char>(v & 0xff));
-    out.push_back(static_cast<char>(v >> 8));
-  };
-  out += "RIFF";
-  u32(36 + samples * 2);
-  out += "WAVEfmt ";
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(8000);
-  u32(16000);
-  u16(2);
-  u16(16);
-  out += "data";
-  u32(samples * 2);
-  for (std::uint32_t i = 0; i < samples; ++i) u16(static_cast<std::uint16_t>((i % 40) * 200));
-  return out;
 }
 
 const std::string kVoice = "/api/app/message/voice";
@@ -482,9 +456,9 @@ TEST_F(ChatMediaSendTest, HostPictureSendsShowByOutcomeForThisConversationOnly) 
 TEST_F(ChatMediaSendTest, TheVisitorsVoiceAndVideoAreNotFetchedForTheirRowsFromTheHistory) {
   push();
   const std::string wav = (sandbox.path() / "recorded.wav").string();
-  ASSERT_TRUE(platform::writeFileAtomically(wav, keptVoiceWav(1500)));
+  ASSERT_TRUE(platform::writeFileAtomically(wav, test::voiceWav(1500, true)));
   const std::string picked = (sandbox.path() / "picked.wav").string();
-  ASSERT_TRUE(platform::writeFileAtomically(picked, keptVoiceWav(2500)));
+  ASSERT_TRUE(platform::writeFileAtomically(picked, test::voiceWav(2500, true)));
   test::ClipSpec spec;
   spec.width = 320;
   spec.height = 240;

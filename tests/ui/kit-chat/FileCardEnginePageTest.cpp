@@ -26,6 +26,7 @@
 #include "platform/ui/TableView.h"
 #include "tests/support/net/HeldHttp.h"
 #include "tests/support/ui/LoopbackHttpServer.h"
+#include "tests/support/ui/ScriptedFiles.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/support/ui/WebEngineProcess.h"
 #include "tests/ui/kit-chat/ChatCellFixtures.h"
@@ -103,23 +104,8 @@ class FileCardEnginePageTest : public ::testing::Test {
 
 TEST_F(FileCardEnginePageTest, AnHtmlOrSvgCardTappedBeforeDownloadRunsNoScriptAndFetchesNothing) {
   const std::string at = server.url("").toStdString();
-  const std::string html =
-      "<html><head><title>客服发的网页</title><link rel='stylesheet' href='" + at +
-      "/style.css'></head><body style='margin:0;background:#34c759'><p>客服发的网页</p>"
-      "<img src='" +
-      at + "/picture.png'><iframe src='" + at +
-      "/frame'></iframe><script>"
-      "document.title='ran';document.body.style.background='#ff3b30';"
-      "fetch('" +
-      at + "/ran');</script></body></html>";
-  const std::string svg =
-      "<svg xmlns='http://www.w3.org/2000/svg' width='300' height='300'><title>客服发的图</title>"
-      "<rect id='r' width='300' height='300' fill='#34c759'/><image href='" +
-      at +
-      "/picture.png' width='10' height='10'/><script>"
-      "document.title='ran';document.getElementById('r').setAttribute('fill','#ff3b30');"
-      "fetch('" +
-      at + "/ran');</script></svg>";
+  const std::string html = test::scriptedHtml(at, "客服发的网页");
+  const std::string svg = test::scriptedSvg(at, "客服发的图");
   struct Case {
     std::string fileName;
     const std::string& bytes;
@@ -162,17 +148,7 @@ TEST_F(FileCardEnginePageTest, AnHtmlOrSvgCardTappedBeforeDownloadRunsNoScriptAn
     };
     EXPECT_TRUE(test::runEngineUntilDrawn(green, test::kEngineLoadTimeoutMs, ui))
         << "the file's script recoloured it";
-    // Whatever it refers to would have been asked for before the page finished; a request
-    // still on its way has a moment to arrive.
-    test::runEngineUntil(
-        [&] {
-          return server.got("/style.css") || server.got("/picture.png") || server.got("/frame") ||
-                 server.got("/ran");
-        },
-        1000, ui);
-    for (const char* path : {"/style.css", "/picture.png", "/frame", "/ran"}) {
-      EXPECT_FALSE(server.got(path)) << path;
-    }
+    test::expectScriptedFileFetchedNothing(server, ui);
     ui.advance(1s);
     ui.layout();
     EXPECT_TRUE(ui.saveScreenshot("chat", c.screenshot));

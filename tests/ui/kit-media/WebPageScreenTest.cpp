@@ -32,6 +32,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebsiteDataStore.h"
 #include "tests/support/ui/LoopbackHttpServer.h"
+#include "tests/support/ui/ScriptedFiles.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/support/ui/WebEngineProcess.h"
 #include "tests/unit/kit-values/KitTestSupport.h"
@@ -751,24 +752,8 @@ TEST_F(RealWebPageScreenTest, AStoredHtmlOrSvgFileRunsNoScriptAndFetchesNothing)
   auto write = [&](const char* name, const std::string& bytes) {
     return writeFile(dir.path() / name, bytes);
   };
-  const std::string html =
-      "<html><head><title>下载的网页</title><link rel='stylesheet' href='" + at +
-      "/style.css'></head><body style='margin:0;background:#34c759'><p>下载的网页</p>"
-      "<img src='" +
-      at + "/picture.png'><iframe src='" + at +
-      "/frame'></iframe><script>"
-      "document.title='ran';document.body.style.background='#ff3b30';"
-      "fetch('" +
-      at + "/ran');</script></body></html>";
-  const std::string svg =
-      "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
-      "width='300' height='300'><title>下载的图</title>"
-      "<rect id='r' width='300' height='300' fill='#34c759'/>"
-      "<image href='" +
-      at +
-      "/picture.png' width='10' height='10'/><script>"
-      "document.title='ran';document.getElementById('r').setAttribute('fill','#ff3b30');"
-      "</script></svg>";
+  const std::string html = test::scriptedHtml(at, "下载的网页");
+  const std::string svg = test::scriptedSvg(at, "下载的图");
   struct Case {
     std::string path;
     QString title;
@@ -787,17 +772,7 @@ TEST_F(RealWebPageScreenTest, AStoredHtmlOrSvgFileRunsNoScriptAndFetchesNothing)
     ASSERT_TRUE(test::runEngineUntilDrawn([&] { return colourAt().green() > 150; },
                                           test::kEngineLoadTimeoutMs, ui))
         << "the file's script recoloured it";
-    // Whatever it refers to would have been asked for before the page finished; a request
-    // still on its way has a moment to arrive.
-    test::runEngineUntil(
-        [&] {
-          return server.got("/style.css") || server.got("/picture.png") || server.got("/frame") ||
-                 server.got("/ran");
-        },
-        1000, ui);
-    for (const char* path : {"/style.css", "/picture.png", "/frame", "/ran"}) {
-      EXPECT_FALSE(server.got(path)) << path;
-    }
+    test::expectScriptedFileFetchedNothing(server, ui);
     ui.advance(1s);
     ui.layout();
     EXPECT_TRUE(ui.saveScreenshot(
