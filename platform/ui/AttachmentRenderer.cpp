@@ -27,12 +27,17 @@ void AttachmentRenderer::install(QTextDocument& document) {
   // asked. Such pictures keep the size their markup gives and draw nothing.
   layout->registerHandler(QTextFormat::ImageObject, &shared());
   // A layout lays its document out as soon as it is made, before a picture had a handler to
-  // give its size: the paragraphs holding one are laid out again now that it has.
+  // give its size: the paragraphs holding one are laid out again now that it has, in one pass
+  // (each pass walks the document, so one per paragraph would cost its square).
+  int from = -1;
+  int to = -1;
   for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
     if (block.text().contains(QChar::ObjectReplacementCharacter)) {
-      document.markContentsDirty(block.position(), block.length());
+      if (from < 0) from = block.position();
+      to = block.position() + block.length();
     }
   }
+  if (from >= 0) document.markContentsDirty(from, to - from);
 }
 
 QSizeF AttachmentRenderer::intrinsicSize(QTextDocument*, int, const QTextFormat& format) {

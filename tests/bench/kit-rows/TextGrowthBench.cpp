@@ -547,6 +547,14 @@ std::vector<Path> paths(test::UiTestDriver& ui) {
            }
          });
        }});
+  // Each picture's paragraph is laid out again once the pictures have their handler.
+  all.push_back(
+      {"row text layout, N emoji pictures each on a line of its own", 2, rowMax, [](std::size_t n) {
+         const std::string text = repeated(std::string("好[微笑]\n"), n);
+         return Work([text] {
+           sink = sink + KoxRowTexts::messageText(text, Qt::black, 235)->size().height();
+         });
+       }});
   all.push_back({"row text layout", 2, rowMax, [sentence](std::size_t n) {
                    const std::string text = repeated(sentence, n);
                    return Work([text] {
