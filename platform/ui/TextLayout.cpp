@@ -9,6 +9,7 @@
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextOption>
+#include <QTextTable>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -153,6 +154,7 @@ void TextLayout::rebuild(double width, bool brackets, LongRunBreaks breaks) {
       style_.numberOfLines == 1 && (style_.lineBreakMode == LineBreakMode::TruncateMiddle ||
                                     style_.lineBreakMode == LineBreakMode::TruncateHead);
   AttributedString shown;
+  tablesFitted_ = false;
   cut_ = cutsToWidth(width) && documentShownInWidth(width, mayShorten, shown);
   breaks_ = std::move(breaks);
   // Laid out in the text's own document unless its characters change for the layout (kept
@@ -162,7 +164,7 @@ void TextLayout::rebuild(double width, bool brackets, LongRunBreaks breaks) {
   // changes their formats: in a copy too.
   const AttributedString& source = cut_ ? shown : text_;
   const bool standIn = EmojiLayoutFace::hasColourRanges(source.document(), style_.font);
-  if (brackets || !breaks_.empty() || mayShorten || cut_ || standIn) {
+  if (brackets || !breaks_.empty() || mayShorten || cut_ || standIn || fitsTables_) {
     copy_.reset(source.document().clone());
     copy_->setResourceProvider([](const QUrl&) { return QVariant(QImage()); });
     copy_->setDocumentMargin(0);
@@ -234,13 +236,34 @@ void TextLayout::layout(double width) {
   double bottom = 0;
   truncated_ = false;
   const int limit = style_.numberOfLines;
+  // A paragraph aligned its own way has its lines placed within the width they were laid out
+  // in, and they are drawn there; the label's alignment moves the whole box (offsetForWidth).
+  const auto horizontal = [](Qt::Alignment a) {
+    return a & Qt::AlignHorizontal_Mask & ~Qt::Alignment(Qt::AlignAbsolute);
+  };
+  const Qt::Alignment boxAlignment = horizontal(textOption().alignment());
+  QTextBlock block = doc_ && !lines_ ? doc_->begin() : QTextBlock();
+  int blockAt = -1;
+  bool aligned = false;
+  const auto lineRight = [&](const QTextLine& line, const QPointF& at, int position) {
+    if (lines_) return line.naturalTextWidth();
+    if (position != blockAt) {
+      while (block.isValid() && block.position() < position) block = block.next();
+      blockAt = position;
+      const QTextBlockFormat format = block.isValid() ? block.blockFormat() : QTextBlockFormat();
+      aligned = format.hasProperty(QTextFormat::BlockAlignment) &&
+                horizontal(format.alignment()) != boxAlignment;
+    }
+    if (aligned) return at.x() + line.naturalTextRect().right();
+    return at.x() + line.x() + line.naturalTextWidth();
+  };
   forEachLine([&](const QTextLine& line, const QPointF& at, int position) {
     if (limit > 0 && lines >= limit) {
       truncated_ = true;
       return false;
     }
     ++lines;
-    maxWidth = std::max(maxWidth, line.naturalTextWidth());
+    maxWidth = std::max(maxWidth, lineRight(line, at, position));
     bottom = at.y() + line.y() + line.height();
     lastLine_ =
         QRectF(at.x() + line.x(), at.y() + line.y(), line.naturalTextWidth(), line.height());
@@ -250,10 +273,28 @@ void TextLayout::layout(double width) {
     return true;
   });
   if (elided_) truncated_ = true;
+  if (doc_ && !lines_) maxWidth = std::max(maxWidth, framesRight(bottom));
   visibleLines_ = lines;
   clipBottom_ = bottom;
   used_ = QSizeF(std::ceil(width > 0 ? std::min(maxWidth, width) : maxWidth), std::ceil(bottom));
   ellipsisRect_ = placeEllipsis();
+}
+
+double TextLayout::framesRight(double bottom) const {
+  // Tables draw their borders and cell padding beyond the lines they hold.
+  QAbstractTextDocumentLayout* layout = doc_->documentLayout();
+  double right = 0;
+  const QList<QTextFrame*> top = doc_->rootFrame()->childFrames();
+  std::vector<QTextFrame*> frames(top.begin(), top.end());
+  while (!frames.empty()) {
+    QTextFrame* frame = frames.back();
+    frames.pop_back();
+    const QRectF box = layout->frameBoundingRect(frame);
+    if (box.top() >= bottom) continue;  // below the last line shown
+    right = std::max(right, box.right());
+    for (QTextFrame* child : frame->childFrames()) frames.push_back(child);
+  }
+  return right;
 }
 
 bool TextLayout::documentShownInWidth(double width, bool keepEnd, AttributedString& shown) const {
@@ -310,15 +351,81 @@ void TextLayout::layOutDocument(double width, bool changed) {
     breaks = longRunBreaks(characters, width);
   }
   // A shortened or cut copy fits one width only: start again from the whole text.
-  if (changed || !doc_ || elided_ || cut_ || breaks != breaks_) {
+  if (changed || !doc_ || elided_ || cut_ || tablesFitted_ || breaks != breaks_) {
     rebuild(width, brackets, std::move(breaks));
   }
   elided_ = false;
   setTextWidth(width);
   WorkMeter::addTextCharacters(doc_->characterCount());
   if (inside) elideInside(width);
+  if (width > 0 && !tablesWiderThan(width).empty()) {
+    // Their widths change in a copy only: text() stays what was given.
+    if (!copy_) {
+      fitsTables_ = true;
+      rebuild(width, brackets, LongRunBreaks(breaks_));
+    }
+    fitTablesIn(width);
+  }
   if (width > 0 && textOption().wrapMode() != QTextOption::NoWrap) {
     keepPicturesWithClosingMarks(width);
+  }
+}
+
+namespace {
+
+// Whether a table's own width or one of its columns' is set, not taken from its cells.
+bool hasSetWidths(const QTextTable& table) {
+  const QTextTableFormat format = table.format();
+  if (format.width().type() != QTextLength::VariableLength) return true;
+  const QList<QTextLength> columns = format.columnWidthConstraints();
+  return std::any_of(columns.begin(), columns.end(), [](const QTextLength& column) {
+    return column.type() != QTextLength::VariableLength;
+  });
+}
+
+}  // namespace
+
+std::vector<QTextTable*> TextLayout::tablesWiderThan(double width) const {
+  std::vector<QTextTable*> wide;
+  if (doc_->rootFrame()->childFrames().isEmpty()) return wide;
+  QAbstractTextDocumentLayout* layout = doc_->documentLayout();
+  const QList<QTextFrame*> top = doc_->rootFrame()->childFrames();
+  std::vector<QTextFrame*> frames(top.begin(), top.end());
+  while (!frames.empty()) {
+    QTextFrame* frame = frames.back();
+    frames.pop_back();
+    auto* table = qobject_cast<QTextTable*>(frame);
+    if (table && hasSetWidths(*table) && layout->frameBoundingRect(frame).right() > width + 0.5) {
+      wide.push_back(table);
+    }
+    for (QTextFrame* child : frame->childFrames()) frames.push_back(child);
+  }
+  return wide;
+}
+
+void TextLayout::fitTablesIn(double width) {
+  // A table whose set widths pass the width would be drawn past it and clipped: its columns
+  // take the width their cells need instead, within the width.
+  for (QTextTable* table : tablesWiderThan(width)) {
+    QTextTableFormat format = table->format();
+    QList<QTextLength> columns = format.columnWidthConstraints();
+    double set = 0;
+    for (const QTextLength& column : columns) {
+      if (column.type() == QTextLength::FixedLength) set += column.rawValue();
+    }
+    if (format.width().type() == QTextLength::FixedLength) {
+      set = std::max(set, format.width().rawValue());
+    }
+    // Its set columns keep their shares of it: the table is laid out at the whole width.
+    for (QTextLength& column : columns) {
+      if (column.type() == QTextLength::FixedLength && set > 0) {
+        column = QTextLength(QTextLength::PercentageLength, 100 * column.rawValue() / set);
+      }
+    }
+    format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    format.setColumnWidthConstraints(columns);
+    table->setFormat(format);
+    tablesFitted_ = true;
   }
 }
 

@@ -22,6 +22,7 @@ class QPainter;
 class QTextDocument;
 class QTextLayout;
 class QTextOption;
+class QTextTable;
 
 namespace ovra::platform {
 
@@ -109,6 +110,12 @@ class TextLayout {
   void layOutDocument(double width, bool changed);
   void layOutPlain(double width);
   void breakPlainLines(const QString& text, const QTextOption& option, double width);
+  // The tables drawn past width for widths of their own, and those widths given up so that
+  // they fit it.
+  std::vector<QTextTable*> tablesWiderThan(double width) const;
+  void fitTablesIn(double width);
+  // The right edge of the frames (tables) that begin above bottom, in document coordinates.
+  double framesRight(double bottom) const;
   // Visits every line with the top-left of its paragraph and the paragraph's first character
   // until visit returns false.
   template <class Visit>
@@ -157,9 +164,11 @@ class TextLayout {
   QSizeF used_;
   int visibleLines_ = 0;
   bool truncated_ = false;
-  bool elided_ = false;   // what is laid out is a shortened copy of the text
-  bool cut_ = false;      // what is laid out is the beginning (and end) of the text for width_
-  LongRunBreaks breaks_;  // in the laid-out document, for width_
+  bool fitsTables_ = false;    // laid out in a copy: its tables' set widths may be changed
+  bool tablesFitted_ = false;  // the copy's tables were fitted to width_ only
+  bool elided_ = false;        // what is laid out is a shortened copy of the text
+  bool cut_ = false;           // what is laid out is the beginning (and end) of the text for width_
+  LongRunBreaks breaks_;       // in the laid-out document, for width_
   double clipBottom_ = 0;
   QRectF lastLine_;
   int lastLineBlock_ = 0;  // the position of the last visible line's paragraph

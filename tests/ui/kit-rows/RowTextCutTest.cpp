@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QString>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -281,6 +285,90 @@ TEST_F(RowTextCutTest, ACutTableRowDrawsItsBeginningAndTheNotice) {
   // The row's first and last screens: the table's beginning, and where it stops.
   EXPECT_TRUE(saveScreen(ui, cell, frame->cellHight, false, "text-table-cut-start"));
   EXPECT_TRUE(saveScreen(ui, cell, frame->cellHight, true, "text-table-cut-end"));
+}
+
+// A table as an office program writes it: three columns, a header row, cell paragraphs.
+std::string officeTable(bool fixedWidths) {
+  const std::string td = fixedWidths ? "<td width=189 valign=top style='border:solid windowtext "
+                                       "1.0pt;padding:0cm 5.4pt 0cm 5.4pt'>"
+                                     : "<td valign=top style='padding:0cm 5.4pt 0cm 5.4pt'>";
+  const auto row = [&](const char* a, const char* b, const char* c) {
+    return "<tr>" + td + "<p class=MsoNormal>" + a + "</p></td>" + td + "<p class=MsoNormal>" + b +
+           "</p></td>" + td + "<p class=MsoNormal>" + c + "</p></td></tr>";
+  };
+  return "<p class=MsoNormal>您好，以下是您的订单：</p><table class=MsoTableGrid border=1 "
+         "cellspacing=0 cellpadding=0 style='border-collapse:collapse;border:none'>" +
+         row("<b>订单号</b>", "<b>商品</b>", "<b>状态</b>") + row("1024", "蓝牙耳机", "已发货") +
+         row("1025", "手机壳（黑色）", "待付款") + row("1026", "充电线", "已签收") + "</table>";
+}
+
+// Where a row text's layout draws when nothing clips it, from its origin.
+QRectF inkOf(const platform::TextLayout& layout) {
+  QImage image(static_cast<int>(test::screenWidth()) * 2,
+               static_cast<int>(std::ceil(layout.usedSize().height())) * 2 + 8,
+               QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    painter.scale(2, 2);
+    layout.draw(painter, QPointF(0, 0));
+  }
+  int left = image.width(), top = image.height(), right = -1, bottom = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      if (qAlpha(line[x]) == 0) continue;
+      left = std::min(left, x), right = std::max(right, x);
+      top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  }
+  if (right < 0) return {};
+  return QRectF(left / 2.0, top / 2.0, (right - left + 1) / 2.0, (bottom - top + 1) / 2.0);
+}
+
+// A text holding a table is measured as wide as it draws: the row's bubble holds every column
+// of it, whole or cut, and a table wider than a row may be is laid out within it.
+TEST_F(RowTextCutTest, ATableRowsBubbleHoldsTheWholeTable) {
+  const struct {
+    const char* name;
+    std::string html;
+    const char* screen;
+  } texts[] = {
+      {"an office table", officeTable(false), "text-table-office"},
+      {"an office table of fixed columns wider than a row", officeTable(true),
+       "text-table-office-wide"},
+      {"a table of 200 characters", tableOf(200), nullptr},
+      {"a table past the cap", "<p>以下是您近期的订单：</p>" + tableOf(10200), nullptr},
+      {"a table in a table",
+       "<table border=1><tr><td>外层</td><td><table border=1><tr><td>内层一</td><td>内层二</td>"
+       "</tr></table></td></tr></table>",
+       nullptr},
+  };
+  ui.root().setBackgroundColor(QColor(243, 244, 246));
+  for (const auto& t : texts) {
+    SCOPED_TRACE(t.name);
+    const Frame frame = test::row(test::rowArgs(TypeText, t.html, false));
+    ASSERT_TRUE(frame);
+    const auto text = frame->messageText();
+    ASSERT_TRUE(text);
+    const QRectF ink = inkOf(*text->layout());
+    const QSizeF measured = text->size();
+    EXPECT_LE(ink.right(), measured.width() + 0.5) << "measured " << measured.width();
+    EXPECT_LE(ink.bottom(), measured.height() + 0.5);
+    auto* cell = ui.root().addSubview(std::make_unique<NoxChatMessageTextCell>());
+    cell->setFrame(QRectF(0, 0, test::screenWidth(), frame->cellHight));
+    cell->setModelFrame(frame);
+    ui.drain();
+    ui.layout();
+    // The label showing it lies inside the bubble, and the bubble inside the screen.
+    EXPECT_TRUE(cell->bubbleView()->frame().contains(cell->chatLabel()->frame()));
+    EXPECT_LE(cell->bubbleView()->frame().right(), test::screenWidth());
+    if (t.screen) {
+      EXPECT_TRUE(saveScreen(ui, cell, frame->cellHight, false, t.screen));
+    }
+    cell->removeFromSuperview();
+    ui.drain();
+  }
 }
 
 }  // namespace

@@ -10,10 +10,13 @@
 #include <QColor>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QPainter>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "OvraClientKit/Category/KitTextTapTarget.h"
 #include "OvraClientKit/Category/StringExtension.h"
@@ -25,6 +28,7 @@
 #include "platform/ui/FontAliases.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RichLabel.h"
+#include "platform/ui/TextLayout.h"
 #include "tests/support/ui/InkBox.h"
 #include "tests/support/ui/UiTestDriver.h"
 #include "tests/ui/kit-values/Screens.h"
@@ -202,9 +206,24 @@ const char* const kSamples[] = {
     "没有表情的[不存在]方括号",
 };
 
+const char* const kHtmlSamples[] = {
+    // HTML as office programs and editors write it: where its lines sit counts, not only how
+    // long they are.
+    ("<p>订单：</p><table border=1 cellpadding=4><tr><td>单号</td><td>商品</td><td>状态</td></tr>"
+     "<tr><td>1024</td><td>蓝牙耳机</td><td>已发货</td></tr></table>"),
+    ("<table border=1><tr><td>外层</td><td><table border=1 cellpadding=2><tr><td>内层一</td>"
+     "<td>内层二</td></tr></table></td></tr></table>"),
+    "<p>清单：</p><ul><li>第一项说明</li><li>第二项<ol><li>嵌套的一项</li></ol></li></ul>",
+    "<p>他说：</p><blockquote>引用的一段话</blockquote>",
+    "<p>短</p><p align=right>靠右的一行</p><p align=center>居中的一行</p>",
+    "<table border=1 width=200><tr><td width=100>左边</td><td width=100>右边</td></tr></table>",
+};
+
 TEST_F(KitTextEngineTest, MeasuredSizeIsWhatTheRichLabelDraws) {
   for (double width : {120.0, 220.0, 260.0}) {
-    for (const char* text : kSamples) {
+    std::vector<const char*> texts(std::begin(kSamples), std::end(kSamples));
+    texts.insert(texts.end(), std::begin(kHtmlSamples), std::end(kHtmlSamples));
+    for (const char* text : texts) {
       platform::RichLabel label;
       label.setFont(font);
       label.setNumberOfLines(0);
@@ -222,8 +241,70 @@ TEST_F(KitTextEngineTest, MeasuredSizeIsWhatTheRichLabelDraws) {
           << text << " @" << width;
       host->removeFromSuperview();
       ui.drain();
+      // The same text as the rows build it, its HTML kept: its box holds what it draws too.
+      const AttributedString rich = KitTextEngine::messageText(
+          text, font, QColor(0x33, 0x33, 0x33), KitTextEngine::lineHeight(font), nullptr);
+      const QSizeF richSize =
+          KitTextEngine::layoutSize(rich, KitTextEngine::labelStyle(font), width);
+      EXPECT_LE(richSize.width(), width) << text;
+      auto* richHost = ui.root().addSubview(
+          std::make_unique<platform::View>(QRectF(0, 0, width + 20, richSize.height() + 20)));
+      auto* richLabel = richHost->addSubview(std::make_unique<platform::RichLabel>());
+      richLabel->setFont(font);
+      richLabel->setNumberOfLines(0);
+      richLabel->setLineBreakMode(KitTextEngine::labelStyle(font).lineBreakMode);
+      richLabel->setAttributedText(rich);
+      EXPECT_EQ(richLabel->sizeThatFits(QSizeF(width, 0)), richSize) << text << " @" << width;
+      // Given the whole width, so that nothing it draws is clipped by its own box.
+      richLabel->setFrame(QRectF(10, 10, width, richSize.height()));
+      const QRectF richInk = inkBox(richHost->renderToImage(2), 2);
+      EXPECT_TRUE(
+          QRectF(QPointF(10, 10), richSize).adjusted(-0.5, -0.5, 0.5, 0.5).contains(richInk))
+          << "as rows build it: " << text << " @" << width << " ink " << richInk.right();
+      richHost->removeFromSuperview();
+      ui.drain();
     }
   }
+}
+
+// Where a layout draws when nothing clips it, from its origin.
+QRectF unclippedInk(const platform::TextLayout& layout) {
+  QImage image(1200, static_cast<int>(std::ceil(layout.usedSize().height())) * 2 + 8,
+               QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    painter.scale(2, 2);
+    layout.draw(painter, QPointF(0, 0));
+  }
+  return inkBox(image, 2);
+}
+
+// A table's own widths hold while they fit the width; past it the table is laid out within
+// the width, not drawn past it.
+TEST_F(KitTextEngineTest, ATableKeepsItsSetWidthsOnlyWhileTheyFit) {
+  const std::string html =
+      "<table border=1 width=200><tr><td width=100>左</td><td width=100>右</td></tr></table>";
+  const auto laidOut = [&](double width) {
+    auto layout = std::make_unique<platform::TextLayout>();
+    layout->setText(KitTextEngine::messageText(html, font, QColor(0x33, 0x33, 0x33),
+                                               KitTextEngine::lineHeight(font), nullptr));
+    layout->setStyle(KitTextEngine::labelStyle(font));
+    layout->layout(width);
+    return layout;
+  };
+  const double natural = laidOut(0)->usedSize().width();
+  EXPECT_GE(natural, 200);
+  for (double width : {natural, 260.0, natural - 1, 120.0, 60.0}) {
+    const auto layout = laidOut(width);
+    const double used = layout->usedSize().width();
+    EXPECT_EQ(used, std::min(natural, width)) << width;
+    EXPECT_LE(unclippedInk(*layout).right(), used + 0.5) << width;
+  }
+  // Laid out again wider, the same layout has its widths back.
+  const auto layout = laidOut(120);
+  layout->layout(260);
+  EXPECT_EQ(layout->usedSize().width(), natural);
 }
 
 TEST_F(KitTextEngineTest, PlainTextSizesWrapByWordsOrRunOnOneLine) {
