@@ -371,5 +371,29 @@ TEST_F(RowTextCutTest, ATableRowsBubbleHoldsTheWholeTable) {
   }
 }
 
+// Every row that lays a table out measures it as wide as its layout draws it.
+TEST_F(RowTextCutTest, EveryRowThatLaysOutATableMeasuresItAsItDraws) {
+  const std::string tables[] = {
+      officeTable(false),
+      officeTable(true),
+      "<table border=1><tr><td>外层</td><td><table border=1><tr><td>内层一</td><td>内层二</td>"
+      "</tr></table></td></tr></table>",
+  };
+  for (const Path& path : paths()) {
+    for (const std::string& html : tables) {
+      SCOPED_TRACE(std::string(path.name) + ", " + html.substr(0, 60));
+      const Frame frame = path.row(html);
+      ASSERT_TRUE(frame);
+      const auto shown = path.shown(*frame);
+      ASSERT_TRUE(shown);
+      const QSizeF measured = shown->size();
+      const QRectF ink = inkOf(*shown->layout());
+      EXPECT_FALSE(ink.isEmpty());
+      EXPECT_LE(ink.right(), measured.width() + 0.5) << "measured " << measured.width();
+      EXPECT_LE(measured.width(), test::screenWidth());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ovra
