@@ -307,6 +307,70 @@ TEST_F(KitTextEngineTest, ATableKeepsItsSetWidthsOnlyWhileTheyFit) {
   EXPECT_EQ(layout->usedSize().width(), natural);
 }
 
+// A paragraph aligned its own way is drawn where the whole width puts it: the label reaches
+// as far as that, and shows it. A label aligned as its paragraphs are keeps its natural width.
+TEST_F(KitTextEngineTest, AParagraphAlignedItsOwnWayIsMeasuredWhereItIsDrawn) {
+  const struct {
+    platform::TextAlignment label;
+    platform::TextAlignment paragraph;
+    bool wholeWidth;
+  } cases[] = {
+      {platform::TextAlignment::Left, platform::TextAlignment::Right, true},
+      {platform::TextAlignment::Left, platform::TextAlignment::Center, true},
+      {platform::TextAlignment::Center, platform::TextAlignment::Center, false},
+      {platform::TextAlignment::Right, platform::TextAlignment::Right, false},
+      {platform::TextAlignment::Left, platform::TextAlignment::Left, false},
+  };
+  const double width = 240;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.label) * 10 + static_cast<int>(c.paragraph));
+    platform::TextAttributes look;
+    look.font = font;
+    look.foregroundColor = QColor(0x33, 0x33, 0x33);
+    AttributedString text(QStringLiteral("第一段\n另起的第二段"), look);
+    platform::ParagraphStyle paragraph;
+    paragraph.alignment = c.paragraph;
+    text.setParagraphStyle({4, 6}, paragraph);
+    auto* host =
+        ui.root().addSubview(std::make_unique<platform::View>(QRectF(0, 0, width + 20, 100)));
+    const auto labelOf = [&](platform::RichLabel& label) {
+      label.setFont(font);
+      label.setNumberOfLines(0);
+      label.setTextAlignment(c.label);
+      label.setAttributedText(text);
+    };
+    platform::RichLabel unbounded;
+    labelOf(unbounded);
+    const double natural = unbounded.sizeThatFits(QSizeF(0, 0)).width();
+    // Measured at the width, as a row measures it before it is drawn.
+    auto* label = host->addSubview(std::make_unique<platform::RichLabel>());
+    labelOf(*label);
+    const QSizeF size = label->sizeThatFits(QSizeF(width, 0));
+    if (c.wholeWidth) {
+      // To the right edge of the aligned paragraph: all of it for a right one.
+      EXPECT_GT(size.width(), natural);
+      EXPECT_LE(size.width(), width);
+      if (c.paragraph == platform::TextAlignment::Right) {
+        EXPECT_EQ(size.width(), width);
+      }
+    } else {
+      EXPECT_EQ(size.width(), natural);
+    }
+    label->setFrame(QRectF(QPointF(10, 10), size));
+    const double lineHeight = size.height() / 2;
+    // Each paragraph shows, inside the box.
+    const QImage image = host->renderToImage(2);
+    for (int line = 0; line < 2; ++line) {
+      const QRectF ink =
+          test::inkIn(image, QRectF(0, 10 + line * lineHeight, width + 20, lineHeight));
+      EXPECT_GT(ink.width(), 30) << "line " << line;
+      EXPECT_TRUE(label->frame().adjusted(-0.5, -0.5, 0.5, 0.5).contains(ink)) << line;
+    }
+    host->removeFromSuperview();
+    ui.drain();
+  }
+}
+
 TEST_F(KitTextEngineTest, PlainTextSizesWrapByWordsOrRunOnOneLine) {
   const QSizeF one = KitTextEngine::plainTextSize("hello", font, 0);
   EXPECT_GT(one.width(), 0);
