@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "OvraClientKit/Base/OvraBaseTableView.h"
 #include "OvraClientKit/Chat/Model/KoxMessageFrame.h"
 #include "OvraClientKit/Chat/Model/KoxMessageModel.h"
 #include "OvraClientKit/Chat/Model/KoxNoxMessage.h"
@@ -27,6 +28,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/net/Http.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -280,5 +282,22 @@ class RouterRecorder : public platform::View {
                         it == info.end() ? std::string() : it->second.valueOr<std::string>(""));
   }
 };
+
+// The visitor's finger on the retry mark of the chat's row at index, scrolled into view first;
+// false when the row shows no mark.
+inline bool tapRetryMark(OvraCustomerChatVC& chat, UiTestDriver& ui, int index) {
+  auto* table = chat.tableView();
+  table->scrollToRowAtIndexPath(platform::IndexPath::forRow(index, 0),
+                                platform::TableViewScrollPosition::Bottom, false);
+  // The cell places its marks on the main queue's next turn.
+  ui.drain();
+  ui.layout();
+  auto* cell = dynamic_cast<NoxChatMessageBaseCell*>(
+      table->cellForRowAtIndexPath(platform::IndexPath::forRow(index, 0)));
+  if (!cell || cell->retryButton()->isHidden()) return false;
+  ui.tap(centreInWindow(cell->retryButton()));
+  ui.drain();
+  return true;
+}
 
 }  // namespace ovra::test

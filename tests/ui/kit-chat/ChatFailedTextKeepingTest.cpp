@@ -64,19 +64,7 @@ class ChatFailedTextKeepingTest : public ::testing::Test {
   }
   // The visitor's finger on the retry mark of the last row; false when it shows none.
   bool retryLastRow() {
-    const int index = static_cast<int>(chat->dataSource().size()) - 1;
-    auto* table = chat->tableView();
-    table->scrollToRowAtIndexPath(platform::IndexPath::forRow(index, 0),
-                                  platform::TableViewScrollPosition::Bottom, false);
-    // The cell places its marks on the main queue's next turn.
-    ui.drain();
-    ui.layout();
-    auto* cell = dynamic_cast<NoxChatMessageBaseCell*>(
-        table->cellForRowAtIndexPath(platform::IndexPath::forRow(index, 0)));
-    if (!cell || cell->retryButton()->isHidden()) return false;
-    ui.tap(test::centreInWindow(cell->retryButton()));
-    ui.drain();
-    return true;
+    return test::tapRetryMark(*chat, ui, static_cast<int>(chat->dataSource().size()) - 1);
   }
   int logLines(const std::string& part) const {
     int n = 0;

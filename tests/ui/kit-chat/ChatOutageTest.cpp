@@ -98,18 +98,7 @@ class ChatOutageTest : public ::testing::Test {
   }
   // The visitor's finger on the retry mark of the table's row at index.
   void tapRetry(int index) {
-    auto* table = chat->tableView();
-    table->scrollToRowAtIndexPath(platform::IndexPath::forRow(index, 0),
-                                  platform::TableViewScrollPosition::Bottom, false);
-    // The cell places its marks on the main queue's next turn.
-    ui.drain();
-    ui.layout();
-    auto* cell = dynamic_cast<NoxChatMessageBaseCell*>(
-        table->cellForRowAtIndexPath(platform::IndexPath::forRow(index, 0)));
-    ASSERT_NE(cell, nullptr);
-    ASSERT_FALSE(cell->retryButton()->isHidden()) << "no retry mark on the row";
-    ui.tap(test::centreInWindow(cell->retryButton()));
-    ui.drain();
+    ASSERT_TRUE(test::tapRetryMark(*chat, ui, index)) << "no retry mark on the row";
   }
   // The connection goes and comes back, as the messaging client reports it.
   void reconnect() {
