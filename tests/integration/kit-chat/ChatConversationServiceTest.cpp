@@ -33,6 +33,9 @@ TEST_F(ChatConversationServiceTest, RobotQueueAgentCloseReopenAndAFailedSend) {
   // Session open and the robot's bridge and answer.
   ASSERT_TRUE(waitFor([&] { return chat->isOpenSession(); })) << "visitor-ready never answered";
   ASSERT_TRUE(waitFor([&] { return hasRow(TypeRobotCombination); })) << "no robot answer";
+  // The answer may come with the first history page, ahead of the bridge event the service
+  // sent before it (events are not kept in the history).
+  ASSERT_TRUE(waitFor([&] { return chat->statuses.size() >= 2; })) << "no robot bridge";
   EXPECT_EQ(chat->statuses, (std::vector<std::int64_t>{0, 1}));
   EXPECT_EQ(chat->title(), QStringLiteral("智能助手小欧"));
   settle();
