@@ -304,7 +304,10 @@ TEST_F(WebPageScreenTest, RealEngineShowsATextFile) {
   ui.drain();
   auto* real = dynamic_cast<platform::QtWebView*>(web->webView());
   ASSERT_NE(real, nullptr);
-  // The page itself cannot be reached here; its response is answered as a text file would be.
+  // The page itself cannot be reached here: its failure comes first, or it could come after the
+  // text and put the failure over it. Then its response is answered as a text file would be.
+  ASSERT_TRUE(test::runEngineUntil([&] { return !real->loadFailure().isEmpty(); },
+                                   test::kEngineLoadTimeoutMs, ui));
   web->webView()->decidePolicyForNavigationResponse({QUrl(QString::fromStdString(url)), true},
                                                     [](WebPolicy) {});
   ui.drain();
