@@ -281,8 +281,8 @@ class ChatMediaDownloadServiceTest : public ChatMediaServiceTest {
 };
 
 // Four pictures trickling in at ten bytes a second, then an ordinary picture and an ordinary
-// voice: both come within seconds, not once the slow ones gave up; the slow ones end (their
-// pace could never bring them in their time) and leave their placeholders and no transfer.
+// voice: both are fetched while the slow ones still run, not once they gave up; the slow ones end
+// (their pace could never bring them in their time) and leave their placeholders and no transfer.
 TEST_F(ChatMediaDownloadServiceTest, SlowPicturesHoldBackNoOrdinaryMediaOnScreen) {
   const std::string tag = std::to_string(::getpid());
   const std::string photo = test::fixtures::jpeg(test::fixtures::quadrants(640, 480), 90);
@@ -309,27 +309,27 @@ TEST_F(ChatMediaDownloadServiceTest, SlowPicturesHoldBackNoOrdinaryMediaOnScreen
   ASSERT_TRUE(pushPicture(photoKey));
   ASSERT_TRUE(agentSends(7, "", voiceKey, "voice.mp4"));
   ASSERT_TRUE(waitFor([&] { return agentRowFor(photoKey) && agentRowFor(voiceKey); }));
-  const auto arrived = std::chrono::steady_clock::now();
   const auto photoRow = agentRowFor(photoKey);
   const auto voiceRow = agentRowFor(voiceKey);
   const std::string voiceId = voiceRow->model()->message->messageId;
-  // The slow ones give up ten seconds after they started: well before that, or the ordinary
-  // ones waited for their slots.
+  std::vector<std::string> slowIds;
+  slowIds.reserve(slowKeys.size());
+  for (const auto& key : slowKeys) slowIds.push_back(agentRowFor(key)->model()->message->messageId);
+  // The ordinary ones are asked for while every slow one still runs: they did not wait for a
+  // slot that a slow one gave up.
+  ASSERT_TRUE(waitFor([&] { return downloadsOf(photoKey) == 1 && downloadsOf(voiceKey) == 1; }))
+      << "the ordinary picture and voice were never asked for";
+  for (const auto& id : slowIds) {
+    EXPECT_TRUE(chat->hasDownloadOperation(id)) << id << " ended before the ordinary ones came";
+  }
   ASSERT_TRUE(
-      waitFor([&] { return showsPicture(photoRow) && chat->hasDownloadFileData(voiceId); }, 30s));
-  const auto took = std::chrono::steady_clock::now() - arrived;
-  EXPECT_LT(took, 7s) << "the ordinary picture and voice came "
-                      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
-                      << " ms after their rows";
+      waitFor([&] { return showsPicture(photoRow) && chat->hasDownloadFileData(voiceId); }));
   EXPECT_EQ(photoRow->model()->picWidth, 640);
   EXPECT_GE(voiceRow->model()->message->voiceDuration, 1000);
   // The scroll to the last row ends, the grown picture above it.
   EXPECT_TRUE(waitFor([&] { return rowInView(photoRow) && rowInView(voiceRow); }, 10s));
   shoot("trickling-pictures-beside-ordinary");
 
-  std::vector<std::string> slowIds;
-  slowIds.reserve(slowKeys.size());
-  for (const auto& key : slowKeys) slowIds.push_back(agentRowFor(key)->model()->message->messageId);
   EXPECT_TRUE(waitFor(
       [&] {
         return std::none_of(slowIds.begin(), slowIds.end(),
